@@ -1,0 +1,25 @@
+#include "core/base/error.hpp"
+
+namespace vormell {
+
+std::string ConvertError::message() const {
+  const char* prefix = "";
+  switch (kind) {
+    case ErrorKind::Io: prefix = "IO error: "; break;
+    case ErrorKind::Json: prefix = "JSON error: "; break;
+    case ErrorKind::Http: prefix = "HTTP error: "; break;
+    case ErrorKind::Extraction: prefix = "Extraction failed: "; break;
+    case ErrorKind::Docx: prefix = "DOCX error: "; break;
+    case ErrorKind::UnsupportedFormat: prefix = "Unsupported file format: "; break;
+    case ErrorKind::Config: prefix = "Configuration error: "; break;
+    case ErrorKind::LlmApi:
+      return "LLM API error: " + std::to_string(status) + " - " + detail;
+    case ErrorKind::LlmParse: prefix = "LLM response parse error: "; break;
+    case ErrorKind::OcrUnavailable: prefix = "PDF appears to be image-only (OCR unavailable): "; break;
+  }
+  return prefix + detail;
+}
+
+std::string convert_error_message(const ConvertError& error) { return error.message(); }
+
+}  // namespace vormell

@@ -1,0 +1,67 @@
+// The one error type of the conversion pipeline, and the one fatal condition.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <stdexcept>
+#include <string>
+
+namespace vormell {
+
+enum class ErrorKind : std::uint8_t {
+  Io,
+  Json,
+  Http,
+  Extraction,
+  Docx,
+  UnsupportedFormat,
+  Config,
+  LlmApi,
+  LlmParse,
+  OcrUnavailable,
+};
+
+// A failed step. The detail is kept exactly as made; `message()` puts the
+// kind's fixed prefix in front of it and adds nothing after it.
+struct ConvertError {
+  ErrorKind kind;
+  std::string detail;
+  std::uint16_t status = 0;  // LlmApi only
+
+  static ConvertError io(std::string d) { return {ErrorKind::Io, std::move(d)}; }
+  static ConvertError json(std::string d) { return {ErrorKind::Json, std::move(d)}; }
+  static ConvertError http(std::string d) { return {ErrorKind::Http, std::move(d)}; }
+  static ConvertError extraction(std::string d) { return {ErrorKind::Extraction, std::move(d)}; }
+  static ConvertError docx(std::string d) { return {ErrorKind::Docx, std::move(d)}; }
+  static ConvertError unsupported_format(std::string d) {
+    return {ErrorKind::UnsupportedFormat, std::move(d)};
+  }
+  static ConvertError config(std::string d) { return {ErrorKind::Config, std::move(d)}; }
+  static ConvertError llm_api(std::uint16_t status, std::string body) {
+    return {ErrorKind::LlmApi, std::move(body), status};
+  }
+  static ConvertError llm_parse(std::string d) { return {ErrorKind::LlmParse, std::move(d)}; }
+  static ConvertError ocr_unavailable(std::string d) {
+    return {ErrorKind::OcrUnavailable, std::move(d)};
+  }
+
+  std::string message() const;
+};
+
+std::string convert_error_message(const ConvertError& error);
+
+template <class T>
+using Result = std::expected<T, ConvertError>;
+
+inline std::unexpected<ConvertError> fail(ConvertError e) { return std::unexpected(std::move(e)); }
+
+// Something the process cannot work without could not be built (an HTTP
+// client, say). This is the one exception that crosses room boundaries: the
+// binding turns it into the interpreter's panic exception, never into an
+// ordinary error of the call.
+class Fatal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace vormell

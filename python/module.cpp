@@ -1,0 +1,423 @@
+// The CPython binding: five functions that copy their arguments out of Python
+// objects, run the core with the interpreter lock released, and turn the
+// outcome back into Python objects. No logic of its own lives here.
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "core/base/error.hpp"
+#include "core/converter/options.hpp"
+#include "core/converter/routes.hpp"
+
+namespace {
+
+using vormell::ConvertError;
+using vormell::Result;
+namespace converter = vormell::converter;
+
+// ---------------------------------------------------------------------------
+// Taking arguments. Each returns false with the interpreter's error set.
+
+// The interpreter's panic exception: a BaseException that is not an Exception,
+// raised when something the call cannot work without could not be built. It is
+// deliberately not added to the module's namespace.
+PyObject* panic_exception() {
+  static PyObject* type =
+      PyErr_NewExceptionWithDoc("_vormell.PanicException",
+                                "A component the call needs could not be built.",
+                                PyExc_BaseException, nullptr);
+  return type;
+}
+
+std::string type_name(PyObject* obj) {
+  PyObject* name = PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(obj)), "__name__");
+  std::string out = "object";
+  if (name && PyUnicode_Check(name)) {
+    Py_ssize_t size = 0;
+    if (const char* s = PyUnicode_AsUTF8AndSize(name, &size)) out.assign(s, static_cast<size_t>(size));
+  }
+  Py_XDECREF(name);
+  PyErr_Clear();
+  return out;
+}
+
+bool wrong_kind(const char* param, const char* expected, PyObject* obj) {
+  PyErr_Format(PyExc_TypeError, "argument '%s': expected %s, got %s", param, expected,
+               type_name(obj).c_str());
+  return false;
+}
+
+bool take_text(PyObject* obj, const char* param, std::string& out) {
+  if (!PyUnicode_Check(obj)) return wrong_kind(param, "str", obj);
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(obj, &size);  // a lone surrogate raises here
+  if (!data) return false;
+  out.assign(data, static_cast<size_t>(size));
+  return true;
+}
+
+bool take_optional_text(PyObject* obj, const char* param, std::optional<std::string>& out) {
+  if (!obj || obj == Py_None) {
+    out.reset();
+    return true;
+  }
+  if (!PyUnicode_Check(obj)) return wrong_kind(param, "str or None", obj);
+  std::string text;
+  if (!take_text(obj, param, text)) return false;
+  out = std::move(text);
+  return true;
+}
+
+bool take_bytes(PyObject* obj, const char* param, std::string& out) {
+  if (!PyBytes_Check(obj)) return wrong_kind(param, "bytes", obj);
+  char* data = nullptr;
+  Py_ssize_t size = 0;
+  if (PyBytes_AsStringAndSize(obj, &data, &size) < 0) return false;
+  out.assign(data, static_cast<size_t>(size));
+  return true;
+}
+
+// An integer by the index protocol, 0 to `max`; out of range is an
+// OverflowError that does not name the parameter.
+bool take_unsigned(PyObject* obj, const char* param, std::uint64_t max, std::uint64_t& out) {
+  if (!obj) return true;
+  if (!PyIndex_Check(obj)) return wrong_kind(param, "int", obj);
+  PyObject* index = PyNumber_Index(obj);
+  if (!index) return false;
+  const unsigned long long value = PyLong_AsUnsignedLongLong(index);
+  Py_DECREF(index);
+  if (PyErr_Occurred()) return false;  // negative or beyond 64 bits: OverflowError
+  if (value > max) {
+    PyErr_SetString(PyExc_OverflowError, "Python int too large to convert to C unsigned int");
+    return false;
+  }
+  out = value;
+  return true;
+}
+
+bool is_numpy_bool(PyObject* obj) {
+  PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(obj));
+  PyObject* module = PyObject_GetAttrString(type, "__module__");
+  bool numpy = false;
+  if (module && PyUnicode_Check(module)) numpy = PyUnicode_CompareWithASCIIString(module, "numpy") == 0;
+  Py_XDECREF(module);
+  PyErr_Clear();
+  if (!numpy) return false;
+  const std::string name = type_name(obj);
+  return name == "bool" || name == "bool_";
+}
+
+bool take_flag(PyObject* obj, const char* param, bool& out) {
+  if (!obj) return true;
+  if (obj == Py_True || obj == Py_False) {
+    out = obj == Py_True;
+    return true;
+  }
+  if (!is_numpy_bool(obj)) return wrong_kind(param, "bool", obj);
+  const int truth = PyObject_IsTrue(obj);
+  if (truth < 0) return false;
+  out = truth != 0;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Running the core without the interpreter lock.
+
+PyObject* to_str(const std::string& text) {
+  return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+}
+
+PyObject* to_pair(const converter::ConversionOutput& out) {
+  PyObject* sds = to_str(out.sds_json);
+  if (!sds) return nullptr;
+  PyObject* report = to_str(out.report_json);
+  if (!report) {
+    Py_DECREF(sds);
+    return nullptr;
+  }
+  PyObject* pair = PyTuple_New(2);
+  if (!pair) {
+    Py_DECREF(sds);
+    Py_DECREF(report);
+    return nullptr;
+  }
+  PyTuple_SetItem(pair, 0, sds);  // steals
+  PyTuple_SetItem(pair, 1, report);
+  return pair;
+}
+
+enum class Failure { None, Fatal, NoMemory, Internal };
+
+// Runs `work` with the lock released; nothing in it may touch a Python object.
+// Gives the outcome or nullopt with the interpreter's error set.
+template <class Work>
+auto release_and_run(Work&& work) -> std::optional<std::invoke_result_t<Work&>> {
+  std::optional<std::invoke_result_t<Work&>> outcome;
+  Failure failure = Failure::None;
+  std::string what;
+  Py_BEGIN_ALLOW_THREADS
+  try {
+    outcome.emplace(work());
+  } catch (const vormell::Fatal& e) {
+    failure = Failure::Fatal;
+    what = e.what();
+  } catch (const std::bad_alloc&) {
+    failure = Failure::NoMemory;
+  } catch (const std::exception& e) {
+    failure = Failure::Internal;
+    what = e.what();
+  } catch (...) {
+    failure = Failure::Internal;
+    what = "unknown exception";
+  }
+  Py_END_ALLOW_THREADS
+  switch (failure) {
+    case Failure::None: break;
+    case Failure::Fatal:
+      if (PyObject* type = panic_exception()) PyErr_SetString(type, what.c_str());
+      break;
+    case Failure::NoMemory: PyErr_NoMemory(); break;
+    case Failure::Internal:
+      if (PyObject* type = panic_exception())
+        PyErr_SetString(type, ("internal error: " + what).c_str());
+      break;
+  }
+  return outcome;
+}
+
+PyObject* raise_convert_error(const ConvertError& error) {
+  PyErr_SetString(PyExc_RuntimeError, error.message().c_str());
+  return nullptr;
+}
+
+template <class T, class Make>
+PyObject* finish(const std::optional<Result<T>>& outcome, Make&& make) {
+  if (!outcome) return nullptr;
+  if (!*outcome) return raise_convert_error(outcome->error());
+  return make(**outcome);
+}
+
+// ---------------------------------------------------------------------------
+// The five functions.
+
+constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kMaxU32 = std::numeric_limits<std::uint32_t>::max();
+
+PyObject* py_extract_text(PyObject*, PyObject* args, PyObject* kwargs) {
+  static const char* names[] = {"path", "max_chars", nullptr};
+  PyObject *o_path = nullptr, *o_max_chars = nullptr;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|O:extract_text", const_cast<char**>(names),
+                                   &o_path, &o_max_chars))
+    return nullptr;
+  std::string path;
+  std::uint64_t max_chars = 80000;
+  if (!take_text(o_path, "path", path) || !take_unsigned(o_max_chars, "max_chars", kMaxU64, max_chars))
+    return nullptr;
+  auto outcome = release_and_run([&] { return converter::extract_text(path, max_chars); });
+  return finish(outcome, to_str);
+}
+
+// The options shared by the three conversion functions, in parameter order.
+struct ConversionArgs {
+  PyObject *backend = nullptr, *api_key = nullptr, *model = nullptr, *lang = nullptr,
+           *country = nullptr, *max_chars = nullptr, *max_tokens = nullptr, *correct = nullptr;
+
+  bool take(converter::LlmSettings& llm, converter::ConvertOptions& options) const {
+    std::optional<std::string> lang_code, country_code;
+    std::uint64_t chars = 80000, tokens = 16384;
+    bool flag = false;
+    if ((backend && !take_text(backend, "backend", llm.backend)) ||
+        (api_key && !take_text(api_key, "api_key", llm.api_key)) ||
+        (model && !take_text(model, "model", llm.model)) ||
+        !take_optional_text(lang, "lang", lang_code) ||
+        !take_optional_text(country, "country", country_code) ||
+        !take_unsigned(max_chars, "max_chars", kMaxU64, chars) ||
+        !take_unsigned(max_tokens, "max_tokens", kMaxU32, tokens) ||
+        !take_flag(correct, "correct", flag))
+      return false;
+    llm.max_tokens = static_cast<std::uint32_t>(tokens);
+    options = converter::parse_option_codes(lang_code, country_code, chars, flag);
+    return true;
+  }
+};
+
+PyObject* py_to_json_with_report(PyObject*, PyObject* args, PyObject* kwargs) {
+  static const char* names[] = {"path", "backend", "api_key", "model", "lang", "country",
+                                "max_chars", "max_tokens", "correct", "enrich", nullptr};
+  PyObject *o_path = nullptr, *o_enrich = nullptr;
+  ConversionArgs a;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|OOOOOOOOO:to_json_with_report",
+                                   const_cast<char**>(names), &o_path, &a.backend, &a.api_key,
+                                   &a.model, &a.lang, &a.country, &a.max_chars, &a.max_tokens,
+                                   &a.correct, &o_enrich))
+    return nullptr;
+  std::string path;
+  converter::LlmSettings llm;
+  converter::ConvertOptions options;
+  bool enrich = false;
+  if (!take_text(o_path, "path", path) || !a.take(llm, options) || !take_flag(o_enrich, "enrich", enrich))
+    return nullptr;
+  auto outcome = release_and_run([&] { return converter::convert_document(path, llm, options, enrich); });
+  return finish(outcome, to_pair);
+}
+
+PyObject* py_to_json_bytes_with_report(PyObject*, PyObject* args, PyObject* kwargs) {
+  static const char* names[] = {"data", "filename", "backend", "api_key", "model", "lang",
+                                "country", "max_chars", "max_tokens", "correct", nullptr};
+  PyObject *o_data = nullptr, *o_filename = nullptr;
+  ConversionArgs a;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|OOOOOOOO:to_json_bytes_with_report",
+                                   const_cast<char**>(names), &o_data, &o_filename, &a.backend,
+                                   &a.api_key, &a.model, &a.lang, &a.country, &a.max_chars,
+                                   &a.max_tokens, &a.correct))
+    return nullptr;
+  std::string data, filename;
+  converter::LlmSettings llm;
+  converter::ConvertOptions options;
+  if (!take_bytes(o_data, "data", data) || !take_text(o_filename, "filename", filename) ||
+      !a.take(llm, options))
+    return nullptr;
+  auto outcome = release_and_run([&] { return converter::convert_bytes(data, filename, llm, options); });
+  return finish(outcome, to_pair);
+}
+
+PyObject* py_to_json_url_with_report(PyObject*, PyObject* args, PyObject* kwargs) {
+  static const char* names[] = {"url", "backend", "api_key", "model", "lang", "country",
+                                "max_chars", "max_tokens", "correct", nullptr};
+  PyObject* o_url = nullptr;
+  ConversionArgs a;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|OOOOOOOO:to_json_url_with_report",
+                                   const_cast<char**>(names), &o_url, &a.backend, &a.api_key,
+                                   &a.model, &a.lang, &a.country, &a.max_chars, &a.max_tokens,
+                                   &a.correct))
+    return nullptr;
+  std::string url;
+  converter::LlmSettings llm;
+  converter::ConvertOptions options;
+  if (!take_text(o_url, "url", url) || !a.take(llm, options)) return nullptr;
+  auto outcome = release_and_run([&] { return converter::convert_url(url, llm, options); });
+  return finish(outcome, to_pair);
+}
+
+PyObject* py_validate_json(PyObject*, PyObject* args, PyObject* kwargs) {
+  static const char* names[] = {"json_text", nullptr};
+  PyObject* o_text = nullptr;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:validate_json", const_cast<char**>(names), &o_text))
+    return nullptr;
+  std::string text;
+  if (!take_text(o_text, "json_text", text)) return nullptr;
+  auto outcome = release_and_run([&] { return converter::validate_json(text); });
+  if (!outcome) return nullptr;
+  if (!*outcome) {
+    PyErr_SetString(PyExc_ValueError, ("invalid JSON: " + outcome->error()).c_str());
+    return nullptr;
+  }
+  return to_str(**outcome);
+}
+
+// ---------------------------------------------------------------------------
+// The module.
+
+#define VORMELL_MODEL_DEFAULTS \
+  "backend=\"anthropic\", api_key=\"\", model=\"claude-haiku-4-5-20251001\", lang=None, " \
+  "country=None, max_chars=80000, max_tokens=16384, correct=False"
+
+PyDoc_STRVAR(extract_text_doc,
+             "extract_text(path, max_chars=80000)\n--\n\n"
+             "Extract raw text from a PDF/DOCX/XLSX/HTML/TXT file.");
+PyDoc_STRVAR(to_json_with_report_doc,
+             "to_json_with_report(path, " VORMELL_MODEL_DEFAULTS ", enrich=False)\n--\n\n"
+             "Convert a file to MHLW standard JSON.\n"
+             "Returns (sds_json, report_json) as JSON strings.");
+PyDoc_STRVAR(to_json_bytes_with_report_doc,
+             "to_json_bytes_with_report(data, filename, " VORMELL_MODEL_DEFAULTS ")\n--\n\n"
+             "Convert raw bytes to MHLW standard JSON (for API / in-memory use).\n"
+             "Returns (sds_json, report_json).");
+PyDoc_STRVAR(to_json_url_with_report_doc,
+             "to_json_url_with_report(url, " VORMELL_MODEL_DEFAULTS ")\n--\n\n"
+             "Fetch an SDS from a URL and convert to MHLW standard JSON.\n"
+             "Returns (sds_json, report_json).");
+PyDoc_STRVAR(validate_json_doc,
+             "validate_json(json_text)\n--\n\n"
+             "Validate a MHLW standard JSON (as a JSON string or Python dict serialised to string).\n"
+             "Returns a JSON array of finding objects: "
+             "[{\"level\": \"HIGH\", \"rule\": \"...\", \"message\": \"...\"}, ...]");
+
+#define VORMELL_FUNCTION(name) \
+  {#name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(py_##name)), \
+   METH_VARARGS | METH_KEYWORDS, name##_doc}
+
+PyMethodDef functions[] = {
+    VORMELL_FUNCTION(extract_text),
+    VORMELL_FUNCTION(to_json_with_report),
+    VORMELL_FUNCTION(to_json_bytes_with_report),
+    VORMELL_FUNCTION(to_json_url_with_report),
+    VORMELL_FUNCTION(validate_json),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+// m_size 0 (not -1) makes the interpreter call the init function again on a
+// re-import instead of copying the first module, so the second initialisation
+// is refused here.
+PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_vormell", "", 0, nullptr,
+                          nullptr, nullptr, nullptr, nullptr};
+
+std::atomic<bool> g_initialised{false};
+
+int init_module(PyObject* module) {
+  PyObject* module_name = PyModule_GetNameObject(module);
+  if (!module_name) return -1;
+  PyObject* all = PyList_New(0);
+  if (!all) {
+    Py_DECREF(module_name);
+    return -1;
+  }
+  for (PyMethodDef* def = functions; def->ml_name; ++def) {
+    PyObject* function = PyCFunction_NewEx(def, module, module_name);
+    if (!function || PyModule_AddObjectRef(module, def->ml_name, function) < 0) {
+      Py_XDECREF(function);
+      Py_DECREF(all);
+      Py_DECREF(module_name);
+      return -1;
+    }
+    Py_DECREF(function);
+    PyObject* name = PyUnicode_FromString(def->ml_name);
+    if (!name || PyList_Append(all, name) < 0) {
+      Py_XDECREF(name);
+      Py_DECREF(all);
+      Py_DECREF(module_name);
+      return -1;
+    }
+    Py_DECREF(name);
+  }
+  Py_DECREF(module_name);
+  const int rc = PyModule_AddObjectRef(module, "__all__", all);
+  Py_DECREF(all);
+  return rc;
+}
+
+}  // namespace
+
+PyMODINIT_FUNC PyInit__vormell(void) {
+  if (g_initialised.exchange(true)) {
+    PyErr_SetString(PyExc_ImportError,
+                    "_vormell cannot be initialised twice in one process");
+    return nullptr;
+  }
+  PyObject* module = PyModule_Create(&module_def);
+  if (!module) return nullptr;
+  if (init_module(module) < 0) {
+    Py_DECREF(module);
+    return nullptr;
+  }
+  return module;
+}
