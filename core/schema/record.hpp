@@ -1,0 +1,184 @@
+// The record model's one mechanism: a record is a plain struct of optional
+// members plus one member table, and every reader and writer is generic code
+// driven by that table.
+//
+// Declaring a record:
+//
+//   struct Datasheet {
+//     std::optional<std::string> IssueDate;
+//     std::optional<std::vector<std::string>> RevisionDate;
+//     std::optional<std::string> SDS_SchemaVersionNo;
+//     std::optional<schema::AdditionalInfo> AdditionalInfo;
+//   };
+//   template <> inline constexpr auto record_of<Datasheet> = record<Datasheet>("Datasheet",
+//       member("IssueDate", &Datasheet::IssueDate),
+//       member("RevisionDate", &Datasheet::RevisionDate),
+//       member("SDS-SchemaVersionNo", &Datasheet::SDS_SchemaVersionNo),
+//       member<StringOrList>("FullText", &Datasheet::FullText),   // a tolerant reader
+//       member("AdditionalInfo", &Datasheet::AdditionalInfo));
+//
+// Table order is member order (the positional form's element order and the
+// order of compact text). The kind of a plain member follows from its C++
+// type: std::string text, double number, bool flag, std::int64_t integer,
+// std::vector<std::string> list of text, a record, std::vector<record>.
+// A tolerant member names its reader as the template argument of member():
+//   JoinedLines        std::string, also from an array of lines
+//   StringOrList       std::vector<std::string>, also from one string
+//   OneOrMany          std::vector<R>, also from one object
+//   StringOrMixedList  std::vector<std::string>, from strings and objects
+//   StringOrRecord     R, also from a sentence, which fills R's first member
+//
+// Each section header declares `VORMELL_EXTERN_RECORD(R)` for its records at
+// global scope after its namespace (R fully qualified), and its .cpp includes "core/schema/record_impl.hpp"
+// and says `VORMELL_INSTANTIATE_RECORD(R)` once per record, so the generic
+// code is compiled once per record.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "core/json/error.hpp"
+#include "core/json/value.hpp"
+
+namespace vormell::json {
+class Cursor;
+}
+
+namespace vormell::schema {
+
+using json::JsonError;
+using json::JsonResult;
+
+// Reader tags. Plain is the strict reader chosen by the member's type.
+struct Plain {};
+struct JoinedLines {};
+struct StringOrList {};
+struct OneOrMany {};
+struct StringOrMixedList {};
+struct StringOrRecord {};
+
+template <class Kind, class T, class F>
+struct Member {
+  using kind = Kind;
+  using owner = T;
+  using value_type = F;
+  std::string_view key;
+  std::optional<F> T::*field;
+};
+
+template <class Kind = Plain, class T, class F>
+constexpr Member<Kind, T, F> member(std::string_view key, std::optional<F> T::*field) {
+  return {key, field};
+}
+
+template <class T, class... Ms>
+struct Record {
+  static constexpr std::size_t size = sizeof...(Ms);
+  std::string_view name;
+  std::tuple<Ms...> members;
+};
+
+template <class T, class... Ms>
+constexpr Record<T, Ms...> record(std::string_view name, Ms... members) {
+  static_assert((std::is_same_v<typename Ms::owner, T> && ...),
+                "every member of a record's table must belong to that record");
+  return {name, {members...}};
+}
+
+// The member table of record type T; only the specialisations are tables.
+template <class T>
+inline constexpr int record_of = 0;
+
+template <class T>
+concept Recorded = !std::is_same_v<std::remove_cv_t<decltype(record_of<T>)>, int>;
+
+template <class T>
+inline constexpr std::size_t member_count = std::remove_cv_t<decltype(record_of<T>)>::size;
+
+// The member keys in table order.
+template <Recorded T>
+inline constexpr auto keys_of = std::apply(
+    [](auto... m) { return std::array<std::string_view, sizeof...(m)>{m.key...}; },
+    record_of<T>.members);
+
+// Member index of a key by exact byte comparison, or member_count<T> when the
+// key names no member.
+template <Recorded T>
+constexpr std::size_t match_key(std::string_view key) {
+  constexpr auto& keys = keys_of<T>;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].size() == key.size() && keys[i] == key) return i;
+  }
+  return keys.size();
+}
+
+// Appends "struct " and the record's name: how messages name a record.
+template <Recorded T>
+void expected_text(std::string& out) {
+  out += "struct ";
+  out += record_of<T>.name;
+}
+
+template <Recorded T>
+std::string expected_text() {
+  std::string out;
+  expected_text<T>(out);
+  return out;
+}
+
+// From JSON text, at the cursor.
+template <class R> JsonResult<R> read(json::Cursor& in);
+template <class R> JsonResult<std::optional<R>> read_optional(json::Cursor& in);
+template <class R> JsonResult<std::vector<R>> read_list(json::Cursor& in);
+template <class R> JsonResult<std::optional<std::vector<R>>> read_optional_list(json::Cursor& in);
+
+// From a parsed value, which the reader takes over.
+template <class R> JsonResult<R> read(json::Value value);
+template <class R> JsonResult<R> read_object(json::Object object);
+template <class R> JsonResult<R> read_array(json::Array array);
+template <class R> JsonResult<std::optional<R>> read_optional(json::Value value);
+template <class R> JsonResult<std::vector<R>> read_list(json::Value value);
+template <class R> JsonResult<std::optional<std::vector<R>>> read_optional_list(json::Value value);
+
+// Writers: into a value tree (keys in byte order) and into compact text
+// (table order). Absent members are left out, empty ones written.
+template <class R> json::Value write(const R& record);
+template <class R> void write(const R& record, std::string& out);
+
+}  // namespace vormell::schema
+
+#define VORMELL_RECORD_OPS_(PREFIX, R)                                                          \
+  PREFIX template ::vormell::json::JsonResult<R> vormell::schema::read<R>(                      \
+      ::vormell::json::Cursor&);                                                                \
+  PREFIX template ::vormell::json::JsonResult<std::optional<R>>                                 \
+  vormell::schema::read_optional<R>(::vormell::json::Cursor&);                                  \
+  PREFIX template ::vormell::json::JsonResult<std::vector<R>> vormell::schema::read_list<R>(   \
+      ::vormell::json::Cursor&);                                                                \
+  PREFIX template ::vormell::json::JsonResult<std::optional<std::vector<R>>>                    \
+  vormell::schema::read_optional_list<R>(::vormell::json::Cursor&);                             \
+  PREFIX template ::vormell::json::JsonResult<R> vormell::schema::read<R>(::vormell::json::Value); \
+  PREFIX template ::vormell::json::JsonResult<R> vormell::schema::read_object<R>(               \
+      ::vormell::json::Object);                                                                 \
+  PREFIX template ::vormell::json::JsonResult<R> vormell::schema::read_array<R>(                \
+      ::vormell::json::Array);                                                                  \
+  PREFIX template ::vormell::json::JsonResult<std::optional<R>>                                 \
+  vormell::schema::read_optional<R>(::vormell::json::Value);                                    \
+  PREFIX template ::vormell::json::JsonResult<std::vector<R>> vormell::schema::read_list<R>(   \
+      ::vormell::json::Value);                                                                  \
+  PREFIX template ::vormell::json::JsonResult<std::optional<std::vector<R>>>                    \
+  vormell::schema::read_optional_list<R>(::vormell::json::Value);                               \
+  PREFIX template ::vormell::json::Value vormell::schema::write<R>(const R&);                   \
+  PREFIX template void vormell::schema::write<R>(const R&, std::string&)
+
+// In a section header, after the record's table: its operations are compiled
+// elsewhere.
+#define VORMELL_EXTERN_RECORD(R) VORMELL_RECORD_OPS_(extern, R)
+// In the section's .cpp (after including core/schema/record_impl.hpp).
+#define VORMELL_INSTANTIATE_RECORD(R) VORMELL_RECORD_OPS_(, R)
