@@ -1,0 +1,63 @@
+// Reading parts out of a ZIP package (DOCX, XLSX, XLSB, ODS).
+//
+// Declared sizes in a ZIP directory are whatever the writer put there, so the
+// bounds count the bytes actually inflated: one part may inflate to at most
+// `kMaxPartBytes`, and all parts read from one package to `kMaxPackageBytes`
+// together. A part that goes past either bound is refused, not cut.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct zip;
+
+namespace vormell::extractor {
+
+inline constexpr std::uint64_t kMaxPartBytes = std::uint64_t{256} << 20;      // 256 MiB
+inline constexpr std::uint64_t kMaxPackageBytes = std::uint64_t{1} << 30;     // 1 GiB
+
+// Why a package or one of its parts could not be read: the file, the
+// container, or (for the XML helpers) the contents of a part.
+struct PackageFailure {
+  enum class Layer : std::uint8_t { Io, Zip, Xml } layer;
+  std::string detail;
+};
+
+struct InflateBounds {
+  std::uint64_t part = kMaxPartBytes;
+  std::uint64_t package = kMaxPackageBytes;
+};
+
+class ZipPackage {
+ public:
+  static std::expected<ZipPackage, PackageFailure> open(std::string_view path, InflateBounds bounds = {});
+
+  // The inflated bytes of the part named `name` (found exactly, else without
+  // regard to ASCII case, as package part names are), or nullopt when the
+  // package has no such part.
+  std::expected<std::optional<std::string>, PackageFailure> read(std::string_view name);
+
+  bool contains(std::string_view name) const;
+
+ private:
+  struct Closer {
+    void operator()(::zip* z) const noexcept;
+  };
+  ZipPackage(::zip* z, InflateBounds bounds) : zip_(z), bounds_(bounds) {}
+  std::int64_t locate(std::string_view name) const;
+
+  std::unique_ptr<::zip, Closer> zip_;
+  InflateBounds bounds_;
+  std::uint64_t inflated_ = 0;
+};
+
+// Joins a relationship target to the folder of the part that names it
+// ("xl/workbook.xml" + "worksheets/sheet1.xml" gives "xl/worksheets/sheet1.xml";
+// a target beginning with "/" is taken from the package root; ".." steps up).
+std::string resolve_part_target(std::string_view source_part, std::string_view target);
+
+}  // namespace vormell::extractor
