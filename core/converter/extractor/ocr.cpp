@@ -1,0 +1,151 @@
+#include "core/converter/extractor/ocr.hpp"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "core/base/unicode.hpp"
+#include "core/converter/extractor/process.hpp"
+#include "core/converter/extractor/step.hpp"
+#include "core/converter/extractor/text_file.hpp"
+
+namespace vormell::extractor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kPopplerDownloads = "https://github.com/oschwartz10612/poppler-windows/releases";
+constexpr std::string_view kTesseractDownloads = "https://github.com/UB-Mannheim/tesseract/wiki";
+
+// The working directory of one call, removed with its content when the call
+// ends, whatever the way out; errors of the removal are of no use to anyone.
+class WorkDir {
+ public:
+  explicit WorkDir(fs::path path) : path_(std::move(path)) {}
+  ~WorkDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+Result<fs::path> make_work_dir() {
+  std::error_code ec;
+  const fs::path base = fs::temp_directory_path(ec);
+  if (ec) return fail(ConvertError::extraction("OCR tmpdir: " + ec.message()));
+  std::string name = (base / ".tmpXXXXXX").string();
+  if (::mkdtemp(name.data()) == nullptr)
+    return fail(ConvertError::extraction("OCR tmpdir: " + system_error_text(errno)));
+  return fs::path(std::move(name));
+}
+
+// A path as a program argument: one that is not valid UTF-8 goes as an empty
+// argument, one that looks like an option gets a "./" in front.
+std::string program_path(const fs::path& path) {
+  const std::string& text = path.native();
+  return unicode::is_valid_utf8(text) ? path_argument(text) : std::string();
+}
+
+bool is_png(const fs::path& path) {
+  const std::string ext = path.extension().string();
+  if (ext.size() != 4) return false;
+  std::string lowered;
+  for (char c : ext.substr(1)) lowered += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return lowered == "png";
+}
+
+Result<void> run_pdftoppm(std::string_view pdf, const fs::path& prefix) {
+  const std::string pdf_arg = unicode::is_valid_utf8(pdf) ? path_argument(pdf) : std::string();
+  auto run = run_program("pdftoppm", {"-r", "300", "-png", pdf_arg, program_path(prefix)},
+                         ChildStreams::Inherit);
+  if (!run)
+    return fail(ConvertError::extraction(
+        "pdftoppm not found (" + run.error() +
+        "). Install poppler: `brew install poppler` / `apt install poppler-utils` / " +
+        std::string(kPopplerDownloads)));
+  if (!run->status.success())
+    return fail(ConvertError::extraction("pdftoppm exited with " + describe_exit(run->status)));
+  return {};
+}
+
+}  // namespace
+
+Result<void> run_tesseract(const std::string& image, const std::string& output_base, std::string_view lang) {
+  auto run = run_program("tesseract",
+                         {program_path(image), program_path(output_base), "-l", std::string(lang)},
+                         ChildStreams::Inherit);
+  if (!run)
+    return fail(ConvertError::extraction(
+        "tesseract not found (" + run.error() +
+        "). Install: `brew install tesseract tesseract-lang` / "
+        "`apt install tesseract-ocr tesseract-ocr-jpn` / " +
+        std::string(kTesseractDownloads)));
+  if (!run->status.success())
+    return fail(ConvertError::extraction("tesseract exited with " + describe_exit(run->status) +
+                                         " (lang=" + std::string(lang) +
+                                         "; ensure the language pack is installed)"));
+  return {};
+}
+
+std::vector<fs::path> png_pages_in_dir(fs::directory_iterator dir) {
+  std::vector<fs::path> pages;
+  std::error_code ec;
+  for (auto end = fs::directory_iterator(); dir != end; dir.increment(ec)) {
+    if (ec) break;
+    if (is_png(dir->path())) pages.push_back(dir->path());
+  }
+  return pages;
+}
+
+Result<std::string> ocr_pdf(std::string_view path) {
+  auto made = make_work_dir();
+  if (!made) return fail(std::move(made.error()));
+  const WorkDir work(std::move(*made));
+
+  if (auto rendered = run_pdftoppm(path, work.path() / "page"); !rendered)
+    return fail(std::move(rendered.error()));
+
+  std::error_code ec;
+  fs::directory_iterator listing(work.path(), ec);
+  if (ec) return fail(ConvertError::extraction(ec.message()));
+  std::vector<fs::path> pages = png_pages_in_dir(std::move(listing));
+  if (pages.empty()) return fail(ConvertError::extraction("pdftoppm produced no images"));
+  std::sort(pages.begin(), pages.end());
+
+  const fs::path base = work.path() / "ocr";
+  fs::path output = base;
+  output += ".txt";
+  std::string text;
+  for (const auto& page : pages) {
+    // A page that tesseract reports as read but leaves no text for must not
+    // pick up the text of the page before it.
+    fs::remove(output, ec);
+    if (!run_tesseract(page, base, "jpn+eng") && !run_tesseract(page, base, "eng")) continue;
+    auto page_text = read_text_file(output, InputKind::Txt);
+    if (!page_text) continue;
+    text += *page_text;
+    text += '\n';
+  }
+  return text;
+}
+
+Result<std::string> ocr_task(const std::string& path) noexcept {
+  return guarded_step("OCR", [&] { return ocr_pdf(path); });
+}
+
+Result<std::string> ocr_short_text(std::string chosen, const std::string& path) {
+  auto ocr = ocr_task(path);
+  if (!ocr) return fail(ConvertError::ocr_unavailable(ocr.error().message()));
+  if (unicode::is_blank(*ocr)) return chosen;
+  return std::move(*ocr);
+}
+
+}  // namespace vormell::extractor

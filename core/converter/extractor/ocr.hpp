@@ -1,0 +1,33 @@
+// OCR of a scanned PDF: pdftoppm renders the pages, tesseract reads them.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/error.hpp"
+
+namespace vormell::extractor {
+
+// The text of every page, in page order, each followed by "\n"; a page that
+// tesseract cannot read in either language set contributes nothing. Works in
+// a temporary directory of its own, removed on every way out.
+Result<std::string> ocr_pdf(std::string_view path);
+
+// `ocr_pdf`, with a failure of our own (an exception) as an `Extraction` error.
+Result<std::string> ocr_task(const std::string& path) noexcept;
+
+// `tesseract IMAGE BASE -l LANG`, which writes BASE.txt.
+Result<void> run_tesseract(const std::string& image, const std::string& output_base, std::string_view lang);
+
+// The page images (extension "png", any case) among the entries of `dir`,
+// in listing order; entries that cannot be read are passed over.
+std::vector<std::filesystem::path> png_pages_in_dir(std::filesystem::directory_iterator dir);
+
+// The OCR step for a PDF whose chosen text is short: a non-blank OCR text
+// replaces `chosen`, a blank one keeps it; a failure is `OcrUnavailable`
+// carrying the rendered inner error.
+Result<std::string> ocr_short_text(std::string chosen, const std::string& path);
+
+}  // namespace vormell::extractor
