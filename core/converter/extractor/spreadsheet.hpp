@@ -1,13 +1,69 @@
 // Spreadsheet text (xls, xlsx, xlsm and the other workbook kinds).
 #pragma once
 
+#include <cstdint>
+#include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/error.hpp"
 
 namespace vormell::extractor {
 
+// The workbook's sheets in workbook order, one line per row that holds a
+// non-empty cell, its non-empty cells joined by tabs.
 Result<std::string> extract_spreadsheet_text(std::string_view path);
+
+// ---- What the format readers (xls, xlsx, xlsb, ods) share ----
+
+// The workbook text may grow to this many bytes; past it the workbook is
+// refused (shared strings and repeated cells could otherwise turn a small
+// file into unbounded text).
+inline constexpr std::size_t kMaxWorkbookTextBytes = std::size_t{1} << 30;
+
+// A format reader's failure: `text` is the reader's error with its layer
+// prefix ("Xlsx error: ..."). `opened` tells that the file was recognised as
+// the reader's format before it failed, so no other format is tried.
+struct WorkbookFailure {
+  std::string text;
+  bool opened = false;
+};
+
+using WorkbookResult = std::expected<void, WorkbookFailure>;
+
+// Gathers the cells of one sheet at a time and appends its rows to the text.
+class WorkbookText {
+ public:
+  // Adds a cell in display form; empty texts are dropped. False once the
+  // workbook's text has passed its bound.
+  bool add(std::uint32_t row, std::uint32_t col, std::string_view text);
+  // Ends the current sheet: its rows go to the text, top to bottom and each
+  // left to right.
+  void end_sheet();
+  // Forgets the current sheet's cells (it could not be read after all).
+  void drop_sheet() { cells_.clear(); }
+
+  std::string take();
+
+ private:
+  struct Cell {
+    std::uint32_t row;
+    std::uint32_t col;
+    std::size_t offset;  // into pool_
+    std::size_t size;
+  };
+  std::vector<Cell> cells_;
+  std::string pool_;
+  std::string out_;
+  std::size_t bytes_ = 0;
+};
+
+// A number's display form: shortest round-trip digits, never an exponent,
+// no trailing ".0"; "NaN", "inf", "-inf".
+std::string number_text(double value);
+
+// The display text of a binary error code (xls and xlsb), or "" when unknown.
+std::string_view error_code_text(std::uint8_t code);
 
 }  // namespace vormell::extractor

@@ -3,7 +3,7 @@
 
 namespace vormell::extractor {
 
-std::expected<XmlPart, std::string> parse_xml(std::string bytes) {
+std::expected<XmlPart, XmlFailure> parse_xml(std::string bytes) {
   XmlPart part;
   part.bytes = std::make_unique<std::string>(std::move(bytes));
   part.doc = std::make_unique<pugi::xml_document>();
@@ -12,13 +12,13 @@ std::expected<XmlPart, std::string> parse_xml(std::string bytes) {
   const pugi::xml_parse_result result =
       part.doc->load_buffer_inplace(part.bytes->data(), part.bytes->size(), kOptions, pugi::encoding_auto);
   if (!result) {
-    return std::unexpected(std::string(result.description()) + " at offset " +
-                           std::to_string(result.offset));
+    return std::unexpected(
+        XmlFailure{std::string(result.description()) + " at offset " + std::to_string(result.offset)});
   }
   for (const pugi::xml_node node : part.doc->children()) {
-    if (node.type() == pugi::node_doctype) return std::unexpected("DOCTYPE declarations are not accepted");
+    if (node.type() == pugi::node_doctype) return std::unexpected(XmlFailure{"DOCTYPE declarations are not accepted", true});
   }
-  if (!part.root()) return std::unexpected("no root element");
+  if (!part.root()) return std::unexpected(XmlFailure{"no root element"});
   return part;
 }
 
@@ -46,8 +46,9 @@ std::expected<std::optional<XmlPart>, PackageFailure> read_xml_part(ZipPackage& 
   if (!*bytes) return std::optional<XmlPart>{};
   auto part = parse_xml(std::move(**bytes));
   if (!part) {
-    return std::unexpected(
-        PackageFailure{PackageFailure::Layer::Xml, "part " + std::string(name) + ": " + part.error()});
+    return std::unexpected(PackageFailure{PackageFailure::Layer::Xml,
+                                          "part " + std::string(name) + ": " + part.error().text,
+                                          part.error().doctype});
   }
   return std::optional<XmlPart>(std::move(*part));
 }

@@ -26,9 +26,12 @@ struct XmlPart {
   pugi::xml_node root() const { return doc->document_element(); }
 };
 
-// Parses `bytes`; the error is a short text fit to follow a layer name
-// ("DOCTYPE declarations are not accepted", "unexpected end of data at offset 120").
-std::expected<XmlPart, std::string> parse_xml(std::string bytes);
+struct XmlFailure {
+  std::string text;  // fit to follow a layer name ("unexpected end of data at offset 120")
+  bool doctype = false;
+};
+
+std::expected<XmlPart, XmlFailure> parse_xml(std::string bytes);
 
 // The element name without its namespace prefix ("w:p" gives "p").
 inline std::string_view local_name(const pugi::xml_node& node) {

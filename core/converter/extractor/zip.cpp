@@ -86,7 +86,8 @@ std::expected<std::optional<std::string>, PackageFailure> ZipPackage::read(std::
           "part " + std::string(name) +
               (part ? " inflates beyond the " + std::to_string(bounds_.part) + " bytes allowed for one part"
                     : " takes the package beyond the " + std::to_string(bounds_.package) +
-                          " bytes allowed for all its parts")});
+                          " bytes allowed for all its parts"),
+          true});
     }
     inflated_ += got;
     out.append(buffer, static_cast<std::size_t>(n));

@@ -25,6 +25,9 @@ inline constexpr std::uint64_t kMaxPackageBytes = std::uint64_t{1} << 30;     //
 struct PackageFailure {
   enum class Layer : std::uint8_t { Io, Zip, Xml } layer;
   std::string detail;
+  // A bound or a DOCTYPE, as against damage: readers that pass over a
+  // damaged part still stop at a refused one.
+  bool refused = false;
 };
 
 struct InflateBounds {
