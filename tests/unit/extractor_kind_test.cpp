@@ -1,0 +1,142 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "core/converter/extractor/kind.hpp"
+#include "core/converter/extractor/limits.hpp"
+#include "extractor_test_support.hpp"
+
+namespace vormell::extractor {
+namespace {
+
+using testing::ScratchDir;
+
+TEST(DetectInputKind, KindsFromThePathAlone) {
+  const struct {
+    const char* path;
+    InputKind kind;
+  } cases[] = {
+      {"a.pdf", InputKind::Pdf},
+      {"Report.PDF", InputKind::Pdf},
+      {"archive.tar.pdf", InputKind::Pdf},
+      {"..pdf", InputKind::Pdf},
+      {"dir.d/b.TXT", InputKind::Txt},
+      {"x.docx", InputKind::Docx},
+      {"x.XLS", InputKind::Spreadsheet},
+      {"x.xlsx", InputKind::Spreadsheet},
+      {"x.xlsm", InputKind::Spreadsheet},
+      {"x.Htm", InputKind::Html},
+      {"x.html", InputKind::Html},
+      {"folder/file.pdf/", InputKind::Pdf},
+      {"http://example.com/sds", InputKind::Url},
+      {"https://example.com/a.txt", InputKind::Url},
+      {"https://", InputKind::Url},
+      {"HTTP://example.com/a.pdf", InputKind::Pdf},  // the URL test is case-sensitive
+  };
+  for (const auto& c : cases) {
+    auto kind = detect_input_kind(c.path);
+    ASSERT_TRUE(kind.has_value()) << c.path << ": " << kind.error().message();
+    EXPECT_EQ(*kind, c.kind) << c.path;
+  }
+}
+
+TEST(DetectInputKind, RefusalsNameTheExtension) {
+  const struct {
+    std::string path;
+    const char* message;
+  } cases[] = {
+      {".pdf", "Unsupported file format: (no extension)"},
+      {"dir/.pdf", "Unsupported file format: (no extension)"},
+      {"README", "Unsupported file format: (no extension)"},
+      {"dir.d/README", "Unsupported file format: (no extension)"},
+      {"..", "Unsupported file format: (no extension)"},
+      {"", "Unsupported file format: (no extension)"},
+      {"name.", "Unsupported file format: "},
+      {"data.ods", "Unsupported file format: ods"},
+      {"data.XLSB", "Unsupported file format: xlsb"},
+      {"old.doc", "Unsupported file format: doc"},
+      {"ftp://host/a", "Unsupported file format: (no extension)"},
+  };
+  for (const auto& c : cases) {
+    auto kind = detect_input_kind(c.path);
+    ASSERT_FALSE(kind.has_value()) << c.path;
+    EXPECT_EQ(kind.error().kind, ErrorKind::UnsupportedFormat);
+    EXPECT_EQ(kind.error().message(), c.message) << c.path;
+  }
+}
+
+TEST(DetectInputKind, PathThatIsNotUtf8IsInvalid) {
+  auto kind = detect_input_kind_of_path("caf\xe9.pdf");
+  ASSERT_FALSE(kind.has_value());
+  EXPECT_EQ(kind.error().message(), "Unsupported file format: (invalid path)");
+  EXPECT_EQ(*detect_input_kind_of_path("café.pdf"), InputKind::Pdf);
+}
+
+// Sparse files: their size is in the metadata, no disk space is used.
+std::string sparse_file(const ScratchDir& dir, const std::string& name, std::uint64_t size) {
+  const std::string path = dir.file(name);
+  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+  ::close(fd);
+  return path;
+}
+
+TEST(CheckFileSize, LimitIsInclusivePerKind) {
+  const ScratchDir dir;
+  const struct {
+    const char* name;
+    InputKind kind;
+    std::uint64_t size;
+    const char* refusal;  // nullptr: passes
+  } cases[] = {
+      {"exact.txt", InputKind::Txt, 104857600, nullptr},
+      {"over.txt", InputKind::Txt, 104857601,
+       "Extraction failed: input file too large (104857601 bytes, limit 100 MB)"},
+      {"big.html", InputKind::Html, 200 * kMiB,
+       "Extraction failed: input file too large (209715200 bytes, limit 100 MB)"},
+      {"big.pdf", InputKind::Pdf, 200 * kMiB, nullptr},
+      {"exact.pdf", InputKind::Pdf, 500 * kMiB, nullptr},
+      {"over.docx", InputKind::Docx, 500 * kMiB + 1,
+       "Extraction failed: input file too large (524288001 bytes, limit 500 MB)"},
+      {"over.xlsx", InputKind::Spreadsheet, 500 * kMiB + 1,
+       "Extraction failed: input file too large (524288001 bytes, limit 500 MB)"},
+      {"empty.txt", InputKind::Txt, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string path = sparse_file(dir, c.name, c.size);
+    auto checked = check_file_size(path, c.kind);
+    if (!c.refusal) {
+      EXPECT_TRUE(checked.has_value()) << c.name;
+    } else {
+      ASSERT_FALSE(checked.has_value()) << c.name;
+      EXPECT_EQ(checked.error().message(), c.refusal);
+    }
+  }
+}
+
+TEST(CheckFileSize, UnreadableMetadataIsAStatFailure) {
+  const ScratchDir dir;
+  const struct {
+    std::string path;
+    const char* message;
+  } cases[] = {
+      {dir.file("missing.pdf"), "Extraction failed: file stat failed: No such file or directory"},
+      {dir.file("missing/inner.txt"), "Extraction failed: file stat failed: No such file or directory"},
+      // Cut at the NUL byte the path would name another file.
+      {dir.write("a.txt", "x") + std::string("\0.pdf", 5),
+       "Extraction failed: file stat failed: file name contained an unexpected NUL byte"},
+  };
+  for (const auto& c : cases) {
+    auto checked = check_file_size(c.path, InputKind::Pdf);
+    ASSERT_FALSE(checked.has_value()) << c.path;
+    EXPECT_EQ(checked.error().message(), c.message);
+  }
+}
+
+}  // namespace
+}  // namespace vormell::extractor
