@@ -3,8 +3,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/schema/record.hpp"
 #include "core/schema/shared.hpp"
 #include "core/schema/substance_identifiers.hpp"
 
@@ -12,45 +14,95 @@ namespace vormell::schema {
 
 // Gazette numbers of one substance under the two Japanese laws. The law
 // records differ only in the key of their gazette numbers and in the type of
-// their classification items.
-struct GazetteNoCSCLClassification {
+// their classification items; the two classification items share one layout.
+template <class Law>
+struct GazetteClassificationLayout {
   std::optional<std::string> ClassificationName;
   std::optional<bool> isApplicable;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+using GazetteNoCSCLClassification = GazetteClassificationLayout<struct CsclTag>;
+using GazetteNoISHAClassification = GazetteClassificationLayout<struct IshaTag>;
 
-struct GazetteNoISHAClassification {
-  std::optional<std::string> ClassificationName;
-  std::optional<bool> isApplicable;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
-};
+template <class T>
+constexpr auto gazette_classification_table(std::string_view name) {
+  return record<T>(name,
+      member("ClassificationName", &T::ClassificationName),
+      member("isApplicable", &T::isApplicable),
+      member("AdditionalInfo", &T::AdditionalInfo));
+}
+template <>
+inline constexpr auto record_of<GazetteNoCSCLClassification> =
+    gazette_classification_table<GazetteNoCSCLClassification>("GazetteNoCSCLClassification");
+template <>
+inline constexpr auto record_of<GazetteNoISHAClassification> =
+    gazette_classification_table<GazetteNoISHAClassification>("GazetteNoISHAClassification");
 
 struct GazetteNoCSCL {
   std::optional<std::vector<std::string>> CsclGazetteNo;
   std::optional<std::vector<GazetteNoCSCLClassification>> Classification;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+template <>
+inline constexpr auto record_of<GazetteNoCSCL> =
+    record<GazetteNoCSCL>(
+        "GazetteNoCSCL",
+        member("CsclGazetteNo", &GazetteNoCSCL::CsclGazetteNo),
+        member("Classification", &GazetteNoCSCL::Classification),
+        member("AdditionalInfo", &GazetteNoCSCL::AdditionalInfo));
 
 struct GazetteNoISHA {
   std::optional<std::vector<std::string>> IshaGazetteNo;
   std::optional<std::vector<GazetteNoISHAClassification>> Classification;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+template <>
+inline constexpr auto record_of<GazetteNoISHA> =
+    record<GazetteNoISHA>(
+        "GazetteNoISHA",
+        member("IshaGazetteNo", &GazetteNoISHA::IshaGazetteNo),
+        member("Classification", &GazetteNoISHA::Classification),
+        member("AdditionalInfo", &GazetteNoISHA::AdditionalInfo));
 
 struct GazetteNo {
   std::optional<GazetteNoCSCL> CSCL;
   std::optional<GazetteNoISHA> ISHA;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+template <>
+inline constexpr auto record_of<GazetteNo> =
+    record<GazetteNo>(
+        "GazetteNo",
+        member("CSCL", &GazetteNo::CSCL),
+        member("ISHA", &GazetteNo::ISHA),
+        member("AdditionalInfo", &GazetteNo::AdditionalInfo));
 
 // A concentration always comes wrapped: the range stands under its own key.
-struct CompositionCompositionAndConcentrationConcentration {
+// The ingredient and the impurity each have their own wrapper type.
+template <class Item>
+struct ConcentrationLayout {
   std::optional<schema::NumericRangeWithUnitAndQualifier> NumericRangeWithUnitAndQualifier;
 };
+using CompositionCompositionAndConcentrationConcentration =
+    ConcentrationLayout<struct IngredientTag>;
+using CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentrationConcentration =
+    ConcentrationLayout<struct ImpurityTag>;
 
-struct CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentrationConcentration {
-  std::optional<schema::NumericRangeWithUnitAndQualifier> NumericRangeWithUnitAndQualifier;
-};
+template <class T>
+constexpr auto concentration_table(std::string_view name) {
+  return record<T>(name, member("NumericRangeWithUnitAndQualifier",
+                                &T::NumericRangeWithUnitAndQualifier));
+}
+template <>
+inline constexpr auto record_of<CompositionCompositionAndConcentrationConcentration> =
+    concentration_table<CompositionCompositionAndConcentrationConcentration>(
+        "CompositionCompositionAndConcentrationConcentration");
+template <>
+inline constexpr auto
+    record_of<CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentrationConcentration> =
+        concentration_table<
+            CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentrationConcentration>(
+            "CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentrationConcentration");
 
 // One ingredient.
 struct CompositionCompositionAndConcentration {
@@ -68,6 +120,25 @@ struct CompositionCompositionAndConcentration {
   std::optional<std::string> GHSinfo;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+template <>
+inline constexpr auto record_of<CompositionCompositionAndConcentration> =
+    record<CompositionCompositionAndConcentration>(
+        "CompositionCompositionAndConcentration",
+        member("SubstanceIdentifiers",
+               &CompositionCompositionAndConcentration::SubstanceIdentifiers),
+        member("MolecularFormula", &CompositionCompositionAndConcentration::MolecularFormula),
+        member("StructuralFormula", &CompositionCompositionAndConcentration::StructuralFormula),
+        member("StructuralFormulaPathAndFileName",
+               &CompositionCompositionAndConcentration::StructuralFormulaPathAndFileName),
+        member("SMILES", &CompositionCompositionAndConcentration::SMILES),
+        member("InChI", &CompositionCompositionAndConcentration::InChI),
+        member("InChIKey", &CompositionCompositionAndConcentration::InChIKey),
+        member("MolecularWeight", &CompositionCompositionAndConcentration::MolecularWeight),
+        member("Concentration", &CompositionCompositionAndConcentration::Concentration),
+        member("gazetteNo", &CompositionCompositionAndConcentration::gazetteNo),
+        member("Use", &CompositionCompositionAndConcentration::Use),
+        member("GHSinfo", &CompositionCompositionAndConcentration::GHSinfo),
+        member("AdditionalInfo", &CompositionCompositionAndConcentration::AdditionalInfo));
 
 // One impurity or stabilizing additive: an ingredient without GHSinfo.
 struct CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration {
@@ -85,6 +156,33 @@ struct CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration {
   std::optional<std::string> Use;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+template <>
+inline constexpr auto record_of<CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration> =
+    record<CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration>(
+        "CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration",
+        member("SubstanceIdentifiers",
+               &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::SubstanceIdentifiers),
+        member("MolecularFormula",
+               &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::MolecularFormula),
+        member("StructuralFormula",
+               &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::StructuralFormula),
+        member("StructuralFormulaPathAndFileName",
+               &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::StructuralFormulaPathAndFileName),
+        member("SMILES",
+               &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::SMILES),
+        member("InChI",
+               &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::InChI),
+        member("InChIKey",
+               &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::InChIKey),
+        member("MolecularWeight",
+               &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::MolecularWeight),
+        member("Concentration",
+               &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::Concentration),
+        member("gazetteNo",
+               &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::gazetteNo),
+        member("Use", &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::Use),
+        member("AdditionalInfo",
+               &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::AdditionalInfo));
 
 struct CompositionImpuritiesAndStabilizingAdditives {
   std::optional<bool> isPresent;
@@ -92,6 +190,14 @@ struct CompositionImpuritiesAndStabilizingAdditives {
       SubstancesAndConcentration;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+template <>
+inline constexpr auto record_of<CompositionImpuritiesAndStabilizingAdditives> =
+    record<CompositionImpuritiesAndStabilizingAdditives>(
+        "CompositionImpuritiesAndStabilizingAdditives",
+        member("isPresent", &CompositionImpuritiesAndStabilizingAdditives::isPresent),
+        member("SubstancesAndConcentration",
+               &CompositionImpuritiesAndStabilizingAdditives::SubstancesAndConcentration),
+        member("AdditionalInfo", &CompositionImpuritiesAndStabilizingAdditives::AdditionalInfo));
 
 struct Composition {
   std::optional<std::string> CompositionType;
@@ -101,5 +207,28 @@ struct Composition {
   std::optional<CompositionImpuritiesAndStabilizingAdditives> ImpuritiesAndStabilizingAdditives;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+template <>
+inline constexpr auto record_of<Composition> =
+    record<Composition>(
+        "Composition",
+        member("CompositionType", &Composition::CompositionType),
+        member("SubstanceIdentifiers", &Composition::SubstanceIdentifiers),
+        member("Use", &Composition::Use),
+        member("CompositionAndConcentration", &Composition::CompositionAndConcentration),
+        member("ImpuritiesAndStabilizingAdditives",
+               &Composition::ImpuritiesAndStabilizingAdditives),
+        member("AdditionalInfo", &Composition::AdditionalInfo));
 
 }  // namespace vormell::schema
+
+VORMELL_EXTERN_RECORD(vormell::schema::GazetteNoCSCLClassification);
+VORMELL_EXTERN_RECORD(vormell::schema::GazetteNoISHAClassification);
+VORMELL_EXTERN_RECORD(vormell::schema::GazetteNoCSCL);
+VORMELL_EXTERN_RECORD(vormell::schema::GazetteNoISHA);
+VORMELL_EXTERN_RECORD(vormell::schema::GazetteNo);
+VORMELL_EXTERN_RECORD(vormell::schema::CompositionCompositionAndConcentrationConcentration);
+VORMELL_EXTERN_RECORD(vormell::schema::CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentrationConcentration);
+VORMELL_EXTERN_RECORD(vormell::schema::CompositionCompositionAndConcentration);
+VORMELL_EXTERN_RECORD(vormell::schema::CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration);
+VORMELL_EXTERN_RECORD(vormell::schema::CompositionImpuritiesAndStabilizingAdditives);
+VORMELL_EXTERN_RECORD(vormell::schema::Composition);

@@ -3,8 +3,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/schema/record.hpp"
 #include "core/schema/shared.hpp"
 
 namespace vormell::schema {
@@ -31,24 +33,87 @@ struct HazardIdentificationClassificationPhysicochemicalEffect {
   std::optional<std::string> DesensitizedExplosives;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+template <>
+inline constexpr auto record_of<HazardIdentificationClassificationPhysicochemicalEffect> =
+    record<HazardIdentificationClassificationPhysicochemicalEffect>(
+        "HazardIdentificationClassificationPhysicochemicalEffect",
+        member("Explosives", &HazardIdentificationClassificationPhysicochemicalEffect::Explosives),
+        member("FlammableGases",
+               &HazardIdentificationClassificationPhysicochemicalEffect::FlammableGases),
+        member("FlammableAerosols",
+               &HazardIdentificationClassificationPhysicochemicalEffect::FlammableAerosols),
+        member("OxidisingGases",
+               &HazardIdentificationClassificationPhysicochemicalEffect::OxidisingGases),
+        member("GasesUnderPressure",
+               &HazardIdentificationClassificationPhysicochemicalEffect::GasesUnderPressure),
+        member("FlammableLiquids",
+               &HazardIdentificationClassificationPhysicochemicalEffect::FlammableLiquids),
+        member("FlammableSolids",
+               &HazardIdentificationClassificationPhysicochemicalEffect::FlammableSolids),
+        member("SelfreactiveSubstancesAndMixtures",
+               &HazardIdentificationClassificationPhysicochemicalEffect::SelfreactiveSubstancesAndMixtures),
+        member("PyrophoricLiquids",
+               &HazardIdentificationClassificationPhysicochemicalEffect::PyrophoricLiquids),
+        member("PyrophoricSolids",
+               &HazardIdentificationClassificationPhysicochemicalEffect::PyrophoricSolids),
+        member("SelfheatingSubstancesAndMixtures",
+               &HazardIdentificationClassificationPhysicochemicalEffect::SelfheatingSubstancesAndMixtures),
+        member("SubstancesWhichInContactWithWaterEmitFlammableGases",
+               &HazardIdentificationClassificationPhysicochemicalEffect::SubstancesWhichInContactWithWaterEmitFlammableGases),
+        member("OxidisingLiquids",
+               &HazardIdentificationClassificationPhysicochemicalEffect::OxidisingLiquids),
+        member("OxidisingSolids",
+               &HazardIdentificationClassificationPhysicochemicalEffect::OxidisingSolids),
+        member("OrganicPeroxides",
+               &HazardIdentificationClassificationPhysicochemicalEffect::OrganicPeroxides),
+        member("CorrosiveToMetals",
+               &HazardIdentificationClassificationPhysicochemicalEffect::CorrosiveToMetals),
+        member("DesensitizedExplosives",
+               &HazardIdentificationClassificationPhysicochemicalEffect::DesensitizedExplosives),
+        member("AdditionalInfo",
+               &HazardIdentificationClassificationPhysicochemicalEffect::AdditionalInfo));
 
 struct HazardIdentificationClassificationHealthEffectReproductiveToxicity {
   std::optional<std::string> Category;
   std::optional<std::string> Lactation;
 };
+template <>
+inline constexpr auto record_of<HazardIdentificationClassificationHealthEffectReproductiveToxicity> =
+    record<HazardIdentificationClassificationHealthEffectReproductiveToxicity>(
+        "HazardIdentificationClassificationHealthEffectReproductiveToxicity",
+        member("Category",
+               &HazardIdentificationClassificationHealthEffectReproductiveToxicity::Category),
+        member("Lactation",
+               &HazardIdentificationClassificationHealthEffectReproductiveToxicity::Lactation));
 
-// Target-organ classification for single (SE) and repeated (RE) exposure.
-struct HazardIdentificationClassificationHealthEffectSpecificTargetOrganSE {
+// Target-organ classification for single (SE) and repeated (RE) exposure:
+// one layout under two names, so that messages name the member's own record.
+template <class Exposure>
+struct TargetOrganLayout {
   std::optional<std::string> Category;
   std::optional<std::vector<std::string>> TargetOrgan;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+using HazardIdentificationClassificationHealthEffectSpecificTargetOrganSE =
+    TargetOrganLayout<struct SingleExposureTag>;
+using HazardIdentificationClassificationHealthEffectSpecificTargetOrganRE =
+    TargetOrganLayout<struct RepeatedExposureTag>;
 
-struct HazardIdentificationClassificationHealthEffectSpecificTargetOrganRE {
-  std::optional<std::string> Category;
-  std::optional<std::vector<std::string>> TargetOrgan;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
-};
+template <class T>
+constexpr auto target_organ_table(std::string_view name) {
+  return record<T>(name,
+      member("Category", &T::Category),
+      member("TargetOrgan", &T::TargetOrgan),
+      member("AdditionalInfo", &T::AdditionalInfo));
+}
+template <>
+inline constexpr auto record_of<HazardIdentificationClassificationHealthEffectSpecificTargetOrganSE> =
+    target_organ_table<HazardIdentificationClassificationHealthEffectSpecificTargetOrganSE>(
+        "HazardIdentificationClassificationHealthEffectSpecificTargetOrganSE");
+template <>
+inline constexpr auto record_of<HazardIdentificationClassificationHealthEffectSpecificTargetOrganRE> =
+    target_organ_table<HazardIdentificationClassificationHealthEffectSpecificTargetOrganRE>(
+        "HazardIdentificationClassificationHealthEffectSpecificTargetOrganRE");
 
 struct HazardIdentificationClassificationHealthEffect {
   std::optional<std::string> AcuteToxicityOral;
@@ -71,6 +136,40 @@ struct HazardIdentificationClassificationHealthEffect {
   std::optional<std::string> AspirationHazard;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+template <>
+inline constexpr auto record_of<HazardIdentificationClassificationHealthEffect> =
+    record<HazardIdentificationClassificationHealthEffect>(
+        "HazardIdentificationClassificationHealthEffect",
+        member("AcuteToxicityOral",
+               &HazardIdentificationClassificationHealthEffect::AcuteToxicityOral),
+        member("AcuteToxicityDermal",
+               &HazardIdentificationClassificationHealthEffect::AcuteToxicityDermal),
+        member("AcuteToxicityInhalationGas",
+               &HazardIdentificationClassificationHealthEffect::AcuteToxicityInhalationGas),
+        member("AcuteToxicityInhalationVapour",
+               &HazardIdentificationClassificationHealthEffect::AcuteToxicityInhalationVapour),
+        member("AcuteToxicityInhalationDustOrMist",
+               &HazardIdentificationClassificationHealthEffect::AcuteToxicityInhalationDustOrMist),
+        member("SkinCorrosionIrritation",
+               &HazardIdentificationClassificationHealthEffect::SkinCorrosionIrritation),
+        member("EyeDamageOrIrritation",
+               &HazardIdentificationClassificationHealthEffect::EyeDamageOrIrritation),
+        member("RespiratorySensitisation",
+               &HazardIdentificationClassificationHealthEffect::RespiratorySensitisation),
+        member("SkinSensitisation",
+               &HazardIdentificationClassificationHealthEffect::SkinSensitisation),
+        member("GermCellMutagenicity",
+               &HazardIdentificationClassificationHealthEffect::GermCellMutagenicity),
+        member("Carcinogenicity", &HazardIdentificationClassificationHealthEffect::Carcinogenicity),
+        member("ReproductiveToxicity",
+               &HazardIdentificationClassificationHealthEffect::ReproductiveToxicity),
+        member<OneOrMany>("SpecificTargetOrganSE",
+               &HazardIdentificationClassificationHealthEffect::SpecificTargetOrganSE),
+        member<OneOrMany>("SpecificTargetOrganRE",
+               &HazardIdentificationClassificationHealthEffect::SpecificTargetOrganRE),
+        member("AspirationHazard",
+               &HazardIdentificationClassificationHealthEffect::AspirationHazard),
+        member("AdditionalInfo", &HazardIdentificationClassificationHealthEffect::AdditionalInfo));
 
 struct HazardIdentificationClassificationEnvironmentalEffect {
   std::optional<std::string> AquaticToxicityAcute;
@@ -78,6 +177,18 @@ struct HazardIdentificationClassificationEnvironmentalEffect {
   std::optional<std::string> HazardousOzoneLayer;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+template <>
+inline constexpr auto record_of<HazardIdentificationClassificationEnvironmentalEffect> =
+    record<HazardIdentificationClassificationEnvironmentalEffect>(
+        "HazardIdentificationClassificationEnvironmentalEffect",
+        member("AquaticToxicityAcute",
+               &HazardIdentificationClassificationEnvironmentalEffect::AquaticToxicityAcute),
+        member("AquaticToxicityChronic",
+               &HazardIdentificationClassificationEnvironmentalEffect::AquaticToxicityChronic),
+        member("HazardousOzoneLayer",
+               &HazardIdentificationClassificationEnvironmentalEffect::HazardousOzoneLayer),
+        member("AdditionalInfo",
+               &HazardIdentificationClassificationEnvironmentalEffect::AdditionalInfo));
 
 struct HazardIdentificationClassification {
   std::optional<HazardIdentificationClassificationPhysicochemicalEffect> PhysicochemicalEffect;
@@ -85,35 +196,76 @@ struct HazardIdentificationClassification {
   std::optional<HazardIdentificationClassificationEnvironmentalEffect> EnvironmentalEffect;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+template <>
+inline constexpr auto record_of<HazardIdentificationClassification> =
+    record<HazardIdentificationClassification>(
+        "HazardIdentificationClassification",
+        member("PhysicochemicalEffect", &HazardIdentificationClassification::PhysicochemicalEffect),
+        member("HealthEffect", &HazardIdentificationClassification::HealthEffect),
+        member("EnvironmentalEffect", &HazardIdentificationClassification::EnvironmentalEffect),
+        member("AdditionalInfo", &HazardIdentificationClassification::AdditionalInfo));
 
 // One hazard statement: an H-code and its wording.
 struct HazardIdentificationHazardLabellingHazardStatement {
   std::optional<std::string> HazardStatementCode;
   std::optional<std::string> FullText;
 };
+template <>
+inline constexpr auto record_of<HazardIdentificationHazardLabellingHazardStatement> =
+    record<HazardIdentificationHazardLabellingHazardStatement>(
+        "HazardIdentificationHazardLabellingHazardStatement",
+        member("HazardStatementCode",
+               &HazardIdentificationHazardLabellingHazardStatement::HazardStatementCode),
+        member<JoinedLines>("FullText",
+               &HazardIdentificationHazardLabellingHazardStatement::FullText));
 
 // The items of the four precautionary lists: a P-code (or codes joined with
 // "+") and its wording. One layout under four names, so that each list's
 // messages name its own item.
-struct HazardIdentificationHazardLabellingPrecautionaryStatementsPrevention {
+template <class List>
+struct PrecautionaryStatementLayout {
   std::optional<std::string> PrecautionaryStatementCode;
   std::optional<std::string> FullText;
 };
+using HazardIdentificationHazardLabellingPrecautionaryStatementsPrevention =
+    PrecautionaryStatementLayout<struct PreventionTag>;
+using HazardIdentificationHazardLabellingPrecautionaryStatementsResponse =
+    PrecautionaryStatementLayout<struct ResponseTag>;
+using HazardIdentificationHazardLabellingPrecautionaryStatementsStorage =
+    PrecautionaryStatementLayout<struct StorageTag>;
+using HazardIdentificationHazardLabellingPrecautionaryStatementsDisposal =
+    PrecautionaryStatementLayout<struct DisposalTag>;
 
-struct HazardIdentificationHazardLabellingPrecautionaryStatementsResponse {
-  std::optional<std::string> PrecautionaryStatementCode;
-  std::optional<std::string> FullText;
-};
-
-struct HazardIdentificationHazardLabellingPrecautionaryStatementsStorage {
-  std::optional<std::string> PrecautionaryStatementCode;
-  std::optional<std::string> FullText;
-};
-
-struct HazardIdentificationHazardLabellingPrecautionaryStatementsDisposal {
-  std::optional<std::string> PrecautionaryStatementCode;
-  std::optional<std::string> FullText;
-};
+template <class T>
+constexpr auto precautionary_statement_table(std::string_view name) {
+  return record<T>(name,
+      member("PrecautionaryStatementCode", &T::PrecautionaryStatementCode),
+      member<JoinedLines>("FullText", &T::FullText));
+}
+template <>
+inline constexpr auto
+    record_of<HazardIdentificationHazardLabellingPrecautionaryStatementsPrevention> =
+        precautionary_statement_table<
+            HazardIdentificationHazardLabellingPrecautionaryStatementsPrevention>(
+            "HazardIdentificationHazardLabellingPrecautionaryStatementsPrevention");
+template <>
+inline constexpr auto
+    record_of<HazardIdentificationHazardLabellingPrecautionaryStatementsResponse> =
+        precautionary_statement_table<
+            HazardIdentificationHazardLabellingPrecautionaryStatementsResponse>(
+            "HazardIdentificationHazardLabellingPrecautionaryStatementsResponse");
+template <>
+inline constexpr auto
+    record_of<HazardIdentificationHazardLabellingPrecautionaryStatementsStorage> =
+        precautionary_statement_table<
+            HazardIdentificationHazardLabellingPrecautionaryStatementsStorage>(
+            "HazardIdentificationHazardLabellingPrecautionaryStatementsStorage");
+template <>
+inline constexpr auto
+    record_of<HazardIdentificationHazardLabellingPrecautionaryStatementsDisposal> =
+        precautionary_statement_table<
+            HazardIdentificationHazardLabellingPrecautionaryStatementsDisposal>(
+            "HazardIdentificationHazardLabellingPrecautionaryStatementsDisposal");
 
 struct HazardIdentificationHazardLabellingPrecautionaryStatements {
   std::optional<std::vector<HazardIdentificationHazardLabellingPrecautionaryStatementsPrevention>>
@@ -126,6 +278,17 @@ struct HazardIdentificationHazardLabellingPrecautionaryStatements {
       Disposal;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+template <>
+inline constexpr auto record_of<HazardIdentificationHazardLabellingPrecautionaryStatements> =
+    record<HazardIdentificationHazardLabellingPrecautionaryStatements>(
+        "HazardIdentificationHazardLabellingPrecautionaryStatements",
+        member("Prevention",
+               &HazardIdentificationHazardLabellingPrecautionaryStatements::Prevention),
+        member("Response", &HazardIdentificationHazardLabellingPrecautionaryStatements::Response),
+        member("Storage", &HazardIdentificationHazardLabellingPrecautionaryStatements::Storage),
+        member("Disposal", &HazardIdentificationHazardLabellingPrecautionaryStatements::Disposal),
+        member("AdditionalInfo",
+               &HazardIdentificationHazardLabellingPrecautionaryStatements::AdditionalInfo));
 
 struct HazardIdentificationHazardLabellingOtherHazardsInfo {
   std::optional<std::string> FullText;
@@ -134,12 +297,35 @@ struct HazardIdentificationHazardLabellingOtherHazardsInfo {
   std::optional<std::string> EnvironmentalEffect;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+template <>
+inline constexpr auto record_of<HazardIdentificationHazardLabellingOtherHazardsInfo> =
+    record<HazardIdentificationHazardLabellingOtherHazardsInfo>(
+        "HazardIdentificationHazardLabellingOtherHazardsInfo",
+        member<JoinedLines>("FullText",
+               &HazardIdentificationHazardLabellingOtherHazardsInfo::FullText),
+        member("PhysicochemicalEffect",
+               &HazardIdentificationHazardLabellingOtherHazardsInfo::PhysicochemicalEffect),
+        member("HealthEffect", &HazardIdentificationHazardLabellingOtherHazardsInfo::HealthEffect),
+        member("EnvironmentalEffect",
+               &HazardIdentificationHazardLabellingOtherHazardsInfo::EnvironmentalEffect),
+        member("AdditionalInfo",
+               &HazardIdentificationHazardLabellingOtherHazardsInfo::AdditionalInfo));
 
 struct HazardIdentificationHazardLabellingSignificantIndicatorsAndEmergencyOverview {
   std::optional<std::string> SignificantIndicators;
   std::optional<std::string> EmergencyOverview;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+template <>
+inline constexpr auto record_of<HazardIdentificationHazardLabellingSignificantIndicatorsAndEmergencyOverview> =
+    record<HazardIdentificationHazardLabellingSignificantIndicatorsAndEmergencyOverview>(
+        "HazardIdentificationHazardLabellingSignificantIndicatorsAndEmergencyOverview",
+        member("SignificantIndicators",
+               &HazardIdentificationHazardLabellingSignificantIndicatorsAndEmergencyOverview::SignificantIndicators),
+        member("EmergencyOverview",
+               &HazardIdentificationHazardLabellingSignificantIndicatorsAndEmergencyOverview::EmergencyOverview),
+        member("AdditionalInfo",
+               &HazardIdentificationHazardLabellingSignificantIndicatorsAndEmergencyOverview::AdditionalInfo));
 
 struct HazardIdentificationHazardLabelling {
   std::optional<std::vector<std::string>> HazardPictogram;
@@ -151,11 +337,49 @@ struct HazardIdentificationHazardLabelling {
       SignificantIndicatorsAndEmergencyOverview;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+template <>
+inline constexpr auto record_of<HazardIdentificationHazardLabelling> =
+    record<HazardIdentificationHazardLabelling>(
+        "HazardIdentificationHazardLabelling",
+        member("HazardPictogram", &HazardIdentificationHazardLabelling::HazardPictogram),
+        member("SignalWord", &HazardIdentificationHazardLabelling::SignalWord),
+        member("HazardStatement", &HazardIdentificationHazardLabelling::HazardStatement),
+        member("PrecautionaryStatements",
+               &HazardIdentificationHazardLabelling::PrecautionaryStatements),
+        member("OtherHazardsInfo", &HazardIdentificationHazardLabelling::OtherHazardsInfo),
+        member("SignificantIndicatorsAndEmergencyOverview",
+               &HazardIdentificationHazardLabelling::SignificantIndicatorsAndEmergencyOverview),
+        member("AdditionalInfo", &HazardIdentificationHazardLabelling::AdditionalInfo));
 
 struct HazardIdentification {
   std::optional<HazardIdentificationClassification> Classification;
   std::optional<HazardIdentificationHazardLabelling> HazardLabelling;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+template <>
+inline constexpr auto record_of<HazardIdentification> =
+    record<HazardIdentification>(
+        "HazardIdentification",
+        member("Classification", &HazardIdentification::Classification),
+        member("HazardLabelling", &HazardIdentification::HazardLabelling),
+        member("AdditionalInfo", &HazardIdentification::AdditionalInfo));
 
 }  // namespace vormell::schema
+
+VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationClassificationPhysicochemicalEffect);
+VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationClassificationHealthEffectReproductiveToxicity);
+VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationClassificationHealthEffectSpecificTargetOrganSE);
+VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationClassificationHealthEffectSpecificTargetOrganRE);
+VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationClassificationHealthEffect);
+VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationClassificationEnvironmentalEffect);
+VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationClassification);
+VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationHazardLabellingHazardStatement);
+VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationHazardLabellingPrecautionaryStatementsPrevention);
+VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationHazardLabellingPrecautionaryStatementsResponse);
+VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationHazardLabellingPrecautionaryStatementsStorage);
+VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationHazardLabellingPrecautionaryStatementsDisposal);
+VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationHazardLabellingPrecautionaryStatements);
+VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationHazardLabellingOtherHazardsInfo);
+VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationHazardLabellingSignificantIndicatorsAndEmergencyOverview);
+VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationHazardLabelling);
+VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentification);

@@ -4,16 +4,20 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/schema/record.hpp"
 #include "core/schema/shared.hpp"
 
 namespace vormell::schema {
 
-// The supplier and the domestic manufacturer share one company layout and
+// The supplier and the domestic manufacturer share one company layout, and
 // their emergency contacts one contact layout (the company layout without
-// the contact list); each company names its own contact type.
-struct IdentificationSupplierInformationEmergencyContact {
+// the contact list). Each company has its own contact type so that messages
+// name the record being read; `Owner` only tells the two apart.
+template <class Owner>
+struct EmergencyContactLayout {
   std::optional<std::string> CompanyName;
   std::optional<std::string> Department;
   std::optional<std::string> Name;
@@ -27,7 +31,8 @@ struct IdentificationSupplierInformationEmergencyContact {
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
 
-struct IdentificationDomesticManufacturerInformationEmergencyContact {
+template <class Contact>
+struct CompanyLayout {
   std::optional<std::string> CompanyName;
   std::optional<std::string> Department;
   std::optional<std::string> Name;
@@ -38,39 +43,67 @@ struct IdentificationDomesticManufacturerInformationEmergencyContact {
   std::optional<std::string> Fax;
   std::optional<std::string> Email;
   std::optional<std::string> CompanyUrl;
+  std::optional<std::vector<Contact>> EmergencyContact;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
 
-struct IdentificationSupplierInformation {
-  std::optional<std::string> CompanyName;
-  std::optional<std::string> Department;
-  std::optional<std::string> Name;
-  std::optional<std::string> PostCode;
-  std::optional<std::string> Address;
-  std::optional<std::string> Phone;
-  std::optional<std::string> WorkingHours;
-  std::optional<std::string> Fax;
-  std::optional<std::string> Email;
-  std::optional<std::string> CompanyUrl;
-  std::optional<std::vector<IdentificationSupplierInformationEmergencyContact>> EmergencyContact;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
-};
+using IdentificationSupplierInformationEmergencyContact =
+    EmergencyContactLayout<struct SupplierInformationTag>;
+using IdentificationDomesticManufacturerInformationEmergencyContact =
+    EmergencyContactLayout<struct DomesticManufacturerInformationTag>;
+using IdentificationSupplierInformation =
+    CompanyLayout<IdentificationSupplierInformationEmergencyContact>;
+using IdentificationDomesticManufacturerInformation =
+    CompanyLayout<IdentificationDomesticManufacturerInformationEmergencyContact>;
 
-struct IdentificationDomesticManufacturerInformation {
-  std::optional<std::string> CompanyName;
-  std::optional<std::string> Department;
-  std::optional<std::string> Name;
-  std::optional<std::string> PostCode;
-  std::optional<std::string> Address;
-  std::optional<std::string> Phone;
-  std::optional<std::string> WorkingHours;
-  std::optional<std::string> Fax;
-  std::optional<std::string> Email;
-  std::optional<std::string> CompanyUrl;
-  std::optional<std::vector<IdentificationDomesticManufacturerInformationEmergencyContact>>
-      EmergencyContact;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
-};
+template <class T>
+constexpr auto emergency_contact_table(std::string_view name) {
+  return record<T>(name,
+      member("CompanyName", &T::CompanyName),
+      member("Department", &T::Department),
+      member("Name", &T::Name),
+      member("PostCode", &T::PostCode),
+      member("Address", &T::Address),
+      member("Phone", &T::Phone),
+      member("WorkingHours", &T::WorkingHours),
+      member("Fax", &T::Fax),
+      member("Email", &T::Email),
+      member("CompanyUrl", &T::CompanyUrl),
+      member("AdditionalInfo", &T::AdditionalInfo));
+}
+
+template <class T>
+constexpr auto company_table(std::string_view name) {
+  return record<T>(name,
+      member("CompanyName", &T::CompanyName),
+      member("Department", &T::Department),
+      member("Name", &T::Name),
+      member("PostCode", &T::PostCode),
+      member("Address", &T::Address),
+      member("Phone", &T::Phone),
+      member("WorkingHours", &T::WorkingHours),
+      member("Fax", &T::Fax),
+      member("Email", &T::Email),
+      member("CompanyUrl", &T::CompanyUrl),
+      member("EmergencyContact", &T::EmergencyContact),
+      member("AdditionalInfo", &T::AdditionalInfo));
+}
+
+template <>
+inline constexpr auto record_of<IdentificationSupplierInformationEmergencyContact> =
+    emergency_contact_table<IdentificationSupplierInformationEmergencyContact>(
+        "IdentificationSupplierInformationEmergencyContact");
+template <>
+inline constexpr auto record_of<IdentificationDomesticManufacturerInformationEmergencyContact> =
+    emergency_contact_table<IdentificationDomesticManufacturerInformationEmergencyContact>(
+        "IdentificationDomesticManufacturerInformationEmergencyContact");
+template <>
+inline constexpr auto record_of<IdentificationSupplierInformation> =
+    company_table<IdentificationSupplierInformation>("IdentificationSupplierInformation");
+template <>
+inline constexpr auto record_of<IdentificationDomesticManufacturerInformation> =
+    company_table<IdentificationDomesticManufacturerInformation>(
+        "IdentificationDomesticManufacturerInformation");
 
 struct IdentificationTradeProductIdentity {
   std::optional<std::string> TradeNameJP;
@@ -79,12 +112,26 @@ struct IdentificationTradeProductIdentity {
   std::optional<std::vector<std::string>> ProductNoUser;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+template <>
+inline constexpr auto record_of<IdentificationTradeProductIdentity> =
+    record<IdentificationTradeProductIdentity>("IdentificationTradeProductIdentity",
+        member("TradeNameJP", &IdentificationTradeProductIdentity::TradeNameJP),
+        member("TradeNameEN", &IdentificationTradeProductIdentity::TradeNameEN),
+        member("OtherName", &IdentificationTradeProductIdentity::OtherName),
+        member("ProductNoUser", &IdentificationTradeProductIdentity::ProductNoUser),
+        member("AdditionalInfo", &IdentificationTradeProductIdentity::AdditionalInfo));
 
 struct IdentificationUseAndUseAdvisedAgainst {
   std::optional<std::vector<std::string>> Use;
   std::optional<std::vector<std::string>> UseAdvisedAgainst;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+template <>
+inline constexpr auto record_of<IdentificationUseAndUseAdvisedAgainst> =
+    record<IdentificationUseAndUseAdvisedAgainst>("IdentificationUseAndUseAdvisedAgainst",
+        member("Use", &IdentificationUseAndUseAdvisedAgainst::Use),
+        member("UseAdvisedAgainst", &IdentificationUseAndUseAdvisedAgainst::UseAdvisedAgainst),
+        member("AdditionalInfo", &IdentificationUseAndUseAdvisedAgainst::AdditionalInfo));
 
 struct Identification {
   std::optional<IdentificationTradeProductIdentity> TradeProductIdentity;
@@ -94,5 +141,21 @@ struct Identification {
   std::optional<IdentificationDomesticManufacturerInformation> DomesticManufacturerInformation;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+template <>
+inline constexpr auto record_of<Identification> = record<Identification>("Identification",
+    member("TradeProductIdentity", &Identification::TradeProductIdentity),
+    member("SpecificationNo", &Identification::SpecificationNo),
+    member("SupplierInformation", &Identification::SupplierInformation),
+    member("UseAndUseAdvisedAgainst", &Identification::UseAndUseAdvisedAgainst),
+    member("DomesticManufacturerInformation", &Identification::DomesticManufacturerInformation),
+    member("AdditionalInfo", &Identification::AdditionalInfo));
 
 }  // namespace vormell::schema
+
+VORMELL_EXTERN_RECORD(vormell::schema::IdentificationSupplierInformationEmergencyContact);
+VORMELL_EXTERN_RECORD(vormell::schema::IdentificationDomesticManufacturerInformationEmergencyContact);
+VORMELL_EXTERN_RECORD(vormell::schema::IdentificationSupplierInformation);
+VORMELL_EXTERN_RECORD(vormell::schema::IdentificationDomesticManufacturerInformation);
+VORMELL_EXTERN_RECORD(vormell::schema::IdentificationTradeProductIdentity);
+VORMELL_EXTERN_RECORD(vormell::schema::IdentificationUseAndUseAdvisedAgainst);
+VORMELL_EXTERN_RECORD(vormell::schema::Identification);

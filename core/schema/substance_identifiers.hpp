@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/schema/record.hpp"
 #include "core/schema/shared.hpp"
 
 namespace vormell::schema {
@@ -16,27 +17,58 @@ struct SubstanceIdentifiersSubstanceNames {
   std::optional<std::string> CasInventoryName;
   std::optional<std::string> GenericName;
 };
+template <>
+inline constexpr auto record_of<SubstanceIdentifiersSubstanceNames> =
+    record<SubstanceIdentifiersSubstanceNames>(
+        "SubstanceIdentifiersSubstanceNames",
+        member("IupacName", &SubstanceIdentifiersSubstanceNames::IupacName),
+        member("CasInventoryName", &SubstanceIdentifiersSubstanceNames::CasInventoryName),
+        member("GenericName", &SubstanceIdentifiersSubstanceNames::GenericName));
 
 struct SubstanceIdentifiersCommonName {
   std::optional<std::vector<std::string>> OtherName;
 };
+template <>
+inline constexpr auto record_of<SubstanceIdentifiersCommonName> =
+    record<SubstanceIdentifiersCommonName>(
+        "SubstanceIdentifiersCommonName",
+        member("OtherName", &SubstanceIdentifiersCommonName::OtherName));
 
 // FullText holds one CAS number per text; the readers never split a joined one.
 struct SubstanceIdentifiersSubstanceIdentityCASno {
   std::optional<std::vector<std::string>> FullText;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+template <>
+inline constexpr auto record_of<SubstanceIdentifiersSubstanceIdentityCASno> =
+    record<SubstanceIdentifiersSubstanceIdentityCASno>(
+        "SubstanceIdentifiersSubstanceIdentityCASno",
+        member<StringOrList>("FullText", &SubstanceIdentifiersSubstanceIdentityCASno::FullText),
+        member("AdditionalInfo", &SubstanceIdentifiersSubstanceIdentityCASno::AdditionalInfo));
 
 struct SubstanceIdentifiersSubstanceIdentityOtherNo {
   std::optional<std::string> IdentityName;
   std::optional<std::string> FullText;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+template <>
+inline constexpr auto record_of<SubstanceIdentifiersSubstanceIdentityOtherNo> =
+    record<SubstanceIdentifiersSubstanceIdentityOtherNo>(
+        "SubstanceIdentifiersSubstanceIdentityOtherNo",
+        member("IdentityName", &SubstanceIdentifiersSubstanceIdentityOtherNo::IdentityName),
+        member<JoinedLines>("FullText", &SubstanceIdentifiersSubstanceIdentityOtherNo::FullText),
+        member("AdditionalInfo", &SubstanceIdentifiersSubstanceIdentityOtherNo::AdditionalInfo));
 
 struct SubstanceIdentifiersSubstanceIdentity {
   std::optional<SubstanceIdentifiersSubstanceIdentityCASno> CASno;
   std::optional<std::vector<SubstanceIdentifiersSubstanceIdentityOtherNo>> OtherNo;
 };
+template <>
+inline constexpr auto record_of<SubstanceIdentifiersSubstanceIdentity> =
+    record<SubstanceIdentifiersSubstanceIdentity>(
+        "SubstanceIdentifiersSubstanceIdentity",
+        member("CASno", &SubstanceIdentifiersSubstanceIdentity::CASno),
+        member("OtherNo", &SubstanceIdentifiersSubstanceIdentity::OtherNo));
 
 struct SubstanceIdentifiers {
   std::optional<SubstanceIdentifiersSubstanceNames> SubstanceNames;
@@ -45,5 +77,21 @@ struct SubstanceIdentifiers {
   std::optional<bool> CBI;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+template <>
+inline constexpr auto record_of<SubstanceIdentifiers> =
+    record<SubstanceIdentifiers>(
+        "SubstanceIdentifiers",
+        member("SubstanceNames", &SubstanceIdentifiers::SubstanceNames),
+        member("CommonName", &SubstanceIdentifiers::CommonName),
+        member("SubstanceIdentity", &SubstanceIdentifiers::SubstanceIdentity),
+        member("CBI", &SubstanceIdentifiers::CBI),
+        member("AdditionalInfo", &SubstanceIdentifiers::AdditionalInfo));
 
 }  // namespace vormell::schema
+
+VORMELL_EXTERN_RECORD(vormell::schema::SubstanceIdentifiersSubstanceNames);
+VORMELL_EXTERN_RECORD(vormell::schema::SubstanceIdentifiersCommonName);
+VORMELL_EXTERN_RECORD(vormell::schema::SubstanceIdentifiersSubstanceIdentityCASno);
+VORMELL_EXTERN_RECORD(vormell::schema::SubstanceIdentifiersSubstanceIdentityOtherNo);
+VORMELL_EXTERN_RECORD(vormell::schema::SubstanceIdentifiersSubstanceIdentity);
+VORMELL_EXTERN_RECORD(vormell::schema::SubstanceIdentifiers);
