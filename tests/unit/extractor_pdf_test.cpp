@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "core/base/log.hpp"
+#include "core/converter/extractor/extract.hpp"
+#include "core/converter/extractor/pdf.hpp"
+#include "extractor_test_support.hpp"
+
+namespace vormell::extractor {
+namespace {
+
+using testing::numbered_lines;
+using testing::pdf_with_lines;
+using testing::read_file;
+using testing::ScopedEnv;
+using testing::ScratchDir;
+
+const std::string kCorpus = std::string(VORMELL_SOURCE_DIR) + "/../shared/corpus/";
+
+std::vector<log::Event> choice_events(const log::ScopedLogCapture& capture) {
+  std::vector<log::Event> out;
+  for (auto& e : capture.events())
+    if (e.field("pt_chars")) out.push_back(e);
+  return out;
+}
+
+TEST(ChoosePdfText, LongBuiltinTextWinsOnlyOverAShortOrMuchShorterPdftotextText) {
+  const struct {
+    std::size_t builtin_chars;
+    std::size_t pdftotext_chars;
+    bool builtin_wins;
+  } cases[] = {
+      {400, 299, true},   // 29900 < 30000
+      {400, 300, false},  // a tie goes to pdftotext
+      {1000, 150, true},
+      {1000, 749, true},
+      {1000, 750, false},
+      {199, 5, false},  // a short built-in text never wins
+      {200, 199, true},
+      {0, 0, false},
+      {200, 5000, false},
+  };
+  for (const auto& c : cases) {
+    const log::ScopedLogCapture capture;
+    // White space around the pdftotext text does not count.
+    const std::string pdftotext = " \f" + std::string(c.pdftotext_chars, 'p') + "\n\f";
+    const std::string chosen = choose_pdf_text(std::string(c.builtin_chars, 'b'), c.builtin_chars, pdftotext);
+    EXPECT_EQ(chosen, c.builtin_wins ? std::string(c.builtin_chars, 'b') : pdftotext)
+        << c.builtin_chars << " vs " << c.pdftotext_chars;
+    const auto events = choice_events(capture);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].level, log::Level::Debug);
+    EXPECT_EQ(events[0].target, "vormell_core::converter::extractor");
+    EXPECT_EQ(*events[0].field("pt_chars"), std::to_string(c.pdftotext_chars));
+    EXPECT_EQ(*events[0].field("builtin_chars"), std::to_string(c.builtin_chars));
+    EXPECT_NE(events[0].message.find(c.builtin_wins ? "insufficient" : "pdftotext preferred"),
+              std::string::npos);
+  }
+}
+
+TEST(TrimmedCharCount, CountsCharactersInsideTheWhiteSpace) {
+  EXPECT_EQ(trimmed_char_count("\u3000 安全データ \f\n"), 5u);
+  EXPECT_EQ(trimmed_char_count(" \f "), 0u);
+}
+
+TEST(RunPdftotext, AbsentUnlessTheProgramPrintsText) {
+  const struct {
+    const char* body;
+    std::optional<std::string> text;
+  } cases[] = {
+      {"printf '  text\\n\\f'", "  text\n\f"},  // passed on untrimmed
+      {"printf 'ab\\377cd'", "ab\uFFFDcd"},
+      {"printf 'text'; exit 3", std::nullopt},
+      {"printf '\\f \\f  \\n'", std::nullopt},
+      {"exit 0", std::nullopt},
+      {"kill -9 $$", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const ScratchDir bin;
+    bin.write_program("pdftotext", c.body);
+    const ScopedEnv path("PATH", bin.path().string());
+    EXPECT_EQ(run_pdftotext("any.pdf"), c.text) << c.body;
+  }
+  const ScratchDir empty;
+  const ScopedEnv path("PATH", empty.path().string());
+  EXPECT_EQ(run_pdftotext("any.pdf"), std::nullopt);
+}
+
+TEST(RunPdftotext, PathGoesAsAFileNeverAsAnOption) {
+  const ScratchDir bin;
+  bin.write_program("pdftotext", "printf '[%s]' \"$@\"");
+  const ScopedEnv path("PATH", bin.path().string());
+  EXPECT_EQ(run_pdftotext("-layout.pdf"), "[./-layout.pdf][-]");
+  EXPECT_EQ(run_pdftotext("/data/sds.pdf"), "[/data/sds.pdf][-]");
+  EXPECT_EQ(run_pdftotext("bad\xff.pdf"), std::nullopt);
+}
+
+TEST(BuiltinPdfText, ReadsTheTextLayer) {
+  const ScratchDir dir;
+  const std::string pdf = dir.write("two.pdf", pdf_with_lines({"Product name: Ethanol", "CAS 64-17-5"}));
+  const std::string text = builtin_pdf_text_task(pdf);
+  EXPECT_NE(text.find("Product name: Ethanol"), std::string::npos) << text;
+  EXPECT_NE(text.find("CAS 64-17-5"), std::string::npos) << text;
+}
+
+TEST(BuiltinPdfText, DamagedFilesGiveAnEmptyTextAndADebugEvent) {
+  const ScratchDir dir;
+  const std::string sample = read_file(kCorpus + "en/fisher_1.pdf");
+  ASSERT_FALSE(sample.empty());
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool may_recover;  // poppler rebuilds what it can of a cut file
+  } cases[] = {
+      {"empty.pdf", "", false},
+      {"text.pdf", "this is a plain text file, not a PDF\n", false},
+      {"header.pdf", "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Type", false},
+      {"half.pdf", sample.substr(0, sample.size() / 2), true},
+      {"tail.pdf", sample.substr(sample.size() / 2), true},
+  };
+  for (const auto& c : cases) {
+    const log::ScopedLogCapture capture;
+    const std::string text = builtin_pdf_text_task(dir.write(c.name, c.bytes));
+    if (c.may_recover) continue;  // no crash and no hang is the point
+    EXPECT_EQ(text, "") << c.name;
+    bool reported = false;
+    for (const auto& e : capture.events())
+      reported |= e.level == log::Level::Debug && e.message.find("built-in PDF extractor failed") != std::string::npos;
+    EXPECT_TRUE(reported) << c.name;
+  }
+  EXPECT_EQ(builtin_pdf_text_task(dir.file("missing.pdf")), "");
+}
+
+TEST(ChosenPdfText, WithoutPdftotextTheBuiltinTextIsTakenWithoutAChoice) {
+  const ScratchDir dir, bin;
+  const std::string pdf = dir.write("a.pdf", pdf_with_lines(numbered_lines(3)));
+  const ScopedEnv path("PATH", bin.path().string());
+  const log::ScopedLogCapture capture;
+  EXPECT_NE(chosen_pdf_text(pdf).find("line 3 of the sample text"), std::string::npos);
+  EXPECT_TRUE(choice_events(capture).empty());
+}
+
+TEST(ChosenPdfText, BothCandidatesAreReadAndCompared) {
+  const ScratchDir dir, bin;
+  const std::string pdf = dir.write("a.pdf", pdf_with_lines(numbered_lines(20)));  // 600 characters
+  bin.write_program("pdftotext", "printf 'short'");
+  const ScopedEnv path("PATH", bin.path().string());
+  const log::ScopedLogCapture capture;
+  EXPECT_NE(chosen_pdf_text(pdf).find("line 20 of the sample text"), std::string::npos);
+  const auto events = choice_events(capture);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(*events[0].field("pt_chars"), "5");
+}
+
+// The whole chain, with pdftoppm and tesseract stood in for on PATH.
+TEST(ExtractFileTextPdf, ShortTextGoesToOcrWhoseFailureIsReported) {
+  const ScratchDir dir;
+  const std::string pdf = dir.write("short.pdf", pdf_with_lines(numbered_lines(5)));  // 150 characters
+  const struct {
+    const char* pdftoppm;  // nullptr: not installed
+    const char* tesseract;
+    const char* result_start;  // text or rendered error
+  } cases[] = {
+      {nullptr, nullptr,
+       "PDF appears to be image-only (OCR unavailable): Extraction failed: pdftoppm not found (No such "
+       "file or directory). Install poppler: `brew install poppler` / `apt install poppler-utils` / https://"},
+      {"exit 1", nullptr,
+       "PDF appears to be image-only (OCR unavailable): Extraction failed: pdftoppm exited with exit status: 1"},
+      {": > \"$5-1.png\"", nullptr, "line 1 of the sample text.....\nline 2"},  // no tesseract: short text kept
+      {": > \"$5-1.png\"", "printf ' \\n' > \"$2.txt\"", "line 1 of the sample text.....\nline 2"},
+      {": > \"$5-1.png\"", "printf 'SCANNED TEXT' > \"$2.txt\"", "SCANNED TEXT\n"},
+  };
+  for (const auto& c : cases) {
+    const ScratchDir bin;
+    if (c.pdftoppm) bin.write_program("pdftoppm", c.pdftoppm);
+    if (c.tesseract) bin.write_program("tesseract", c.tesseract);
+    const ScopedEnv path("PATH", bin.path().string());
+    auto text = extract_file_text(pdf, 80000);
+    const std::string got = text ? *text : text.error().message();
+    EXPECT_TRUE(got.starts_with(c.result_start)) << got;
+    if (!text) {
+      EXPECT_EQ(text.error().kind, ErrorKind::OcrUnavailable);
+    }
+  }
+}
+
+TEST(ExtractFileTextPdf, LongTextNeedsNoOcr) {
+  const ScratchDir dir, bin;
+  const std::string pdf = dir.write("long.pdf", pdf_with_lines(numbered_lines(7)));  // 210 characters
+  bin.write_program("pdftoppm", "exit 1");
+  const ScopedEnv path("PATH", bin.path().string());
+  auto text = extract_file_text(pdf, 80000);
+  ASSERT_TRUE(text.has_value()) << text.error().message();
+  EXPECT_NE(text->find("line 7 of the sample text"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vormell::extractor
