@@ -1,0 +1,579 @@
+#include "core/json/cursor.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/base/unicode.hpp"
+#include "core/json/text.hpp"
+
+namespace vormell::json {
+
+std::string JsonError::text() const {
+  if (line == 0) return message;
+  return message + " at line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+double Number::as_double() const {
+  switch (form) {
+    case Form::Unsigned: return static_cast<double>(u);
+    case Form::Signed: return static_cast<double>(i);
+    case Form::Float: return f;
+  }
+  return f;
+}
+
+std::string Number::found() const {
+  switch (form) {
+    case Form::Unsigned: return found_unsigned(u);
+    case Form::Signed: return found_signed(i);
+    case Form::Float: return found_float(f);
+  }
+  return found_float(f);
+}
+
+Value Number::to_value() const {
+  switch (form) {
+    case Form::Unsigned: return Value(u);
+    case Form::Signed: return Value(i);
+    case Form::Float: return Value(f);
+  }
+  return Value(f);
+}
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Length of the valid UTF-8 sequence at `s[i]` (a byte >= 0x80), 0 if invalid.
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = b(i);
+  std::size_t n;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k) {
+    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
+  }
+  return n;
+}
+
+}  // namespace
+
+JsonError Cursor::error_at(std::size_t index, std::string message) const {
+  index = std::min(index, text_.size());
+  std::string_view before = text_.substr(0, index);
+  auto lines = static_cast<std::uint32_t>(std::count(before.begin(), before.end(), '\n'));
+  std::size_t line_start = before.rfind('\n');
+  line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
+  return JsonError{std::move(message), lines + 1, static_cast<std::uint32_t>(index - line_start)};
+}
+
+std::optional<JsonError> Cursor::enter() {
+  if (--allowance_ == 0) {
+    ++allowance_;
+    return error_at_next("recursion limit exceeded");
+  }
+  eat();
+  return std::nullopt;
+}
+
+JsonResult<bool> Cursor::next_element(bool& first) {
+  auto c = peek_past_blanks();
+  if (!c) return std::unexpected(error_at_next("EOF while parsing a list"));
+  if (*c == ']') return false;
+  if (*c == ',' && !first) {
+    eat();
+    c = peek_past_blanks();
+    if (!c) return std::unexpected(error_at_next("EOF while parsing a value"));
+    if (*c == ']') return std::unexpected(error_at_next("trailing comma"));
+    return true;
+  }
+  if (first) {
+    first = false;
+    return true;
+  }
+  return std::unexpected(error_at_next("expected `,` or `]`"));
+}
+
+JsonResult<bool> Cursor::next_entry(bool& first) {
+  auto c = peek_past_blanks();
+  if (!c) return std::unexpected(error_at_next("EOF while parsing an object"));
+  if (*c == '}') return false;
+  if (*c == ',' && !first) {
+    eat();
+    c = peek_past_blanks();
+  } else if (first) {
+    first = false;
+  } else {
+    return std::unexpected(error_at_next("expected `,` or `}`"));
+  }
+  if (!c) return std::unexpected(error_at_next("EOF while parsing a value"));
+  if (*c == '"') return true;
+  if (*c == '}') return std::unexpected(error_at_next("trailing comma"));
+  return std::unexpected(error_at_next("key must be a string"));
+}
+
+JsonResult<std::string_view> Cursor::key() { return string(); }
+
+std::optional<JsonError> Cursor::colon() {
+  auto c = peek_past_blanks();
+  if (!c) return error_at_next("EOF while parsing an object");
+  if (*c != ':') return error_at_next("expected `:`");
+  eat();
+  return std::nullopt;
+}
+
+std::optional<JsonError> Cursor::end_array() {
+  auto c = peek_past_blanks();
+  if (!c) return error_at_next("EOF while parsing a list");
+  if (*c == ']') {
+    eat();
+    return std::nullopt;
+  }
+  if (*c == ',') {
+    eat();
+    auto d = peek_past_blanks();
+    return error_at_next(d && *d == ']' ? "trailing comma" : "trailing characters");
+  }
+  return error_at_next("expected `,` or `]`");
+}
+
+std::optional<JsonError> Cursor::end_object() {
+  auto c = peek_past_blanks();
+  if (!c) return error_at_next("EOF while parsing an object");
+  if (*c == '}') {
+    eat();
+    return std::nullopt;
+  }
+  return error_at_next(*c == ',' ? "trailing comma" : "trailing characters");
+}
+
+void Cursor::close_quietly(char bracket) {
+  auto c = peek_past_blanks();
+  if (c && *c == bracket) eat();
+}
+
+std::optional<JsonError> Cursor::parse_escape(bool keep) {
+  if (at_end()) return error_here("EOF while parsing a string");
+  char c = text_[pos_++];
+  char plain = 0;
+  switch (c) {
+    case '"': plain = '"'; break;
+    case '\\': plain = '\\'; break;
+    case '/': plain = '/'; break;
+    case 'b': plain = '\b'; break;
+    case 'f': plain = '\f'; break;
+    case 'n': plain = '\n'; break;
+    case 'r': plain = '\r'; break;
+    case 't': plain = '\t'; break;
+    case 'u': break;
+    default: return error_here("invalid escape");
+  }
+  if (plain) {
+    if (keep) scratch_ += plain;
+    return std::nullopt;
+  }
+  auto hex4 = [&](std::uint32_t& out) -> std::optional<JsonError> {
+    out = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (at_end()) return error_here("EOF while parsing a string");
+      int h = hex_value(text_[pos_++]);
+      if (h < 0) return error_here("invalid escape");
+      out = out * 16 + static_cast<std::uint32_t>(h);
+    }
+    return std::nullopt;
+  };
+  std::uint32_t cp;
+  if (auto e = hex4(cp)) return e;
+  if (cp >= 0xDC00 && cp <= 0xDFFF) return error_here("invalid unicode code point");
+  if (cp >= 0xD800 && cp <= 0xDBFF) {
+    if (at_end()) return error_here("EOF while parsing a string");
+    if (text_[pos_] != '\\') return error_at_next("lone leading surrogate in hex escape");
+    ++pos_;
+    if (at_end()) return error_here("EOF while parsing a string");
+    if (text_[pos_++] != 'u') return error_here("unexpected end of hex escape");
+    std::uint32_t low;
+    if (auto e = hex4(low)) return e;
+    if (low < 0xDC00 || low > 0xDFFF) return error_here("lone leading surrogate in hex escape");
+    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+  }
+  if (keep) unicode::append_utf8(scratch_, static_cast<char32_t>(cp));
+  return std::nullopt;
+}
+
+std::optional<JsonError> Cursor::scan_string(bool keep) {
+  eat();  // the opening quote
+  scratch_.clear();
+  std::size_t run = pos_;
+  bool escaped = false;
+  while (true) {
+    if (at_end()) return error_here("EOF while parsing a string");
+    auto c = static_cast<unsigned char>(text_[pos_]);
+    if (c == '"') {
+      if (keep && escaped) {
+        scratch_.append(text_.substr(run, pos_ - run));
+        last_ = scratch_;
+      } else {
+        // Texts without escapes are the common case: view them in place.
+        last_ = text_.substr(run, pos_ - run);
+      }
+      ++pos_;
+      return std::nullopt;
+    }
+    if (c == '\\') {
+      if (keep) scratch_.append(text_.substr(run, pos_ - run));
+      escaped = true;
+      ++pos_;
+      if (auto e = parse_escape(keep)) return e;
+      run = pos_;
+    } else if (c < 0x20) {
+      ++pos_;
+      return error_here("control character (\\u0000-\\u001F) found while parsing a string");
+    } else if (c < 0x80) {
+      ++pos_;
+    } else {
+      std::size_t n = utf8_length(text_, pos_);
+      if (n == 0) {
+        ++pos_;
+        return error_here("invalid unicode code point");
+      }
+      pos_ += n;
+    }
+  }
+}
+
+JsonResult<std::string_view> Cursor::string() {
+  if (auto e = scan_string(true)) return std::unexpected(std::move(*e));
+  return last_;
+}
+
+std::optional<JsonError> Cursor::skip_string() { return scan_string(false); }
+
+JsonResult<Number> Cursor::number() {
+  std::size_t start = pos_;
+  bool negative = false;
+  if (text_[pos_] == '-') {
+    negative = true;
+    ++pos_;
+    if (at_end()) return std::unexpected(error_here("EOF while parsing a value"));
+  }
+  char c = text_[pos_];
+  if (c == '0') {
+    ++pos_;
+    if (!at_end() && is_digit(text_[pos_])) return std::unexpected(error_at_next("invalid number"));
+  } else if (is_digit(c)) {
+    while (!at_end() && is_digit(text_[pos_])) ++pos_;
+  } else {
+    ++pos_;
+    return std::unexpected(error_here("invalid number"));
+  }
+  std::size_t int_begin = start + (negative ? 1 : 0), int_end = pos_;
+  bool is_float = false;
+  if (!at_end() && text_[pos_] == '.') {
+    ++pos_;
+    if (at_end()) return std::unexpected(error_at_next("EOF while parsing a value"));
+    if (!is_digit(text_[pos_])) return std::unexpected(error_at_next("invalid number"));
+    while (!at_end() && is_digit(text_[pos_])) ++pos_;
+    is_float = true;
+  }
+  if (!at_end() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+    ++pos_;
+    if (!at_end() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+    if (at_end()) return std::unexpected(error_here("EOF while parsing a value"));
+    if (!is_digit(text_[pos_])) {
+      ++pos_;
+      return std::unexpected(error_here("invalid number"));
+    }
+    while (!at_end() && is_digit(text_[pos_])) ++pos_;
+    is_float = true;
+  }
+  std::string_view lexeme = text_.substr(start, pos_ - start);
+  Number n{Number::Form::Float};
+  if (!is_float) {
+    std::uint64_t u = 0;
+    auto r = std::from_chars(text_.data() + int_begin, text_.data() + int_end, u);
+    if (r.ec == std::errc()) {
+      if (!negative) {
+        n.form = Number::Form::Unsigned;
+        n.u = u;
+        return n;
+      }
+      if (u != 0 && u <= (std::uint64_t{1} << 63)) {
+        n.form = Number::Form::Signed;
+        n.i = static_cast<std::int64_t>(0 - u);
+        return n;
+      }
+    }
+  }
+  auto r = std::from_chars(lexeme.data(), lexeme.data() + lexeme.size(), n.f);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too large is an error; too small becomes zero. Decide by the decimal
+    // exponent of the first significant digit.
+    std::size_t p = int_begin;
+    long long position = 0;  // exponent of the digit at p
+    long long first = std::numeric_limits<long long>::min();
+    position = static_cast<long long>(int_end - int_begin) - 1;
+    for (; p < lexeme.size() + start; ++p) {
+      char d = text_[p];
+      if (d == '.') continue;
+      if (d == 'e' || d == 'E') break;
+      if (d != '0') {
+        first = position;
+        break;
+      }
+      --position;
+    }
+    long long exponent = 0;
+    std::size_t e_at = lexeme.find_first_of("eE");
+    if (e_at != std::string_view::npos) {
+      std::string_view digits = lexeme.substr(e_at + 1);
+      bool minus = !digits.empty() && digits[0] == '-';
+      if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+      for (char d : digits) exponent = std::min<long long>(exponent * 10 + (d - '0'), 1LL << 40);
+      if (minus) exponent = -exponent;
+    }
+    if (first != std::numeric_limits<long long>::min() && first + exponent > 0) {
+      return std::unexpected(error_here("number out of range"));
+    }
+    n.f = negative ? -0.0 : 0.0;
+  }
+  return n;
+}
+
+std::optional<JsonError> Cursor::literal(std::string_view word) {
+  ++pos_;
+  for (std::size_t k = 1; k < word.size(); ++k) {
+    if (at_end()) return error_here("EOF while parsing a value");
+    if (text_[pos_++] != word[k]) return error_here("expected ident");
+  }
+  return std::nullopt;
+}
+
+JsonError Cursor::invalid_type(std::string_view expected) {
+  if (at_end()) return error_at_next("EOF while parsing a value");
+  std::string found;
+  switch (text_[pos_]) {
+    case 'n':
+      if (auto e = literal("null")) return *e;
+      found = "null";
+      break;
+    case 't':
+      if (auto e = literal("true")) return *e;
+      found = found_bool(true);
+      break;
+    case 'f':
+      if (auto e = literal("false")) return *e;
+      found = found_bool(false);
+      break;
+    case '"': {
+      auto s = string();
+      if (!s) return s.error();
+      found = found_string(*s);
+      break;
+    }
+    case '[': found = "sequence"; break;
+    case '{': found = "map"; break;
+    default:
+      if (text_[pos_] == '-' || is_digit(text_[pos_])) {
+        auto n = number();
+        if (!n) return n.error();
+        found = n->found();
+        break;
+      }
+      return error_at_next("expected value");
+  }
+  return error_here(json::invalid_type(found, expected));
+}
+
+std::optional<JsonError> Cursor::skip_value() {
+  // One byte per open container: '[' or '{'. Depth costs heap, not stack.
+  std::vector<char> open;
+  while (true) {
+    // A value is expected here.
+    auto c = peek_past_blanks();
+    if (!c) return error_at_next("EOF while parsing a value");
+    switch (*c) {
+      case 'n':
+        if (auto e = literal("null")) return e;
+        break;
+      case 't':
+        if (auto e = literal("true")) return e;
+        break;
+      case 'f':
+        if (auto e = literal("false")) return e;
+        break;
+      case '"':
+        if (auto e = skip_string()) return e;
+        break;
+      case '[': {
+        eat();
+        auto d = peek_past_blanks();
+        if (d && *d == ']') {
+          eat();
+        } else {
+          open.push_back('[');
+          continue;
+        }
+        break;
+      }
+      case '{': {
+        eat();
+        auto d = peek_past_blanks();
+        if (d && *d == '}') {
+          eat();
+          break;
+        }
+        if (!d) return error_at_next("EOF while parsing an object");
+        if (*d != '"') return error_at_next("key must be a string");
+        if (auto e = skip_string()) return e;
+        if (auto e = colon()) return e;
+        open.push_back('{');
+        continue;
+      }
+      default:
+        if (*c == '-' || is_digit(*c)) {
+          auto n = number();
+          // A skipped number is only checked for its form, not its range.
+          if (!n && n.error().message != "number out of range") return n.error();
+          break;
+        }
+        return error_at_next("expected value");
+    }
+    // After a value: close containers or move to the next element.
+    while (!open.empty()) {
+      auto d = peek_past_blanks();
+      if (open.back() == '[') {
+        if (!d) return error_at_next("EOF while parsing a list");
+        if (*d == ']') {
+          eat();
+          open.pop_back();
+          continue;
+        }
+        if (*d != ',') return error_at_next("expected `,` or `]`");
+        eat();
+        auto e = peek_past_blanks();
+        if (e && *e == ']') return error_at_next("trailing comma");
+        break;
+      }
+      if (!d) return error_at_next("EOF while parsing an object");
+      if (*d == '}') {
+        eat();
+        open.pop_back();
+        continue;
+      }
+      if (*d != ',') return error_at_next("expected `,` or `}`");
+      eat();
+      auto e = peek_past_blanks();
+      if (!e) return error_at_next("EOF while parsing a value");
+      if (*e == '}') return error_at_next("trailing comma");
+      if (*e != '"') return error_at_next("key must be a string");
+      if (auto err = skip_string()) return err;
+      if (auto err = colon()) return err;
+      break;
+    }
+    if (open.empty()) return std::nullopt;
+  }
+}
+
+JsonResult<Value> Cursor::parse_value() {
+  auto c = peek_past_blanks();
+  if (!c) return std::unexpected(error_at_next("EOF while parsing a value"));
+  switch (*c) {
+    case 'n':
+      if (auto e = literal("null")) return std::unexpected(*e);
+      return Value();
+    case 't':
+      if (auto e = literal("true")) return std::unexpected(*e);
+      return Value(true);
+    case 'f':
+      if (auto e = literal("false")) return std::unexpected(*e);
+      return Value(false);
+    case '"': {
+      auto s = string();
+      if (!s) return std::unexpected(s.error());
+      return Value(std::string(*s));
+    }
+    case '[': {
+      if (auto e = enter()) return std::unexpected(*e);
+      Array items;
+      bool first = true;
+      while (true) {
+        auto more = next_element(first);
+        if (!more) return std::unexpected(more.error());
+        if (!*more) break;
+        auto v = parse_value();
+        if (!v) return std::unexpected(v.error());
+        items.push_back(std::move(*v));
+      }
+      leave();
+      if (auto e = end_array()) return std::unexpected(*e);
+      return Value(std::move(items));
+    }
+    case '{': {
+      if (auto e = enter()) return std::unexpected(*e);
+      std::vector<Entry> entries;
+      bool first = true;
+      while (true) {
+        auto more = next_entry(first);
+        if (!more) return std::unexpected(more.error());
+        if (!*more) break;
+        auto k = key();
+        if (!k) return std::unexpected(k.error());
+        std::string name(*k);
+        if (auto e = colon()) return std::unexpected(*e);
+        auto v = parse_value();
+        if (!v) return std::unexpected(v.error());
+        entries.push_back(Entry{std::move(name), std::move(*v)});
+      }
+      leave();
+      if (auto e = end_object()) return std::unexpected(*e);
+      return Value(Object::from_entries(std::move(entries)));
+    }
+    default:
+      if (*c == '-' || is_digit(*c)) {
+        auto n = number();
+        if (!n) return std::unexpected(n.error());
+        return n->to_value();
+      }
+      return std::unexpected(error_at_next("expected value"));
+  }
+}
+
+std::optional<JsonError> Cursor::finish() {
+  if (peek_past_blanks()) return error_at_next("trailing characters");
+  return std::nullopt;
+}
+
+JsonResult<Value> parse(std::string_view text) {
+  Cursor in(text);
+  auto v = in.parse_value();
+  if (!v) return v;
+  if (auto e = in.finish()) return std::unexpected(*e);
+  return v;
+}
+
+}  // namespace vormell::json

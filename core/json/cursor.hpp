@@ -1,0 +1,108 @@
+// The reader over one UTF-8 JSON text. Record readers drive it step by step
+// (the text route); it also builds value trees. Errors carry their line and
+// column: `error_at_next` designates the next character (1-based column),
+// `error_here` the place after what has been consumed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/json/error.hpp"
+#include "core/json/value.hpp"
+
+namespace vormell::json {
+
+struct Number {
+  enum class Form : std::uint8_t { Unsigned, Signed, Float } form;
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  double f = 0;
+
+  double as_double() const;
+  std::string found() const;
+  Value to_value() const;
+};
+
+class Cursor {
+ public:
+  static constexpr int kNesting = 128;
+
+  explicit Cursor(std::string_view text) : text_(text) {}
+
+  // Skips blanks; the next byte, or nothing at the end.
+  std::optional<char> peek_past_blanks() {
+    while (pos_ < text_.size()) {
+      char c = text_[pos_];
+      if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return c;
+      ++pos_;
+    }
+    return std::nullopt;
+  }
+  void eat() { ++pos_; }
+  bool at_end() const { return pos_ >= text_.size(); }
+  std::size_t offset() const { return pos_; }
+
+  JsonError error_here(std::string message) const { return error_at(pos_, std::move(message)); }
+  JsonError error_at_next(std::string message) const {
+    return error_at(pos_ + 1 < text_.size() ? pos_ + 1 : text_.size(), std::move(message));
+  }
+  // Gives an unplaced error the current place.
+  void place(JsonError& e) const {
+    if (!e.placed()) e = error_here(std::move(e.message));
+  }
+
+  // One nesting level for an array or object about to be entered (the
+  // bracket is the next byte and is consumed on success).
+  std::optional<JsonError> enter();
+  void leave() { ++allowance_; }
+
+  // After `[` (or `{`): whether another element (entry) follows. `first` is
+  // true before the first one. On an entry, the cursor stands at its key.
+  JsonResult<bool> next_element(bool& first);
+  JsonResult<bool> next_entry(bool& first);
+  // Reads a key string (the cursor at its quote) and the colon after it is
+  // left for `colon`.
+  JsonResult<std::string_view> key();
+  std::optional<JsonError> colon();
+
+  // The closing steps of an array or object whose content has been read;
+  // errors here are syntax faults after the last wanted element.
+  std::optional<JsonError> end_array();
+  std::optional<JsonError> end_object();
+  // After a failure inside: blanks, and the closing bracket if it is next.
+  void close_quietly(char bracket);
+
+  // Value steps. Each expects blanks skipped and the value's first byte next.
+  JsonResult<std::string_view> string();  // at `"`; valid until the next string
+  JsonResult<Number> number();            // at `-` or a digit
+  std::optional<JsonError> literal(std::string_view word);  // at its first letter
+  // The type error for the value at the cursor, which is read so as to name it
+  // (an array or object is named from its bracket, unconsumed).
+  JsonError invalid_type(std::string_view expected);
+
+  // Any value, not kept, at any depth, without recursion.
+  std::optional<JsonError> skip_value();
+  // Any value into a tree, within the nesting allowance.
+  JsonResult<Value> parse_value();
+  // Only blanks may follow the root value.
+  std::optional<JsonError> finish();
+
+ private:
+  JsonError error_at(std::size_t index, std::string message) const;
+  std::optional<JsonError> skip_string();
+  std::optional<JsonError> scan_string(bool keep);
+  std::optional<JsonError> parse_escape(bool keep);
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  int allowance_ = kNesting;
+  std::string scratch_;
+  std::string_view last_;
+};
+
+// A whole text as one value: what model answers are parsed with.
+JsonResult<Value> parse(std::string_view text);
+
+}  // namespace vormell::json

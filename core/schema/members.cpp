@@ -1,0 +1,311 @@
+#include "core/schema/members.hpp"
+
+#include <limits>
+
+#include "core/json/text.hpp"
+#include "core/json/write.hpp"
+
+namespace vormell::schema {
+
+namespace {
+
+using json::Kind;
+using json::Value;
+
+std::unexpected<JsonError> fail_type(const Value& v, std::string_view expected) {
+  return json::json_fail(json::invalid_type(json::found_text(v), expected));
+}
+
+bool starts_number(char c) { return c == '-' || (c >= '0' && c <= '9'); }
+
+std::unexpected<JsonError> eof(json::Cursor& in) {
+  return std::unexpected(in.error_at_next("EOF while parsing a value"));
+}
+
+// The string step of the strict readers: a string, else a type error.
+JsonResult<std::string_view> text_step(json::Cursor& in, std::string_view expected) {
+  auto c = in.peek_past_blanks();
+  if (!c) return eof(in);
+  if (*c == '"') return in.string();
+  return std::unexpected(in.invalid_type(expected));
+}
+
+JsonResult<std::optional<std::int64_t>> integer_of(const json::Number& n) {
+  using F = json::Number::Form;
+  if (n.form == F::Signed) return n.i;
+  if (n.form == F::Unsigned) {
+    if (n.u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return static_cast<std::int64_t>(n.u);
+    }
+    return json::json_fail(json::invalid_value(json::found_unsigned(n.u), "i64"));
+  }
+  return json::json_fail(json::invalid_type(json::found_float(n.f), "i64"));
+}
+
+}  // namespace
+
+JsonResult<bool> take_null(json::Cursor& in) {
+  auto c = in.peek_past_blanks();
+  if (!c || *c != 'n') return false;
+  if (auto e = in.literal("null")) return std::unexpected(*e);
+  return true;
+}
+
+JsonResult<std::optional<std::string>> read_optional_text(json::Cursor& in) {
+  auto null = take_null(in);
+  if (!null) return std::unexpected(null.error());
+  if (*null) return std::nullopt;
+  auto s = text_step(in, "a string");
+  if (!s) return std::unexpected(s.error());
+  return std::string(*s);
+}
+
+JsonResult<std::optional<double>> read_optional_number(json::Cursor& in) {
+  auto null = take_null(in);
+  if (!null) return std::unexpected(null.error());
+  if (*null) return std::nullopt;
+  auto c = in.peek_past_blanks();
+  if (!c) return eof(in);
+  if (!starts_number(*c)) return std::unexpected(in.invalid_type("f64"));
+  auto n = in.number();
+  if (!n) return std::unexpected(n.error());
+  return n->as_double();
+}
+
+JsonResult<std::optional<bool>> read_optional_flag(json::Cursor& in) {
+  auto null = take_null(in);
+  if (!null) return std::unexpected(null.error());
+  if (*null) return std::nullopt;
+  auto c = in.peek_past_blanks();
+  if (!c) return eof(in);
+  if (*c == 't' || *c == 'f') {
+    if (auto e = in.literal(*c == 't' ? "true" : "false")) return std::unexpected(*e);
+    return *c == 't';
+  }
+  return std::unexpected(in.invalid_type("a boolean"));
+}
+
+JsonResult<std::optional<std::int64_t>> read_optional_integer(json::Cursor& in) {
+  auto null = take_null(in);
+  if (!null) return std::unexpected(null.error());
+  if (*null) return std::nullopt;
+  auto c = in.peek_past_blanks();
+  if (!c) return eof(in);
+  if (!starts_number(*c)) return std::unexpected(in.invalid_type("i64"));
+  auto n = in.number();
+  if (!n) return std::unexpected(n.error());
+  auto v = integer_of(*n);
+  if (!v) in.place(v.error());
+  return v;
+}
+
+JsonResult<std::optional<TextList>> read_optional_text_list(json::Cursor& in) {
+  auto null = take_null(in);
+  if (!null) return std::unexpected(null.error());
+  if (*null) return std::nullopt;
+  auto c = in.peek_past_blanks();
+  if (!c) return eof(in);
+  if (*c != '[') return std::unexpected(in.invalid_type("a sequence"));
+  TextList list;
+  auto e = read_sequence(in, [&]() -> std::optional<JsonError> {
+    auto s = text_step(in, "a string");
+    if (!s) return s.error();
+    list.emplace_back(*s);
+    return std::nullopt;
+  });
+  if (e) return std::unexpected(*e);
+  return list;
+}
+
+JsonResult<std::optional<std::string>> read_optional_text(Value v) {
+  if (v.is_null()) return std::nullopt;
+  if (v.is_string()) return std::move(v.as_string());
+  return fail_type(v, "a string");
+}
+
+JsonResult<std::optional<double>> read_optional_number(Value v) {
+  switch (v.kind()) {
+    case Kind::Null: return std::nullopt;
+    case Kind::Unsigned: return static_cast<double>(v.as_unsigned());
+    case Kind::Signed: return static_cast<double>(v.as_signed());
+    case Kind::Float: return v.as_float();
+    default: return fail_type(v, "f64");
+  }
+}
+
+JsonResult<std::optional<bool>> read_optional_flag(Value v) {
+  if (v.is_null()) return std::nullopt;
+  if (v.kind() == Kind::Bool) return v.as_bool();
+  return fail_type(v, "a boolean");
+}
+
+JsonResult<std::optional<std::int64_t>> read_optional_integer(Value v) {
+  switch (v.kind()) {
+    case Kind::Null: return std::nullopt;
+    case Kind::Unsigned: return integer_of({json::Number::Form::Unsigned, v.as_unsigned()});
+    case Kind::Signed: return v.as_signed();
+    case Kind::Float: return integer_of({json::Number::Form::Float, 0, 0, v.as_float()});
+    default: return fail_type(v, "i64");
+  }
+}
+
+JsonResult<std::optional<TextList>> read_optional_text_list(Value v) {
+  if (v.is_null()) return std::nullopt;
+  if (!v.is_array()) return fail_type(v, "a sequence");
+  json::Array& items = v.as_array();
+  TextList list;
+  // Up front no more than 1 MiB of element storage, however long the array.
+  list.reserve(std::min(items.size(), std::size_t{1 << 20} / sizeof(std::string)));
+  for (Value& item : items) {
+    if (!item.is_string()) return fail_type(item, "a string");
+    list.push_back(std::move(item.as_string()));
+  }
+  return list;
+}
+
+namespace {
+
+std::optional<TextList> lines_or_absent(TextList lines) {
+  if (lines.empty()) return std::nullopt;
+  return lines;
+}
+
+std::string join_lines(const TextList& lines) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
+// The non-empty texts of a value read by the two tolerant text readers:
+// one string, or the strings of an array.
+JsonResult<std::optional<TextList>> lines_of(json::Cursor& in) {
+  auto c = in.peek_past_blanks();
+  if (!c) return eof(in);
+  switch (*c) {
+    case 'n':
+      if (auto e = in.literal("null")) return std::unexpected(*e);
+      return std::nullopt;
+    case 't':
+    case 'f':
+      if (auto e = in.literal(*c == 't' ? "true" : "false")) return std::unexpected(*e);
+      return std::unexpected(in.error_here(json::invalid_type(json::found_bool(*c == 't'), kTextOrLines)));
+    case '"': {
+      auto s = in.string();
+      if (!s) return std::unexpected(s.error());
+      if (s->empty()) return std::nullopt;
+      return TextList{std::string(*s)};
+    }
+    case '[': {
+      TextList lines;
+      auto e = read_sequence(in, [&]() -> std::optional<JsonError> {
+        auto s = text_step(in, "a string");
+        if (!s) return s.error();
+        if (!s->empty()) lines.emplace_back(*s);
+        return std::nullopt;
+      });
+      if (e) return std::unexpected(*e);
+      return lines_or_absent(std::move(lines));
+    }
+    case '{': {
+      // The refused object is entered before the error is placed.
+      if (auto e = in.enter()) return std::unexpected(*e);
+      in.leave();
+      in.close_quietly('}');
+      return std::unexpected(in.error_here(json::invalid_type("map", kTextOrLines)));
+    }
+    default:
+      if (starts_number(*c)) {
+        auto n = in.number();
+        if (!n) return std::unexpected(n.error());
+        return std::unexpected(in.error_here(json::invalid_type(n->found(), kTextOrLines)));
+      }
+      return std::unexpected(in.error_at_next("expected value"));
+  }
+}
+
+JsonResult<std::optional<TextList>> lines_of(Value v) {
+  switch (v.kind()) {
+    case Kind::Null: return std::nullopt;
+    case Kind::String:
+      if (v.as_string().empty()) return std::nullopt;
+      return TextList{std::move(v.as_string())};
+    case Kind::Array: {
+      TextList lines;
+      for (Value& item : v.as_array()) {
+        if (!item.is_string()) return fail_type(item, "a string");
+        if (!item.as_string().empty()) lines.push_back(std::move(item.as_string()));
+      }
+      return lines_or_absent(std::move(lines));
+    }
+    default: return fail_type(v, kTextOrLines);
+  }
+}
+
+template <class Source>
+JsonResult<std::optional<std::string>> joined(Source&& source) {
+  auto lines = lines_of(std::forward<Source>(source));
+  if (!lines) return std::unexpected(lines.error());
+  if (!*lines) return std::nullopt;
+  if ((*lines)->size() == 1) return std::move((*lines)->front());
+  return join_lines(**lines);
+}
+
+}  // namespace
+
+JsonResult<std::optional<std::string>> string_or_joined_lines(json::Cursor& in) {
+  return joined(in);
+}
+JsonResult<std::optional<std::string>> string_or_joined_lines(Value v) {
+  return joined(std::move(v));
+}
+JsonResult<std::optional<TextList>> string_or_list(json::Cursor& in) { return lines_of(in); }
+JsonResult<std::optional<TextList>> string_or_list(Value v) { return lines_of(std::move(v)); }
+
+std::string value_to_text(const json::Object& object) {
+  if (const Value* info = object.find("AdditionalInfo"); info && info->is_object()) {
+    if (const Value* full = info->as_object().find("FullText")) {
+      if (full->is_string()) return full->as_string();
+      if (full->is_array()) {
+        std::string out;
+        bool any = false;
+        for (const Value& item : full->as_array()) {
+          if (!item.is_string()) continue;
+          if (any) out += " / ";
+          out += item.as_string();
+          any = true;
+        }
+        if (any) return out;
+      }
+    }
+  }
+  if (const Value* name = object.find("ItemName");
+      name && name->is_string() && !name->as_string().empty()) {
+    return name->as_string();
+  }
+  std::string out;
+  json::write_compact(Value(object), out);
+  return out;
+}
+
+std::optional<TextList> string_or_mixed_list(Value v) {
+  if (v.is_string()) {
+    if (v.as_string().empty()) return std::nullopt;
+    return TextList{std::move(v.as_string())};
+  }
+  if (!v.is_array()) return std::nullopt;
+  TextList out;
+  for (Value& item : v.as_array()) {
+    if (item.is_string()) {
+      if (!item.as_string().empty()) out.push_back(std::move(item.as_string()));
+    } else if (item.is_object()) {
+      std::string text = value_to_text(item.as_object());
+      if (!text.empty()) out.push_back(std::move(text));
+    }
+  }
+  return lines_or_absent(std::move(out));
+}
+
+}  // namespace vormell::schema

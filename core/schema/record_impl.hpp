@@ -1,0 +1,438 @@
+// The generic readers and writers of every record, driven by its member
+// table. Included only by the .cpp files that instantiate records.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "core/json/cursor.hpp"
+#include "core/json/text.hpp"
+#include "core/schema/members.hpp"
+#include "core/schema/record.hpp"
+
+namespace vormell::schema {
+
+namespace detail {
+
+template <class F>
+struct list_of {
+  static constexpr bool value = false;
+};
+template <class E>
+struct list_of<std::vector<E>> {
+  static constexpr bool value = true;
+  using element = E;
+};
+
+template <class R, std::size_t I>
+constexpr const auto& member_at() {
+  return std::get<I>(record_of<R>.members);
+}
+
+template <class M>
+constexpr bool tolerant = !std::is_same_v<typename M::kind, Plain>;
+
+inline std::string length_message(std::size_t position, std::string_view name, std::size_t count) {
+  std::string out = "invalid length " + std::to_string(position) + ", expected struct ";
+  out += name;
+  out += " with " + std::to_string(count) + (count == 1 ? " element" : " elements");
+  return out;
+}
+
+// A record made from a sentence: the sentence fills its first member.
+template <class R>
+R from_sentence(std::string text) {
+  R rec;
+  rec.*(member_at<R, 0>().field) = std::move(text);
+  return rec;
+}
+
+template <class E>
+JsonResult<std::optional<std::vector<E>>> one_or_many(json::Value v) {
+  if (v.is_null()) return std::nullopt;
+  std::vector<E> out;
+  if (v.is_array()) {
+    json::Array& items = v.as_array();
+    out.reserve(std::min(items.size(), std::size_t{1 << 20} / sizeof(E)));
+    for (json::Value& item : items) {
+      auto r = read<E>(std::move(item));
+      if (!r) return std::unexpected(r.error());
+      out.push_back(std::move(*r));
+    }
+    return out;
+  }
+  if (v.is_object()) {
+    auto r = read_object<E>(std::move(v.as_object()));
+    if (!r) return std::unexpected(r.error());
+    out.push_back(std::move(*r));
+    return out;
+  }
+  return json::json_fail(json::invalid_type(json::found_text(v), expected_text<E>()));
+}
+
+template <class R>
+JsonResult<std::optional<R>> string_or_record(json::Value v) {
+  if (v.is_null()) return std::nullopt;
+  if (v.is_string()) {
+    if (v.as_string().empty()) return std::nullopt;
+    return from_sentence<R>(std::move(v.as_string()));
+  }
+  if (v.is_array() || v.is_object()) {
+    auto r = read<R>(std::move(v));
+    if (!r) return std::unexpected(r.error());
+    return std::move(*r);
+  }
+  return json::json_fail(json::invalid_type(json::found_text(v), expected_text<R>()));
+}
+
+// One member's value, by its reader, from either source (a cursor or a
+// parsed value). Strict readers by type; tolerant ones by tag.
+template <class M, class Source>
+auto read_member(Source&& src) {
+  using F = typename M::value_type;
+  using K = typename M::kind;
+  constexpr bool from_text = std::is_same_v<std::remove_cvref_t<Source>, json::Cursor>;
+  if constexpr (std::is_same_v<K, Plain>) {
+    if constexpr (std::is_same_v<F, std::string>) {
+      return read_optional_text(std::forward<Source>(src));
+    } else if constexpr (std::is_same_v<F, double>) {
+      return read_optional_number(std::forward<Source>(src));
+    } else if constexpr (std::is_same_v<F, bool>) {
+      return read_optional_flag(std::forward<Source>(src));
+    } else if constexpr (std::is_same_v<F, std::int64_t>) {
+      return read_optional_integer(std::forward<Source>(src));
+    } else if constexpr (std::is_same_v<F, TextList>) {
+      return read_optional_text_list(std::forward<Source>(src));
+    } else if constexpr (list_of<F>::value) {
+      return read_optional_list<typename list_of<F>::element>(std::forward<Source>(src));
+    } else {
+      static_assert(Recorded<F>, "a member must be text, number, flag, integer, a list or a record");
+      return read_optional<F>(std::forward<Source>(src));
+    }
+  } else if constexpr (std::is_same_v<K, JoinedLines>) {
+    static_assert(std::is_same_v<F, std::string>);
+    return string_or_joined_lines(std::forward<Source>(src));
+  } else if constexpr (std::is_same_v<K, StringOrList>) {
+    static_assert(std::is_same_v<F, TextList>);
+    return string_or_list(std::forward<Source>(src));
+  } else {
+    // These three read the member as one whole value first, on the text
+    // route too; their errors are placed by the record that holds them.
+    JsonResult<std::optional<F>> out = std::nullopt;
+    json::Value v;
+    if constexpr (from_text) {
+      auto parsed = src.parse_value();
+      if (!parsed) return JsonResult<std::optional<F>>(std::unexpected(parsed.error()));
+      v = std::move(*parsed);
+    } else {
+      v = std::move(src);
+    }
+    if constexpr (std::is_same_v<K, OneOrMany>) {
+      static_assert(list_of<F>::value);
+      out = one_or_many<typename list_of<F>::element>(std::move(v));
+    } else if constexpr (std::is_same_v<K, StringOrMixedList>) {
+      static_assert(std::is_same_v<F, TextList>);
+      out = string_or_mixed_list(std::move(v));
+    } else {
+      static_assert(std::is_same_v<K, StringOrRecord> && Recorded<F>);
+      static_assert(std::is_same_v<typename std::remove_cvref_t<decltype(member_at<F, 0>())>::value_type,
+                                   std::string>,
+                    "a record read from a sentence needs a text as its first member");
+      out = string_or_record<F>(std::move(v));
+    }
+    return out;
+  }
+}
+
+// Reads member I of `rec`; an error is returned as it came.
+template <class R, std::size_t I, class Source>
+std::optional<JsonError> read_into(R& rec, Source&& src) {
+  constexpr auto& m = member_at<R, I>();
+  auto r = read_member<std::remove_cvref_t<decltype(m)>>(std::forward<Source>(src));
+  if (!r) return std::move(r.error());
+  rec.*(m.field) = std::move(*r);
+  return std::nullopt;
+}
+
+// Member `index` (a run-time value) of `rec`.
+template <class R, class Source>
+std::optional<JsonError> read_by_index(R& rec, std::size_t index, Source&& src) {
+  std::optional<JsonError> out;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (void)((index == I ? (out = read_into<R, I>(rec, std::forward<Source>(src)), true) : false) || ...);
+  }(std::make_index_sequence<member_count<R>>{});
+  return out;
+}
+
+template <class R>
+JsonResult<R> object_text(json::Cursor& in) {
+  R rec;
+  std::array<bool, member_count<R>> met{};
+  bool first = true;
+  while (true) {
+    auto more = in.next_entry(first);
+    if (!more) return std::unexpected(more.error());
+    if (!*more) return rec;
+    auto key = in.key();
+    if (!key) return std::unexpected(key.error());
+    std::size_t index = match_key<R>(*key);
+    if (index < member_count<R> && met[index]) {
+      return json::json_fail("duplicate field `" + std::string(*key) + "`");
+    }
+    if (auto e = in.colon()) return std::unexpected(*e);
+    if (index == member_count<R>) {
+      if (auto e = in.skip_value()) return std::unexpected(*e);
+      continue;
+    }
+    met[index] = true;
+    if (auto e = read_by_index(rec, index, in)) return std::unexpected(*e);
+  }
+}
+
+template <class R>
+JsonResult<R> array_text(json::Cursor& in) {
+  R rec;
+  bool first = true;
+  std::optional<JsonError> failure;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    auto step = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) -> bool {
+      auto more = in.next_element(first);
+      if (!more) {
+        failure = more.error();
+        return false;
+      }
+      if (!*more) {
+        if constexpr (tolerant<std::remove_cvref_t<decltype(member_at<R, J>())>>) return true;
+        failure = JsonError{length_message(J, record_of<R>.name, member_count<R>)};
+        return false;
+      }
+      failure = read_into<R, J>(rec, in);
+      return !failure;
+    };
+    (void)(step(std::integral_constant<std::size_t, I>{}) && ...);
+  }(std::make_index_sequence<member_count<R>>{});
+  if (failure) return std::unexpected(std::move(*failure));
+  return rec;
+}
+
+template <class R>
+void write_value(json::Object& out, std::string_view key, const R& value);
+
+template <class F>
+json::Value to_value(const F& v) {
+  if constexpr (std::is_same_v<F, std::string>) {
+    return json::Value(v);
+  } else if constexpr (std::is_same_v<F, double>) {
+    return std::isfinite(v) ? json::Value(v) : json::Value();
+  } else if constexpr (std::is_same_v<F, bool>) {
+    return json::Value(v);
+  } else if constexpr (std::is_same_v<F, std::int64_t>) {
+    return json::Value(v);
+  } else if constexpr (list_of<F>::value) {
+    json::Array items;
+    items.reserve(v.size());
+    for (const auto& e : v) items.push_back(to_value(e));
+    return json::Value(std::move(items));
+  } else {
+    return write<F>(v);
+  }
+}
+
+template <class F>
+void to_text(const F& v, std::string& out) {
+  if constexpr (std::is_same_v<F, std::string>) {
+    json::append_quoted(out, v);
+  } else if constexpr (std::is_same_v<F, double>) {
+    if (std::isfinite(v)) {
+      json::append_float(out, v);
+    } else {
+      out += "null";
+    }
+  } else if constexpr (std::is_same_v<F, bool>) {
+    out += v ? "true" : "false";
+  } else if constexpr (std::is_same_v<F, std::int64_t>) {
+    out += std::to_string(v);
+  } else if constexpr (list_of<F>::value) {
+    out += '[';
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (i) out += ',';
+      to_text(v[i], out);
+    }
+    out += ']';
+  } else {
+    write<F>(v, out);
+  }
+}
+
+}  // namespace detail
+
+template <class R>
+JsonResult<R> read(json::Cursor& in) {
+  auto c = in.peek_past_blanks();
+  if (!c) return std::unexpected(in.error_at_next("EOF while parsing a value"));
+  if (*c != '{' && *c != '[') return std::unexpected(in.invalid_type(expected_text<R>()));
+  const bool object = *c == '{';
+  if (auto e = in.enter()) return std::unexpected(*e);
+  JsonResult<R> r = object ? detail::object_text<R>(in) : detail::array_text<R>(in);
+  in.leave();
+  if (r) {
+    auto e = object ? in.end_object() : in.end_array();
+    if (e) return std::unexpected(*e);
+    return r;
+  }
+  in.close_quietly(object ? '}' : ']');
+  in.place(r.error());
+  return r;
+}
+
+template <class R>
+JsonResult<std::optional<R>> read_optional(json::Cursor& in) {
+  auto null = take_null(in);
+  if (!null) return std::unexpected(null.error());
+  if (*null) return std::nullopt;
+  auto r = read<R>(in);
+  if (!r) return std::unexpected(r.error());
+  return std::move(*r);
+}
+
+template <class R>
+JsonResult<std::vector<R>> read_list(json::Cursor& in) {
+  auto c = in.peek_past_blanks();
+  if (!c) return std::unexpected(in.error_at_next("EOF while parsing a value"));
+  if (*c != '[') return std::unexpected(in.invalid_type("a sequence"));
+  std::vector<R> list;
+  auto e = read_sequence(in, [&]() -> std::optional<JsonError> {
+    auto r = read<R>(in);
+    if (!r) return r.error();
+    list.push_back(std::move(*r));
+    return std::nullopt;
+  });
+  if (e) return std::unexpected(*e);
+  return list;
+}
+
+template <class R>
+JsonResult<std::optional<std::vector<R>>> read_optional_list(json::Cursor& in) {
+  auto null = take_null(in);
+  if (!null) return std::unexpected(null.error());
+  if (*null) return std::nullopt;
+  auto r = read_list<R>(in);
+  if (!r) return std::unexpected(r.error());
+  return std::move(*r);
+}
+
+template <class R>
+JsonResult<R> read(json::Value value) {
+  if (value.is_array()) return read_array<R>(std::move(value.as_array()));
+  if (value.is_object()) return read_object<R>(std::move(value.as_object()));
+  return json::json_fail(json::invalid_type(json::found_text(value), expected_text<R>()));
+}
+
+template <class R>
+JsonResult<R> read_object(json::Object object) {
+  R rec;
+  for (json::Entry& entry : object.entries()) {
+    std::size_t index = match_key<R>(entry.key);
+    if (index == member_count<R>) continue;
+    if (auto e = detail::read_by_index(rec, index, std::move(entry.value))) {
+      return std::unexpected(*e);
+    }
+  }
+  return rec;
+}
+
+template <class R>
+JsonResult<R> read_array(json::Array array) {
+  R rec;
+  std::optional<JsonError> failure;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    auto step = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) -> bool {
+      if (J >= array.size()) {
+        if constexpr (detail::tolerant<std::remove_cvref_t<decltype(detail::member_at<R, J>())>>) {
+          return true;
+        }
+        failure = JsonError{detail::length_message(J, record_of<R>.name, member_count<R>)};
+        return false;
+      }
+      failure = detail::read_into<R, J>(rec, std::move(array[J]));
+      return !failure;
+    };
+    (void)(step(std::integral_constant<std::size_t, I>{}) && ...);
+  }(std::make_index_sequence<member_count<R>>{});
+  if (failure) return std::unexpected(std::move(*failure));
+  if (array.size() > member_count<R>) {
+    return json::json_fail("invalid length " + std::to_string(array.size()) +
+                           ", expected fewer elements in array");
+  }
+  return rec;
+}
+
+template <class R>
+JsonResult<std::optional<R>> read_optional(json::Value value) {
+  if (value.is_null()) return std::nullopt;
+  auto r = read<R>(std::move(value));
+  if (!r) return std::unexpected(r.error());
+  return std::move(*r);
+}
+
+template <class R>
+JsonResult<std::vector<R>> read_list(json::Value value) {
+  if (!value.is_array()) {
+    return json::json_fail(json::invalid_type(json::found_text(value), "a sequence"));
+  }
+  json::Array& items = value.as_array();
+  std::vector<R> list;
+  // Up front no more than 1 MiB of element storage, however long the array.
+  list.reserve(std::min(items.size(), std::size_t{1 << 20} / sizeof(R)));
+  for (json::Value& item : items) {
+    auto r = read<R>(std::move(item));
+    if (!r) return std::unexpected(r.error());
+    list.push_back(std::move(*r));
+  }
+  return list;
+}
+
+template <class R>
+JsonResult<std::optional<std::vector<R>>> read_optional_list(json::Value value) {
+  if (value.is_null()) return std::nullopt;
+  auto r = read_list<R>(std::move(value));
+  if (!r) return std::unexpected(r.error());
+  return std::move(*r);
+}
+
+template <class R>
+json::Value write(const R& rec) {
+  json::Object out;
+  std::apply(
+      [&](const auto&... m) {
+        ((rec.*(m.field) ? out.set(std::string(m.key), detail::to_value(*(rec.*(m.field))))
+                         : void()),
+         ...);
+      },
+      record_of<R>.members);
+  return json::Value(std::move(out));
+}
+
+template <class R>
+void write(const R& rec, std::string& out) {
+  out += '{';
+  bool first = true;
+  std::apply(
+      [&](const auto&... m) {
+        auto one = [&](const auto& mm) {
+          const auto& field = rec.*(mm.field);
+          if (!field) return;
+          if (!first) out += ',';
+          first = false;
+          json::append_quoted(out, mm.key);
+          out += ':';
+          detail::to_text(*field, out);
+        };
+        (one(m), ...);
+      },
+      record_of<R>.members);
+  out += '}';
+}
+
+}  // namespace vormell::schema

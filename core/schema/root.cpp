@@ -1,0 +1,18 @@
+#include "core/schema/root.hpp"
+
+#include "core/schema/record_impl.hpp"
+
+VORMELL_INSTANTIATE_RECORD(vormell::schema::Datasheet);
+VORMELL_INSTANTIATE_RECORD(vormell::schema::SdsRoot);
+
+namespace vormell::schema {
+
+JsonResult<SdsRoot> read_sds(std::string_view text) {
+  json::Cursor in(text);
+  auto root = read<SdsRoot>(in);
+  if (!root) return root;
+  if (auto e = in.finish()) return std::unexpected(*e);
+  return root;
+}
+
+}  // namespace vormell::schema
