@@ -432,7 +432,8 @@ std::optional<JsonError> Cursor::skip_value() {
       case '[': {
         eat();
         auto d = peek_past_blanks();
-        if (d && *d == ']') {
+        if (!d) return error_at_next("EOF while parsing a list");
+        if (*d == ']') {
           eat();
         } else {
           open.push_back('[');
