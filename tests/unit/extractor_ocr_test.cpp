@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "core/converter/extractor/ocr.hpp"
+#include "extractor_test_support.hpp"
+
+namespace vormell::extractor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::ScopedEnv;
+using testing::ScratchDir;
+
+// Stand-ins on PATH and a TMPDIR of the test's own, to see what is left there.
+struct OcrBench {
+  ScratchDir bin, tmp;
+  std::string log = bin.file("calls.log");
+  ScopedEnv path{"PATH", bin.path().string()};
+  ScopedEnv tmpdir{"TMPDIR", tmp.path().string()};
+
+  void pdftoppm(const std::string& body) {
+    bin.write_program("pdftoppm", "printf 'pdftoppm' >> " + log + "; printf ' %s' \"$@\" >> " + log +
+                                      "; echo >> " + log + "\n" + body);
+  }
+  void tesseract(const std::string& body) {
+    bin.write_program("tesseract", "printf 'tesseract' >> " + log + "; printf ' %s' \"$@\" >> " + log +
+                                       "; echo >> " + log + "\n" + body);
+  }
+  std::string calls() const { return read_file(log); }
+  bool tmp_is_empty() const { return fs::is_empty(tmp.path()); }
+};
+
+// Writes the page images named in $PAGES (relative to the prefix's directory).
+constexpr const char* kWritePages = "dir=${5%/page}; for p in $PAGES; do : > \"$dir/$p\"; done";
+// Reads a page: "text of <image name>".
+constexpr const char* kReadPage = "printf 'text of %s' \"${1##*/}\" > \"$2.txt\"";
+
+TEST(OcrPdf, PagesInNameOrderEachFollowedByALineBreak) {
+  const struct {
+    const char* pages;
+    const char* tesseract;
+    const char* text;
+  } cases[] = {
+      {"page-2.png page-1.png page-3.png", kReadPage,
+       "text of page-1.png\ntext of page-2.png\ntext of page-3.png\n"},
+      // Any case of "png" counts, other extensions do not.
+      {"page-1.png PAGE-2.PNG page-3.Png page-1.png.tmp page-4.pn page-5.pngx", kReadPage,
+       "text of PAGE-2.PNG\ntext of page-1.png\ntext of page-3.Png\n"},
+      // Pages tesseract cannot read in either language set are skipped.
+      {"page-1.png page-2.png", "case $1 in *-2.png) exit 1;; esac; printf 'p1' > \"$2.txt\"", "p1\n"},
+      {"page-1.png page-2.png", "exit 1", ""},
+      // A page text that is not UTF-8 is skipped; one left unwritten does not
+      // repeat the page before it.
+      {"page-1.png page-2.png page-3.png",
+       "case $1 in *-2.png) printf 'bad\\377' > \"$2.txt\";; *-3.png) ;; *) printf 'p1' > \"$2.txt\";; esac",
+       "p1\n"},
+  };
+  for (const auto& c : cases) {
+    OcrBench bench;
+    bench.pdftoppm(kWritePages);
+    bench.tesseract(c.tesseract);
+    const ScopedEnv pages("PAGES", c.pages);
+    auto text = ocr_pdf("scan.pdf");
+    ASSERT_TRUE(text.has_value()) << c.pages << ": " << text.error().message();
+    EXPECT_EQ(*text, c.text) << c.pages;
+    EXPECT_TRUE(bench.tmp_is_empty()) << c.pages;
+  }
+}
+
+TEST(OcrPdf, ProgramsGetTheirArgumentsAndJapaneseFallsBackToEnglish) {
+  OcrBench bench;
+  bench.pdftoppm(kWritePages);
+  bench.tesseract(std::string("[ \"$4\" = eng ] || exit 1\n") + kReadPage);
+  const ScopedEnv pages("PAGES", "page-1.png page-2.png");
+  auto text = ocr_pdf("-scan.pdf");
+  ASSERT_TRUE(text.has_value()) << text.error().message();
+  EXPECT_EQ(*text, "text of page-1.png\ntext of page-2.png\n");
+
+  const std::string work = "(" + bench.tmp.path().string() + "/\\.tmp[A-Za-z0-9]{6})";
+  const std::regex expected("pdftoppm -r 300 -png \\./-scan\\.pdf " + work + "/page\n" +
+                            "tesseract \\1/page-1\\.png \\1/ocr -l jpn\\+eng\n"
+                            "tesseract \\1/page-1\\.png \\1/ocr -l eng\n"
+                            "tesseract \\1/page-2\\.png \\1/ocr -l jpn\\+eng\n"
+                            "tesseract \\1/page-2\\.png \\1/ocr -l eng\n");
+  EXPECT_TRUE(std::regex_match(bench.calls(), expected)) << bench.calls();
+  EXPECT_TRUE(bench.tmp_is_empty());
+}
+
+TEST(OcrPdf, RenderingFailuresAreExtractionErrors) {
+  const struct {
+    const char* pdftoppm;  // nullptr: not installed
+    const char* message;
+  } cases[] = {
+      {nullptr,
+       "Extraction failed: pdftoppm not found (No such file or directory). Install poppler: `brew install "
+       "poppler` / `apt install poppler-utils` / https://github.com/oschwartz10612/poppler-windows/releases"},
+      {"exit 2", "Extraction failed: pdftoppm exited with exit status: 2"},
+      {"kill -9 $$", "Extraction failed: pdftoppm exited with signal: 9 (SIGKILL)"},
+      {": > \"$5-1.ppm\"", "Extraction failed: pdftoppm produced no images"},
+  };
+  for (const auto& c : cases) {
+    OcrBench bench;
+    if (c.pdftoppm) bench.pdftoppm(c.pdftoppm);
+    bench.tesseract(kReadPage);
+    auto text = ocr_pdf("scan.pdf");
+    ASSERT_FALSE(text.has_value());
+    EXPECT_EQ(text.error().message(), c.message);
+    EXPECT_TRUE(bench.tmp_is_empty());
+  }
+}
+
+TEST(OcrPdf, UnusableTemporaryDirectoryIsReported) {
+  const ScratchDir bin;
+  const ScopedEnv path("PATH", bin.path().string());
+  const ScopedEnv tmpdir("TMPDIR", bin.file("missing"));
+  auto text = ocr_pdf("scan.pdf");
+  ASSERT_FALSE(text.has_value());
+  EXPECT_TRUE(text.error().message().starts_with("Extraction failed: OCR tmpdir: ")) << text.error().message();
+}
+
+TEST(RunTesseract, FailuresNameTheProgramAndTheLanguages) {
+  const struct {
+    const char* tesseract;  // nullptr: not installed
+    const char* message;
+  } cases[] = {
+      {nullptr,
+       "Extraction failed: tesseract not found (No such file or directory). Install: `brew install tesseract "
+       "tesseract-lang` / `apt install tesseract-ocr tesseract-ocr-jpn` / "
+       "https://github.com/UB-Mannheim/tesseract/wiki"},
+      {"exit 1", "Extraction failed: tesseract exited with exit status: 1 (lang=jpn+eng; ensure the language "
+                 "pack is installed)"},
+  };
+  for (const auto& c : cases) {
+    OcrBench bench;
+    if (c.tesseract) bench.tesseract(c.tesseract);
+    auto done = run_tesseract("page-1.png", "ocr", "jpn+eng");
+    ASSERT_FALSE(done.has_value());
+    EXPECT_EQ(done.error().message(), c.message);
+  }
+}
+
+TEST(OcrShortText, OcrTextReplacesTheShortTextUnlessBlank) {
+  const struct {
+    const char* tesseract;
+    const char* text;
+  } cases[] = {
+      {"printf 'from the scan' > \"$2.txt\"", "from the scan\n"},
+      {"printf ' \\n\\f' > \"$2.txt\"", "short"},
+      {"exit 1", "short"},
+  };
+  for (const auto& c : cases) {
+    OcrBench bench;
+    bench.pdftoppm(kWritePages);
+    bench.tesseract(c.tesseract);
+    const ScopedEnv pages("PAGES", "page-1.png");
+    auto text = ocr_short_text("short", "scan.pdf");
+    ASSERT_TRUE(text.has_value()) << text.error().message();
+    EXPECT_EQ(*text, c.text);
+  }
+
+  OcrBench broken;
+  broken.pdftoppm("exit 1");
+  auto failed = ocr_short_text("short", "scan.pdf");
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().kind, ErrorKind::OcrUnavailable);
+  EXPECT_EQ(failed.error().message(),
+            "PDF appears to be image-only (OCR unavailable): Extraction failed: pdftoppm exited with exit status: 1");
+}
+
+}  // namespace
+}  // namespace vormell::extractor
