@@ -1,0 +1,338 @@
+"""The module's Python surface: names, signatures, documentation, and how
+every argument is taken."""
+
+import importlib
+import inspect
+import os
+import pathlib
+import subprocess
+import sys
+import textwrap
+import threading
+
+import numpy as np
+import pytest
+
+import _vormell
+
+FUNCTIONS = [
+    "extract_text",
+    "to_json_with_report",
+    "to_json_bytes_with_report",
+    "to_json_url_with_report",
+    "validate_json",
+]
+
+MODEL_DEFAULTS = (
+    'backend="anthropic", api_key="", model="claude-haiku-4-5-20251001", lang=None, '
+    "country=None, max_chars=80000, max_tokens=16384, correct=False"
+)
+
+SIGNATURES = {
+    "extract_text": "extract_text(path, max_chars=80000)",
+    "to_json_with_report": f"to_json_with_report(path, {MODEL_DEFAULTS}, enrich=False)",
+    "to_json_bytes_with_report": f"to_json_bytes_with_report(data, filename, {MODEL_DEFAULTS})",
+    "to_json_url_with_report": f"to_json_url_with_report(url, {MODEL_DEFAULTS})",
+    "validate_json": "validate_json(json_text)",
+}
+
+DOCS = {
+    "extract_text": "Extract raw text from a PDF/DOCX/XLSX/HTML/TXT file.",
+    "to_json_with_report": "Convert a file to MHLW standard JSON.\n"
+    "Returns (sds_json, report_json) as JSON strings.",
+    "to_json_bytes_with_report": "Convert raw bytes to MHLW standard JSON (for API / in-memory use).\n"
+    "Returns (sds_json, report_json).",
+    "to_json_url_with_report": "Fetch an SDS from a URL and convert to MHLW standard JSON.\n"
+    "Returns (sds_json, report_json).",
+    "validate_json": "Validate a MHLW standard JSON (as a JSON string or Python dict serialised to string).\n"
+    'Returns a JSON array of finding objects: [{"level": "HIGH", "rule": "...", "message": "..."}, ...]',
+}
+
+
+def test_all_lists_the_five_functions_in_order():
+    assert _vormell.__all__ == FUNCTIONS
+    assert [n for n in vars(_vormell) if n in FUNCTIONS] == FUNCTIONS
+
+
+def test_module_defines_no_exception_class():
+    assert not [v for v in vars(_vormell).values() if isinstance(v, type)]
+    assert _vormell.__doc__ == ""
+
+
+@pytest.mark.parametrize("name", FUNCTIONS)
+def test_text_signature_and_documentation(name):
+    function = getattr(_vormell, name)
+    assert f"{name}{function.__text_signature__}" == SIGNATURES[name]
+    assert function.__doc__ == DOCS[name]
+    signature = inspect.signature(function)
+    assert f"{name}{signature}".replace("'", '"') == SIGNATURES[name]
+    assert all(p.kind is p.POSITIONAL_OR_KEYWORD for p in signature.parameters.values())
+
+
+# ---------------------------------------------------------------------------
+# Argument rules. Every case calls with arguments that make the call fail
+# before any file, byte or page is read, or get refused with a TypeError /
+# OverflowError from the binding.
+
+class PathLike:
+    def __fspath__(self):
+        return "x.pdf"
+
+
+class Index:
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+
+class StrSub(str):
+    pass
+
+
+class BytesSub(bytes):
+    pass
+
+
+MISSING = "missing.unknown-kind"  # refused by kind before anything is read
+
+# (function, keyword arguments, expected exception or None, parameter the message names)
+ARGUMENT_CASES = [
+    # text parameters take str and subclasses, refuse None, paths, bytes
+    ("extract_text", dict(path=PathLike()), TypeError, "path"),
+    ("extract_text", dict(path=pathlib.Path("x.pdf")), TypeError, "path"),
+    ("extract_text", dict(path=b"x.pdf"), TypeError, "path"),
+    ("extract_text", dict(path=None), TypeError, "path"),
+    ("extract_text", dict(path=StrSub(MISSING)), None, None),
+    ("to_json_with_report", dict(path=MISSING, backend=None), TypeError, "backend"),
+    ("to_json_with_report", dict(path=MISSING, api_key=1), TypeError, "api_key"),
+    ("to_json_with_report", dict(path=MISSING, model=b"m"), TypeError, "model"),
+    ("to_json_with_report", dict(path=MISSING, backend="unknown "), None, None),
+    ("to_json_url_with_report", dict(url=None), TypeError, "url"),
+    ("to_json_bytes_with_report", dict(data=b"", filename=None), TypeError, "filename"),
+    ("validate_json", dict(json_text=None), TypeError, "json_text"),
+    ("validate_json", dict(json_text={"Datasheet": {}}), TypeError, "json_text"),
+    # lang and country: str, subclass or None
+    ("to_json_with_report", dict(path=MISSING, lang=None, country=None), None, None),
+    ("to_json_with_report", dict(path=MISSING, lang="JA", country="KR"), None, None),
+    ("to_json_with_report", dict(path=MISSING, lang=1), TypeError, "lang"),
+    ("to_json_with_report", dict(path=MISSING, country=b"jp"), TypeError, "country"),
+    # data: bytes and subclasses only
+    ("to_json_bytes_with_report", dict(data=bytearray(b"x"), filename="a.txt"), TypeError, "data"),
+    ("to_json_bytes_with_report", dict(data=memoryview(b"x"), filename="a.txt"), TypeError, "data"),
+    ("to_json_bytes_with_report", dict(data="x", filename="a.txt"), TypeError, "data"),
+    ("to_json_bytes_with_report", dict(data=BytesSub(b"x"), filename=MISSING), None, None),
+    # integers by the index protocol, unsigned, bounded
+    ("extract_text", dict(path=MISSING, max_chars=0), None, None),
+    ("extract_text", dict(path=MISSING, max_chars=18446744073709551615), None, None),
+    ("extract_text", dict(path=MISSING, max_chars=18446744073709551616), OverflowError, None),
+    ("extract_text", dict(path=MISSING, max_chars=-1), OverflowError, None),
+    ("extract_text", dict(path=MISSING, max_chars=Index(5)), None, None),
+    ("extract_text", dict(path=MISSING, max_chars=Index(-5)), OverflowError, None),
+    ("extract_text", dict(path=MISSING, max_chars=1.0), TypeError, "max_chars"),
+    ("extract_text", dict(path=MISSING, max_chars="10"), TypeError, "max_chars"),
+    ("to_json_with_report", dict(path=MISSING, max_tokens=0), None, None),
+    ("to_json_with_report", dict(path=MISSING, max_tokens=4294967295), None, None),
+    ("to_json_with_report", dict(path=MISSING, max_tokens=4294967296), OverflowError, None),
+    ("to_json_with_report", dict(path=MISSING, max_tokens=-1), OverflowError, None),
+    ("to_json_with_report", dict(path=MISSING, max_tokens=None), TypeError, "max_tokens"),
+    # flags: True, False and NumPy booleans only
+    ("to_json_with_report", dict(path=MISSING, correct=True, enrich=False), None, None),
+    ("to_json_with_report", dict(path=MISSING, correct=np.bool_(True)), None, None),
+    ("to_json_with_report", dict(path=MISSING, enrich=np.bool_(False)), None, None),
+    ("to_json_with_report", dict(path=MISSING, correct=1), TypeError, "correct"),
+    ("to_json_with_report", dict(path=MISSING, enrich=0), TypeError, "enrich"),
+    ("to_json_with_report", dict(path=MISSING, correct=None), TypeError, "correct"),
+    ("to_json_url_with_report", dict(url="x", correct=np.int64(1)), TypeError, "correct"),
+    ("to_json_bytes_with_report", dict(data=b"", filename="a.txt", correct="yes"), TypeError, "correct"),
+    # the earlier of two bad arguments is named
+    ("to_json_with_report", dict(path=1, correct=1), TypeError, "path"),
+    ("to_json_with_report", dict(path=MISSING, model=None, correct=1), TypeError, "model"),
+    ("to_json_bytes_with_report", dict(data=bytearray(), filename=1), TypeError, "data"),
+]
+
+
+@pytest.mark.parametrize("name, kwargs, error, param", ARGUMENT_CASES)
+def test_argument_rules(name, kwargs, error, param):
+    function = getattr(_vormell, name)
+    if error is None:
+        # accepted: whatever happens next is the route's own error, never a
+        # TypeError or OverflowError of the binding
+        try:
+            function(**kwargs)
+        except RuntimeError:
+            pass
+        return
+    with pytest.raises(error) as info:
+        function(**kwargs)
+    assert type(info.value) is error
+    if param is not None:
+        assert f"'{param}'" in str(info.value)
+    else:
+        for name_ in ("max_chars", "max_tokens"):
+            assert name_ not in str(info.value)
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda: _vormell.extract_text(),
+        lambda: _vormell.extract_text("a", 1, 2),
+        lambda: _vormell.extract_text("a", path="b"),
+        lambda: _vormell.extract_text("a", unknown=1),
+        lambda: _vormell.to_json_bytes_with_report(b""),
+        lambda: _vormell.validate_json(),
+        # matching comes before any value is looked at
+        lambda: _vormell.to_json_with_report(1, correct=1, nonsense=True),
+    ],
+)
+def test_argument_matching_errors_are_type_errors(call):
+    with pytest.raises(TypeError):
+        call()
+
+
+def test_every_parameter_is_taken_by_position_too():
+    with pytest.raises(TypeError, match="'enrich'"):
+        _vormell.to_json_with_report(MISSING, "anthropic", "", "m", None, None, 10, 10, False, 1)
+    with pytest.raises(TypeError, match="'correct'"):
+        _vormell.to_json_bytes_with_report(b"", MISSING, "a", "", "m", None, None, 1, 1, 1)
+
+
+def test_lone_surrogate_raises_the_encoding_error():
+    with pytest.raises(UnicodeEncodeError):
+        _vormell.extract_text("\ud800.txt")
+
+
+def test_route_errors_are_runtime_errors_with_the_error_text():
+    with pytest.raises(RuntimeError) as info:
+        _vormell.extract_text("document")
+    assert str(info.value) == "Unsupported file format: (no extension)"
+
+
+# ---------------------------------------------------------------------------
+# Process-wide behaviour, each in a fresh interpreter.
+
+def run_python(code):
+    env = dict(os.environ)
+    return subprocess.run(
+        [sys.executable, "-c", textwrap.dedent(code)],
+        capture_output=True, text=True, timeout=120, env=env,
+    )
+
+
+def test_second_initialisation_raises_import_error():
+    result = run_python(
+        """
+        import sys, importlib
+        import _vormell
+        del sys.modules["_vormell"]
+        try:
+            importlib.import_module("_vormell")
+        except ImportError:
+            print("refused")
+        """
+    )
+    assert result.stdout.strip() == "refused", result.stderr
+
+
+def test_reimport_without_removal_gives_the_same_module():
+    assert importlib.import_module("_vormell") is _vormell
+
+
+def test_calls_release_the_interpreter_lock(tmp_path):
+    # One thread blocks in extract_text opening a FIFO for reading; the other
+    # can only open it for writing if the first released the lock.
+    fifo = tmp_path / "blocked.txt"
+    os.mkfifo(fifo)
+    result = run_python(
+        f"""
+        import errno, os, threading, time, _vormell
+        outcome = []
+        def reader():
+            try:
+                outcome.append(_vormell.extract_text({str(fifo)!r}))
+            except RuntimeError as e:
+                outcome.append(e)
+        t = threading.Thread(target=reader)
+        t.start()
+        deadline = time.monotonic() + 30
+        while t.is_alive() and time.monotonic() < deadline:
+            try:
+                fd = os.open({str(fifo)!r}, os.O_WRONLY | os.O_NONBLOCK)
+            except OSError as e:
+                if e.errno != errno.ENXIO:
+                    raise
+                time.sleep(0.01)
+                continue
+            os.write(fd, "Product: test\\n".encode())
+            os.close(fd)
+            break
+        t.join(30)
+        print("finished" if not t.is_alive() else "stuck")
+        """
+    )
+    assert result.stdout.strip() == "finished", result.stderr
+
+
+def test_two_threads_call_at_once():
+    errors = []
+    results = []
+
+    def work(i):
+        try:
+            for _ in range(50):
+                try:
+                    _vormell.extract_text(f"file{i}.unknown")
+                except RuntimeError as e:
+                    results.append(str(e))
+                try:
+                    results.append(_vormell.validate_json("{}"))
+                except ValueError as e:
+                    results.append(str(e))
+        except BaseException as e:  # pragma: no cover - reported below
+            errors.append(e)
+
+    threads = [threading.Thread(target=work, args=(i,)) for i in range(2)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(60)
+    assert not errors
+    assert len(results) == 200
+    assert {r for r in results if r.startswith("Unsupported")} == {
+        "Unsupported file format: unknown"
+    }
+
+
+STUB_USE = """
+import _vormell
+text: str = _vormell.extract_text("a.pdf")
+pair: tuple[str, str] = _vormell.to_json_with_report("a.pdf", lang=None, correct=True)
+pair = _vormell.to_json_bytes_with_report(b"", "a.pdf", max_tokens=10)
+pair = _vormell.to_json_url_with_report("https://example.com/")
+found: str = _vormell.validate_json("{}")
+"""
+
+STUB_MISUSE = """
+import _vormell
+_vormell.extract_text(b"a.pdf")
+_vormell.to_json_bytes_with_report(bytearray(), "a.pdf")
+n: int = _vormell.validate_json("{}")
+"""
+
+
+def test_type_stubs_check_with_mypy(tmp_path):
+    import _vormell as module
+
+    stubs = pathlib.Path(module.__file__).parent / "_vormell.pyi"
+    assert stubs.is_file() and (stubs.parent / "py.typed").is_file()
+    good, bad = tmp_path / "good.py", tmp_path / "bad.py"
+    good.write_text(STUB_USE)
+    bad.write_text(STUB_MISUSE)
+    mypy = [sys.executable, "-m", "mypy", "--strict", "--no-incremental",
+            "--cache-dir", str(tmp_path / "cache")]
+    ok = subprocess.run(mypy + [str(good)], capture_output=True, text=True, cwd=tmp_path)
+    assert ok.returncode == 0, ok.stdout + ok.stderr
+    refused = subprocess.run(mypy + [str(bad)], capture_output=True, text=True, cwd=tmp_path)
+    assert refused.stdout.count("error:") == 3, refused.stdout
