@@ -1,0 +1,126 @@
+"""Workbook text through extract_text, on workbooks written by openpyxl and xlwt."""
+
+from __future__ import annotations
+
+import datetime
+import sys
+from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+from typing import Any, Callable
+
+import pytest
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+
+import _vormell  # noqa: E402
+from documents import XlsError, rewrite_part, with_doctype, write_xls, write_xlsx  # noqa: E402
+
+# The same workbook in both writers: (rows, expected text).
+VALUE_CASES = [
+    pytest.param([["Name", None, 3], [None, None, None]], "Name\t3\n", id="empty cell and row drop out"),
+    pytest.param([[42, 3.14, -7, 0.1, 2.0]], "42\t3.14\t-7\t0.1\t2\n", id="numbers"),
+    pytest.param([[1e21, 1e-7]], "1000000000000000000000\t0.0000001\n", id="no exponent"),
+    pytest.param([[datetime.date(2024, 1, 1), datetime.datetime(2024, 1, 1, 12)]], "45292\t45292.5\n", id="dates as serials"),
+    pytest.param([[True, False]], "true\tfalse\n", id="booleans"),
+    pytest.param([["日本語", "a\nb"]], "日本語\ta\nb\n", id="text with a line break"),
+]
+
+
+@pytest.mark.parametrize("rows, expected", VALUE_CASES)
+@pytest.mark.parametrize("suffix", ["xlsx", "xlsm"])
+def test_xlsx_values(tmp_path: Path, suffix: str, rows: Any, expected: str) -> None:
+    path = write_xlsx(tmp_path / f"book.{suffix}", {"S": rows})
+    assert _vormell.extract_text(str(path)) == expected
+
+
+@pytest.mark.parametrize("rows, expected", VALUE_CASES)
+def test_xls_values(tmp_path: Path, rows: Any, expected: str) -> None:
+    path = write_xls(tmp_path / "book.xls", {"S": rows})
+    assert _vormell.extract_text(str(path)) == expected
+
+
+def test_xls_error_cells(tmp_path: Path) -> None:
+    codes = [0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A]
+    path = write_xls(tmp_path / "errors.xls", {"S": [[XlsError(c) for c in codes]]})
+    assert _vormell.extract_text(str(path)) == "#NULL!\t#DIV/0!\t#VALUE!\t#REF!\t#NAME?\t#NUM!\t#N/A\n"
+
+
+@pytest.mark.parametrize(
+    "write, origin",
+    [pytest.param(write_xlsx, (5, 3), id="xlsx"), pytest.param(write_xls, (4, 2), id="xls")],
+)
+def test_sheets_in_order_hidden_included_range_from_c5(tmp_path: Path, write: Callable[..., Path], origin: Any) -> None:
+    suffix = "xlsx" if write is write_xlsx else "xls"
+    path = write(
+        tmp_path / f"book.{suffix}",
+        {"First": [["a", "b"], [None, "c"]], "Hidden": [["h"]], "Last": [["z"]]},
+        hidden=["Hidden"],
+        origin=origin,
+    )
+    assert _vormell.extract_text(str(path)) == "a\tb\nc\nh\nz\n"
+
+
+def _text_as(name: str) -> Callable[[Path], Path]:
+    def make(tmp: Path) -> Path:
+        path = tmp / name
+        path.write_text("not a workbook\n")
+        return path
+
+    return make
+
+
+def _xlsx_as_xls(tmp: Path) -> Path:
+    return write_xlsx(tmp / "report.xls", {"S": [["x"]]})
+
+
+def _xls_as_xlsx(tmp: Path) -> Path:
+    return write_xls(tmp / "report.xlsx", {"S": [["x"]]})
+
+
+def _doctype_sheet(tmp: Path) -> Path:
+    path = write_xlsx(tmp / "dtd.xlsx", {"S": [["x"]]})
+    return rewrite_part(path, "xl/worksheets/sheet1.xml", with_doctype)
+
+
+def _truncated_xls(tmp: Path) -> Path:
+    path = write_xls(tmp / "cut.xls", {"S": [["x"] * 50] * 200})
+    path.write_bytes(path.read_bytes()[:1000])
+    return path
+
+
+@pytest.mark.parametrize(
+    "make, prefix",
+    [
+        pytest.param(_text_as("t.xlsx"), "Extraction failed: xlsx open failed: Xlsx error: ", id="text as xlsx"),
+        pytest.param(_text_as("t.xls"), "Extraction failed: xlsx open failed: Xls error: ", id="text as xls"),
+        pytest.param(_xlsx_as_xls, "Extraction failed: xlsx open failed: Xls error: ", id="xlsx named xls"),
+        pytest.param(_xls_as_xlsx, "Extraction failed: xlsx open failed: Xlsx error: ", id="xls named xlsx"),
+        pytest.param(_truncated_xls, "Extraction failed: xlsx open failed: Xls error: ", id="truncated xls"),
+        pytest.param(
+            _doctype_sheet,
+            "Extraction failed: xlsx open failed: Xlsx error: Xml error: part xl/worksheets/sheet1.xml: "
+            "DOCTYPE declarations are not accepted",
+            id="DOCTYPE refused",
+        ),
+    ],
+)
+def test_bad_workbooks(tmp_path: Path, make: Callable[[Path], Path], prefix: str) -> None:
+    with pytest.raises(RuntimeError) as caught:
+        _vormell.extract_text(str(make(tmp_path)))
+    assert str(caught.value).startswith(prefix), str(caught.value)
+
+
+def test_upper_case_extension_is_read(tmp_path: Path) -> None:
+    path = write_xlsx(tmp_path / "REPORT.XLSX", {"S": [["x", 1]]})
+    assert _vormell.extract_text(str(path)) == "x\t1\n"
+
+
+def test_several_threads_read_at_once(tmp_path: Path) -> None:
+    paths = [
+        str(write_xlsx(tmp_path / "a.xlsx", {"S": [["a", i] for i in range(200)]})),
+        str(write_xls(tmp_path / "b.xls", {"S": [["b", i] for i in range(200)]})),
+    ]
+    expected = [_vormell.extract_text(p) for p in paths]
+    with ThreadPoolExecutor(max_workers=8) as pool:
+        got = list(pool.map(lambda i: _vormell.extract_text(paths[i % 2]), range(16)))
+    assert got == [expected[i % 2] for i in range(16)]
