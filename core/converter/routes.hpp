@@ -27,6 +27,10 @@ Result<ConversionOutput> convert_bytes(const std::string& data, const std::strin
 Result<ConversionOutput> convert_url(const std::string& url, const LlmSettings& llm,
                                      const ConvertOptions& options);
 
+// The suffix of the in-memory route's temporary file: "." and the extension of
+// `filename`'s last component with A to Z lowered, or empty without one.
+std::string temp_suffix_of(std::string_view filename);
+
 // The plain text of a document, cleaned and cut to `max_chars` characters.
 Result<std::string> extract_text(const std::string& path, std::uint64_t max_chars);
 

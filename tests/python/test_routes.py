@@ -1,0 +1,49 @@
+"""What the three conversion routes do before their LLM step."""
+
+import os
+
+import pytest
+
+import _vormell
+
+
+@pytest.fixture
+def private_tmpdir(tmp_path, monkeypatch):
+    """The system temporary directory, pointed at an empty folder of the test's."""
+    monkeypatch.setenv("TMPDIR", str(tmp_path))
+    return tmp_path
+
+
+@pytest.mark.parametrize(
+    "filename, data, message",
+    [
+        ("README", b"x", "Unsupported file format: (no extension)"),
+        (".pdf", b"x", "Unsupported file format: (no extension)"),
+        ("data.tar.gz", b"x", "Unsupported file format: gz"),
+        ("name.", b"x", "Unsupported file format: "),
+        ("a.txt", b"", "Extraction failed: No text extracted — document may be image-only or empty"),
+        ("A.TXT", " \n\u3000\n".encode(), "Extraction failed: No text extracted — document may be image-only or empty"),
+        ("../../outside/a.txt", b"", "Extraction failed: No text extracted — document may be image-only or empty"),
+    ],
+)
+def test_bytes_route_errors_and_no_file_left_behind(private_tmpdir, filename, data, message):
+    with pytest.raises(RuntimeError) as info:
+        _vormell.to_json_bytes_with_report(data, filename)
+    assert str(info.value) == message
+    assert os.listdir(private_tmpdir) == []
+
+
+def test_bytes_route_reads_the_document_by_its_suffix(private_tmpdir):
+    # Text is read and goes on to the model step, which is the first one missing.
+    with pytest.raises(RuntimeError) as info:
+        _vormell.to_json_bytes_with_report("製品名: テスト\n".encode(), "SDS.TXT")
+    assert str(info.value).startswith("Configuration error: ")
+    assert os.listdir(private_tmpdir) == []
+
+
+def test_document_route_refuses_blank_text(tmp_path):
+    path = tmp_path / "blank.txt"
+    path.write_text(" \t\n\u00a0\n")
+    with pytest.raises(RuntimeError) as info:
+        _vormell.to_json_with_report(str(path), enrich=True)
+    assert str(info.value) == "Extraction failed: No text extracted — document may be image-only or empty"
