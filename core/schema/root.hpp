@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/schema/composition.hpp"
+#include "core/schema/hazard_identification.hpp"
+#include "core/schema/identification.hpp"
 #include "core/schema/record.hpp"
 #include "core/schema/shared.hpp"
 
@@ -31,10 +34,16 @@ inline constexpr auto record_of<Datasheet> = record<Datasheet>(
 
 struct SdsRoot {
   std::optional<schema::Datasheet> Datasheet;
+  std::optional<schema::Identification> Identification;
+  std::optional<schema::HazardIdentification> HazardIdentification;
+  std::optional<schema::Composition> Composition;
 };
 template <>
 inline constexpr auto record_of<SdsRoot> =
-    record<SdsRoot>("SdsRoot", member("Datasheet", &SdsRoot::Datasheet));
+    record<SdsRoot>("SdsRoot", member("Datasheet", &SdsRoot::Datasheet),
+                    member("Identification", &SdsRoot::Identification),
+                    member("HazardIdentification", &SdsRoot::HazardIdentification),
+                    member("Composition", &SdsRoot::Composition));
 
 // A whole JSON text as one data sheet; only blanks may follow it.
 JsonResult<SdsRoot> read_sds(std::string_view text);
