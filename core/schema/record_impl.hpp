@@ -110,6 +110,12 @@ auto read_member(Source&& src) {
       static_assert(Recorded<F>, "a member must be text, number, flag, integer, a list or a record");
       return read_optional<F>(std::forward<Source>(src));
     }
+  } else if constexpr (std::is_same_v<K, Pending>) {
+    static_assert(std::is_same_v<F, Unbuilt>);
+    if constexpr (from_text) {
+      if (auto e = src.skip_value()) return JsonResult<std::optional<F>>(std::unexpected(*e));
+    }
+    return JsonResult<std::optional<F>>(std::nullopt);
   } else if constexpr (std::is_same_v<K, JoinedLines>) {
     static_assert(std::is_same_v<F, std::string>);
     return string_or_joined_lines(std::forward<Source>(src));
@@ -216,12 +222,11 @@ JsonResult<R> array_text(json::Cursor& in) {
   return rec;
 }
 
-template <class R>
-void write_value(json::Object& out, std::string_view key, const R& value);
-
 template <class F>
 json::Value to_value(const F& v) {
-  if constexpr (std::is_same_v<F, std::string>) {
+  if constexpr (std::is_same_v<F, Unbuilt>) {
+    return json::Value();
+  } else if constexpr (std::is_same_v<F, std::string>) {
     return json::Value(v);
   } else if constexpr (std::is_same_v<F, double>) {
     return std::isfinite(v) ? json::Value(v) : json::Value();
@@ -241,7 +246,9 @@ json::Value to_value(const F& v) {
 
 template <class F>
 void to_text(const F& v, std::string& out) {
-  if constexpr (std::is_same_v<F, std::string>) {
+  if constexpr (std::is_same_v<F, Unbuilt>) {
+    out += "null";
+  } else if constexpr (std::is_same_v<F, std::string>) {
     json::append_quoted(out, v);
   } else if constexpr (std::is_same_v<F, double>) {
     if (std::isfinite(v)) {
