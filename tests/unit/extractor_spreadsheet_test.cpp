@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 
@@ -162,6 +163,84 @@ TEST(ExtractorSpreadsheet, OdsCellsAndRepeats) {
   }
 }
 
+// ---- Binary workbooks: records written the way the format lays them out ----
+
+std::string varint(std::uint32_t v, int max_bytes) {
+  std::string out;
+  for (int i = 0; i < max_bytes; ++i) {
+    const auto b = static_cast<unsigned char>(v & 0x7F);
+    v >>= 7;
+    out += static_cast<char>(v != 0 ? b | 0x80 : b);
+    if (v == 0) break;
+  }
+  return out;
+}
+
+std::string record(std::uint32_t type, const std::string& body) { return varint(type, 2) + varint(static_cast<std::uint32_t>(body.size()), 4) + body; }
+
+std::string le32(std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+
+std::string le64(double d) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &d, sizeof d);
+  return le32(static_cast<std::uint32_t>(bits)) + le32(static_cast<std::uint32_t>(bits >> 32));
+}
+
+std::string wide(const std::u16string& s) {
+  std::string out = le32(static_cast<std::uint32_t>(s.size()));
+  for (const char16_t c : s) out += std::string{char(c & 0xFF), char(c >> 8)};
+  return out;
+}
+
+std::string cell(std::uint32_t col, const std::string& value) { return le32(col) + le32(0) + value; }
+
+ZipEntries xlsb_entries(const std::vector<std::string>& sheets, const std::vector<std::u16string>& shared) {
+  std::string workbook, rels = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+  ZipEntries entries{{"_rels/.rels", std::string(kRootRels).replace(kRootRels.find("workbook.xml"), 12, "workbook.bin")}};
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    std::u16string id = u"rId" + std::u16string(n.begin(), n.end());
+    workbook += record(0x9C, le32(0) + le32(static_cast<std::uint32_t>(i + 1)) + wide(id) + wide(u"Sheet"));
+    rels += "<Relationship Id=\"rId" + n +
+            "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet" +
+            n + ".bin\"/>";
+    entries.push_back({"xl/worksheets/sheet" + n + ".bin", sheets[i]});
+  }
+  rels += R"(<Relationship Id="rIdS" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.bin"/></Relationships>)";
+  std::string sst;
+  for (const auto& s : shared) sst += record(0x13, std::string(1, '\0') + wide(s));
+  entries.push_back({"xl/workbook.bin", workbook});
+  entries.push_back({"xl/_rels/workbook.bin.rels", rels});
+  entries.push_back({"xl/sharedStrings.bin", sst});
+  return entries;
+}
+
+TEST(ExtractorSpreadsheet, XlsbRecords) {
+  const std::string row0 = record(0x00, le32(0) + std::string(9, '\0'));
+  const std::string row4 = record(0x00, le32(4) + std::string(9, '\0'));
+  const std::string sheet1 =
+      row0 + record(0x07, cell(0, le32(0))) + record(0x01, cell(1, "")) + record(0x02, cell(2, le32(42 << 2 | 2))) +
+      record(0x02, cell(3, le32(314 << 2 | 3))) + record(0x05, cell(4, le64(45292.5))) +
+      record(0x04, cell(5, std::string(1, '\1'))) + record(0x03, cell(6, std::string(1, '\x07'))) +
+      record(0x06, cell(7, wide(u"\u65E5\u672C"))) + record(0x08, cell(8, wide(u"f") + std::string(6, '\0'))) +
+      record(0x09, cell(9, le64(0.1) + std::string(6, '\0'))) + record(0x0A, cell(10, std::string(1, '\0'))) +
+      record(0x0B, cell(11, std::string(1, '\x2A'))) + row4 + record(0x07, cell(2, le32(1)));
+  const std::string broken = row0 + record(0x07, cell(0, le32(0))) + "\x07\x7F";  // runs past the end
+  const TextCase cases[] = {
+      {"value kinds and rows", xlsb_entries({sheet1}, {u"Name", u" "}),
+       "Name\t42\t3.14\t45292.5\ttrue\t#DIV/0!\t\xE6\x97\xA5\xE6\x9C\xAC\tf\t0.1\tfalse\t#N/A\n \n"},
+      {"a damaged sheet is passed over", xlsb_entries({broken, row0 + record(0x02, cell(0, le32(7 << 2 | 2)))}, {u"x"}), "7\n"},
+  };
+  TempDir dir;
+  for (const TextCase& c : cases) {
+    const auto path = dir / "book.xlsb";
+    write_zip(path, c.entries);
+    const auto text = extract_spreadsheet_text(path.string());
+    ASSERT_TRUE(text.has_value()) << c.name << ": " << text.error().message();
+    EXPECT_EQ(*text, c.expected) << c.name;
+  }
+}
+
 struct FailureCase {
   const char* name;
   std::function<std::string(const TempDir&)> make;  // gives the path
@@ -245,12 +324,22 @@ TEST(ExtractorSpreadsheet, OpeningFailuresAndRefusals) {
   }
 }
 
-TEST(ExtractorSpreadsheet, UpperCaseExtensionOpensThroughFallback) {
+TEST(ExtractorSpreadsheet, UnknownExtensionsOpenThroughFallback) {
+  const struct {
+    const char* name;
+    ZipEntries entries;
+  } cases[] = {
+      {"report.XLSX", xlsx_entries({R"(<row><c><v>7</v></c></row>)"})},
+      {"report.XLSB", xlsb_entries({record(0x02, cell(0, le32(7 << 2 | 2)))}, {})},
+      {"report", ods_entries(R"(<table:table><table:table-row><table:table-cell office:value-type="float" office:value="7"/></table:table-row></table:table>)")},
+  };
   TempDir dir;
-  write_zip(dir / "report.XLSX", xlsx_entries({R"(<row><c><v>7</v></c></row>)"}));
-  const auto text = extract_spreadsheet_text((dir / "report.XLSX").string());
-  ASSERT_TRUE(text.has_value()) << text.error().message();
-  EXPECT_EQ(*text, "7\n");
+  for (const auto& c : cases) {
+    write_zip(dir / c.name, c.entries);
+    const auto text = extract_spreadsheet_text((dir / c.name).string());
+    ASSERT_TRUE(text.has_value()) << c.name << ": " << text.error().message();
+    EXPECT_EQ(*text, "7\n") << c.name;
+  }
 }
 
 TEST(ExtractorSpreadsheet, SharedStringAmplificationIsBounded) {

@@ -122,7 +122,7 @@ WorkbookResult read_ods_workbook(std::string_view path, WorkbookText& out) {
     if (table.type() != pugi::node_element || local_name(table) != "table") continue;
     std::uint32_t row = 0;
     if (!read_rows(table, row, out))
-      return std::unexpected(WorkbookFailure{std::string(kLayer) + "the workbook's text passes 1 GiB", true});
+      return std::unexpected(text_bound_failure(kLayer));
     out.end_sheet();
   }
   return {};

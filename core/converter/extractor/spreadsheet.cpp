@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "core/base/unicode.hpp"
 #include "core/converter/extractor/ods.hpp"
@@ -11,6 +12,10 @@
 #include "core/converter/extractor/xlsx.hpp"
 
 namespace vormell::extractor {
+
+WorkbookFailure text_bound_failure(std::string_view layer) {
+  return {std::string(layer) + "the workbook's text passes 1 GiB", true};
+}
 
 bool WorkbookText::add(std::uint32_t row, std::uint32_t col, std::string_view text) {
   if (text.empty()) return true;
@@ -88,6 +93,50 @@ std::string_view error_code_text(std::uint8_t code) {
     case 0x2B: return "#DATA!";
     default: return "";
   }
+}
+
+double rk_number(std::uint32_t rk) {
+  double d;
+  if (rk & 2) {
+    d = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+  } else {
+    const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFC) << 32;
+    std::memcpy(&d, &bits, sizeof d);
+  }
+  return (rk & 1) ? d / 100 : d;
+}
+
+std::uint16_t le_u16(std::string_view b, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+std::uint32_t le_u32(std::string_view b, std::size_t at) {
+  return static_cast<std::uint32_t>(le_u16(b, at)) | static_cast<std::uint32_t>(le_u16(b, at + 2)) << 16;
+}
+
+double le_f64(std::string_view b, std::size_t at) {
+  const std::uint64_t bits = static_cast<std::uint64_t>(le_u32(b, at)) | static_cast<std::uint64_t>(le_u32(b, at + 4)) << 32;
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+std::string utf16le_text(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  const std::size_t units = bytes.size() / 2;
+  for (std::size_t i = 0; i < units; ++i) {
+    char32_t c = le_u16(bytes, i * 2);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
+      const char32_t low = le_u16(bytes, i * 2 + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    unicode::append_utf8(out, (c >= 0xD800 && c <= 0xDFFF) ? char32_t{0xFFFD} : c);
+  }
+  return out;
 }
 
 namespace {

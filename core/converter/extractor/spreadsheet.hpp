@@ -32,6 +32,10 @@ struct WorkbookFailure {
 
 using WorkbookResult = std::expected<void, WorkbookFailure>;
 
+// The refusal of a workbook whose text passes `kMaxWorkbookTextBytes`;
+// `layer` is the reader's prefix ("Xlsx error: ").
+WorkbookFailure text_bound_failure(std::string_view layer);
+
 // Gathers the cells of one sheet at a time and appends its rows to the text.
 class WorkbookText {
  public:
@@ -42,7 +46,10 @@ class WorkbookText {
   // left to right.
   void end_sheet();
   // Forgets the current sheet's cells (it could not be read after all).
-  void drop_sheet() { cells_.clear(); }
+  void drop_sheet() {
+    cells_.clear();
+    pool_.clear();
+  }
 
   std::string take();
 
@@ -63,7 +70,22 @@ class WorkbookText {
 // no trailing ".0"; "NaN", "inf", "-inf".
 std::string number_text(double value);
 
-// The display text of a binary error code (xls and xlsb), or "" when unknown.
+// ---- Binary workbooks (xls, xlsb) ----
+
+// The display text of a binary error code, or "" when unknown.
 std::string_view error_code_text(std::uint8_t code);
+
+// The number an RK value stands for (a shortened double or a 30-bit
+// integer, either perhaps divided by 100).
+double rk_number(std::uint32_t rk);
+
+// Little-endian fields; the caller has checked that they lie within `b`.
+std::uint16_t le_u16(std::string_view b, std::size_t at);
+std::uint32_t le_u32(std::string_view b, std::size_t at);
+double le_f64(std::string_view b, std::size_t at);
+
+// UTF-16LE text as UTF-8; unpaired surrogates become U+FFFD, an odd last
+// byte is dropped.
+std::string utf16le_text(std::string_view bytes);
 
 }  // namespace vormell::extractor

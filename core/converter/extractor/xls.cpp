@@ -23,19 +23,6 @@ namespace {
 
 constexpr std::string_view kLayer = "Xls error: ";
 
-std::uint16_t u16(const std::string& b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                    static_cast<unsigned char>(b[at + 1]) << 8);
-}
-std::uint32_t u32(const std::string& b, std::size_t at) {
-  return static_cast<std::uint32_t>(u16(b, at)) | static_cast<std::uint32_t>(u16(b, at + 2)) << 16;
-}
-double f64(const std::string& b, std::size_t at) {
-  std::uint64_t bits = static_cast<std::uint64_t>(u32(b, at)) | static_cast<std::uint64_t>(u32(b, at + 4)) << 32;
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
 
 // ---- The compound file: just enough to find the workbook stream ----
 
@@ -77,7 +64,7 @@ struct Cfb {
 // The workbook stream, or a reason why it cannot be had.
 std::expected<std::string, std::string> workbook_stream(const std::string& file) {
   Cfb cfb{file, 512, {}};
-  const unsigned shift = u16(file, 0x1E);
+  const unsigned shift = le_u16(file, 0x1E);
   if (shift != 9 && shift != 12) return std::unexpected("invalid sector size");
   cfb.sector_size = std::size_t{1} << shift;
   const std::size_t per_sector = cfb.sector_size / 4;
@@ -85,58 +72,58 @@ std::expected<std::string, std::string> workbook_stream(const std::string& file)
 
   std::vector<std::uint32_t> fat_sectors;
   for (std::size_t i = 0; i < 109; ++i) {
-    const std::uint32_t id = u32(file, 0x4C + i * 4);
+    const std::uint32_t id = le_u32(file, 0x4C + i * 4);
     if (id >= 0xFFFFFFFA) break;
     fat_sectors.push_back(id);
   }
-  std::uint32_t difat = u32(file, 0x44);
+  std::uint32_t difat = le_u32(file, 0x44);
   for (std::size_t guard = 0; difat < 0xFFFFFFFA; ++guard) {
     if (guard > sectors || cfb.sector_offset(difat) + cfb.sector_size > file.size())
       return std::unexpected("broken sector allocation table");
     const std::size_t at = cfb.sector_offset(difat);
     for (std::size_t i = 0; i + 1 < per_sector; ++i) {
-      const std::uint32_t id = u32(file, at + i * 4);
+      const std::uint32_t id = le_u32(file, at + i * 4);
       if (id < 0xFFFFFFFA) fat_sectors.push_back(id);
     }
-    difat = u32(file, at + (per_sector - 1) * 4);
+    difat = le_u32(file, at + (per_sector - 1) * 4);
   }
   for (const std::uint32_t id : fat_sectors) {
     if (cfb.sector_offset(id) + cfb.sector_size > file.size()) return std::unexpected("broken sector allocation table");
     const std::size_t at = cfb.sector_offset(id);
-    for (std::size_t i = 0; i < per_sector; ++i) cfb.fat.push_back(u32(file, at + i * 4));
+    for (std::size_t i = 0; i < per_sector; ++i) cfb.fat.push_back(le_u32(file, at + i * 4));
   }
 
-  const auto directory = cfb.chain(u32(file, 0x30), 0, cfb.fat, cfb.sector_size, file, cfb.sector_size);
+  const auto directory = cfb.chain(le_u32(file, 0x30), 0, cfb.fat, cfb.sector_size, file, cfb.sector_size);
   if (!directory) return std::unexpected("broken directory");
   std::uint32_t root_start = kEndOfChain, stream_start = kEndOfChain;
   std::size_t root_size = 0, stream_size = 0;
   bool found = false;
   for (std::size_t at = 0; at + 128 <= directory->size(); at += 128) {
     const std::uint8_t type = static_cast<std::uint8_t>((*directory)[at + 0x42]);
-    const std::size_t name_bytes = std::min<std::size_t>(u16(*directory, at + 0x40), 64);
+    const std::size_t name_bytes = std::min<std::size_t>(le_u16(*directory, at + 0x40), 64);
     std::string name;
     for (std::size_t i = 0; i + 3 < name_bytes + 1; i += 2) name += static_cast<char>((*directory)[at + i]);
     if (type == 5) {
-      root_start = u32(*directory, at + 0x74);
-      root_size = u32(*directory, at + 0x78);
+      root_start = le_u32(*directory, at + 0x74);
+      root_size = le_u32(*directory, at + 0x78);
     } else if (type == 2 && !found && (name == "Workbook" || name == "Book")) {
-      stream_start = u32(*directory, at + 0x74);
-      stream_size = u32(*directory, at + 0x78);
+      stream_start = le_u32(*directory, at + 0x74);
+      stream_size = le_u32(*directory, at + 0x78);
       found = true;
     }
   }
   if (!found) return std::unexpected("no workbook stream");
-  if (stream_size >= u32(file, 0x38)) {
+  if (stream_size >= le_u32(file, 0x38)) {
     auto bytes = cfb.chain(stream_start, stream_size, cfb.fat, cfb.sector_size, file, cfb.sector_size);
     if (!bytes) return std::unexpected("broken workbook stream");
     return std::move(*bytes);
   }
   // Small streams live in the mini stream, in 64-byte sectors of their own table.
   const auto mini_stream = cfb.chain(root_start, root_size, cfb.fat, cfb.sector_size, file, cfb.sector_size);
-  const auto mini_fat_bytes = cfb.chain(u32(file, 0x3C), 0, cfb.fat, cfb.sector_size, file, cfb.sector_size);
+  const auto mini_fat_bytes = cfb.chain(le_u32(file, 0x3C), 0, cfb.fat, cfb.sector_size, file, cfb.sector_size);
   if (!mini_stream || !mini_fat_bytes) return std::unexpected("broken mini stream");
   std::vector<std::uint32_t> mini_fat;
-  for (std::size_t at = 0; at + 4 <= mini_fat_bytes->size(); at += 4) mini_fat.push_back(u32(*mini_fat_bytes, at));
+  for (std::size_t at = 0; at + 4 <= mini_fat_bytes->size(); at += 4) mini_fat.push_back(le_u32(*mini_fat_bytes, at));
   auto bytes = cfb.chain(stream_start, stream_size, mini_fat, 64, *mini_stream, 0);
   if (!bytes) return std::unexpected("broken workbook stream");
   return std::move(*bytes);
@@ -153,42 +140,16 @@ using OwnCells = std::unordered_map<std::uint32_t, OwnCell>;
 
 std::uint32_t cell_key(std::uint32_t row, std::uint32_t col) { return row << 16 | col; }
 
-double rk_value(std::uint32_t rk) {
-  double d;
-  if (rk & 2) {
-    d = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
-  } else {
-    const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFC) << 32;
-    std::memcpy(&d, &bits, sizeof d);
-  }
-  return (rk & 1) ? d / 100 : d;
-}
-
 // A STRING record's text (the cached result of a string formula).
 std::string biff_string(const std::string& rec, bool biff8) {
   if (rec.size() < 2) return {};
-  const std::size_t count = u16(rec, 0);
+  const std::size_t count = le_u16(rec, 0);
   if (!biff8) return unicode::decode_lossy(rec.substr(2, count));
   if (rec.size() < 3) return {};
-  const bool wide = (rec[2] & 1) != 0;
-  std::string out;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (wide) {
-      if (3 + i * 2 + 2 > rec.size()) break;
-      char32_t c = u16(rec, 3 + i * 2);
-      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && 3 + i * 2 + 4 <= rec.size()) {
-        const char32_t low = u16(rec, 3 + i * 2 + 2);
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-          c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-          ++i;
-        }
-      }
-      unicode::append_utf8(out, (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c);
-    } else {
-      if (3 + i >= rec.size()) break;
-      unicode::append_utf8(out, static_cast<unsigned char>(rec[3 + i]));
-    }
-  }
+  const std::string_view chars = std::string_view(rec).substr(3);
+  if ((rec[2] & 1) != 0) return utf16le_text(chars.substr(0, std::min(chars.size(), count * 2)));
+  std::string out;  // one byte per character, Latin-1
+  for (const char c : chars.substr(0, std::min(chars.size(), count))) unicode::append_utf8(out, static_cast<unsigned char>(c));
   return out;
 }
 
@@ -205,8 +166,8 @@ struct Globals {
 template <class Visit>
 void for_each_record(const std::string& stream, std::size_t at, const Visit& visit) {
   while (at + 4 <= stream.size()) {
-    const std::uint16_t type = u16(stream, at);
-    const std::size_t size = u16(stream, at + 2);
+    const std::uint16_t type = le_u16(stream, at);
+    const std::size_t size = le_u16(stream, at + 2);
     if (at + 4 + size > stream.size()) return;
     if (!visit(type, stream.substr(at + 4, size))) return;
     at += 4 + size;
@@ -219,10 +180,10 @@ Globals read_globals(const std::string& stream) {
   for_each_record(stream, 0, [&g, &first](std::uint16_t type, const std::string& rec) {
     if (first) {
       first = false;
-      if (rec.size() >= 2) g.biff8 = u16(rec, 0) == 0x0600;
+      if (rec.size() >= 2) g.biff8 = le_u16(rec, 0) == 0x0600;
     }
     if (type == 0x002F) g.encrypted = true;
-    if (type == 0x0085 && rec.size() >= 6) g.sheets.push_back({u32(rec, 0)});
+    if (type == 0x0085 && rec.size() >= 6) g.sheets.push_back({le_u32(rec, 0)});
     return type != 0x000A;  // the globals end at their EOF
   });
   return g;
@@ -243,13 +204,13 @@ OwnCells read_own_cells(const std::string& stream, std::uint32_t offset, bool bi
         if (rec.size() >= 8) {
           const auto v = static_cast<std::uint8_t>(rec[6]);
           const std::string text = rec[7] != 0 ? std::string(error_code_text(v)) : (v != 0 ? "true" : "false");
-          cells[cell_key(u16(rec, 0), u16(rec, 2))] = {text, false};
+          cells[cell_key(le_u16(rec, 0), le_u16(rec, 2))] = {text, false};
         }
         break;
       case 0x0006:  // FORMULA, with its stored result
         if (rec.size() >= 14) {
-          const std::uint32_t key = cell_key(u16(rec, 0), u16(rec, 2));
-          if (u16(rec, 12) == 0xFFFF) {
+          const std::uint32_t key = cell_key(le_u16(rec, 0), le_u16(rec, 2));
+          if (le_u16(rec, 12) == 0xFFFF) {
             const auto kind = static_cast<std::uint8_t>(rec[6]);
             const auto v = static_cast<std::uint8_t>(rec[8]);
             if (kind == 0) pending_string = key;
@@ -257,7 +218,7 @@ OwnCells read_own_cells(const std::string& stream, std::uint32_t offset, bool bi
             if (kind == 2) cells[key] = {std::string(error_code_text(v)), false};
             if (kind == 3) cells[key] = {"", false};
           } else {
-            cells[key] = {number_text(f64(rec, 6)), false};
+            cells[key] = {number_text(le_f64(rec, 6)), false};
           }
         }
         break;
@@ -266,17 +227,17 @@ OwnCells read_own_cells(const std::string& stream, std::uint32_t offset, bool bi
         pending_string.reset();
         break;
       case 0x0203:  // NUMBER
-        if (rec.size() >= 14) cells.try_emplace(cell_key(u16(rec, 0), u16(rec, 2)), OwnCell{number_text(f64(rec, 6)), true});
+        if (rec.size() >= 14) cells.try_emplace(cell_key(le_u16(rec, 0), le_u16(rec, 2)), OwnCell{number_text(le_f64(rec, 6)), true});
         break;
       case 0x027E:  // RK
-        if (rec.size() >= 10) cells.try_emplace(cell_key(u16(rec, 0), u16(rec, 2)), OwnCell{number_text(rk_value(u32(rec, 6))), true});
+        if (rec.size() >= 10) cells.try_emplace(cell_key(le_u16(rec, 0), le_u16(rec, 2)), OwnCell{number_text(rk_number(le_u32(rec, 6))), true});
         break;
       case 0x00BD:  // MULRK
         if (rec.size() >= 6) {
-          const std::uint16_t row = u16(rec, 0);
-          std::uint32_t col = u16(rec, 2);
+          const std::uint16_t row = le_u16(rec, 0);
+          std::uint32_t col = le_u16(rec, 2);
           for (std::size_t at = 4; at + 6 <= rec.size() - 2; at += 6, ++col)
-            cells.try_emplace(cell_key(row, col), OwnCell{number_text(rk_value(u32(rec, at + 2))), true});
+            cells.try_emplace(cell_key(row, col), OwnCell{number_text(rk_number(le_u32(rec, at + 2))), true});
         }
         break;
       default: break;
@@ -396,7 +357,7 @@ WorkbookResult read_xls_workbook(std::string_view path, WorkbookText& out) {
       if (full) break;
       if (!cell.number_only && !out.add(key >> 16, key & 0xFFFF, cell.text)) full = true;
     }
-    if (full) return std::unexpected(WorkbookFailure{std::string(kLayer) + "the workbook's text passes 1 GiB", true});
+    if (full) return std::unexpected(text_bound_failure(kLayer));
     out.end_sheet();
   }
   return {};

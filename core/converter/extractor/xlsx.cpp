@@ -150,7 +150,7 @@ bool read_sheet(const XmlPart& sheet, const std::vector<std::string>& shared, Wo
         }
       }
       if (!out.add(row_index, col_index, text)) {
-        failure = WorkbookFailure{std::string(kLayer) + "the workbook's text passes 1 GiB", true};
+        failure = text_bound_failure(kLayer);
         return false;
       }
     }
