@@ -13,7 +13,8 @@ import pytest
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 
 import _vormell  # noqa: E402
-from documents import XlsError, rewrite_part, with_doctype, write_xls, write_xlsx  # noqa: E402
+import xlwt  # noqa: E402
+from documents import XlsError, rewrite_part, store_formula_results, with_doctype, write_xls, write_xlsx  # noqa: E402
 
 # The same workbook in both writers: (rows, expected text).
 VALUE_CASES = [
@@ -43,6 +44,12 @@ def test_xls_error_cells(tmp_path: Path) -> None:
     codes = [0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A]
     path = write_xls(tmp_path / "errors.xls", {"S": [[XlsError(c) for c in codes]]})
     assert _vormell.extract_text(str(path)) == "#NULL!\t#DIV/0!\t#VALUE!\t#REF!\t#NAME?\t#NUM!\t#N/A\n"
+
+
+def test_xls_formulas_give_their_stored_results(tmp_path: Path) -> None:
+    path = write_xls(tmp_path / "f.xls", {"S": [[xlwt.Formula("1/0"), xlwt.Formula("1+1"), xlwt.Formula("1=1"), xlwt.Formula("0.5")]]})
+    store_formula_results(path, {(0, 0): XlsError(0x07), (0, 1): 2.0, (0, 2): True, (0, 3): 0.5})
+    assert _vormell.extract_text(str(path)) == "#DIV/0!\t2\ttrue\t0.5\n"
 
 
 @pytest.mark.parametrize(

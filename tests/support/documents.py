@@ -8,6 +8,7 @@ tested on the packages those libraries actually write.
 from __future__ import annotations
 
 import datetime
+import struct
 import zipfile
 from pathlib import Path
 from typing import Any, Callable, Sequence
@@ -115,3 +116,34 @@ def with_doctype(data: bytes) -> bytes:
     head, sep, rest = data.partition(b"?>")
     doctype = b'<!DOCTYPE x [<!ENTITY e "expanded">]>'
     return head + sep + doctype + rest if sep else doctype + data
+
+
+def formula_result(value: float | bool | XlsError) -> bytes:
+    """The eight result bytes of an XLS FORMULA record holding `value` as its stored result."""
+    if isinstance(value, XlsError):
+        return bytes([2, 0, value.code, 0, 0, 0, 0xFF, 0xFF])
+    if isinstance(value, bool):
+        return bytes([1, 0, int(value), 0, 0, 0, 0xFF, 0xFF])
+    return struct.pack("<d", value)
+
+
+def store_formula_results(path: Path, results: dict[tuple[int, int], float | bool | XlsError]) -> Path:
+    """Gives formulas written by xlwt (which stores no results) the results a spreadsheet program would store.
+
+    The FORMULA records are found by their header (type 6, row, column) and
+    patched in place, so the file keeps its layout.
+    """
+    data = bytearray(path.read_bytes())
+    for (row, col), value in results.items():
+        at = 0
+        while True:
+            at = data.find(b"\x06\x00", at)
+            if at < 0:
+                raise ValueError(f"no formula at {row},{col}")
+            size, r, c = struct.unpack_from("<HHH", data, at + 2)
+            if 20 <= size <= 300 and (r, c) == (row, col):
+                data[at + 10 : at + 18] = formula_result(value)
+                break
+            at += 1
+    path.write_bytes(bytes(data))
+    return path
