@@ -256,6 +256,14 @@ TEST(ExtractorSpreadsheet, OpeningFailuresAndRefusals) {
     write_zip(d / name, entries);
     return (d / name).string();
   };
+  // The entries with every part whose name starts with `prefix` changed.
+  auto patched = [](ZipEntries e, const std::string& prefix, const std::function<void(std::string&)>& change) {
+    for (auto& [name, content] : e)
+      if (name.starts_with(prefix)) change(content);
+    return e;
+  };
+  const auto doctype_sheet = patched(xlsx_entries({"<row><c><v>1</v></c></row>"}), "xl/worksheets/",
+                                     [](std::string& c) { c = "<!DOCTYPE worksheet>" + c; });
   const FailureCase cases[] = {
       {"missing file", [](const TempDir& d) { return (d / "absent.xlsx").string(); },
        "Extraction failed: xlsx open failed: I/O error: No such file or directory"},
@@ -270,43 +278,27 @@ TEST(ExtractorSpreadsheet, OpeningFailuresAndRefusals) {
       {"xlsx workbook behind xls",
        [&](const TempDir& d) { return zipped(d, "w.xls", xlsx_entries({"<row><c><v>1</v></c></row>"})); },
        "Extraction failed: xlsx open failed: Xls error: ..."},
-      {"DOCTYPE in a sheet",
-       [&](const TempDir& d) {
-         ZipEntries e = xlsx_entries({"<row><c><v>1</v></c></row>"});
-         for (auto& [name, content] : e)
-           if (name.starts_with("xl/worksheets/")) content = "<!DOCTYPE worksheet>" + content;
-         return zipped(d, "dtd.xlsx", e);
-       },
+      {"DOCTYPE in a sheet", [&](const TempDir& d) { return zipped(d, "dtd.xlsx", doctype_sheet); },
        "Extraction failed: xlsx open failed: Xlsx error: Xml error: part xl/worksheets/sheet1.xml: DOCTYPE declarations are not accepted"},
       {"DOCTYPE in the shared strings",
        [&](const TempDir& d) {
-         ZipEntries e = xlsx_entries({"<row><c><v>1</v></c></row>"}, "<si><t>a</t></si>");
-         for (auto& [name, content] : e)
-           if (name == "xl/sharedStrings.xml") content = "<!DOCTYPE sst [<!ENTITY a 'b'>]>" + content;
-         return zipped(d, "dtds.xlsx", e);
+         return zipped(d, "dtds.xlsx",
+                       patched(xlsx_entries({"<row><c><v>1</v></c></row>"}, "<si><t>a</t></si>"), "xl/sharedStrings.xml",
+                               [](std::string& c) { c = "<!DOCTYPE sst [<!ENTITY a 'b'>]>" + c; }));
        },
        "Extraction failed: xlsx open failed: Xlsx error: Xml error: part xl/sharedStrings.xml: DOCTYPE declarations are not accepted"},
       {"DOCTYPE in ods content",
        [&](const TempDir& d) {
-         ZipEntries e = ods_entries("");
-         e[1].second = "<!DOCTYPE x>" + e[1].second;
-         return zipped(d, "dtd.ods", e);
+         return zipped(d, "dtd.ods", patched(ods_entries(""), "content.xml", [](std::string& c) { c = "<!DOCTYPE x>" + c; }));
        },
        "Extraction failed: xlsx open failed: Ods error: Xml error: part content.xml: DOCTYPE declarations are not accepted"},
-      {"refused sheet stops the fallback too",
-       [&](const TempDir& d) {
-         ZipEntries e = xlsx_entries({"<row><c><v>1</v></c></row>"});
-         for (auto& [name, content] : e)
-           if (name.starts_with("xl/worksheets/")) content = "<!DOCTYPE worksheet>" + content;
-         return zipped(d, "dtd.XLSX", e);
-       },
+      {"refused sheet stops the fallback too", [&](const TempDir& d) { return zipped(d, "dtd.XLSX", doctype_sheet); },
        "Extraction failed: xlsx open failed: Xlsx error: Xml error: part xl/worksheets/sheet1.xml: DOCTYPE..."},
       {"sheet inflating past the bound",
        [&](const TempDir& d) {
-         ZipEntries e = xlsx_entries({"<row><c><v>1</v></c></row>"});
-         for (auto& [name, content] : e)
-           if (name.starts_with("xl/worksheets/")) content.insert(content.find("<sheetData>"), kMaxPartBytes, ' ');
-         return zipped(d, "bomb.xlsx", e);
+         return zipped(d, "bomb.xlsx", patched(xlsx_entries({"<row><c><v>1</v></c></row>"}), "xl/worksheets/", [](std::string& c) {
+                         c.insert(c.find("<sheetData>"), kMaxPartBytes, ' ');
+                       }));
        },
        "Extraction failed: xlsx open failed: Xlsx error: Zip error: part xl/worksheets/sheet1.xml inflates beyond..."},
   };

@@ -141,13 +141,11 @@ ConvertError package_error(const PackageFailure& failure) {
 Result<std::string> extract_docx_text(std::string_view path) {
   auto package = ZipPackage::open(path);
   if (!package) return fail(package_error(package.error()));
-  auto rels = read_relationships(*package, "");
-  if (!rels) return fail(package_error(rels.error()));
-  const Relationship* main = find_relationship(*rels, "officeDocument");
-  const std::string main_name = main != nullptr ? main->target : std::string("word/document.xml");
-  auto document = read_xml_part(*package, main_name);
+  const auto main_name = main_part_name(*package, "word/document.xml");
+  if (!main_name) return fail(package_error(main_name.error()));
+  auto document = read_xml_part(*package, *main_name);
   if (!document) return fail(package_error(document.error()));
-  if (!*document) return fail(ConvertError::docx("open failed: Zip(no main document part " + main_name + ")"));
+  if (!*document) return fail(ConvertError::docx("open failed: Zip(no main document part " + *main_name + ")"));
 
   std::vector<std::string> pieces;
   collect_pieces(child_named((*document)->root(), "body"), pieces);

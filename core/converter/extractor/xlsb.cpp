@@ -117,10 +117,9 @@ bool is_cell(std::uint32_t type) {
 WorkbookResult read_xlsb_workbook(std::string_view path, WorkbookText& out) {
   auto package = ZipPackage::open(path);
   if (!package) return std::unexpected(package_workbook_failure(kLayer, package.error(), false));
-  auto root_rels = read_relationships(*package, "");
-  if (!root_rels) return std::unexpected(package_workbook_failure(kLayer, root_rels.error(), false));
-  const Relationship* main = find_relationship(*root_rels, "officeDocument");
-  const std::string workbook_name = main != nullptr ? main->target : std::string("xl/workbook.bin");
+  const auto main_name = main_part_name(*package, "xl/workbook.bin");
+  if (!main_name) return std::unexpected(package_workbook_failure(kLayer, main_name.error(), false));
+  const std::string& workbook_name = *main_name;
   if (!workbook_name.ends_with(".bin")) return std::unexpected(WorkbookFailure{std::string(kLayer) + "no binary workbook part"});
   auto workbook = package->read(workbook_name);
   if (!workbook) return std::unexpected(package_workbook_failure(kLayer, workbook.error(), false));

@@ -163,10 +163,9 @@ bool read_sheet(const XmlPart& sheet, const std::vector<std::string>& shared, Wo
 WorkbookResult read_xlsx_workbook(std::string_view path, WorkbookText& out) {
   auto package = ZipPackage::open(path);
   if (!package) return std::unexpected(package_workbook_failure(kLayer, package.error(), false));
-  auto root_rels = read_relationships(*package, "");
-  if (!root_rels) return std::unexpected(package_workbook_failure(kLayer, root_rels.error(), false));
-  const Relationship* main = find_relationship(*root_rels, "officeDocument");
-  const std::string workbook_name = main != nullptr ? main->target : std::string("xl/workbook.xml");
+  const auto main_name = main_part_name(*package, "xl/workbook.xml");
+  if (!main_name) return std::unexpected(package_workbook_failure(kLayer, main_name.error(), false));
+  const std::string& workbook_name = *main_name;
   auto workbook = read_xml_part(*package, workbook_name);
   if (!workbook) return std::unexpected(package_workbook_failure(kLayer, workbook.error(), false));
   if (!*workbook || local_name((*workbook)->root()) != "workbook")

@@ -85,4 +85,11 @@ const Relationship* find_relationship(const std::vector<Relationship>& rels, std
   return nullptr;
 }
 
+std::expected<std::string, PackageFailure> main_part_name(ZipPackage& package, std::string_view fallback) {
+  auto rels = read_relationships(package, "");
+  if (!rels) return std::unexpected(std::move(rels.error()));
+  const Relationship* main = find_relationship(*rels, "officeDocument");
+  return main != nullptr ? main->target : std::string(fallback);
+}
+
 }  // namespace vormell::extractor

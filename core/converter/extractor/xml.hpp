@@ -64,4 +64,8 @@ std::expected<std::vector<Relationship>, PackageFailure> read_relationships(ZipP
 // The target of the first relationship whose type ends with "/" + `type_tail`.
 const Relationship* find_relationship(const std::vector<Relationship>& rels, std::string_view type_tail);
 
+// The name of the package's main part (its "officeDocument" relationship),
+// or `fallback` when the package names none.
+std::expected<std::string, PackageFailure> main_part_name(ZipPackage& package, std::string_view fallback);
+
 }  // namespace vormell::extractor
