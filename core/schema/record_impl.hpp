@@ -30,8 +30,10 @@ constexpr const auto& member_at() {
   return std::get<I>(record_of<R>.members);
 }
 
+// Tolerant members may be missing at the end of the positional form.
 template <class M>
-constexpr bool tolerant = !std::is_same_v<typename M::kind, Plain>;
+constexpr bool tolerant = !std::is_same_v<typename M::kind, Plain> &&
+                          !std::is_same_v<typename M::kind, Pending>;
 
 inline std::string length_message(std::size_t position, std::string_view name, std::size_t count) {
   std::string out = "invalid length " + std::to_string(position) + ", expected struct ";

@@ -1,6 +1,6 @@
-// The data sheet: its header and its sections. Sections join `SdsRoot` as
-// their records are built; until then their keys are skipped like any key
-// that names no member.
+// The data sheet: its header and its sections. A section whose records are
+// not built yet is a Pending member: it keeps its position and its value is
+// read over.
 #pragma once
 
 #include <optional>
@@ -37,13 +37,40 @@ struct SdsRoot {
   std::optional<schema::Identification> Identification;
   std::optional<schema::HazardIdentification> HazardIdentification;
   std::optional<schema::Composition> Composition;
+  std::optional<Unbuilt> FirstAidMeasures;
+  std::optional<Unbuilt> FireFightingMeasures;
+  std::optional<Unbuilt> AccidentalReleaseMeasures;
+  std::optional<Unbuilt> HandlingAndStorage;
+  std::optional<Unbuilt> ExposureControlPersonalProtection;
+  std::optional<Unbuilt> PhysicalChemicalProperties;
+  std::optional<Unbuilt> StabilityReactivity;
+  std::optional<Unbuilt> ToxicologicalInformation;
+  std::optional<Unbuilt> EcologicalInformation;
+  std::optional<Unbuilt> DisposalConsiderations;
+  std::optional<Unbuilt> TransportInformation;
+  std::optional<Unbuilt> RegulatoryInformation;
+  std::optional<Unbuilt> OtherInformation;
 };
 template <>
-inline constexpr auto record_of<SdsRoot> =
-    record<SdsRoot>("SdsRoot", member("Datasheet", &SdsRoot::Datasheet),
-                    member("Identification", &SdsRoot::Identification),
-                    member("HazardIdentification", &SdsRoot::HazardIdentification),
-                    member("Composition", &SdsRoot::Composition));
+inline constexpr auto record_of<SdsRoot> = record<SdsRoot>(
+    "SdsRoot", member("Datasheet", &SdsRoot::Datasheet),
+    member("Identification", &SdsRoot::Identification),
+    member("HazardIdentification", &SdsRoot::HazardIdentification),
+    member("Composition", &SdsRoot::Composition),
+    member<Pending>("FirstAidMeasures", &SdsRoot::FirstAidMeasures),
+    member<Pending>("FireFightingMeasures", &SdsRoot::FireFightingMeasures),
+    member<Pending>("AccidentalReleaseMeasures", &SdsRoot::AccidentalReleaseMeasures),
+    member<Pending>("HandlingAndStorage", &SdsRoot::HandlingAndStorage),
+    member<Pending>("ExposureControlPersonalProtection",
+                    &SdsRoot::ExposureControlPersonalProtection),
+    member<Pending>("PhysicalChemicalProperties", &SdsRoot::PhysicalChemicalProperties),
+    member<Pending>("StabilityReactivity", &SdsRoot::StabilityReactivity),
+    member<Pending>("ToxicologicalInformation", &SdsRoot::ToxicologicalInformation),
+    member<Pending>("EcologicalInformation", &SdsRoot::EcologicalInformation),
+    member<Pending>("DisposalConsiderations", &SdsRoot::DisposalConsiderations),
+    member<Pending>("TransportInformation", &SdsRoot::TransportInformation),
+    member<Pending>("RegulatoryInformation", &SdsRoot::RegulatoryInformation),
+    member<Pending>("OtherInformation", &SdsRoot::OtherInformation));
 
 // A whole JSON text as one data sheet; only blanks may follow it.
 JsonResult<SdsRoot> read_sds(std::string_view text);
