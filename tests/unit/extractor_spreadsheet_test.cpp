@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <span>
 
 #include "core/converter/extractor/spreadsheet.hpp"
 #include "core/converter/extractor/xlsx.hpp"
@@ -80,6 +81,18 @@ struct TextCase {
   std::string expected;
 };
 
+// Writes each case's package under `file_name` and compares its text.
+void expect_texts(std::span<const TextCase> cases, const std::string& file_name) {
+  TempDir dir;
+  for (const TextCase& c : cases) {
+    const auto path = dir / file_name;
+    write_zip(path, c.entries);
+    const auto text = extract_spreadsheet_text(path.string());
+    ASSERT_TRUE(text.has_value()) << c.name << ": " << text.error().message();
+    EXPECT_EQ(*text, c.expected) << c.name;
+  }
+}
+
 TEST(ExtractorSpreadsheet, XlsxCellsRowsAndSheets) {
   const std::string shared = "<si><t>Name</t></si><si><r><t>Eth</t></r><r><t>anol</t></r><rPh><t>エタ</t></rPh></si>"
                              "<si><t xml:space=\"preserve\"> </t></si><si><t>a_x000D_b</t></si>";
@@ -111,14 +124,7 @@ TEST(ExtractorSpreadsheet, XlsxCellsRowsAndSheets) {
       {"a shared-string index out of range gives nothing",
        xlsx_entries({R"(<row><c t="s"><v>99</v></c><c><v>5</v></c></row>)"}, shared), "5\n"},
   };
-  TempDir dir;
-  for (const TextCase& c : cases) {
-    const auto path = dir / "book.xlsx";
-    write_zip(path, c.entries);
-    const auto text = extract_spreadsheet_text(path.string());
-    ASSERT_TRUE(text.has_value()) << c.name << ": " << text.error().message();
-    EXPECT_EQ(*text, c.expected) << c.name;
-  }
+  expect_texts(cases, "book.xlsx");
 }
 
 ZipEntries ods_entries(const std::string& tables) {
@@ -153,14 +159,7 @@ TEST(ExtractorSpreadsheet, OdsCellsAndRepeats) {
                    R"(<table:table table:name="B"><table:table-row-group><table:table-row><table:table-cell office:value-type="float" office:value="2"/></table:table-row></table:table-row-group></table:table>)"),
        "h\n2\n"},
   };
-  TempDir dir;
-  for (const TextCase& c : cases) {
-    const auto path = dir / "book.ods";
-    write_zip(path, c.entries);
-    const auto text = extract_spreadsheet_text(path.string());
-    ASSERT_TRUE(text.has_value()) << c.name << ": " << text.error().message();
-    EXPECT_EQ(*text, c.expected) << c.name;
-  }
+  expect_texts(cases, "book.ods");
 }
 
 // ---- Binary workbooks: records written the way the format lays them out ----
@@ -231,14 +230,7 @@ TEST(ExtractorSpreadsheet, XlsbRecords) {
        "Name\t42\t3.14\t45292.5\ttrue\t#DIV/0!\t\xE6\x97\xA5\xE6\x9C\xAC\tf\t0.1\tfalse\t#N/A\n \n"},
       {"a damaged sheet is passed over", xlsb_entries({broken, row0 + record(0x02, cell(0, le32(7 << 2 | 2)))}, {u"x"}), "7\n"},
   };
-  TempDir dir;
-  for (const TextCase& c : cases) {
-    const auto path = dir / "book.xlsb";
-    write_zip(path, c.entries);
-    const auto text = extract_spreadsheet_text(path.string());
-    ASSERT_TRUE(text.has_value()) << c.name << ": " << text.error().message();
-    EXPECT_EQ(*text, c.expected) << c.name;
-  }
+  expect_texts(cases, "book.xlsb");
 }
 
 struct FailureCase {

@@ -34,25 +34,26 @@ enum : std::uint32_t {
   kSheetBundle = 0x9C,
 };
 
+// A number of at most `max_bytes` bytes of seven bits each, the high bit
+// telling that another follows; advances `at`.
+bool read_varint(std::string_view part, std::size_t& at, int max_bytes, std::uint32_t& value) {
+  value = 0;
+  for (int i = 0; i < max_bytes; ++i) {
+    if (at >= part.size()) return false;
+    const auto b = static_cast<unsigned char>(part[at++]);
+    value |= static_cast<std::uint32_t>(b & 0x7F) << (7 * i);
+    if ((b & 0x80) == 0) break;
+  }
+  return true;
+}
+
 // Walks the records of a part; false when a record runs past the end.
 template <class Visit>
 bool for_each_record(std::string_view part, const Visit& visit) {
   std::size_t at = 0;
   while (at < part.size()) {
-    std::uint32_t type = 0;
-    for (int i = 0; i < 2; ++i) {
-      if (at >= part.size()) return false;
-      const auto b = static_cast<unsigned char>(part[at++]);
-      type |= static_cast<std::uint32_t>(b & 0x7F) << (7 * i);
-      if ((b & 0x80) == 0) break;
-    }
-    std::size_t size = 0;
-    for (int i = 0; i < 4; ++i) {
-      if (at >= part.size()) return false;
-      const auto b = static_cast<unsigned char>(part[at++]);
-      size |= static_cast<std::size_t>(b & 0x7F) << (7 * i);
-      if ((b & 0x80) == 0) break;
-    }
+    std::uint32_t type = 0, size = 0;
+    if (!read_varint(part, at, 2, type) || !read_varint(part, at, 4, size)) return false;
     if (size > part.size() - at) return false;
     visit(type, part.substr(at, size));
     at += size;
