@@ -1,9 +1,45 @@
+#include "core/converter/findings.hpp"
+
+#include "core/base/unicode.hpp"
+#include "core/converter/output.hpp"
 #include "core/converter/routes.hpp"
+#include "core/converter/validator/validator.hpp"
+#include "core/schema/root.hpp"
 
 namespace vormell::converter {
 
-std::expected<std::string, std::string> validate_json(std::string_view) {
-  return std::unexpected(std::string("data-sheet reading is not built yet"));
+Finding warning_to_finding(std::string_view w) {
+  std::size_t close = w.empty() || w.front() != '[' ? std::string_view::npos : w.find(']');
+  if (close == std::string_view::npos) return {"WARN", std::string(w), "STRUCTURAL"};
+  std::string_view first = w.substr(1, close - 1);
+  std::string_view rest = w.substr(close + 1);
+  if (!rest.empty() && rest.front() == '[') {
+    std::size_t close2 = rest.find(']');
+    if (close2 != std::string_view::npos) {
+      return {std::string(first), std::string(unicode::trim(rest.substr(close2 + 1))),
+              std::string(rest.substr(1, close2 - 1))};
+    }
+  }
+  while (!rest.empty() && rest.front() == ']') rest.remove_prefix(1);
+  return {"WARN", std::string(unicode::trim(rest)), std::string(first)};
+}
+
+json::Value finding_to_value(const Finding& f) {
+  json::Object o;
+  o.set("level", f.level);
+  o.set("message", f.message);
+  o.set("rule", f.rule);
+  return json::Value(std::move(o));
+}
+
+std::expected<std::string, std::string> validate_json(std::string_view json_text) {
+  auto sheet = schema::read_sds(json_text);
+  if (!sheet) return std::unexpected(sheet.error().text());
+  json::Array findings;
+  for (const std::string& w : validate_datasheet(*sheet)) {
+    findings.push_back(finding_to_value(warning_to_finding(w)));
+  }
+  return to_pretty_json(json::Value(std::move(findings)));
 }
 
 }  // namespace vormell::converter

@@ -1,0 +1,69 @@
+"""validate_json through the built module: findings text or ValueError."""
+import json
+import threading
+
+import pytest
+
+import _vormell
+
+
+@pytest.mark.parametrize(
+    "text, message",
+    [
+        ("", "invalid JSON: EOF while parsing a value at line 1 column 0"),
+        ("null", "invalid JSON: invalid type: null, expected struct SdsRoot at line 1 column 4"),
+        ("[]", "invalid JSON: invalid length 0, expected struct SdsRoot with 17 elements at line 1 column 2"),
+        ("{} []", "invalid JSON: trailing characters at line 1 column 4"),
+        ('{"Datasheet": "x"}', 'invalid JSON: invalid type: string "x", expected struct Datasheet at line 1 column 17'),
+        ('{"Datasheet": {}, "Datasheet": null}', "invalid JSON: duplicate field `Datasheet` at line 1 column 29"),
+        ("[" * 200 + "]" * 200, "invalid JSON: invalid type: sequence, expected a string at line 1 column 2"),
+        ('{"Datasheet": {"IssueDate": "\u65e5", "VersionNo": "1"}}',
+         'invalid JSON: invalid type: string "1", expected a sequence at line 1 column 51'),
+    ],
+)
+def test_refused_texts_raise_value_error(text, message):
+    with pytest.raises(ValueError) as info:
+        _vormell.validate_json(text)
+    assert str(info.value) == message
+
+
+@pytest.mark.parametrize(
+    "text",
+    [
+        "{}",
+        " \n{}\t\r\n",
+        "[" + ",".join(["null"] * 17) + "]",
+        '{"Datasheet": {"IssueDate": "2024-04-01", "RevisionDate": ["2024-05-01"],'
+        ' "AdditionalInfo": ["note", "a"]}, "Unknown": [[[[{"deep": 1}]]]]}',
+    ],
+)
+def test_readable_sheets_give_a_findings_array(text):
+    assert json.loads(_vormell.validate_json(text)) == []
+
+
+def test_unknown_keys_nest_without_limit():
+    text = '{"X": ' + "[" * 200000 + "]" * 200000 + "}"
+    assert _vormell.validate_json(text) == "[]"
+
+
+def test_json_text_must_be_a_str():
+    with pytest.raises(TypeError, match="json_text"):
+        _vormell.validate_json({})
+
+
+def test_threads_read_at_once():
+    errors = []
+
+    def work():
+        try:
+            for _ in range(50):
+                assert _vormell.validate_json('{"Datasheet": {}}') == "[]"
+        except Exception as exc:  # noqa: BLE001 - reported below
+            errors.append(exc)
+
+    threads = [threading.Thread(target=work) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert errors == []

@@ -1,0 +1,105 @@
+// What the routes make of records at the end: pruning, printing, findings.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/converter/findings.hpp"
+#include "core/converter/output.hpp"
+#include "core/converter/routes.hpp"
+#include "core/json/cursor.hpp"
+#include "core/json/write.hpp"
+#include "core/schema/record_impl.hpp"
+#include "core/schema/root.hpp"
+
+namespace vormell::converter {
+namespace {
+
+TEST(SchemaOutputPrune, DropsEmptyValuesChildrenFirst) {
+  struct Case {
+    const char* json;
+    const char* pruned;
+  };
+  const Case cases[] = {
+      {R"({"a":" ","b":null,"c":[],"d":{},"e":0,"f":false})", R"({"e":0,"f":false})"},
+      {R"([null,"   ",{},"x"])", R"(["x"])"},
+      {R"({"keep":1,"gone":[{"a":" ","b":"\t"}]})", R"({"keep":1})"},
+      {"{\"a\":\"\xE3\x80\x80\",\"b\":\" x \"}", R"({"b":" x "})"},
+      {R"({"a":{"b":{"c":[null]}}})", "{}"},
+      {R"({"HazardLabelling":{"HazardStatement":[],"SignalWord":"N/A"}})",
+       R"({"HazardLabelling":{"SignalWord":"N/A"}})"},
+      {R"([[],[[]],0.0])", "[0.0]"},
+      {R"("  ")", R"("  ")"},
+  };
+  for (const auto& c : cases) {
+    auto v = json::parse(c.json);
+    ASSERT_TRUE(v) << c.json;
+    EXPECT_EQ(json::to_compact(prune_empty_values(std::move(*v))), c.pruned) << c.json;
+  }
+}
+
+TEST(SchemaOutputPrint, DataSheetFromRecords) {
+  auto sheet = schema::read_sds(
+      R"({"Datasheet": {"VersionNo": ["1", " "], "IssueDate": "2024", "RevisionDate": [],
+          "AdditionalInfo": {"ItemName": "\u3000"}}, "Unknown": 1})");
+  ASSERT_TRUE(sheet) << sheet.error().text();
+  std::string printed = to_pretty_json(prune_empty_values(schema::write(*sheet)));
+  EXPECT_EQ(printed,
+            "{\n  \"Datasheet\": {\n    \"IssueDate\": \"2024\",\n    \"VersionNo\": [\n"
+            "      \"1\"\n    ]\n  }\n}");
+  auto empty = schema::read_sds(R"({"Datasheet": {"IssueDate": ""}})");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(to_pretty_json(prune_empty_values(schema::write(*empty))), "{}");
+}
+
+TEST(SchemaFindings, WarningTexts) {
+  struct Case {
+    const char* warning;
+    Finding finding;
+  };
+  const Case cases[] = {
+      {"[HIGH][R1] text", {"HIGH", "text", "R1"}},
+      {"[MED][R2]   text with blanks   ", {"MED", "text with blanks", "R2"}},
+      {"[A][B]", {"A", "", "B"}},
+      {"[A][B][C] rest", {"A", "[C] rest", "B"}},
+      {"[X] text", {"WARN", "text", "X"}},
+      {"[X]] text", {"WARN", "text", "X"}},
+      {"[] text", {"WARN", "text", ""}},
+      {"[][R] text", {"", "text", "R"}},
+      {"[A][B text", {"WARN", "[B text", "A"}},
+      {"[no closing bracket", {"WARN", "[no closing bracket", "STRUCTURAL"}},
+      {"text without tag", {"WARN", "text without tag", "STRUCTURAL"}},
+      {"  untagged  ", {"WARN", "  untagged  ", "STRUCTURAL"}},
+      {"", {"WARN", "", "STRUCTURAL"}},
+      {"[a[b]\u3000x\u3000", {"WARN", "x", "a[b"}},
+  };
+  for (const auto& c : cases) {
+    Finding f = warning_to_finding(c.warning);
+    EXPECT_EQ(f.level, c.finding.level) << c.warning;
+    EXPECT_EQ(f.message, c.finding.message) << c.warning;
+    EXPECT_EQ(f.rule, c.finding.rule) << c.warning;
+  }
+  EXPECT_EQ(to_pretty_json(finding_to_value({"HIGH", "m", "R"})),
+            "{\n  \"level\": \"HIGH\",\n  \"message\": \"m\",\n  \"rule\": \"R\"\n}");
+}
+
+TEST(SchemaFindings, ValidateJsonReadsOrRefuses) {
+  struct Case {
+    const char* json;
+    std::string result;  // the findings text, or "!" and the error
+  };
+  const Case cases[] = {
+      {"{}", "[]"},
+      {"{} {}", "!trailing characters at line 1 column 4"},
+      {"null", "!invalid type: null, expected struct SdsRoot at line 1 column 4"},
+      {"[]", "!invalid length 0, expected struct SdsRoot with 17 elements at line 1 column 2"},
+      {R"({"Datasheet": {"IssueDate": 1}})",
+       "!invalid type: integer `1`, expected a string at line 1 column 29"},
+  };
+  for (const auto& c : cases) {
+    auto r = validate_json(c.json);
+    EXPECT_EQ(r ? *r : "!" + r.error(), c.result) << c.json;
+  }
+}
+
+}  // namespace
+}  // namespace vormell::converter
