@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/converter/output.hpp"
 #include "core/json/cursor.hpp"
 #include "core/json/write.hpp"
 #include "core/schema/composition.hpp"
@@ -842,7 +843,7 @@ TEST(SectionRecordsRoot, SectionsOfTheDataSheet) {
 }
 
 // Every record of the three sections with every member present, read from
-// text and from a parsed value, written and printed.
+// text and from a parsed value, written, pruned and printed.
 TEST(SectionRecordsRoot, FullSectionsRoundTrip) {
   const char* sheet = R"({
   "Identification": {
@@ -1250,6 +1251,13 @@ TEST(SectionRecordsRoot, FullSectionsRoundTrip) {
   auto from_text = read_sds(sheet);
   ASSERT_TRUE(from_text) << from_text.error().text();
   EXPECT_EQ(json::to_pretty(write(*from_text)), printed);
+
+  // The output step drops what is empty: here the impurity's gazette record.
+  std::string pruned = printed;
+  const std::string empty_member = ",\n          \"gazetteNo\": {}";
+  ASSERT_NE(pruned.find(empty_member), std::string::npos);
+  pruned.erase(pruned.find(empty_member), empty_member.size());
+  EXPECT_EQ(converter::to_pretty_json(converter::prune_empty_values(write(*from_text))), pruned);
 
   // The parsed-value route reads each section on its own.
   auto tree = json::parse(sheet);
