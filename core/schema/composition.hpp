@@ -120,23 +120,29 @@ struct CompositionCompositionAndConcentration {
   std::optional<std::string> GHSinfo;
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
+
+// The members both item records begin with, then those that follow them.
+template <class T, class... Rest>
+constexpr auto item_table(std::string_view name, Rest... rest) {
+  return record<T>(name,
+      member("SubstanceIdentifiers", &T::SubstanceIdentifiers),
+      member("MolecularFormula", &T::MolecularFormula),
+      member("StructuralFormula", &T::StructuralFormula),
+      member("StructuralFormulaPathAndFileName", &T::StructuralFormulaPathAndFileName),
+      member("SMILES", &T::SMILES),
+      member("InChI", &T::InChI),
+      member("InChIKey", &T::InChIKey),
+      member("MolecularWeight", &T::MolecularWeight),
+      member("Concentration", &T::Concentration),
+      member("gazetteNo", &T::gazetteNo),
+      member("Use", &T::Use),
+      rest...);
+}
+
 template <>
 inline constexpr auto record_of<CompositionCompositionAndConcentration> =
-    record<CompositionCompositionAndConcentration>(
+    item_table<CompositionCompositionAndConcentration>(
         "CompositionCompositionAndConcentration",
-        member("SubstanceIdentifiers",
-               &CompositionCompositionAndConcentration::SubstanceIdentifiers),
-        member("MolecularFormula", &CompositionCompositionAndConcentration::MolecularFormula),
-        member("StructuralFormula", &CompositionCompositionAndConcentration::StructuralFormula),
-        member("StructuralFormulaPathAndFileName",
-               &CompositionCompositionAndConcentration::StructuralFormulaPathAndFileName),
-        member("SMILES", &CompositionCompositionAndConcentration::SMILES),
-        member("InChI", &CompositionCompositionAndConcentration::InChI),
-        member("InChIKey", &CompositionCompositionAndConcentration::InChIKey),
-        member("MolecularWeight", &CompositionCompositionAndConcentration::MolecularWeight),
-        member("Concentration", &CompositionCompositionAndConcentration::Concentration),
-        member("gazetteNo", &CompositionCompositionAndConcentration::gazetteNo),
-        member("Use", &CompositionCompositionAndConcentration::Use),
         member("GHSinfo", &CompositionCompositionAndConcentration::GHSinfo),
         member("AdditionalInfo", &CompositionCompositionAndConcentration::AdditionalInfo));
 
@@ -157,32 +163,13 @@ struct CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration {
   std::optional<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
-inline constexpr auto record_of<CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration> =
-    record<CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration>(
-        "CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration",
-        member("SubstanceIdentifiers",
-               &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::SubstanceIdentifiers),
-        member("MolecularFormula",
-               &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::MolecularFormula),
-        member("StructuralFormula",
-               &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::StructuralFormula),
-        member("StructuralFormulaPathAndFileName",
-               &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::StructuralFormulaPathAndFileName),
-        member("SMILES",
-               &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::SMILES),
-        member("InChI",
-               &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::InChI),
-        member("InChIKey",
-               &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::InChIKey),
-        member("MolecularWeight",
-               &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::MolecularWeight),
-        member("Concentration",
-               &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::Concentration),
-        member("gazetteNo",
-               &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::gazetteNo),
-        member("Use", &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::Use),
-        member("AdditionalInfo",
-               &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::AdditionalInfo));
+inline constexpr auto
+    record_of<CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration> =
+        item_table<CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration>(
+            "CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration",
+            member("AdditionalInfo",
+                   &CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration::
+                       AdditionalInfo));
 
 struct CompositionImpuritiesAndStabilizingAdditives {
   std::optional<bool> isPresent;

@@ -56,8 +56,9 @@ using IdentificationSupplierInformation =
 using IdentificationDomesticManufacturerInformation =
     CompanyLayout<IdentificationDomesticManufacturerInformationEmergencyContact>;
 
-template <class T>
-constexpr auto emergency_contact_table(std::string_view name) {
+// The members both layouts begin with, then those that follow them.
+template <class T, class... Rest>
+constexpr auto contact_details_table(std::string_view name, Rest... rest) {
   return record<T>(name,
       member("CompanyName", &T::CompanyName),
       member("Department", &T::Department),
@@ -69,24 +70,18 @@ constexpr auto emergency_contact_table(std::string_view name) {
       member("Fax", &T::Fax),
       member("Email", &T::Email),
       member("CompanyUrl", &T::CompanyUrl),
-      member("AdditionalInfo", &T::AdditionalInfo));
+      rest...);
+}
+
+template <class T>
+constexpr auto emergency_contact_table(std::string_view name) {
+  return contact_details_table<T>(name, member("AdditionalInfo", &T::AdditionalInfo));
 }
 
 template <class T>
 constexpr auto company_table(std::string_view name) {
-  return record<T>(name,
-      member("CompanyName", &T::CompanyName),
-      member("Department", &T::Department),
-      member("Name", &T::Name),
-      member("PostCode", &T::PostCode),
-      member("Address", &T::Address),
-      member("Phone", &T::Phone),
-      member("WorkingHours", &T::WorkingHours),
-      member("Fax", &T::Fax),
-      member("Email", &T::Email),
-      member("CompanyUrl", &T::CompanyUrl),
-      member("EmergencyContact", &T::EmergencyContact),
-      member("AdditionalInfo", &T::AdditionalInfo));
+  return contact_details_table<T>(name, member("EmergencyContact", &T::EmergencyContact),
+                                  member("AdditionalInfo", &T::AdditionalInfo));
 }
 
 template <>
