@@ -1,9 +1,131 @@
 #include "core/converter/extractor/web.hpp"
 
-namespace vormell::extractor {
+#include <netdb.h>
+#include <sys/socket.h>
 
-Result<std::string> extract_text_from_url(std::string_view) {
-  return fail(ConvertError::extraction("web pages are not built yet"));
+#include <algorithm>
+#include <memory>
+
+#include "core/base/unicode.hpp"
+#include "core/converter/extractor/html.hpp"
+#include "core/converter/extractor/url.hpp"
+
+namespace vormell::extractor {
+namespace {
+
+ConvertError private_address() {
+  return ConvertError::extraction("URL points to a private/reserved address");
+}
+
+ConvertError get_failed(std::string what) { return ConvertError::extraction("HTTP GET failed: " + what); }
+
+std::expected<std::vector<IpAddress>, std::string> system_resolve(const std::string& host, std::uint16_t) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (rc != 0) return std::unexpected(std::string("could not resolve host: ") + gai_strerror(rc));
+  const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owned(found, &freeaddrinfo);
+  std::vector<IpAddress> addresses;
+  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    auto address = address_of(a->ai_addr);
+    if (address && std::find(addresses.begin(), addresses.end(), *address) == addresses.end())
+      addresses.push_back(*address);
+  }
+  return addresses;
+}
+
+std::string pin_text(const std::string& host, std::uint16_t port, const std::vector<IpAddress>& addresses) {
+  std::string pin = host + ':' + std::to_string(port) + ':';
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    if (i > 0) pin += ',';
+    if (std::holds_alternative<Ipv6Address>(addresses[i])) {
+      pin += '[' + to_string(addresses[i]) + ']';
+    } else {
+      pin += to_string(addresses[i]);
+    }
+  }
+  return pin;
+}
+
+}  // namespace
+
+const http::Client& shared_http_client() {
+  static const http::Client client(http::ClientSettings{std::chrono::seconds(60), {}},
+                                   "shared HTTP client");
+  return client;
+}
+
+Result<std::string> extract_text_from_url(std::string_view text, const FetchPolicy& policy) {
+  auto url = parse_url(text);
+  if (!url) return fail(ConvertError::extraction("Invalid URL: " + std::string(url.error())));
+  const auto* domain = url->host ? std::get_if<Domain>(&*url->host) : nullptr;
+  if (!url->host || (domain != nullptr && domain->text.empty()))
+    return fail(ConvertError::extraction("URL has no host"));
+
+  const auto refused = [&](const IpAddress& a) {
+    return is_private_address(a) && !(policy.allow_loopback && is_loopback_address(a));
+  };
+  if (domain != nullptr) {
+    if (is_private_host(domain->text) && !(policy.allow_loopback && domain->text == "localhost"))
+      return fail(private_address());
+  } else {
+    const IpAddress address = std::holds_alternative<Ipv4Address>(*url->host)
+                                  ? IpAddress(std::get<Ipv4Address>(*url->host))
+                                  : IpAddress(std::get<Ipv6Address>(*url->host));
+    if (refused(address)) return fail(private_address());
+  }
+
+  const http::Client& client = policy.client != nullptr ? *policy.client : shared_http_client();
+  // What goes on the wire is the URL as read and checked here, never the
+  // caller's text, which another parser might read differently.
+  const std::string wire = serialize_url(*url, false);
+  if (url->scheme != "http" && url->scheme != "https")
+    return fail(get_failed("builder error for url (" + wire + ")"));
+  const std::string sending = "error sending request for url (" + wire + "): ";
+
+  http::Request request;
+  request.url = wire;
+  request.max_body = kMaxPageBytes;
+  request.direct = true;  // a proxy would hide the address we connect to
+  request.allow_address = [&](const sockaddr* sa) {
+    const auto address = address_of(sa);
+    return address && !refused(*address);
+  };
+  if (domain != nullptr) {
+    // A name is as private as any address it resolves to; the connection is
+    // then held to the addresses checked, so a second answer cannot differ.
+    const std::uint16_t port = url->port_or_default().value_or(0);
+    auto addresses = policy.resolve ? policy.resolve(domain->text, port) : system_resolve(domain->text, port);
+    if (!addresses) return fail(get_failed(sending + addresses.error()));
+    if (addresses->empty()) return fail(get_failed(sending + "could not resolve host: no address"));
+    if (std::any_of(addresses->begin(), addresses->end(), refused)) return fail(private_address());
+    request.pinned_addresses.push_back(pin_text(domain->text, port, *addresses));
+  }
+
+  auto response = client.send(request);
+  if (!response) {
+    const auto& f = response.error();
+    using Kind = http::Failure::Kind;
+    switch (f.kind) {
+      case Kind::AddressRefused:
+        return fail(private_address());
+      case Kind::TooLarge:
+        return fail(ConvertError::extraction("URL response too large (" + std::to_string(f.size) +
+                                             " bytes, limit 50 MB)"));
+      case Kind::Unsupported:
+        return fail(get_failed("builder error for url (" + wire + "): " + f.message));
+      case Kind::Transport:
+        if (f.in_body)
+          return fail(ConvertError::extraction("response body failed: error reading body for url (" +
+                                               wire + "): " + f.message));
+        return fail(get_failed(sending + f.message));
+    }
+  }
+  // Whatever the status or the declared type and charset, the body is read
+  // as UTF-8 HTML.
+  return html_to_text(unicode::decode_lossy(response->body));
 }
 
 }  // namespace vormell::extractor

@@ -1,0 +1,232 @@
+#include "core/base/http.hpp"
+
+#include <curl/curl.h>
+#include <sys/socket.h>
+
+#include <mutex>
+
+#include "core/base/error.hpp"
+
+namespace vormell::http {
+namespace {
+
+void ensure_library(std::string_view what) {
+  static const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (rc != CURLE_OK)
+    throw Fatal("failed to build " + std::string(what) + ": " + curl_easy_strerror(rc));
+}
+
+std::string_view trim_line(std::string_view s) {
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
+}
+
+// What one transfer learns through the library's callbacks. Callbacks are C
+// frames: nothing may be thrown through them, so every failure is a flag.
+struct Transfer {
+  const Request* request;
+  CURL* handle;
+  Response response;
+  bool headers_done = false;
+  bool too_large = false;
+  bool refused = false;
+  bool out_of_memory = false;
+  std::uint64_t size = 0;
+};
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  try {
+    const std::string_view line(data, n);
+    if (line.starts_with("HTTP/")) {
+      t.response.headers.clear();  // an interim (1xx) answer's headers are not kept
+      return n;
+    }
+    if (trim_line(line).empty()) {
+      long status = 0;
+      curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
+      if (status >= 200) {
+        t.headers_done = true;
+        curl_off_t announced = -1;
+        curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        if (t.request->max_body != 0 && announced > 0 &&
+            static_cast<std::uint64_t>(announced) > t.request->max_body) {
+          t.too_large = true;
+          t.size = static_cast<std::uint64_t>(announced);
+          return 0;
+        }
+      }
+      return n;
+    }
+    const auto colon = line.find(':');
+    if (colon != std::string_view::npos) {
+      t.response.headers.push_back(
+          {std::string(trim_line(line.substr(0, colon))), std::string(trim_line(line.substr(colon + 1)))});
+    }
+    return n;
+  } catch (...) {
+    t.out_of_memory = true;
+    return 0;
+  }
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  t.size += n;
+  // The count decides, not the headers: a server may announce nothing or lie.
+  if (t.request->max_body != 0 && t.size > t.request->max_body) {
+    t.too_large = true;
+    return 0;
+  }
+  try {
+    t.response.body.append(data, n);
+  } catch (...) {
+    t.out_of_memory = true;
+    return 0;
+  }
+  return n;
+}
+
+curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* address) {
+  auto& t = *static_cast<Transfer*>(user);
+  bool allowed = false;
+  try {
+    allowed = t.request->allow_address(&address->addr);
+  } catch (...) {
+    allowed = false;
+  }
+  if (!allowed) {
+    t.refused = true;
+    return CURL_SOCKET_BAD;
+  }
+  return socket(address->family, address->socktype, address->protocol);
+}
+
+struct SlistDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+bool append(Slist& list, const std::string& item) {
+  curl_slist* grown = curl_slist_append(list.get(), item.c_str());
+  if (grown == nullptr) return false;
+  (void)list.release();
+  list.reset(grown);
+  return true;
+}
+
+}  // namespace
+
+struct Client::Pool {
+  std::mutex mutex;
+  std::vector<CURL*> idle;
+
+  ~Pool() {
+    for (CURL* h : idle) curl_easy_cleanup(h);
+  }
+  CURL* take() {
+    {
+      std::lock_guard lock(mutex);
+      if (!idle.empty()) {
+        CURL* h = idle.back();
+        idle.pop_back();
+        return h;
+      }
+    }
+    return curl_easy_init();
+  }
+  // The handle keeps its open connections for the next request.
+  void give_back(CURL* h) {
+    curl_easy_reset(h);
+    std::lock_guard lock(mutex);
+    try {
+      idle.push_back(h);
+    } catch (...) {
+      curl_easy_cleanup(h);
+    }
+  }
+};
+
+Client::Client(const ClientSettings& settings, std::string_view what)
+    : settings_(settings), pool_(std::make_unique<Pool>()) {
+  ensure_library(what);
+  CURL* first = curl_easy_init();
+  if (first == nullptr) throw Fatal("failed to build " + std::string(what) + ": no transfer handle");
+  pool_->idle.push_back(first);
+}
+
+Client::~Client() = default;
+Client::Client(Client&&) noexcept = default;
+Client& Client::operator=(Client&&) noexcept = default;
+
+std::expected<Response, Failure> Client::send(const Request& request) const {
+  using Kind = Failure::Kind;
+  CURL* h = pool_->take();
+  if (h == nullptr) return std::unexpected(Failure{Kind::Transport, false, "no transfer handle", 0});
+  struct Return {
+    Pool& pool;
+    CURL* h;
+    ~Return() { pool.give_back(h); }
+  } give_back{*pool_, h};
+
+  Transfer t{&request, h, {}};
+  char error_text[CURL_ERROR_SIZE] = {};
+  Slist headers, pins;
+  for (const auto& header : request.headers) {
+    if (!append(headers, header.name + ": " + header.value))
+      return std::unexpected(Failure{Kind::Transport, false, "out of memory", 0});
+  }
+  // curl would otherwise wait for a "100 Continue" before sending a large body.
+  if (request.body && !append(headers, "Expect:"))
+    return std::unexpected(Failure{Kind::Transport, false, "out of memory", 0});
+  for (const auto& pin : request.pinned_addresses) {
+    if (!append(pins, pin)) return std::unexpected(Failure{Kind::Transport, false, "out of memory", 0});
+  }
+
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  if (settings_.total_timeout.count() > 0)
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.total_timeout.count()));
+  if (settings_.connect_timeout.count() > 0)
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connect_timeout.count()));
+  if (request.direct) curl_easy_setopt(h, CURLOPT_PROXY, "");
+  if (pins) curl_easy_setopt(h, CURLOPT_RESOLVE, pins.get());
+  if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  if (request.body) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
+  }
+  const char* implied_method = request.body ? "POST" : "GET";
+  if (request.method != implied_method)
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  if (request.allow_address) {
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &on_open_socket);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t);
+  }
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+
+  const CURLcode rc = curl_easy_perform(h);
+  if (t.too_large) return std::unexpected(Failure{Kind::TooLarge, true, "body too large", t.size});
+  if (t.out_of_memory) return std::unexpected(Failure{Kind::Transport, t.headers_done, "out of memory", 0});
+  if (rc == CURLE_OK) {
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &t.response.status);
+    return std::move(t.response);
+  }
+  const std::string text = error_text[0] != '\0' ? error_text : curl_easy_strerror(rc);
+  if (t.refused && !t.headers_done) return std::unexpected(Failure{Kind::AddressRefused, false, text, 0});
+  if (rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_URL_MALFORMAT)
+    return std::unexpected(Failure{Kind::Unsupported, false, text, 0});
+  return std::unexpected(Failure{Kind::Transport, t.headers_done, text, 0});
+}
+
+}  // namespace vormell::http

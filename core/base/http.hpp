@@ -1,0 +1,86 @@
+// A small HTTP client over libcurl, shared by the web-page fetch, the LLM
+// services and PubChem.
+//
+// A `Client` is immutable once built and may be used from several threads at
+// once; it keeps idle connection handles so that later requests can reuse
+// their connections. Only http and https are ever spoken.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sockaddr;
+
+namespace vormell::http {
+
+struct ClientSettings {
+  std::chrono::milliseconds total_timeout{0};    // whole exchange, body included; 0: none
+  std::chrono::milliseconds connect_timeout{0};  // 0: the library's default
+};
+
+struct Header {
+  std::string name;
+  std::string value;
+};
+
+struct Request {
+  std::string method = "GET";
+  std::string url;
+  std::vector<Header> headers;
+  std::optional<std::string> body;
+  // Refuse a body longer than this, announced or received (0: no limit).
+  std::uint64_t max_body = 0;
+  // Connect straight to the host, never through a proxy named by the environment.
+  bool direct = false;
+  // Addresses the host name is to be taken as, instead of asking the
+  // resolver ("host:port:addr[,addr...]" entries).
+  std::vector<std::string> pinned_addresses;
+  // When set, a connection is opened only to an address it allows.
+  std::function<bool(const sockaddr*)> allow_address;
+};
+
+struct Response {
+  long status = 0;
+  std::vector<Header> headers;  // of the final response, in order
+  std::string body;
+};
+
+struct Failure {
+  enum class Kind {
+    Unsupported,     // the URL or its scheme was refused before sending
+    Transport,       // connection, TLS, time-out, broken transfer
+    AddressRefused,  // `allow_address` refused every address it was shown
+    TooLarge,        // body beyond `max_body`; `size` says how large
+  };
+  Kind kind;
+  // True once the response's headers had arrived: the failure is the body's.
+  bool in_body = false;
+  std::string message;
+  std::uint64_t size = 0;
+};
+
+class Client {
+ public:
+  // Throws `vormell::Fatal` ("failed to build {what}: ...") when the library
+  // cannot give a handle.
+  Client(const ClientSettings& settings, std::string_view what);
+  ~Client();
+  Client(Client&&) noexcept;
+  Client& operator=(Client&&) noexcept;
+
+  std::expected<Response, Failure> send(const Request& request) const;
+
+ private:
+  struct Pool;
+  ClientSettings settings_;
+  std::unique_ptr<Pool> pool_;
+};
+
+}  // namespace vormell::http
