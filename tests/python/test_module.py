@@ -322,17 +322,28 @@ n: int = _vormell.validate_json("{}")
 """
 
 
-def test_type_stubs_check_with_mypy(tmp_path):
-    import _vormell as module
+REPO = pathlib.Path(__file__).resolve().parents[2]
 
-    stubs = pathlib.Path(module.__file__).parent / "_vormell.pyi"
-    assert stubs.is_file() and (stubs.parent / "py.typed").is_file()
+
+def test_type_stubs_check_with_mypy(tmp_path):
+    stubs = tmp_path / "stubs"
+    stubs.mkdir()
+    (stubs / "_vormell.pyi").write_text((REPO / "python" / "_vormell.pyi").read_text())
     good, bad = tmp_path / "good.py", tmp_path / "bad.py"
     good.write_text(STUB_USE)
     bad.write_text(STUB_MISUSE)
+    env = dict(os.environ, MYPYPATH=str(stubs))
     mypy = [sys.executable, "-m", "mypy", "--strict", "--no-incremental",
             "--cache-dir", str(tmp_path / "cache")]
-    ok = subprocess.run(mypy + [str(good)], capture_output=True, text=True, cwd=tmp_path)
+    ok = subprocess.run(mypy + [str(good)], capture_output=True, text=True, cwd=tmp_path, env=env)
     assert ok.returncode == 0, ok.stdout + ok.stderr
-    refused = subprocess.run(mypy + [str(bad)], capture_output=True, text=True, cwd=tmp_path)
+    refused = subprocess.run(mypy + [str(bad)], capture_output=True, text=True, cwd=tmp_path, env=env)
     assert refused.stdout.count("error:") == 3, refused.stdout
+
+
+@pytest.mark.skipif("VORMELL_MODULE_DIR" in os.environ, reason="module not from an installed wheel")
+def test_installed_wheel_carries_the_stubs():
+    site = pathlib.Path(_vormell.__file__).parent
+    for name in ("_vormell.pyi", "py.typed", "_vormell-stubs/__init__.pyi"):
+        assert (site / name).is_file(), name
+    assert (site / "_vormell.pyi").read_text() == (REPO / "python" / "_vormell.pyi").read_text()
