@@ -65,6 +65,22 @@ TEST(TrimmedCharCount, CountsCharactersInsideTheWhiteSpace) {
   EXPECT_EQ(trimmed_char_count(" \f "), 0u);
 }
 
+TEST(TextLayerUnreadable, GlyphNumbersInsteadOfTextGiveThemselvesAway) {
+  const struct {
+    std::string text;
+    bool unreadable;
+  } cases[] = {
+      // "SAFETY DATA SHEET" printed as glyph numbers of a font without a map.
+      {"6$)(7<\x03'$7$\x036+((7", true},
+      {std::string(19, 'x') + "\x03", false},  // one in twenty: still text
+      {std::string(18, 'x') + "\x03\x03", true},
+      {"SAFETY DATA SHEET\f\n\tpage 2\r\n", false},
+      {"安全データシート", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text_layer_unreadable(c.text), c.unreadable) << c.text;
+}
+
 TEST(RunPdftotext, AbsentUnlessTheProgramPrintsText) {
   const struct {
     const char* body;
@@ -183,6 +199,32 @@ TEST(ExtractFileTextPdf, ShortTextGoesToOcrWhoseFailureIsReported) {
     if (!text) {
       EXPECT_EQ(text.error().kind, ErrorKind::OcrUnavailable);
     }
+  }
+}
+
+TEST(ExtractFileTextPdf, UnreadableTextLayerIsReadFromThePageImages) {
+  const ScratchDir dir;
+  const std::string pdf = dir.write("short.pdf", pdf_with_lines(numbered_lines(1)));
+  std::string garbage;
+  for (int i = 0; i < 100; ++i) garbage += "6$)(7<\x03'$7$\x03";
+  const std::string layer = dir.write("layer.txt", garbage);
+  const struct {
+    const char* pdftoppm;
+    const char* result;
+  } cases[] = {
+      {": > \"$5-1.png\"", "SAFETY DATA SHEET\n"},
+      // Without OCR the layer is all there is; it is kept, cleaned.
+      {"exit 1", "6$)(7<'$7$6$)(7<'$7$"},
+  };
+  for (const auto& c : cases) {
+    const ScratchDir bin;
+    bin.write_program("pdftotext", "/bin/cat " + layer);
+    bin.write_program("pdftoppm", c.pdftoppm);
+    bin.write_program("tesseract", "printf 'SAFETY DATA SHEET' > \"$2.txt\"");
+    const ScopedEnv path("PATH", bin.path().string());
+    auto text = extract_file_text(pdf, 80000);
+    ASSERT_TRUE(text.has_value()) << text.error().message();
+    EXPECT_TRUE(text->starts_with(c.result)) << *text;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/base/log.hpp"
+#include "core/base/unicode.hpp"
 #include "core/converter/extractor/cleanup.hpp"
 #include "core/converter/extractor/docx.hpp"
 #include "core/converter/extractor/html.hpp"
@@ -17,7 +19,8 @@ namespace vormell::extractor {
 
 namespace {
 
-// A PDF's text: the better of the two text layers, or OCR when both are short.
+// A PDF's text: the better of the two text layers, or OCR when both are
+// short, or when the chosen one is not readable text.
 Result<std::string> pdf_text(const std::string& path) {
   std::string chosen;
   try {
@@ -25,8 +28,15 @@ Result<std::string> pdf_text(const std::string& path) {
   } catch (...) {
     // Both candidates are lost; the scan reader may still find the text.
   }
-  if (trimmed_char_count(chosen) >= kShortPdfText) return chosen;
-  return ocr_short_text(std::move(chosen), path);
+  if (trimmed_char_count(chosen) < kShortPdfText) return ocr_short_text(std::move(chosen), path);
+  if (!text_layer_unreadable(chosen)) return chosen;
+  // The page images still show the text. Without OCR the layer is all there
+  // is, so it is kept rather than failing a document that has text.
+  auto ocr = ocr_task(path);
+  if (ocr && !unicode::is_blank(*ocr)) return std::move(*ocr);
+  log::debug(kLogTarget, "PDF text layer looks unreadable and OCR gave no text; keeping the text layer",
+             {{"error", ocr ? std::string() : ocr.error().message()}});
+  return chosen;
 }
 
 Result<std::string> raw_text(const std::string& path, InputKind kind) {

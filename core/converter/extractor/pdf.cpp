@@ -67,6 +67,17 @@ std::size_t trimmed_char_count(std::string_view text) noexcept {
   return unicode::char_count(unicode::trim(text));
 }
 
+bool text_layer_unreadable(std::string_view text) noexcept {
+  std::size_t visible = 0, control = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = unicode::next_code_point(text, i);
+    if (unicode::is_white_space(c)) continue;
+    ++visible;
+    if (c < 0x20) ++control;
+  }
+  return control * 20 > visible;
+}
+
 std::string builtin_pdf_text_task(const std::string& path) noexcept {
   try {
     Extracted got = builtin_text(path);

@@ -17,6 +17,13 @@ inline constexpr std::size_t kShortPdfText = 200;
 // The characters of `text` after trimming white space at both ends.
 std::size_t trimmed_char_count(std::string_view text) noexcept;
 
+// True when the text layer is not the document's text: fonts without a
+// character map make readers print glyph numbers, which turn spaces into
+// control characters (U+0003) and letters into other letters. More than one
+// in twenty visible characters being such a control character gives it away;
+// real text has none.
+bool text_layer_unreadable(std::string_view text) noexcept;
+
 // The whole document's text from the built-in extractor, pages in order.
 // Empty when the extractor fails or throws; the process always goes on.
 std::string builtin_pdf_text_task(const std::string& path) noexcept;
