@@ -5,7 +5,10 @@
 
 namespace vormell::json {
 
+Object::Object() = default;
 Object::Object(const Object&) = default;
+Object::Object(Object&&) noexcept = default;
+Object& Object::operator=(Object&&) noexcept = default;
 Object& Object::operator=(const Object&) = default;
 Object::~Object() = default;
 

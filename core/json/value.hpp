@@ -20,18 +20,19 @@ using Array = std::vector<Value>;
 // already there replaces its value.
 class Object {
  public:
-  Object() = default;
+  // Out of line: Entry is complete only below.
+  Object();
   Object(const Object&);
-  Object(Object&&) noexcept = default;
+  Object(Object&&) noexcept;
   Object& operator=(const Object&);
-  Object& operator=(Object&&) noexcept = default;
+  Object& operator=(Object&&) noexcept;
   ~Object();
 
   void set(std::string key, Value value);
   Value* find(std::string_view key);
   const Value* find(std::string_view key) const;
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
+  std::size_t size() const;
+  bool empty() const;
   std::vector<Entry>& entries() { return entries_; }
   const std::vector<Entry>& entries() const { return entries_; }
   // Takes entries in any order; the last of repeated keys is kept.
@@ -93,5 +94,8 @@ struct Entry {
   Value value;
   friend bool operator==(const Entry& a, const Entry& b) = default;
 };
+
+inline std::size_t Object::size() const { return entries_.size(); }
+inline bool Object::empty() const { return entries_.empty(); }
 
 }  // namespace vormell::json
