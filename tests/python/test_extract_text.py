@@ -1,0 +1,283 @@
+"""extract_text end to end: the input kind from the path, size limits, text
+files, and PDFs through the built-in extractor, pdftotext and OCR."""
+
+from __future__ import annotations
+
+import os
+import sys
+from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+from typing import Callable
+
+import pytest
+from reportlab.lib.pagesizes import A4
+from reportlab.pdfgen import canvas
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+
+import _vormell  # noqa: E402
+from documents import sds_docx, write_xls, write_xlsx  # noqa: E402
+
+MARKER = "\n[テキスト省略]\n"
+MIB = 1048576
+
+SDS_LINES = [
+    "SAFETY DATA SHEET    ",
+    "   1. Identification of the substance",
+    "Product name: Ethanol 99.5",
+    "Supplier: Example Chemicals Ltd., 1 Harbour Road",
+    "2. Hazards identification",
+    "Flammable liquid and vapour. Causes serious eye irritation.",
+    "3. Composition: Ethanol, CAS 64-17-5, 99.5 %",
+]
+
+
+def write_pdf(path: Path, lines: list[str], size: int = 11, **options: object) -> Path:
+    """A one-page PDF with `lines` in its text layer, written by reportlab."""
+    c = canvas.Canvas(str(path), pagesize=A4, **options)
+    c.setFont("Helvetica", size)
+    y = 800
+    for line in lines:
+        c.drawString(50, y, line)
+        y -= size * 1.6
+    c.showPage()
+    c.save()
+    return path
+
+
+def error_of(path: str | os.PathLike[str], max_chars: int = 80000) -> str:
+    with pytest.raises(RuntimeError) as caught:
+        _vormell.extract_text(str(path), max_chars)
+    return str(caught.value)
+
+
+# --- the kind of input, decided from the path ---------------------------------
+
+
+@pytest.mark.parametrize(
+    ("name", "message"),
+    [
+        (".pdf", "Unsupported file format: (no extension)"),
+        ("README", "Unsupported file format: (no extension)"),
+        ("name.", "Unsupported file format: "),
+        ("data.ods", "Unsupported file format: ods"),
+        ("sheet.xlsb", "Unsupported file format: xlsb"),
+        ("old.doc", "Unsupported file format: doc"),
+    ],
+)
+def test_unlisted_kinds_are_refused_even_when_the_file_exists(tmp_path: Path, name: str, message: str) -> None:
+    (tmp_path / name).write_bytes(b"content")
+    assert error_of(tmp_path / name) == message
+
+
+@pytest.mark.parametrize("url", ["https://example.com/sds.pdf", "http://127.0.0.1/a.txt", "https://"])
+def test_urls_are_refused_before_the_file_system_is_touched(url: str) -> None:
+    assert error_of(url) == "Extraction failed: Use extract_text_from_url() for URL inputs"
+
+
+@pytest.mark.parametrize(
+    ("path", "message"),
+    [
+        ("HTTP://example.com/sds.pdf", "Extraction failed: file stat failed: No such file or directory"),
+        ("/nonexistent/dir/sds.txt", "Extraction failed: file stat failed: No such file or directory"),
+        ("a.txt\0.pdf", "Extraction failed: file stat failed: file name contained an unexpected NUL byte"),
+    ],
+)
+def test_paths_that_name_no_file(path: str, message: str) -> None:
+    assert error_of(path) == message
+
+
+# --- size limits -------------------------------------------------------------
+
+
+def sparse(path: Path, size: int) -> Path:
+    with open(path, "wb") as f:
+        f.truncate(size)
+    return path
+
+
+@pytest.mark.parametrize(
+    ("name", "size", "message"),
+    [
+        ("over.txt", 100 * MIB + 1, "Extraction failed: input file too large (104857601 bytes, limit 100 MB)"),
+        ("big.html", 200 * MIB, "Extraction failed: input file too large (209715200 bytes, limit 100 MB)"),
+        ("big.htm", 100 * MIB + 1, "Extraction failed: input file too large (104857601 bytes, limit 100 MB)"),
+        ("over.pdf", 500 * MIB + 1, "Extraction failed: input file too large (524288001 bytes, limit 500 MB)"),
+        ("over.docx", 500 * MIB + 1, "Extraction failed: input file too large (524288001 bytes, limit 500 MB)"),
+        ("over.xls", 500 * MIB + 1, "Extraction failed: input file too large (524288001 bytes, limit 500 MB)"),
+    ],
+)
+def test_files_over_their_kind_limit_are_refused_unread(tmp_path: Path, name: str, size: int, message: str) -> None:
+    assert error_of(sparse(tmp_path / name, size)) == message
+
+
+def test_text_file_of_exactly_the_limit_is_read(tmp_path: Path) -> None:
+    # Zero bytes are control characters: the one long line cleans to a blank line.
+    assert _vormell.extract_text(str(sparse(tmp_path / "exact.txt", 100 * MIB))) == "\n"
+
+
+# --- text files --------------------------------------------------------------
+
+
+@pytest.mark.parametrize(
+    ("content", "text"),
+    [
+        (b"", ""),
+        (b"\n\n  \n\t\n", "\n"),
+        (b"  Product: Ethanol  \r\n\r\n\r\n\r\nCAS 64-17-5\r\n", "Product: Ethanol\n\nCAS 64-17-5\n"),
+        ("　安全データシート\n====\n".encode(), "安全データシート\n"),
+        (b"\xef\xbb\xbfwith a byte order mark", "\ufeffwith a byte order mark\n"),
+    ],
+)
+def test_text_files_are_cleaned(tmp_path: Path, content: bytes, text: str) -> None:
+    (tmp_path / "doc.txt").write_bytes(content)
+    assert _vormell.extract_text(str(tmp_path / "doc.txt")) == text
+
+
+@pytest.mark.parametrize(
+    ("name", "content"),
+    [
+        ("latin1.txt", "Café".encode("latin-1")),
+        ("utf16.txt", "Product".encode("utf-16")),
+        ("page.html", b"<p>caf\xe9</p>"),
+        ("really-a-pdf.txt", b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n"),
+    ],
+)
+def test_text_that_is_not_utf8_is_refused(tmp_path: Path, name: str, content: bytes) -> None:
+    (tmp_path / name).write_bytes(content)
+    assert error_of(tmp_path / name) == "Extraction failed: stream did not contain valid UTF-8"
+
+
+def test_a_directory_is_no_text_file(tmp_path: Path) -> None:
+    (tmp_path / "folder.txt").mkdir()
+    assert error_of(tmp_path / "folder.txt") == "Extraction failed: Is a directory"
+
+
+def test_max_chars_cuts_with_the_marker(tmp_path: Path) -> None:
+    (tmp_path / "doc.txt").write_text("安全データシート\nline two\n", encoding="utf-8")
+    assert _vormell.extract_text(str(tmp_path / "doc.txt"), 5) == "安全データ" + MARKER
+    assert _vormell.extract_text(str(tmp_path / "doc.txt"), 0) == MARKER
+    assert _vormell.extract_text(str(tmp_path / "doc.txt"), 18) == "安全データシート\nline two\n"
+
+
+# --- every kind reaches its reader --------------------------------------------
+
+
+def make_txt(p: Path) -> Path:
+    p.write_text("Product name: Ethanol\nCAS 64-17-5\n", encoding="utf-8")
+    return p
+
+
+def make_html(p: Path) -> Path:
+    p.write_text("<html><body><h1>Product name: Ethanol</h1><p>CAS 64-17-5</p></body></html>", encoding="utf-8")
+    return p
+
+
+def make_pdf(p: Path) -> Path:
+    return write_pdf(p, SDS_LINES)
+
+
+def make_docx(p: Path) -> Path:
+    return sds_docx(p)
+
+
+def make_xlsx(p: Path) -> Path:
+    return write_xlsx(p, {"SDS": [["Product name", "Ethanol"], ["CAS", "64-17-5"]]})
+
+
+def make_xls(p: Path) -> Path:
+    return write_xls(p, {"SDS": [["Product name", "Ethanol"], ["CAS", "64-17-5"]]})
+
+
+@pytest.mark.parametrize(
+    ("name", "make"),
+    [
+        ("sds.txt", make_txt),
+        ("sds.html", make_html),
+        ("SDS.HTM", make_html),
+        ("sds.pdf", make_pdf),
+        ("Report.PDF", make_pdf),
+        ("archive.tar.pdf", make_pdf),
+        ("sds.docx", make_docx),
+        ("sds.xlsx", make_xlsx),
+        ("sds.xlsm", make_xlsx),
+        ("sds.xls", make_xls),
+    ],
+)
+def test_every_kind_gives_its_text(tmp_path: Path, name: str, make: Callable[[Path], Path]) -> None:
+    text = _vormell.extract_text(str(make(tmp_path / name)))
+    assert "Ethanol" in text and "64-17-5" in text
+    assert text.endswith("\n")
+    assert all(line == line.strip() for line in text.split("\n"))
+
+
+# --- PDFs ----------------------------------------------------------------------
+
+
+def test_pdf_text_layer_is_cleaned(tmp_path: Path) -> None:
+    text = _vormell.extract_text(str(write_pdf(tmp_path / "sds.pdf", SDS_LINES)))
+    lines = text.split("\n")
+    assert lines[0] == "SAFETY DATA SHEET"
+    assert "1. Identification of the substance" in lines
+    assert "3. Composition: Ethanol, CAS 64-17-5, 99.5 %" in lines
+    assert all(line == line.strip() for line in lines)
+
+
+def test_pdf_text_is_cut_to_max_chars(tmp_path: Path) -> None:
+    text = _vormell.extract_text(str(write_pdf(tmp_path / "sds.pdf", SDS_LINES)), 40)
+    assert text.endswith(MARKER)
+    assert len(text) == 40 + len(MARKER)
+
+
+def test_short_pdf_text_is_read_by_ocr_even_under_a_dash_name(tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> None:
+    # Under 200 characters in the text layer: the page is read from its image.
+    # The name begins with "-", which the programs must not take for an option.
+    monkeypatch.chdir(tmp_path)
+    write_pdf(tmp_path / "-scan.pdf", ["ETHANOL", "CAS 64-17-5"], size=40)
+    text = _vormell.extract_text("-scan.pdf")
+    assert "ETHANOL" in text and "64-17-5" in text
+
+
+def damaged(data: bytes) -> Callable[[Path], Path]:
+    def make(p: Path) -> Path:
+        p.write_bytes(data)
+        return p
+
+    return make
+
+
+def encrypted(p: Path) -> Path:
+    return write_pdf(p, SDS_LINES, encrypt="user-secret")
+
+
+def cut_in_half(p: Path) -> Path:
+    whole = write_pdf(p.with_name("whole.pdf"), SDS_LINES * 5).read_bytes()
+    p.write_bytes(whole[: len(whole) // 3])
+    return p
+
+
+@pytest.mark.parametrize(
+    "make",
+    [
+        damaged(b""),
+        damaged(b"this is plain text, not a PDF\n" * 20),
+        damaged(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Type"),
+        damaged(b"PK\x03\x04" + b"\0" * 200),
+        encrypted,
+        cut_in_half,
+    ],
+    ids=["empty", "text", "header-only", "zip", "encrypted", "cut"],
+)
+def test_unreadable_pdfs_end_in_the_ocr_error(tmp_path: Path, make: Callable[[Path], Path]) -> None:
+    # No text layer can be read and pdftoppm refuses the file as well.
+    assert error_of(make(tmp_path / "bad.pdf")) == (
+        "PDF appears to be image-only (OCR unavailable): Extraction failed: pdftoppm exited with exit status: 1"
+    )
+
+
+def test_threads_extract_at_once(tmp_path: Path) -> None:
+    paths = [str(write_pdf(tmp_path / f"sds{i}.pdf", SDS_LINES + [f"Document {i}"])) for i in range(8)]
+    paths += [str(make_txt(tmp_path / "sds.txt"))]
+    expected = [_vormell.extract_text(p) for p in paths]
+    with ThreadPoolExecutor(max_workers=8) as pool:
+        assert list(pool.map(_vormell.extract_text, paths * 3)) == expected * 3
