@@ -225,17 +225,10 @@ class Parser {
           }
           break;
         case State::File:
-          url_.host = Domain{};
-          if (c == '/' || c == '\\') {
-            state = State::FileSlash;
-          } else {
-            state = State::Path;
-            --p;
-          }
-          break;
         case State::FileSlash:
+          if (state == State::File) url_.host = Domain{};
           if (c == '/' || c == '\\') {
-            state = State::FileHost;
+            state = state == State::File ? State::FileSlash : State::FileHost;
           } else {
             state = State::Path;
             --p;
@@ -263,13 +256,7 @@ class Parser {
           if (special_) {
             state = State::Path;
             if (c != '/' && c != '\\') --p;
-          } else if (c == '?') {
-            url_.query.emplace();
-            state = State::Query;
-          } else if (c == '#') {
-            url_.fragment.emplace();
-            state = State::Fragment;
-          } else if (!eof) {
+          } else if (!opens_query_or_fragment(c, state) && !eof) {
             state = State::Path;
             if (c != '/') --p;
           }
@@ -278,32 +265,19 @@ class Parser {
           if (eof || slashy || c == '?' || c == '#') {
             end_segment(buffer, slashy);
             buffer.clear();
-            if (c == '?') {
-              url_.query.emplace();
-              state = State::Query;
-            } else if (c == '#') {
-              url_.fragment.emplace();
-              state = State::Fragment;
-            }
+            opens_query_or_fragment(c, state);
           } else {
             append_encoded(buffer, static_cast<char>(c), EncodeSet::Path);
           }
           break;
         case State::OpaquePath:
-          if (c == '?') {
-            url_.query.emplace();
-            state = State::Query;
-          } else if (c == '#') {
-            url_.fragment.emplace();
-            state = State::Fragment;
-          } else if (!eof) {
+          if (!opens_query_or_fragment(c, state) && !eof) {
             append_encoded(url_.path, static_cast<char>(c), EncodeSet::C0);
           }
           break;
         case State::Query:
           if (c == '#') {
-            url_.fragment.emplace();
-            state = State::Fragment;
+            opens_query_or_fragment(c, state);
           } else if (!eof) {
             append_encoded(*url_.query, static_cast<char>(c),
                            special_ ? EncodeSet::SpecialQuery : EncodeSet::Query);
@@ -323,6 +297,20 @@ class Parser {
   }
 
  private:
+  // "?" starts the query, "#" the fragment.
+  bool opens_query_or_fragment(int c, State& state) {
+    if (c == '?') {
+      url_.query.emplace();
+      state = State::Query;
+    } else if (c == '#') {
+      url_.fragment.emplace();
+      state = State::Fragment;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
   bool remaining_starts_with(std::ptrdiff_t p, char c) const {
     return p + 1 < static_cast<std::ptrdiff_t>(in_.size()) && in_[p + 1] == c;
   }
