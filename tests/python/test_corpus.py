@@ -1,0 +1,76 @@
+"""Every real data sheet of the shared corpus gives a sensible text through
+extract_text; the scanned ones through OCR."""
+
+from __future__ import annotations
+
+import os
+import re
+from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+from typing import Iterator
+
+import pytest
+
+import _vormell
+
+CORPUS = Path(__file__).resolve().parents[2].parent / "shared" / "corpus"
+SCANNED = {"ungerer_1", "ungerer_2", "firmenich_2", "firmenich_3", "frutarom_2", "robertet_2", "symrise_2"}
+
+# What each document must say, by language, with the few that differ named.
+REQUIRED = {"en": re.compile(r"safety|hazard", re.I), "ja": re.compile("安全データシート")}
+REQUIRED_BY_NAME = {
+    # A product specification, not a data sheet.
+    "formosa_plastics_1": re.compile("Liquid Caustic Soda"),
+    "formosa_plastics_2": re.compile("Liquid Caustic Soda"),
+    # Its fonts carry no character map: the text layer is glyph numbers.
+    "pepsico_inc_2": re.compile("SAFETY DATA SHEET"),
+}
+
+PDFS = sorted(p for p in CORPUS.glob("*/*") if p.suffix.lower() == ".pdf")
+
+
+def stem(path: Path) -> str:
+    return path.name.rsplit(".", 1)[0]
+
+
+@pytest.fixture(scope="module")
+def texts() -> Iterator[dict[Path, str | Exception]]:
+    """All texts, extracted at once on parallel threads (the call releases the
+    interpreter lock), the long scans started first."""
+    if len(PDFS) != 63:
+        pytest.fail(f"the corpus should hold 63 PDFs, found {len(PDFS)} under {CORPUS}")
+    order = sorted(PDFS, key=lambda p: (stem(p) not in SCANNED, -p.stat().st_size))
+    # One thread per tesseract: several at once each spinning up its own
+    # thread team would only fight over the cores.
+    saved = os.environ.get("OMP_THREAD_LIMIT")
+    os.environ["OMP_THREAD_LIMIT"] = "1"
+
+    def extract(path: Path) -> str | Exception:
+        try:
+            return _vormell.extract_text(str(path))
+        except Exception as e:  # reported per document below
+            return e
+
+    try:
+        with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+            results = dict(zip(order, pool.map(extract, order)))
+    finally:
+        if saved is None:
+            del os.environ["OMP_THREAD_LIMIT"]
+        else:
+            os.environ["OMP_THREAD_LIMIT"] = saved
+    yield results
+
+
+@pytest.mark.parametrize("pdf", PDFS, ids=lambda p: f"{p.parent.name}/{p.name}")
+def test_document_gives_a_sensible_text(texts: dict[Path, str | Exception], pdf: Path) -> None:
+    text = texts[pdf]
+    assert isinstance(text, str), f"{pdf.name}: {text}"
+    assert len(text.strip()) >= (1000 if stem(pdf) in SCANNED else 500)
+    required = REQUIRED_BY_NAME.get(stem(pdf), REQUIRED[pdf.parent.name])
+    assert required.search(text), f"{pdf.name} lacks {required.pattern!r}: {text[:300]!r}"
+    # The clean-up's promises hold on real documents.
+    assert text.endswith("\n")
+    assert not re.search(r"[\x00-\x08\x0b-\x1f]", text)
+    assert all(line == line.strip() for line in text.split("\n"))
+    assert "\ufffd" not in text
