@@ -40,6 +40,16 @@ def test_xls_values(tmp_path: Path, rows: Any, expected: str) -> None:
     assert _vormell.extract_text(str(path)) == expected
 
 
+def test_xls_shared_strings_running_over_record_boundaries(tmp_path: Path) -> None:
+    # Enough distinct strings, Latin and Japanese, and one very long one, that the
+    # string table runs on over several continuation records, some mid-string.
+    rows = [[f"substance {i} " + "x" * (i % 40), f"物質{i}" + "あ" * (i % 17)] for i in range(3000)]
+    rows.append(["long " + "成分" * 9000])
+    path = write_xls(tmp_path / "strings.xls", {"S": rows})
+    expected = "".join(f"{a}\t{b}\n" for a, b in rows[:-1]) + rows[-1][0] + "\n"
+    assert _vormell.extract_text(str(path), max_chars=10**7) == expected
+
+
 def test_xls_error_cells(tmp_path: Path) -> None:
     codes = [0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A]
     path = write_xls(tmp_path / "errors.xls", {"S": [[XlsError(c) for c in codes]]})

@@ -1,6 +1,6 @@
 #include "core/converter/extractor/xls.hpp"
 
-#include <freexl.h>
+#include <iconv.h>
 
 #include <cerrno>
 #include <cstring>
@@ -12,17 +12,18 @@
 
 #include "core/base/unicode.hpp"
 
-// freexl reads the compound file, the string tables and their code pages,
-// and plain numbers. It reports booleans as the integers 0 and 1, passes
-// over error cells and formula results, and gives dates as calendar text.
-// Those cells are read here from the sheet records themselves.
+// The workbook is read from its records here rather than through freexl:
+// besides giving booleans as integers, passing over error cells and formula
+// results and turning dates into calendar text, freexl 1.0.6 reads outside
+// its buffers while opening some damaged files, and a workbook is outside
+// input. BIFF8 (Excel 97 and later) and BIFF5/7 (Excel 5 and 95) are read;
+// older versions are refused.
 
 namespace vormell::extractor {
 
 namespace {
 
 constexpr std::string_view kLayer = "Xls error: ";
-
 
 // ---- The compound file: just enough to find the workbook stream ----
 
@@ -41,9 +42,12 @@ struct Cfb {
                                    std::size_t unit, const std::string& source, std::size_t base) const {
     std::string out;
     std::uint32_t id = start;
-    std::size_t steps = 0;
+    // A sector seen twice is a loop: without this a crafted table could make
+    // one sector repeat until memory runs out.
+    std::vector<bool> seen(table.size());
     while (id != kEndOfChain && (size == 0 || out.size() < size)) {
-      if (id >= table.size() || ++steps > table.size()) return std::nullopt;
+      if (id >= table.size() || seen[id]) return std::nullopt;
+      seen[id] = true;
       const std::size_t at = base + std::size_t{id} * unit;
       if (at + unit > source.size()) {
         if (at >= source.size()) return std::nullopt;
@@ -129,42 +133,29 @@ std::expected<std::string, std::string> workbook_stream(const std::string& file)
   return std::move(*bytes);
 }
 
-// ---- Sheet records that freexl does not give as they are ----
+// ---- Records ----
 
-struct OwnCell {
-  std::string text;
-  bool number_only;  // a plain number, used only where freexl gave a date
-};
-
-using OwnCells = std::unordered_map<std::uint32_t, OwnCell>;
-
-std::uint32_t cell_key(std::uint32_t row, std::uint32_t col) { return row << 16 | col; }
-
-// A STRING record's text (the cached result of a string formula).
-std::string biff_string(const std::string& rec, bool biff8) {
-  if (rec.size() < 2) return {};
-  const std::size_t count = le_u16(rec, 0);
-  if (!biff8) return unicode::decode_lossy(rec.substr(2, count));
-  if (rec.size() < 3) return {};
-  const std::string_view chars = std::string_view(rec).substr(3);
-  if ((rec[2] & 1) != 0) return utf16le_text(chars.substr(0, std::min(chars.size(), count * 2)));
-  std::string out;  // one byte per character, Latin-1
-  for (const char c : chars.substr(0, std::min(chars.size(), count))) unicode::append_utf8(out, static_cast<unsigned char>(c));
-  return out;
-}
-
-struct SheetInfo {
-  std::uint32_t offset;
-};
-
-struct Globals {
-  std::vector<SheetInfo> sheets;
-  bool biff8 = true;
-  bool encrypted = false;
+enum : std::uint16_t {
+  kFormula = 0x0006,
+  kEof = 0x000A,
+  kFilePass = 0x002F,
+  kContinue = 0x003C,
+  kCodePage = 0x0042,
+  kBoundSheet = 0x0085,
+  kMulRk = 0x00BD,
+  kRString = 0x00D6,
+  kSst = 0x00FC,
+  kLabelSst = 0x00FD,
+  kNumber = 0x0203,
+  kLabel = 0x0204,
+  kBoolErr = 0x0205,
+  kString = 0x0207,
+  kRk = 0x027E,
+  kBof = 0x0809,
 };
 
 template <class Visit>
-void for_each_record(const std::string& stream, std::size_t at, const Visit& visit) {
+void for_each_record(std::string_view stream, std::size_t at, const Visit& visit) {
   while (at + 4 <= stream.size()) {
     const std::uint16_t type = le_u16(stream, at);
     const std::size_t size = le_u16(stream, at + 2);
@@ -174,114 +165,283 @@ void for_each_record(const std::string& stream, std::size_t at, const Visit& vis
   }
 }
 
-Globals read_globals(const std::string& stream) {
+// Eight-bit text in the workbook's code page (BIFF5), through iconv.
+class CodePage {
+ public:
+  explicit CodePage(std::uint16_t code_page) {
+    std::string name;
+    if (code_page == 1200 || code_page == 367 || code_page == 0) {
+      name = "CP1252";  // unset or nominal: the writers' usual Western default
+    } else if (code_page == 10000) {
+      name = "MACINTOSH";
+    } else if (code_page == 32769) {
+      name = "CP1252";
+    } else {
+      name = "CP" + std::to_string(code_page);
+    }
+    cd_ = iconv_open("UTF-8", name.c_str());
+  }
+  ~CodePage() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+  CodePage(const CodePage&) = delete;
+  CodePage& operator=(const CodePage&) = delete;
+
+  std::string decode(std::string_view bytes) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) return unicode::decode_lossy(bytes);
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::string out(bytes.size() * 4 + 8, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t in_left = bytes.size();
+    char* dst = out.data();
+    std::size_t out_left = out.size();
+    while (in_left > 0) {
+      if (iconv(cd_, &in, &in_left, &dst, &out_left) != static_cast<std::size_t>(-1)) break;
+      if (errno == E2BIG || out_left < 3) break;
+      // A byte the code page does not define, or a cut-off sequence.
+      std::memcpy(dst, "\xEF\xBF\xBD", 3);
+      dst += 3;
+      out_left -= 3;
+      ++in;
+      --in_left;
+    }
+    out.resize(out.size() - out_left);
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+// BIFF8 characters: one byte each (Latin-1) or UTF-16LE.
+std::string biff8_chars(std::string_view bytes, bool wide) {
+  if (wide) return utf16le_text(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) unicode::append_utf8(out, static_cast<unsigned char>(c));
+  return out;
+}
+
+// A string of a cell record at `at`: BIFF8 with a flags byte, BIFF5 in the code page.
+std::string record_string(std::string_view rec, std::size_t at, bool biff8, CodePage& code_page) {
+  if (at + 2 > rec.size()) return {};
+  const std::size_t count = le_u16(rec, at);
+  at += 2;
+  if (!biff8) return code_page.decode(rec.substr(at, std::min(count, rec.size() - at)));
+  if (at >= rec.size()) return {};
+  const bool wide = (rec[at] & 1) != 0;
+  ++at;
+  return biff8_chars(rec.substr(at, std::min(count * (wide ? 2 : 1), rec.size() - at)), wide);
+}
+
+// The shared string table: strings may run on into CONTINUE records, and
+// where their characters do, the continuation starts with a new flags byte.
+class SstReader {
+ public:
+  explicit SstReader(std::vector<std::string_view> segments) : segments_(std::move(segments)) {}
+
+  std::vector<std::string> read_all() {
+    std::vector<std::string> strings;
+    if (!skip(8)) return strings;  // total and unique counts
+    while (!at_end()) {
+      std::uint16_t count = 0;
+      std::uint8_t flags = 0;
+      if (!read_u16(count) || !read_u8(flags)) break;
+      std::uint16_t runs = 0;
+      std::uint32_t ext = 0;
+      if ((flags & 0x08) && !read_u16(runs)) break;
+      if ((flags & 0x04) && !read_u32(ext)) break;
+      bool wide = (flags & 1) != 0;
+      std::string text;
+      std::size_t left = count;
+      while (left > 0) {
+        if (pos_ == segments_[seg_].size()) {  // characters continue in the next record
+          if (++seg_ >= segments_.size()) return strings;
+          pos_ = 0;
+          std::uint8_t f = 0;
+          if (!read_u8(f)) return strings;
+          wide = (f & 1) != 0;
+        }
+        const std::size_t unit = wide ? 2 : 1;
+        const std::size_t take = std::min(left, (segments_[seg_].size() - pos_) / unit);
+        if (take == 0) return strings;
+        text += biff8_chars(segments_[seg_].substr(pos_, take * unit), wide);
+        pos_ += take * unit;
+        left -= take;
+      }
+      strings.push_back(std::move(text));
+      if (!skip(std::size_t{runs} * 4 + ext)) break;
+    }
+    return strings;
+  }
+
+ private:
+  bool at_end() {
+    while (seg_ < segments_.size() && pos_ == segments_[seg_].size()) {
+      ++seg_;
+      pos_ = 0;
+    }
+    return seg_ >= segments_.size();
+  }
+  bool read_byte(std::uint8_t& b) {
+    if (at_end()) return false;
+    b = static_cast<std::uint8_t>(segments_[seg_][pos_++]);
+    return true;
+  }
+  bool read_u8(std::uint8_t& v) { return read_byte(v); }
+  bool read_u16(std::uint16_t& v) {
+    std::uint8_t lo = 0, hi = 0;
+    if (!read_byte(lo) || !read_byte(hi)) return false;
+    v = static_cast<std::uint16_t>(lo | hi << 8);
+    return true;
+  }
+  bool read_u32(std::uint32_t& v) {
+    std::uint16_t lo = 0, hi = 0;
+    if (!read_u16(lo) || !read_u16(hi)) return false;
+    v = static_cast<std::uint32_t>(lo) | static_cast<std::uint32_t>(hi) << 16;
+    return true;
+  }
+  bool skip(std::size_t n) {
+    while (n > 0) {
+      if (at_end()) return false;
+      const std::size_t step = std::min(n, segments_[seg_].size() - pos_);
+      pos_ += step;
+      n -= step;
+    }
+    return true;
+  }
+
+  std::vector<std::string_view> segments_;
+  std::size_t seg_ = 0;
+  std::size_t pos_ = 0;
+};
+
+struct Globals {
+  std::vector<std::uint32_t> sheet_offsets;
+  std::vector<std::string> shared;
+  std::uint16_t code_page = 1252;
+  bool biff8 = true;
+  bool encrypted = false;
+};
+
+std::expected<Globals, std::string> read_globals(std::string_view stream) {
   Globals g;
   bool first = true;
-  for_each_record(stream, 0, [&g, &first](std::uint16_t type, const std::string& rec) {
+  bool bof = false;
+  std::vector<std::string_view> sst;
+  bool in_sst = false;
+  for_each_record(stream, 0, [&](std::uint16_t type, std::string_view rec) {
     if (first) {
       first = false;
-      if (rec.size() >= 2) g.biff8 = le_u16(rec, 0) == 0x0600;
+      if (type != kBof || rec.size() < 4) return false;
+      bof = true;
+      g.biff8 = le_u16(rec, 0) == 0x0600;
+      return true;
     }
-    if (type == 0x002F) g.encrypted = true;
-    if (type == 0x0085 && rec.size() >= 6) g.sheets.push_back({le_u32(rec, 0)});
-    return type != 0x000A;  // the globals end at their EOF
+    if (in_sst && type == kContinue) {
+      sst.push_back(rec);
+      return true;
+    }
+    in_sst = false;
+    switch (type) {
+      case kFilePass: g.encrypted = true; break;
+      case kCodePage:
+        if (rec.size() >= 2) g.code_page = le_u16(rec, 0);
+        break;
+      case kBoundSheet:
+        if (rec.size() >= 6) g.sheet_offsets.push_back(le_u32(rec, 0));
+        break;
+      case kSst:
+        sst = {rec};
+        in_sst = true;
+        break;
+      default: break;
+    }
+    return type != kEof;  // the globals end at their EOF
   });
+  if (!bof) return std::unexpected("no BOF record at the start of the workbook stream");
+  if (!sst.empty()) g.shared = SstReader(std::move(sst)).read_all();
   return g;
 }
 
-OwnCells read_own_cells(const std::string& stream, std::uint32_t offset, bool biff8) {
-  OwnCells cells;
-  std::optional<std::uint32_t> pending_string;  // the formula whose STRING record comes next
+// Reads one sheet's cell records into `out`; false when the text bound is passed.
+bool read_sheet(std::string_view stream, std::uint32_t offset, const Globals& g, CodePage& code_page,
+                WorkbookText& out) {
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> pending_string;  // the formula whose STRING comes next
   bool first = true;
-  for_each_record(stream, offset, [&](std::uint16_t type, const std::string& rec) {
+  bool full = false;
+  auto add = [&](std::uint32_t row, std::uint32_t col, std::string_view text) {
+    if (!out.add(row, col, text)) full = true;
+    return !full;
+  };
+  for_each_record(stream, offset, [&](std::uint16_t type, std::string_view rec) {
     if (first) {
       first = false;
-      if (type != 0x0809 && type != 0x0409 && type != 0x0209 && type != 0x0009) return false;
-      return true;
+      return type == kBof;
     }
+    const std::uint16_t row = rec.size() >= 4 ? le_u16(rec, 0) : 0;
+    const std::uint16_t col = rec.size() >= 4 ? le_u16(rec, 2) : 0;
     switch (type) {
-      case 0x0205:  // BOOLERR
-        if (rec.size() >= 8) {
-          const auto v = static_cast<std::uint8_t>(rec[6]);
-          const std::string text = rec[7] != 0 ? std::string(error_code_text(v)) : (v != 0 ? "true" : "false");
-          cells[cell_key(le_u16(rec, 0), le_u16(rec, 2))] = {text, false};
+      case kLabelSst:
+        if (rec.size() >= 10) {
+          const std::uint32_t index = le_u32(rec, 6);
+          if (index < g.shared.size()) return add(row, col, g.shared[index]);
         }
         break;
-      case 0x0006:  // FORMULA, with its stored result
+      case kLabel:
+      case kRString:
+        return add(row, col, record_string(rec, 6, g.biff8, code_page));
+      case kNumber:
+        if (rec.size() >= 14) return add(row, col, number_text(le_f64(rec, 6)));
+        break;
+      case kRk:
+        if (rec.size() >= 10) return add(row, col, number_text(rk_number(le_u32(rec, 6))));
+        break;
+      case kMulRk:
+        if (rec.size() >= 6) {
+          std::uint32_t c = col;
+          for (std::size_t at = 4; at + 6 <= rec.size() - 2; at += 6, ++c)
+            if (!add(row, c, number_text(rk_number(le_u32(rec, at + 2))))) return false;
+        }
+        break;
+      case kBoolErr:
+        if (rec.size() >= 8) {
+          const auto v = static_cast<std::uint8_t>(rec[6]);
+          return add(row, col, rec[7] != 0 ? error_code_text(v) : (v != 0 ? "true" : "false"));
+        }
+        break;
+      case kFormula:  // its stored result
         if (rec.size() >= 14) {
-          const std::uint32_t key = cell_key(le_u16(rec, 0), le_u16(rec, 2));
-          if (le_u16(rec, 12) == 0xFFFF) {
-            const auto kind = static_cast<std::uint8_t>(rec[6]);
-            const auto v = static_cast<std::uint8_t>(rec[8]);
-            if (kind == 0) pending_string = key;
-            if (kind == 1) cells[key] = {v != 0 ? "true" : "false", false};
-            if (kind == 2) cells[key] = {std::string(error_code_text(v)), false};
-            if (kind == 3) cells[key] = {"", false};
-          } else {
-            cells[key] = {number_text(le_f64(rec, 6)), false};
+          if (le_u16(rec, 12) != 0xFFFF) return add(row, col, number_text(le_f64(rec, 6)));
+          const auto v = static_cast<std::uint8_t>(rec[8]);
+          switch (rec[6]) {
+            case 0: pending_string = {row, col}; break;
+            case 1: return add(row, col, v != 0 ? "true" : "false");
+            case 2: return add(row, col, error_code_text(v));
+            default: break;
           }
         }
         break;
-      case 0x0207:  // STRING
-        if (pending_string) cells[*pending_string] = {biff_string(rec, biff8), false};
-        pending_string.reset();
-        break;
-      case 0x0203:  // NUMBER
-        if (rec.size() >= 14) cells.try_emplace(cell_key(le_u16(rec, 0), le_u16(rec, 2)), OwnCell{number_text(le_f64(rec, 6)), true});
-        break;
-      case 0x027E:  // RK
-        if (rec.size() >= 10) cells.try_emplace(cell_key(le_u16(rec, 0), le_u16(rec, 2)), OwnCell{number_text(rk_number(le_u32(rec, 6))), true});
-        break;
-      case 0x00BD:  // MULRK
-        if (rec.size() >= 6) {
-          const std::uint16_t row = le_u16(rec, 0);
-          std::uint32_t col = le_u16(rec, 2);
-          for (std::size_t at = 4; at + 6 <= rec.size() - 2; at += 6, ++col)
-            cells.try_emplace(cell_key(row, col), OwnCell{number_text(rk_number(le_u32(rec, at + 2))), true});
+      case kString:
+        if (pending_string) {
+          const auto [r, c] = *pending_string;
+          pending_string.reset();
+          return add(r, c, record_string(rec, 0, g.biff8, code_page));
         }
         break;
       default: break;
     }
-    return type != 0x000A;
+    return type != kEof;
   });
-  return cells;
+  return !full;
 }
-
-std::string_view freexl_error_text(int code) {
-  switch (code) {
-    case FREEXL_INSUFFICIENT_MEMORY: return "insufficient memory";
-    case FREEXL_INVALID_CFBF_HEADER: return "invalid compound file header";
-    case FREEXL_CFBF_READ_ERROR: return "compound file read error";
-    case FREEXL_CFBF_SEEK_ERROR: return "compound file seek error";
-    case FREEXL_CFBF_INVALID_SIGNATURE: return "invalid compound file signature";
-    case FREEXL_CFBF_INVALID_SECTOR_SIZE: return "invalid sector size";
-    case FREEXL_CFBF_EMPTY_FAT_CHAIN: return "empty sector chain";
-    case FREEXL_CFBF_ILLEGAL_FAT_ENTRY: return "illegal sector allocation entry";
-    case FREEXL_BIFF_INVALID_BOF: return "invalid BOF record";
-    case FREEXL_BIFF_INVALID_SST: return "invalid shared string table";
-    case FREEXL_BIFF_ILLEGAL_SST_INDEX: return "illegal shared string index";
-    case FREEXL_BIFF_WORKBOOK_NOT_FOUND: return "no workbook stream";
-    case FREEXL_INVALID_CHARACTER: return "invalid character for the declared code page";
-    case FREEXL_UNSUPPORTED_CHARSET: return "unsupported code page";
-    case FREEXL_ILLEGAL_RK_VALUE: return "illegal RK value";
-    case FREEXL_INVALID_MINI_STREAM: return "invalid mini stream";
-    case FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY: return "illegal mini stream allocation entry";
-    case FREEXL_CRAFTED_FILE: return "damaged or crafted file";
-    default: return "cannot read the workbook";
-  }
-}
-
-struct FreexlCloser {
-  void operator()(const void* handle) const noexcept { freexl_close(handle); }
-};
 
 }  // namespace
 
 WorkbookResult read_xls_workbook(std::string_view path, WorkbookText& out) {
-  const std::string p(path);
   std::string file;
   {
-    std::ifstream in(p, std::ios::binary);
+    std::ifstream in{std::string(path), std::ios::binary};
     if (!in) return std::unexpected(WorkbookFailure{"I/O error: " + std::string(std::strerror(errno))});
     file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) return std::unexpected(WorkbookFailure{"I/O error: " + std::string(std::strerror(errno))});
@@ -290,74 +450,17 @@ WorkbookResult read_xls_workbook(std::string_view path, WorkbookText& out) {
   if (file.size() < 512 || std::memcmp(file.data(), kSignature, 8) != 0)
     return std::unexpected(WorkbookFailure{std::string(kLayer) + "not a compound file (invalid signature)"});
 
-  // From here on the file is taken as a workbook of this format. freexl
-  // judges whether it can be read; when the records cannot be reached here
-  // as well, freexl's cells are all there is.
-  const void* raw = nullptr;
-  const int opened = freexl_open(p.c_str(), &raw);
-  std::unique_ptr<const void, FreexlCloser> handle(raw);
-  if (opened != FREEXL_OK)
-    return std::unexpected(WorkbookFailure{std::string(kLayer) + std::string(freexl_error_text(opened)), true});
+  // From here on the file is taken as a workbook of this format.
   const auto stream = workbook_stream(file);
+  if (!stream) return std::unexpected(WorkbookFailure{std::string(kLayer) + stream.error(), true});
   file = std::string();
-  const Globals globals = stream ? read_globals(*stream) : Globals{};
-  unsigned int password = 0;
-  if (globals.encrypted ||
-      (freexl_get_info(raw, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED))
+  const auto globals = read_globals(*stream);
+  if (!globals) return std::unexpected(WorkbookFailure{std::string(kLayer) + globals.error(), true});
+  if (globals->encrypted)
     return std::unexpected(WorkbookFailure{std::string(kLayer) + "the workbook is password-protected", true});
-  unsigned int sheet_count = 0;
-  if (freexl_get_info(raw, FREEXL_BIFF_SHEET_COUNT, &sheet_count) != FREEXL_OK)
-    return std::unexpected(WorkbookFailure{std::string(kLayer) + "no sheet list", true});
-
-  for (unsigned int s = 0; s < sheet_count; ++s) {
-    if (freexl_select_active_worksheet(raw, static_cast<unsigned short>(s)) != FREEXL_OK) continue;
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    if (freexl_worksheet_dimensions(raw, &rows, &cols) != FREEXL_OK) continue;
-    const OwnCells own = stream && s < globals.sheets.size() && globals.sheets.size() == sheet_count
-                             ? read_own_cells(*stream, globals.sheets[s].offset, globals.biff8)
-                             : OwnCells{};
-    bool full = false;
-    for (unsigned int r = 0; r < rows && !full; ++r) {
-      for (unsigned int c = 0; c < cols; ++c) {
-        FreeXL_CellValue value;
-        if (freexl_get_cell_value(raw, r, static_cast<unsigned short>(c), &value) != FREEXL_OK) continue;
-        std::string text;
-        const auto found = own.find(cell_key(r, c));
-        const bool own_wins = found != own.end() && !found->second.number_only;
-        switch (value.type) {
-          case FREEXL_CELL_INT:
-            if (!own_wins) text = std::to_string(value.value.int_value);
-            break;
-          case FREEXL_CELL_DOUBLE:
-            if (!own_wins) text = number_text(value.value.double_value);
-            break;
-          case FREEXL_CELL_TEXT:
-          case FREEXL_CELL_SST_TEXT:
-            if (!own_wins && value.value.text_value != nullptr) text = value.value.text_value;
-            break;
-          case FREEXL_CELL_DATE:
-          case FREEXL_CELL_DATETIME:
-          case FREEXL_CELL_TIME:
-            if (found != own.end() && found->second.number_only) {
-              text = found->second.text;
-            } else if (!own_wins && value.value.text_value != nullptr) {
-              text = value.value.text_value;
-            }
-            break;
-          default: break;
-        }
-        if (!out.add(r, c, text)) {
-          full = true;
-          break;
-        }
-      }
-    }
-    for (const auto& [key, cell] : own) {
-      if (full) break;
-      if (!cell.number_only && !out.add(key >> 16, key & 0xFFFF, cell.text)) full = true;
-    }
-    if (full) return std::unexpected(text_bound_failure(kLayer));
+  CodePage code_page(globals->code_page);
+  for (const std::uint32_t offset : globals->sheet_offsets) {
+    if (!read_sheet(*stream, offset, *globals, code_page, out)) return std::unexpected(text_bound_failure(kLayer));
     out.end_sheet();
   }
   return {};
