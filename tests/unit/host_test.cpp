@@ -41,6 +41,9 @@ TEST(UrlHost, IsWrittenInItsOneNormalForm) {
       {"http://[::]/", "[::]"},
       {"http://localhost./", "localhost."},
       {"http://b\xC3\xBC" "cher.example/", "xn--bcher-kva.example"},
+      {"http://B\xC3\x9C" "CHER.example/", "xn--bcher-kva.example"},
+      {"http://fa\xC3\x9F.de/", "xn--fa-hia.de"},  // nontransitional: the sharp s stays
+      {"http://\xE6\x97\xA5\xE6\x9C\xAC\xE3\x80\x82jp/", "xn--wgv71a.jp"},  // ideographic full stop
       {"http://\xEF\xBC\xA1\xEF\xBC\xA2.example/", "ab.example"},  // full-width letters
       {"https://user:pw@host.example/", "host.example"},
       {"https:\\\\host.example\\p", "host.example"},
