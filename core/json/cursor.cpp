@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -82,6 +83,8 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
 }
 
 }  // namespace
+
+Cursor::Cursor(std::string_view text) : text_(text), valid_utf8_(unicode::is_valid_utf8(text)) {}
 
 JsonError Cursor::error_at(std::size_t index, std::string message) const {
   index = std::min(index, text_.size());
@@ -231,6 +234,20 @@ std::optional<JsonError> Cursor::scan_string(bool keep) {
   std::size_t run = pos_;
   bool escaped = false;
   while (true) {
+    // Eight bytes at a time while none is a quote, a backslash, a control
+    // character or (in a text not known valid) part of a multi-byte character.
+    constexpr std::uint64_t ones = 0x0101010101010101, high = 0x8080808080808080;
+    const std::uint64_t multi = valid_utf8_ ? 0 : high;
+    auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & high; };
+    while (pos_ + 8 <= text_.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, text_.data() + pos_, 8);
+      if (has_zero(w ^ (ones * '"')) | has_zero(w ^ (ones * '\\')) |
+          ((w - ones * 0x20) & ~w & high) | (w & multi)) {
+        break;
+      }
+      pos_ += 8;
+    }
     if (at_end()) return error_here("EOF while parsing a string");
     auto c = static_cast<unsigned char>(text_[pos_]);
     if (c == '"') {
@@ -253,7 +270,7 @@ std::optional<JsonError> Cursor::scan_string(bool keep) {
     } else if (c < 0x20) {
       ++pos_;
       return error_here("control character (\\u0000-\\u001F) found while parsing a string");
-    } else if (c < 0x80) {
+    } else if (c < 0x80 || valid_utf8_) {
       ++pos_;
     } else {
       std::size_t n = utf8_length(text_, pos_);

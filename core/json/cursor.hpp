@@ -29,7 +29,7 @@ class Cursor {
  public:
   static constexpr int kNesting = 128;
 
-  explicit Cursor(std::string_view text) : text_(text) {}
+  explicit Cursor(std::string_view text);
 
   // Skips blanks; the next byte, or nothing at the end.
   std::optional<char> peek_past_blanks() {
@@ -100,6 +100,9 @@ class Cursor {
   int allowance_ = kNesting;
   std::string scratch_;
   std::string_view last_;
+  // A text found valid UTF-8 as a whole lets strings pass non-ASCII bytes
+  // in bulk; otherwise each character is checked where it stands.
+  bool valid_utf8_ = false;
 };
 
 // A whole text as one value: what model answers are parsed with.

@@ -144,6 +144,12 @@ template <class R> JsonResult<std::optional<R>> read_optional(json::Cursor& in);
 template <class R> JsonResult<std::vector<R>> read_list(json::Cursor& in);
 template <class R> JsonResult<std::optional<std::vector<R>>> read_optional_list(json::Cursor& in);
 
+namespace detail {
+// The text-route readers that fill a record or list in place.
+template <class R> std::optional<JsonError> record_text(json::Cursor& in, R& out);
+template <class R> std::optional<JsonError> list_text(json::Cursor& in, std::vector<R>& out);
+}  // namespace detail
+
 // From a parsed value, which the reader takes over.
 template <class R> JsonResult<R> read(json::Value value);
 template <class R> JsonResult<R> read_object(json::Object object);
@@ -160,6 +166,10 @@ template <class R> void write(const R& record, std::string& out);
 }  // namespace vormell::schema
 
 #define VORMELL_RECORD_OPS_(PREFIX, R)                                                          \
+  PREFIX template std::optional<::vormell::json::JsonError> vormell::schema::detail::record_text<R>( \
+      ::vormell::json::Cursor&, R&);                                                            \
+  PREFIX template std::optional<::vormell::json::JsonError> vormell::schema::detail::list_text<R>( \
+      ::vormell::json::Cursor&, std::vector<R>&);                                               \
   PREFIX template ::vormell::json::JsonResult<R> vormell::schema::read<R>(                      \
       ::vormell::json::Cursor&);                                                                \
   PREFIX template ::vormell::json::JsonResult<std::optional<R>>                                 \

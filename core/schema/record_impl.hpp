@@ -157,6 +157,26 @@ auto read_member(Source&& src) {
 template <class R, std::size_t I, class Source>
 std::optional<JsonError> read_into(R& rec, Source&& src) {
   constexpr auto& m = member_at<R, I>();
+  using M = std::remove_cvref_t<decltype(m)>;
+  using F = typename M::value_type;
+  constexpr bool from_text = std::is_same_v<std::remove_cvref_t<Source>, json::Cursor>;
+  if constexpr (from_text && std::is_same_v<typename M::kind, Plain> &&
+                (Recorded<F> || (list_of<F>::value && !std::is_same_v<F, TextList>))) {
+    // Records and their lists are filled where they stand: large records are
+    // never moved on this route.
+    auto null = take_null(src);
+    if (!null) return std::move(null.error());
+    auto& field = rec.*(m.field);
+    if (*null) {
+      field.reset();
+      return std::nullopt;
+    }
+    if constexpr (Recorded<F>) {
+      return record_text(src, field.emplace());
+    } else {
+      return list_text(src, field.emplace());
+    }
+  }
   auto r = read_member<std::remove_cvref_t<decltype(m)>>(std::forward<Source>(src));
   if (!r) return std::move(r.error());
   rec.*(m.field) = std::move(*r);
@@ -174,33 +194,31 @@ std::optional<JsonError> read_by_index(R& rec, std::size_t index, Source&& src) 
 }
 
 template <class R>
-JsonResult<R> object_text(json::Cursor& in) {
-  R rec;
+std::optional<JsonError> object_text(json::Cursor& in, R& rec) {
   std::array<bool, member_count<R>> met{};
   bool first = true;
   while (true) {
     auto more = in.next_entry(first);
-    if (!more) return std::unexpected(more.error());
-    if (!*more) return rec;
+    if (!more) return std::move(more.error());
+    if (!*more) return std::nullopt;
     auto key = in.key();
-    if (!key) return std::unexpected(key.error());
+    if (!key) return std::move(key.error());
     std::size_t index = match_key<R>(*key);
     if (index < member_count<R> && met[index]) {
-      return json::json_fail("duplicate field `" + std::string(*key) + "`");
+      return JsonError{"duplicate field `" + std::string(*key) + "`"};
     }
-    if (auto e = in.colon()) return std::unexpected(*e);
+    if (auto e = in.colon()) return e;
     if (index == member_count<R>) {
-      if (auto e = in.skip_value()) return std::unexpected(*e);
+      if (auto e = in.skip_value()) return e;
       continue;
     }
     met[index] = true;
-    if (auto e = read_by_index(rec, index, in)) return std::unexpected(*e);
+    if (auto e = read_by_index(rec, index, in)) return e;
   }
 }
 
 template <class R>
-JsonResult<R> array_text(json::Cursor& in) {
-  R rec;
+std::optional<JsonError> array_text(json::Cursor& in, R& rec) {
   bool first = true;
   std::optional<JsonError> failure;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -220,8 +238,30 @@ JsonResult<R> array_text(json::Cursor& in) {
     };
     (void)(step(std::integral_constant<std::size_t, I>{}) && ...);
   }(std::make_index_sequence<member_count<R>>{});
-  if (failure) return std::unexpected(std::move(*failure));
-  return rec;
+  return failure;
+}
+
+template <class R>
+std::optional<JsonError> record_text(json::Cursor& in, R& rec) {
+  auto c = in.peek_past_blanks();
+  if (!c) return in.error_at_next("EOF while parsing a value");
+  if (*c != '{' && *c != '[') return in.invalid_type(expected_text<R>());
+  const bool object = *c == '{';
+  if (auto e = in.enter()) return e;
+  auto failure = object ? object_text<R>(in, rec) : array_text<R>(in, rec);
+  in.leave();
+  if (!failure) return object ? in.end_object() : in.end_array();
+  in.close_quietly(object ? '}' : ']');
+  in.place(*failure);
+  return failure;
+}
+
+template <class R>
+std::optional<JsonError> list_text(json::Cursor& in, std::vector<R>& list) {
+  auto c = in.peek_past_blanks();
+  if (!c) return in.error_at_next("EOF while parsing a value");
+  if (*c != '[') return in.invalid_type("a sequence");
+  return read_sequence(in, [&]() { return record_text(in, list.emplace_back()); });
 }
 
 template <class F>
@@ -278,21 +318,9 @@ void to_text(const F& v, std::string& out) {
 
 template <class R>
 JsonResult<R> read(json::Cursor& in) {
-  auto c = in.peek_past_blanks();
-  if (!c) return std::unexpected(in.error_at_next("EOF while parsing a value"));
-  if (*c != '{' && *c != '[') return std::unexpected(in.invalid_type(expected_text<R>()));
-  const bool object = *c == '{';
-  if (auto e = in.enter()) return std::unexpected(*e);
-  JsonResult<R> r = object ? detail::object_text<R>(in) : detail::array_text<R>(in);
-  in.leave();
-  if (r) {
-    auto e = object ? in.end_object() : in.end_array();
-    if (e) return std::unexpected(*e);
-    return r;
-  }
-  in.close_quietly(object ? '}' : ']');
-  in.place(r.error());
-  return r;
+  R rec;
+  if (auto e = detail::record_text(in, rec)) return std::unexpected(std::move(*e));
+  return rec;
 }
 
 template <class R>
@@ -307,17 +335,8 @@ JsonResult<std::optional<R>> read_optional(json::Cursor& in) {
 
 template <class R>
 JsonResult<std::vector<R>> read_list(json::Cursor& in) {
-  auto c = in.peek_past_blanks();
-  if (!c) return std::unexpected(in.error_at_next("EOF while parsing a value"));
-  if (*c != '[') return std::unexpected(in.invalid_type("a sequence"));
   std::vector<R> list;
-  auto e = read_sequence(in, [&]() -> std::optional<JsonError> {
-    auto r = read<R>(in);
-    if (!r) return r.error();
-    list.push_back(std::move(*r));
-    return std::nullopt;
-  });
-  if (e) return std::unexpected(*e);
+  if (auto e = detail::list_text(in, list)) return std::unexpected(std::move(*e));
   return list;
 }
 

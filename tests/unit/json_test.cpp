@@ -194,7 +194,9 @@ TEST(JsonCursor, SkipsValuesAtAnyDepthWithoutRecursion) {
     Cursor in(c.json);
     auto e = in.skip_value();
     EXPECT_EQ(e ? e->text() : "", c.error) << c.json.substr(0, 40);
-    if (!e) EXPECT_TRUE(in.at_end());
+    if (!e) {
+      EXPECT_TRUE(in.at_end());
+    }
   }
 }
 
