@@ -146,20 +146,25 @@ std::string found_text(const Value& value) {
   return "null";
 }
 
-std::string invalid_type(std::string_view found, std::string_view expected) {
-  std::string out = "invalid type: ";
+namespace {
+
+std::string mismatch(std::string_view what, std::string_view found, std::string_view expected) {
+  std::string out(what);
+  out += ": ";
   out += found;
   out += ", expected ";
   out += expected;
   return out;
 }
 
+}  // namespace
+
+std::string invalid_type(std::string_view found, std::string_view expected) {
+  return mismatch("invalid type", found, expected);
+}
+
 std::string invalid_value(std::string_view found, std::string_view expected) {
-  std::string out = "invalid value: ";
-  out += found;
-  out += ", expected ";
-  out += expected;
-  return out;
+  return mismatch("invalid value", found, expected);
 }
 
 }  // namespace vormell::json

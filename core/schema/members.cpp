@@ -44,6 +44,24 @@ JsonResult<std::optional<std::int64_t>> integer_of(const json::Number& n) {
 
 }  // namespace
 
+JsonResult<bool> take_null(json::Cursor& in);
+
+namespace {
+
+// The literal null gives absent; anything else goes to `step`, which meets
+// the value's first byte (or the end of the text).
+template <class Step>
+auto null_or(json::Cursor& in, Step&& step) -> decltype(step(char{})) {
+  auto null = take_null(in);
+  if (!null) return std::unexpected(null.error());
+  if (*null) return std::nullopt;
+  auto c = in.peek_past_blanks();
+  if (!c) return eof(in);
+  return step(*c);
+}
+
+}  // namespace
+
 JsonResult<bool> take_null(json::Cursor& in) {
   auto c = in.peek_past_blanks();
   if (!c || *c != 'n') return false;
@@ -52,69 +70,54 @@ JsonResult<bool> take_null(json::Cursor& in) {
 }
 
 JsonResult<std::optional<std::string>> read_optional_text(json::Cursor& in) {
-  auto null = take_null(in);
-  if (!null) return std::unexpected(null.error());
-  if (*null) return std::nullopt;
-  auto s = text_step(in, "a string");
-  if (!s) return std::unexpected(s.error());
-  return std::string(*s);
+  return null_or(in, [&](char) -> JsonResult<std::optional<std::string>> {
+    auto s = text_step(in, "a string");
+    if (!s) return std::unexpected(s.error());
+    return std::string(*s);
+  });
 }
 
 JsonResult<std::optional<double>> read_optional_number(json::Cursor& in) {
-  auto null = take_null(in);
-  if (!null) return std::unexpected(null.error());
-  if (*null) return std::nullopt;
-  auto c = in.peek_past_blanks();
-  if (!c) return eof(in);
-  if (!starts_number(*c)) return std::unexpected(in.invalid_type("f64"));
-  auto n = in.number();
-  if (!n) return std::unexpected(n.error());
-  return n->as_double();
+  return null_or(in, [&](char c) -> JsonResult<std::optional<double>> {
+    if (!starts_number(c)) return std::unexpected(in.invalid_type("f64"));
+    auto n = in.number();
+    if (!n) return std::unexpected(n.error());
+    return n->as_double();
+  });
 }
 
 JsonResult<std::optional<bool>> read_optional_flag(json::Cursor& in) {
-  auto null = take_null(in);
-  if (!null) return std::unexpected(null.error());
-  if (*null) return std::nullopt;
-  auto c = in.peek_past_blanks();
-  if (!c) return eof(in);
-  if (*c == 't' || *c == 'f') {
-    if (auto e = in.literal(*c == 't' ? "true" : "false")) return std::unexpected(*e);
-    return *c == 't';
-  }
-  return std::unexpected(in.invalid_type("a boolean"));
+  return null_or(in, [&](char c) -> JsonResult<std::optional<bool>> {
+    if (c != 't' && c != 'f') return std::unexpected(in.invalid_type("a boolean"));
+    if (auto e = in.literal(c == 't' ? "true" : "false")) return std::unexpected(*e);
+    return c == 't';
+  });
 }
 
 JsonResult<std::optional<std::int64_t>> read_optional_integer(json::Cursor& in) {
-  auto null = take_null(in);
-  if (!null) return std::unexpected(null.error());
-  if (*null) return std::nullopt;
-  auto c = in.peek_past_blanks();
-  if (!c) return eof(in);
-  if (!starts_number(*c)) return std::unexpected(in.invalid_type("i64"));
-  auto n = in.number();
-  if (!n) return std::unexpected(n.error());
-  auto v = integer_of(*n);
-  if (!v) in.place(v.error());
-  return v;
+  return null_or(in, [&](char c) -> JsonResult<std::optional<std::int64_t>> {
+    if (!starts_number(c)) return std::unexpected(in.invalid_type("i64"));
+    auto n = in.number();
+    if (!n) return std::unexpected(n.error());
+    auto v = integer_of(*n);
+    if (!v) in.place(v.error());
+    return v;
+  });
 }
 
 JsonResult<std::optional<TextList>> read_optional_text_list(json::Cursor& in) {
-  auto null = take_null(in);
-  if (!null) return std::unexpected(null.error());
-  if (*null) return std::nullopt;
-  auto c = in.peek_past_blanks();
-  if (!c) return eof(in);
-  if (*c != '[') return std::unexpected(in.invalid_type("a sequence"));
-  TextList list;
-  auto e = read_sequence(in, [&]() -> std::optional<JsonError> {
-    auto s = text_step(in, "a string");
-    if (!s) return s.error();
-    list.emplace_back(*s);
-    return std::nullopt;
+  return null_or(in, [&](char c) -> JsonResult<std::optional<TextList>> {
+    if (c != '[') return std::unexpected(in.invalid_type("a sequence"));
+    TextList list;
+    auto e = read_sequence(in, [&]() -> std::optional<JsonError> {
+      auto s = text_step(in, "a string");
+      if (!s) return s.error();
+      list.emplace_back(*s);
+      return std::nullopt;
+    });
+    if (e) return std::unexpected(*e);
+    return list;
   });
-  if (e) return std::unexpected(*e);
-  return list;
 }
 
 JsonResult<std::optional<std::string>> read_optional_text(Value v) {

@@ -20,38 +20,31 @@ inline constexpr auto record_of<AdditionalInfo> = record<AdditionalInfo>(
     member<StringOrList>("FullText", &AdditionalInfo::FullText));
 
 // The three bounds share one layout; each keeps its own name for messages.
-struct NumericRangeWithUnitAndQualifierExactValue {
+template <class Bound>
+struct NumericRangeValueLayout {
   std::optional<std::string> ValueSymbol;
   std::optional<double> Value;
 };
+using NumericRangeWithUnitAndQualifierExactValue = NumericRangeValueLayout<struct ExactBound>;
+using NumericRangeWithUnitAndQualifierUpperValue = NumericRangeValueLayout<struct UpperBound>;
+using NumericRangeWithUnitAndQualifierLowerValue = NumericRangeValueLayout<struct LowerBound>;
+
+template <class T>
+constexpr auto numeric_range_value_table(std::string_view name) {
+  return record<T>(name, member("ValueSymbol", &T::ValueSymbol), member("Value", &T::Value));
+}
 template <>
 inline constexpr auto record_of<NumericRangeWithUnitAndQualifierExactValue> =
-    record<NumericRangeWithUnitAndQualifierExactValue>(
-        "NumericRangeWithUnitAndQualifierExactValue",
-        member("ValueSymbol", &NumericRangeWithUnitAndQualifierExactValue::ValueSymbol),
-        member("Value", &NumericRangeWithUnitAndQualifierExactValue::Value));
-
-struct NumericRangeWithUnitAndQualifierUpperValue {
-  std::optional<std::string> ValueSymbol;
-  std::optional<double> Value;
-};
+    numeric_range_value_table<NumericRangeWithUnitAndQualifierExactValue>(
+        "NumericRangeWithUnitAndQualifierExactValue");
 template <>
 inline constexpr auto record_of<NumericRangeWithUnitAndQualifierUpperValue> =
-    record<NumericRangeWithUnitAndQualifierUpperValue>(
-        "NumericRangeWithUnitAndQualifierUpperValue",
-        member("ValueSymbol", &NumericRangeWithUnitAndQualifierUpperValue::ValueSymbol),
-        member("Value", &NumericRangeWithUnitAndQualifierUpperValue::Value));
-
-struct NumericRangeWithUnitAndQualifierLowerValue {
-  std::optional<std::string> ValueSymbol;
-  std::optional<double> Value;
-};
+    numeric_range_value_table<NumericRangeWithUnitAndQualifierUpperValue>(
+        "NumericRangeWithUnitAndQualifierUpperValue");
 template <>
 inline constexpr auto record_of<NumericRangeWithUnitAndQualifierLowerValue> =
-    record<NumericRangeWithUnitAndQualifierLowerValue>(
-        "NumericRangeWithUnitAndQualifierLowerValue",
-        member("ValueSymbol", &NumericRangeWithUnitAndQualifierLowerValue::ValueSymbol),
-        member("Value", &NumericRangeWithUnitAndQualifierLowerValue::Value));
+    numeric_range_value_table<NumericRangeWithUnitAndQualifierLowerValue>(
+        "NumericRangeWithUnitAndQualifierLowerValue");
 
 struct NumericRangeWithUnitAndQualifier {
   std::optional<NumericRangeWithUnitAndQualifierExactValue> ExactValue;
