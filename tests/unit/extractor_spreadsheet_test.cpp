@@ -233,6 +233,113 @@ TEST(ExtractorSpreadsheet, XlsbRecords) {
   expect_texts(cases, "book.xlsb");
 }
 
+// ---- Legacy workbooks: a compound file around BIFF records ----
+
+std::string le16(std::uint16_t v) { return std::string{char(v), char(v >> 8)}; }
+
+std::string biff(std::uint16_t type, const std::string& body) { return le16(type) + le16(static_cast<std::uint16_t>(body.size())) + body; }
+
+// A workbook stream: globals (with `extra` records) and one sheet of `cells` records.
+std::string biff_stream(std::uint16_t version, const std::string& extra, const std::string& cells) {
+  const std::string bof_globals = biff(0x0809, le16(version) + le16(0x0005) + std::string(version == 0x0600 ? 12 : 4, '\0'));
+  const std::string bof_sheet = biff(0x0809, le16(version) + le16(0x0010) + std::string(version == 0x0600 ? 12 : 4, '\0'));
+  const std::string eof = biff(0x000A, "");
+  const std::string sheet_name = version == 0x0600 ? std::string("\x01\x00S", 3) : std::string("\x01S", 2);
+  const std::size_t globals_size = bof_globals.size() + extra.size() + 4 + 6 + sheet_name.size() + eof.size();
+  return bof_globals + extra + biff(0x0085, le32(static_cast<std::uint32_t>(globals_size)) + std::string(2, '\0') + sheet_name) +
+         eof + bof_sheet + cells + eof;
+}
+
+// A version 3 compound file holding `stream` as "Workbook": in whole sectors,
+// or in the mini stream when it is shorter than 4096 bytes. `loop` makes the
+// stream's first sector point to itself.
+std::string compound_file(std::string stream, bool loop = false) {
+  constexpr std::uint32_t kEnd = 0xFFFFFFFE, kFree = 0xFFFFFFFF;
+  const bool mini = stream.size() < 4096;
+  const std::size_t size = stream.size();
+  std::vector<std::uint32_t> fat = {0xFFFFFFFD, kEnd};  // the FAT itself, the directory
+  std::string sectors, mini_fat;
+  auto add_chain = [&](const std::string& bytes) {
+    const auto first = static_cast<std::uint32_t>(fat.size());
+    const std::size_t count = (bytes.size() + 511) / 512;
+    for (std::size_t i = 0; i < count; ++i) fat.push_back(i + 1 == count ? kEnd : first + static_cast<std::uint32_t>(i) + 1);
+    std::string padded = bytes;
+    padded.resize(count * 512, '\0');
+    sectors += padded;
+    return first;
+  };
+  std::uint32_t stream_start, root_start = kEnd, mini_fat_start = kEnd;
+  std::size_t root_size = 0;
+  if (mini) {
+    const std::size_t count = (size + 63) / 64;
+    for (std::size_t i = 0; i < count; ++i) mini_fat += le32(i + 1 == count ? kEnd : static_cast<std::uint32_t>(i) + 1);
+    stream.resize(count * 64, '\0');
+    mini_fat_start = add_chain(mini_fat);
+    root_start = add_chain(stream);
+    root_size = stream.size();
+    stream_start = 0;
+  } else {
+    stream_start = add_chain(stream);
+    if (loop) fat[stream_start] = stream_start;
+  }
+  auto entry = [](const std::u16string& name, std::uint8_t type, std::uint32_t start, std::size_t bytes) {
+    std::string e(128, '\0');
+    for (std::size_t i = 0; i < name.size(); ++i) e[i * 2] = static_cast<char>(name[i]);
+    e.replace(0x40, 2, le16(static_cast<std::uint16_t>((name.size() + 1) * 2)));
+    e[0x42] = static_cast<char>(type);
+    e.replace(0x44, 12, le32(kFree) + le32(kFree) + le32(kFree));
+    e.replace(0x74, 8, le32(start) + le32(static_cast<std::uint32_t>(bytes)));
+    return e;
+  };
+  std::string directory = entry(u"Root Entry", 5, root_start, root_size) + entry(u"Workbook", 2, stream_start, size);
+  directory.resize(512, '\0');
+  std::string header(512, '\0');
+  header.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+  header.replace(0x18, 8, le16(0x3E) + le16(3) + le16(0xFFFE) + le16(9));
+  header.replace(0x20, 2, le16(6));
+  header.replace(0x2C, 8, le32(1) + le32(1));
+  header.replace(0x38, 16, le32(4096) + le32(mini_fat_start) + le32(mini ? 1 : 0) + le32(kEnd));
+  for (std::size_t i = 0; i < 109; ++i) header.replace(0x4C + i * 4, 4, le32(i == 0 ? 0 : kFree));
+  std::string fat_sector;
+  for (const std::uint32_t v : fat) fat_sector += le32(v);
+  fat_sector.resize(512, '\xFF');
+  return header + fat_sector + directory + sectors;
+}
+
+std::string biff8_label(std::uint16_t row, std::uint16_t col, const std::string& latin1) {
+  return biff(0x0204, le16(row) + le16(col) + le16(0) + le16(static_cast<std::uint16_t>(latin1.size())) + '\0' + latin1);
+}
+
+TEST(ExtractorSpreadsheet, XlsCompoundFilesAndRecords) {
+  const std::string cells = biff8_label(0, 0, "Name") + biff(0x0203, le16(0) + le16(1) + le16(0) + le64(3.5)) +
+                            biff(0x0205, le16(1) + le16(0) + le16(0) + std::string("\x01\x00", 2)) + biff(0x0205, le16(1) + le16(1) + le16(0) + "\x07\x01");
+  std::string padding;  // enough records to take the stream out of the mini stream
+  for (int i = 0; i < 200; ++i) padding += biff(0x0042, le16(1252)) + biff(0x00E1, std::string(20, '\0'));
+  // "\x93\xFA\x96\x7B" is Japanese for "Japan" in code page 932.
+  const std::string biff5_label = biff(0x0204, le16(0) + le16(0) + le16(0) + le16(4) + "\x93\xFA\x96\x7B");
+  const struct {
+    const char* name;
+    std::string file;
+    std::string expected;  // the text, or the message of the error
+  } cases[] = {
+      {"in whole sectors", compound_file(biff_stream(0x0600, padding, cells)), "Name\t3.5\ntrue\t#DIV/0!\n"},
+      {"in the mini stream", compound_file(biff_stream(0x0600, "", cells)), "Name\t3.5\ntrue\t#DIV/0!\n"},
+      {"BIFF5 text in its code page", compound_file(biff_stream(0x0500, biff(0x0042, le16(932)), biff5_label)),
+       "\xE6\x97\xA5\xE6\x9C\xAC\n"},
+      {"password-protected", compound_file(biff_stream(0x0600, biff(0x002F, std::string(6, '\0')) + padding, cells)),
+       "Extraction failed: xlsx open failed: Xls error: the workbook is password-protected"},
+      {"sector chain that loops", compound_file(biff_stream(0x0600, padding, cells), true),
+       "Extraction failed: xlsx open failed: Xls error: broken workbook stream"},
+      {"no BOF", compound_file(padding + cells), "Extraction failed: xlsx open failed: Xls error: no BOF record at the start of the workbook stream"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    std::ofstream(dir / "book.xls", std::ios::binary) << c.file;
+    const auto text = extract_spreadsheet_text((dir / "book.xls").string());
+    EXPECT_EQ(text ? *text : text.error().message(), c.expected) << c.name;
+  }
+}
+
 struct FailureCase {
   const char* name;
   std::function<std::string(const TempDir&)> make;  // gives the path
