@@ -121,6 +121,23 @@ TEST(BuiltinPdfText, ReadsTheTextLayer) {
   EXPECT_NE(text.find("CAS 64-17-5"), std::string::npos) << text;
 }
 
+TEST(BuiltinPdfText, LongDocumentsKeepTheirPageOrder) {
+  const ScratchDir dir;
+  for (int count : {1, 7, 8, 9, 23}) {  // read whole or in page ranges
+    std::vector<std::vector<std::string>> pages;
+    for (int i = 1; i <= count; ++i)
+      pages.push_back({"Page " + std::to_string(i) + " heading", "body of page " + std::to_string(i) + "."});
+    const std::string text = builtin_pdf_text_task(dir.write("doc.pdf", testing::pdf_with_pages(pages)));
+    std::size_t at = 0;
+    for (int i = 1; i <= count; ++i) {
+      const std::size_t found = text.find("Page " + std::to_string(i) + " heading\nbody of page " +
+                                          std::to_string(i) + ".\n", at);
+      ASSERT_NE(found, std::string::npos) << "page " << i << " of " << count << " in order: " << text;
+      at = found + 1;
+    }
+  }
+}
+
 TEST(BuiltinPdfText, DamagedFilesGiveAnEmptyTextAndADebugEvent) {
   const ScratchDir dir;
   const std::string sample = read_file(kCorpus + "en/fisher_1.pdf");

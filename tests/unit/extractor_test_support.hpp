@@ -74,26 +74,31 @@ inline std::string read_file(const std::string& path) {
   return s.str();
 }
 
-// A one-page PDF whose text layer holds `lines` (ASCII) in a standard font.
-inline std::string pdf_with_lines(const std::vector<std::string>& lines) {
-  std::string content = "BT /F1 11 Tf 14 TL 50 780 Td\n";
-  for (const auto& line : lines) {
-    std::string escaped;
-    for (char c : line) {
-      if (c == '(' || c == ')' || c == '\\') escaped += '\\';
-      escaped += c;
-    }
-    content += "(" + escaped + ") Tj T*\n";
-  }
-  content += "ET\n";
-  const std::vector<std::string> objects = {
+// A PDF with one page per entry of `pages`, each page's text layer holding
+// its lines (ASCII) in a standard font.
+inline std::string pdf_with_pages(const std::vector<std::vector<std::string>>& pages) {
+  std::string kids;
+  for (std::size_t i = 0; i < pages.size(); ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
+  std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 842] /Contents 4 0 R "
-      "/Resources << /Font << /F1 5 0 R >> >> >>",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
   };
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    std::string content = "BT /F1 11 Tf 14 TL 50 780 Td\n";
+    for (const auto& line : pages[i]) {
+      std::string escaped;
+      for (char c : line) {
+        if (c == '(' || c == ')' || c == '\\') escaped += '\\';
+        escaped += c;
+      }
+      content += "(" + escaped + ") Tj T*\n";
+    }
+    content += "ET\n";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 842] /Contents " +
+                      std::to_string(5 + 2 * i) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
+  }
   std::string pdf = "%PDF-1.4\n";
   std::vector<std::size_t> offsets;
   for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -110,6 +115,8 @@ inline std::string pdf_with_lines(const std::vector<std::string>& lines) {
          std::to_string(xref) + "\n%%EOF\n";
   return pdf;
 }
+
+inline std::string pdf_with_lines(const std::vector<std::string>& lines) { return pdf_with_pages({lines}); }
 
 // Lines "line 1 ...", "line 2 ..." of 30 characters each, `count` of them.
 inline std::vector<std::string> numbered_lines(int count) {

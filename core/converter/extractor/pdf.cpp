@@ -4,7 +4,10 @@
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-page.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <stdexcept>
+#include <vector>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -42,22 +45,73 @@ struct Extracted {
   std::string error;  // set when the extractor refused the file
 };
 
-Extracted builtin_text(const std::string& path) {
-  route_poppler_messages();
-  std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path));
-  if (!doc) return {{}, "the file could not be opened as a PDF (damaged, encrypted or not a PDF)"};
-  if (doc->is_locked()) return {{}, "the document is locked by a password"};
-  Extracted out;
-  const int pages = doc->pages();
-  for (int i = 0; i < pages; ++i) {
-    std::unique_ptr<poppler::page> page(doc->create_page(i));
+using Document = std::unique_ptr<poppler::document>;
+
+Document open_document(const std::string& path) { return Document(poppler::document::load_from_file(path)); }
+
+// The text of pages [first, last) of `doc`, each ended by a line break.
+std::string pages_text(poppler::document& doc, int first, int last) {
+  std::string out;
+  for (int i = first; i < last; ++i) {
+    std::unique_ptr<poppler::page> page(doc.create_page(i));
     if (!page) continue;
     // Reading order without layout padding: the same layout pdftotext gives
     // by default, so the two candidates' lengths are comparable.
-    append_utf8_bytes(out.text,
-                      page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8());
-    if (!out.text.empty() && out.text.back() != '\n') out.text += '\n';
+    append_utf8_bytes(out, page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8());
+    if (!out.empty() && out.back() != '\n') out += '\n';
   }
+  return out;
+}
+
+// Long documents are read in page ranges on a few threads, each with its own
+// copy of the document (one poppler document is not to be shared between
+// threads), so the built-in pass stays within the time pdftotext takes.
+constexpr int kPagesPerThread = 4;
+constexpr unsigned kMaxThreads = 4;
+
+Extracted builtin_text(const std::string& path) {
+  route_poppler_messages();
+  Document doc = open_document(path);
+  if (!doc) return {{}, "the file could not be opened as a PDF (damaged, encrypted or not a PDF)"};
+  if (doc->is_locked()) return {{}, "the document is locked by a password"};
+  const int pages = doc->pages();
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  const int ranges = static_cast<int>(std::min({kMaxThreads, hardware, static_cast<unsigned>(std::max(1, pages / kPagesPerThread))}));
+  if (ranges <= 1) return {pages_text(*doc, 0, pages), {}};
+
+  std::vector<std::string> parts(static_cast<std::size_t>(ranges));
+  std::vector<char> failed(parts.size(), 0);
+  const auto bounds = [&](int r) { return std::pair{pages * r / ranges, pages * (r + 1) / ranges}; };
+  const auto read_range = [&](int r) {
+    try {
+      Document own = open_document(path);
+      if (!own) throw std::runtime_error("document could not be opened again");
+      const auto [first, last] = bounds(r);
+      parts[static_cast<std::size_t>(r)] = pages_text(*own, first, last);
+    } catch (...) {
+      failed[static_cast<std::size_t>(r)] = 1;
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (int r = 1; r < ranges; ++r) {
+    try {
+      helpers.emplace_back(read_range, r);
+    } catch (...) {
+      read_range(r);  // no thread to be had: read it here
+    }
+  }
+  try {
+    const auto [first, last] = bounds(0);
+    parts[0] = pages_text(*doc, first, last);
+  } catch (...) {
+    failed[0] = 1;
+  }
+  for (auto& t : helpers) t.join();
+  // A range that failed means the extractor failed on this document.
+  if (std::find(failed.begin(), failed.end(), 1) != failed.end()) throw std::runtime_error("page range failed");
+
+  Extracted out;
+  for (const auto& part : parts) out.text += part;
   return out;
 }
 
