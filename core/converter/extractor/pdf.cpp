@@ -76,7 +76,8 @@ Extracted builtin_text(const std::string& path) {
   if (doc->is_locked()) return {{}, "the document is locked by a password"};
   const int pages = doc->pages();
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  const int ranges = static_cast<int>(std::min({kMaxThreads, hardware, static_cast<unsigned>(std::max(1, pages / kPagesPerThread))}));
+  const auto by_pages = static_cast<unsigned>(std::max(1, pages / kPagesPerThread));
+  const int ranges = static_cast<int>(std::min({kMaxThreads, hardware, by_pages}));
   if (ranges <= 1) return {pages_text(*doc, 0, pages), {}};
 
   std::vector<std::string> parts(static_cast<std::size_t>(ranges));
@@ -93,6 +94,7 @@ Extracted builtin_text(const std::string& path) {
     }
   };
   std::vector<std::thread> helpers;
+  helpers.reserve(parts.size());
   for (int r = 1; r < ranges; ++r) {
     try {
       helpers.emplace_back(read_range, r);
