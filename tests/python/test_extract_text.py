@@ -36,7 +36,7 @@ def write_pdf(path: Path, lines: list[str], size: int = 11, **options: object) -
     """A one-page PDF with `lines` in its text layer, written by reportlab."""
     c = canvas.Canvas(str(path), pagesize=A4, **options)
     c.setFont("Helvetica", size)
-    y = 800
+    y = 800.0
     for line in lines:
         c.drawString(50, y, line)
         y -= size * 1.6
