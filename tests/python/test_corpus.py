@@ -19,7 +19,7 @@ SCANNED = {"ungerer_1", "ungerer_2", "firmenich_2", "firmenich_3", "frutarom_2",
 # What each document must say, by language, with the few that differ named.
 REQUIRED = {"en": re.compile(r"safety|hazard", re.I), "ja": re.compile("安全データシート")}
 REQUIRED_BY_NAME = {
-    # A product specification, not a data sheet.
+    # A product sheet of technical data, not a safety data sheet.
     "formosa_plastics_1": re.compile("Liquid Caustic Soda"),
     "formosa_plastics_2": re.compile("Liquid Caustic Soda"),
     # Its fonts carry no character map: the text layer is glyph numbers.
