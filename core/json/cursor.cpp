@@ -7,6 +7,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/base/unicode.hpp"
 #include "core/json/text.hpp"
 
@@ -82,9 +86,108 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
   return n;
 }
 
+// Where the first byte of `s` that starts no valid UTF-8 character stands,
+// or s.size(). A character cut off by the end of `s` is invalid: strings are
+// checked up to a quote, backslash or control byte, none of which continues
+// a character.
+std::size_t first_invalid_utf8(std::string_view s) {
+  constexpr std::uint64_t high = 0x8080808080808080;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (i + 8 <= s.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      if (!(w & high)) {
+        i += 8;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t n = utf8_length(s, i);
+    if (n == 0) return i;
+    i += n;
+  }
+  return s.size();
+}
+
 }  // namespace
 
-Cursor::Cursor(std::string_view text) : text_(text), valid_utf8_(unicode::is_valid_utf8(text)) {}
+Cursor::Cursor(std::string_view text) : text_(text) {}
+
+std::optional<char> Cursor::skip_blanks() {
+#if defined(__SSE2__)
+  // Indented text: a line break and a run of spaces, most often found whole
+  // in one block of sixteen bytes.
+  const __m128i space = _mm_set1_epi8(' '), newline = _mm_set1_epi8('\n'),
+                tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r');
+  while (pos_ + 16 <= text_.size()) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + pos_));
+    __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, newline)),
+                                 _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, cr)));
+    auto others = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
+    if (others) {
+      pos_ += static_cast<std::size_t>(__builtin_ctz(others));
+      return text_[pos_];
+    }
+    pos_ += 16;
+  }
+#endif
+  while (pos_ < text_.size()) {
+    char c = text_[pos_];
+    if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return c;
+    ++pos_;
+  }
+  return std::nullopt;
+}
+
+bool Cursor::skip_plain() {
+  const char* data = text_.data();
+  const std::size_t size = text_.size();
+  unsigned high = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+  // Bytes below 0x20 are those below 0xA0 once the sign bit is flipped.
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i control = _mm_set1_epi8(static_cast<char>(0xA0));
+  while (pos_ + 16 <= size) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos_));
+    __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                _mm_cmplt_epi8(_mm_xor_si128(v, flip), control));
+    auto stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    auto highs = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (stops) {
+      const int k = __builtin_ctz(stops);
+      high |= highs & ((1u << k) - 1);
+      pos_ += static_cast<std::size_t>(k);
+      return high != 0;
+    }
+    high |= highs;
+    pos_ += 16;
+  }
+#else
+  constexpr std::uint64_t ones = 0x0101010101010101, top = 0x8080808080808080;
+  auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & top; };
+  while (pos_ + 8 <= size) {
+    std::uint64_t w;
+    std::memcpy(&w, data + pos_, 8);
+    if (has_zero(w ^ (ones * '"')) | has_zero(w ^ (ones * '\\')) | ((w - ones * 0x20) & ~w & top)) {
+      break;
+    }
+    high |= (w & top) != 0;
+    pos_ += 8;
+  }
+#endif
+  while (pos_ < size) {
+    auto c = static_cast<unsigned char>(data[pos_]);
+    if (c == '"' || c == '\\' || c < 0x20) break;
+    high |= c & 0x80u;
+    ++pos_;
+  }
+  return high != 0;
+}
 
 JsonError Cursor::error_at(std::size_t index, std::string message) const {
   index = std::min(index, text_.size());
@@ -234,19 +337,15 @@ std::optional<JsonError> Cursor::scan_string(bool keep) {
   std::size_t run = pos_;
   bool escaped = false;
   while (true) {
-    // Eight bytes at a time while none is a quote, a backslash, a control
-    // character or (in a text not known valid) part of a multi-byte character.
-    constexpr std::uint64_t ones = 0x0101010101010101, high = 0x8080808080808080;
-    const std::uint64_t multi = valid_utf8_ ? 0 : high;
-    auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & high; };
-    while (pos_ + 8 <= text_.size()) {
-      std::uint64_t w;
-      std::memcpy(&w, text_.data() + pos_, 8);
-      if (has_zero(w ^ (ones * '"')) | has_zero(w ^ (ones * '\\')) |
-          ((w - ones * 0x20) & ~w & high) | (w & multi)) {
-        break;
+    const std::size_t from = pos_;
+    if (skip_plain()) {
+      // Non-ASCII bytes are checked as whole characters once the run they
+      // stand in is known; the first bad one is the failure.
+      std::size_t bad = first_invalid_utf8(text_.substr(from, pos_ - from));
+      if (from + bad < pos_) {
+        pos_ = from + bad + 1;
+        return error_here("invalid unicode code point");
       }
-      pos_ += 8;
     }
     if (at_end()) return error_here("EOF while parsing a string");
     auto c = static_cast<unsigned char>(text_[pos_]);
@@ -267,18 +366,9 @@ std::optional<JsonError> Cursor::scan_string(bool keep) {
       ++pos_;
       if (auto e = parse_escape(keep)) return e;
       run = pos_;
-    } else if (c < 0x20) {
+    } else {
       ++pos_;
       return error_here("control character (\\u0000-\\u001F) found while parsing a string");
-    } else if (c < 0x80 || valid_utf8_) {
-      ++pos_;
-    } else {
-      std::size_t n = utf8_length(text_, pos_);
-      if (n == 0) {
-        ++pos_;
-        return error_here("invalid unicode code point");
-      }
-      pos_ += n;
     }
   }
 }

@@ -33,12 +33,10 @@ class Cursor {
 
   // Skips blanks; the next byte, or nothing at the end.
   std::optional<char> peek_past_blanks() {
-    while (pos_ < text_.size()) {
-      char c = text_[pos_];
-      if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return c;
-      ++pos_;
-    }
-    return std::nullopt;
+    // Most values follow their comma or colon directly; indented text goes
+    // the long way.
+    if (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) > ' ') return text_[pos_];
+    return skip_blanks();
   }
   void eat() { ++pos_; }
   bool at_end() const { return pos_ >= text_.size(); }
@@ -65,6 +63,18 @@ class Cursor {
   // Reads a key string (the cursor at its quote) and the colon after it is
   // left for `colon`.
   JsonResult<std::string_view> key();
+  // Takes the key at the cursor if it is `expected` written plainly (no
+  // escapes; `expected` holds none of `"`, `\\` or control characters);
+  // otherwise leaves the cursor where it was.
+  bool take_key(std::string_view expected) {
+    const std::size_t n = expected.size();
+    if (text_.size() - pos_ < n + 2 || text_[pos_ + 1 + n] != '"' ||
+        text_.compare(pos_ + 1, n, expected) != 0) {
+      return false;
+    }
+    pos_ += n + 2;
+    return true;
+  }
   std::optional<JsonError> colon();
 
   // The closing steps of an array or object whose content has been read;
@@ -91,6 +101,11 @@ class Cursor {
 
  private:
   JsonError error_at(std::size_t index, std::string message) const;
+  std::optional<char> skip_blanks();
+  // Moves past bytes that need no attention inside a string: stops at a
+  // quote, a backslash, a control character or the end. Whether any byte
+  // passed was part of a multi-byte character.
+  bool skip_plain();
   std::optional<JsonError> skip_string();
   std::optional<JsonError> scan_string(bool keep);
   std::optional<JsonError> parse_escape(bool keep);
@@ -100,9 +115,6 @@ class Cursor {
   int allowance_ = kNesting;
   std::string scratch_;
   std::string_view last_;
-  // A text found valid UTF-8 as a whole lets strings pass non-ASCII bytes
-  // in bulk; otherwise each character is checked where it stands.
-  bool valid_utf8_ = false;
 };
 
 // A whole text as one value: what model answers are parsed with.

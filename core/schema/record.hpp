@@ -113,6 +113,15 @@ inline constexpr auto keys_of = std::apply(
     [](auto... m) { return std::array<std::string_view, sizeof...(m)>{m.key...}; },
     record_of<T>.members);
 
+// Member keys are matched against the raw text of a key, so they must read
+// the same escaped or not.
+constexpr bool plain_key(std::string_view key) {
+  for (char c : key) {
+    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return true;
+}
+
 // Member index of a key by exact byte comparison, or member_count<T> when the
 // key names no member.
 template <Recorded T>

@@ -195,18 +195,32 @@ std::optional<JsonError> read_by_index(R& rec, std::size_t index, Source&& src) 
 
 template <class R>
 std::optional<JsonError> object_text(json::Cursor& in, R& rec) {
+  constexpr auto& keys = keys_of<R>;
+  static_assert(std::ranges::all_of(keys, plain_key), "a member key holds a quote, backslash or control");
   std::array<bool, member_count<R>> met{};
   bool first = true;
+  // Texts mostly give members in table order: the key after the last one
+  // met is tried in place first, without reading the key as a string.
+  std::size_t next = 0;
   while (true) {
     auto more = in.next_entry(first);
     if (!more) return std::move(more.error());
     if (!*more) return std::nullopt;
-    auto key = in.key();
-    if (!key) return std::move(key.error());
-    std::size_t index = match_key<R>(*key);
-    if (index < member_count<R> && met[index]) {
-      return JsonError{"duplicate field `" + std::string(*key) + "`"};
+    std::size_t index;
+    std::string_view name;
+    if (next < keys.size() && in.take_key(keys[next])) {
+      index = next;
+      name = keys[next];
+    } else {
+      auto key = in.key();
+      if (!key) return std::move(key.error());
+      name = *key;
+      index = match_key<R>(name);
     }
+    if (index < member_count<R> && met[index]) {
+      return JsonError{"duplicate field `" + std::string(name) + "`"};
+    }
+    next = index + 1;
     if (auto e = in.colon()) return e;
     if (index == member_count<R>) {
       if (auto e = in.skip_value()) return e;
