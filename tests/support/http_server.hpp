@@ -12,12 +12,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -114,6 +117,21 @@ class HttpServer {
     }
   }
 
+  static std::size_t content_length(std::string_view head) {
+    std::size_t at = 0;
+    while ((at = head.find("\r\n", at)) != std::string_view::npos) {
+      at += 2;
+      const std::string_view line = head.substr(at, head.find("\r\n", at) - at);
+      constexpr std::string_view name = "content-length:";
+      if (line.size() <= name.size()) continue;
+      bool match = true;
+      for (std::size_t i = 0; i < name.size() && match; ++i)
+        match = std::tolower(static_cast<unsigned char>(line[i])) == name[i];
+      if (match) return static_cast<std::size_t>(std::strtoull(std::string(line.substr(name.size())).c_str(), nullptr, 10));
+    }
+    return 0;
+  }
+
   void answer(int fd) {
     std::string request;
     char buffer[4096];
@@ -122,6 +140,18 @@ class HttpServer {
       const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
       if (n <= 0) return;
       request.append(buffer, static_cast<std::size_t>(n));
+    }
+    // Take the whole body before answering: closing a socket with unread data
+    // resets the connection, and the client would see a failed send.
+    const std::size_t head_end = request.find("\r\n\r\n");
+    if (head_end != std::string::npos) {
+      const std::size_t want = head_end + 4 + content_length(request.substr(0, head_end));
+      while (request.size() < want) {
+        if (!wait_for(fd, POLLIN)) return;
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return;
+        request.append(buffer, static_cast<std::size_t>(n));
+      }
     }
     {
       std::lock_guard lock(mutex_);
