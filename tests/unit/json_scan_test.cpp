@@ -15,7 +15,9 @@ std::string read_string(const std::string& text) {
   Cursor in(text);
   auto s = in.string();
   if (!s) return s.error().text();
-  return "=" + std::string(*s);
+  std::string out = "=";  // appended, not concatenated: g++ 12 warns falsely on the latter
+  out.append(*s);
+  return out;
 }
 
 std::string fill(std::size_t bytes, bool japanese) {
@@ -48,7 +50,8 @@ TEST(JsonScan, StringFaultsAtEveryOffset) {
   for (const auto& c : cases) {
     for (bool japanese : {false, true}) {
       for (std::size_t k = 0; k < 40; ++k) {
-        std::string text = "\"" + fill(k, japanese) + c.fault + fill(20, japanese) + "\"";
+        std::string text = "\"";
+        text += fill(k, japanese) + c.fault + fill(20, japanese) + "\"";
         std::string at = " at line 1 column " + std::to_string(k + 2);
         EXPECT_EQ(read_string(text), c.message + at) << k << " " << japanese << " " << c.message;
       }
@@ -86,7 +89,8 @@ TEST(JsonScan, StringsReadWholeAtEveryOffset) {
 TEST(JsonScan, StringCutOffByTheEndOfTheText) {
   for (std::size_t k = 0; k < 40; ++k) {
     for (const std::string tail : {"", "\xe3", "\xe3\x81"}) {
-      std::string text = "\"" + fill(k, false) + tail;
+      std::string text = "\"";
+      text += fill(k, false) + tail;
       // A character cut off by the end is invalid; a whole one ends in EOF.
       std::string expected = tail.empty()
                                  ? "EOF while parsing a string at line 1 column " + std::to_string(k + 1)
