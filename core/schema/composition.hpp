@@ -19,7 +19,7 @@ template <class Law>
 struct GazetteClassificationLayout {
   std::optional<std::string> ClassificationName;
   std::optional<bool> isApplicable;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 using GazetteNoCSCLClassification = GazetteClassificationLayout<struct CsclTag>;
 using GazetteNoISHAClassification = GazetteClassificationLayout<struct IshaTag>;
@@ -41,7 +41,7 @@ inline constexpr auto record_of<GazetteNoISHAClassification> =
 struct GazetteNoCSCL {
   std::optional<std::vector<std::string>> CsclGazetteNo;
   std::optional<std::vector<GazetteNoCSCLClassification>> Classification;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto record_of<GazetteNoCSCL> =
@@ -54,7 +54,7 @@ inline constexpr auto record_of<GazetteNoCSCL> =
 struct GazetteNoISHA {
   std::optional<std::vector<std::string>> IshaGazetteNo;
   std::optional<std::vector<GazetteNoISHAClassification>> Classification;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto record_of<GazetteNoISHA> =
@@ -65,9 +65,9 @@ inline constexpr auto record_of<GazetteNoISHA> =
         member("AdditionalInfo", &GazetteNoISHA::AdditionalInfo));
 
 struct GazetteNo {
-  std::optional<GazetteNoCSCL> CSCL;
-  std::optional<GazetteNoISHA> ISHA;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<GazetteNoCSCL> CSCL;
+  Box<GazetteNoISHA> ISHA;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto record_of<GazetteNo> =
@@ -81,7 +81,7 @@ inline constexpr auto record_of<GazetteNo> =
 // The ingredient and the impurity each have their own wrapper type.
 template <class Item>
 struct ConcentrationLayout {
-  std::optional<schema::NumericRangeWithUnitAndQualifier> NumericRangeWithUnitAndQualifier;
+  Box<schema::NumericRangeWithUnitAndQualifier> NumericRangeWithUnitAndQualifier;
 };
 using CompositionCompositionAndConcentrationConcentration =
     ConcentrationLayout<struct IngredientTag>;
@@ -106,7 +106,7 @@ inline constexpr auto
 
 // One ingredient.
 struct CompositionCompositionAndConcentration {
-  std::optional<schema::SubstanceIdentifiers> SubstanceIdentifiers;
+  Box<schema::SubstanceIdentifiers> SubstanceIdentifiers;
   std::optional<std::string> MolecularFormula;
   std::optional<std::string> StructuralFormula;
   std::optional<std::string> StructuralFormulaPathAndFileName;
@@ -114,11 +114,11 @@ struct CompositionCompositionAndConcentration {
   std::optional<std::string> InChI;
   std::optional<std::string> InChIKey;
   std::optional<double> MolecularWeight;
-  std::optional<CompositionCompositionAndConcentrationConcentration> Concentration;
-  std::optional<schema::GazetteNo> gazetteNo;
+  Box<CompositionCompositionAndConcentrationConcentration> Concentration;
+  Box<schema::GazetteNo> gazetteNo;
   std::optional<std::string> Use;
   std::optional<std::string> GHSinfo;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 
 // The members both item records begin with, then those that follow them.
@@ -148,7 +148,7 @@ inline constexpr auto record_of<CompositionCompositionAndConcentration> =
 
 // One impurity or stabilizing additive: an ingredient without GHSinfo.
 struct CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration {
-  std::optional<schema::SubstanceIdentifiers> SubstanceIdentifiers;
+  Box<schema::SubstanceIdentifiers> SubstanceIdentifiers;
   std::optional<std::string> MolecularFormula;
   std::optional<std::string> StructuralFormula;
   std::optional<std::string> StructuralFormulaPathAndFileName;
@@ -156,11 +156,11 @@ struct CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration {
   std::optional<std::string> InChI;
   std::optional<std::string> InChIKey;
   std::optional<double> MolecularWeight;
-  std::optional<CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentrationConcentration>
+  Box<CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentrationConcentration>
       Concentration;
-  std::optional<schema::GazetteNo> gazetteNo;
+  Box<schema::GazetteNo> gazetteNo;
   std::optional<std::string> Use;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto
@@ -175,7 +175,7 @@ struct CompositionImpuritiesAndStabilizingAdditives {
   std::optional<bool> isPresent;
   std::optional<std::vector<CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration>>
       SubstancesAndConcentration;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto record_of<CompositionImpuritiesAndStabilizingAdditives> =
@@ -188,11 +188,11 @@ inline constexpr auto record_of<CompositionImpuritiesAndStabilizingAdditives> =
 
 struct Composition {
   std::optional<std::string> CompositionType;
-  std::optional<schema::SubstanceIdentifiers> SubstanceIdentifiers;
+  Box<schema::SubstanceIdentifiers> SubstanceIdentifiers;
   std::optional<std::string> Use;
   std::optional<std::vector<CompositionCompositionAndConcentration>> CompositionAndConcentration;
-  std::optional<CompositionImpuritiesAndStabilizingAdditives> ImpuritiesAndStabilizingAdditives;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<CompositionImpuritiesAndStabilizingAdditives> ImpuritiesAndStabilizingAdditives;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto record_of<Composition> =

@@ -31,7 +31,7 @@ struct HazardIdentificationClassificationPhysicochemicalEffect {
   std::optional<std::string> OrganicPeroxides;
   std::optional<std::string> CorrosiveToMetals;
   std::optional<std::string> DesensitizedExplosives;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto record_of<HazardIdentificationClassificationPhysicochemicalEffect> =
@@ -92,7 +92,7 @@ template <class Exposure>
 struct TargetOrganLayout {
   std::optional<std::string> Category;
   std::optional<std::vector<std::string>> TargetOrgan;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 using HazardIdentificationClassificationHealthEffectSpecificTargetOrganSE =
     TargetOrganLayout<struct SingleExposureTag>;
@@ -127,14 +127,14 @@ struct HazardIdentificationClassificationHealthEffect {
   std::optional<std::string> SkinSensitisation;
   std::optional<std::string> GermCellMutagenicity;
   std::optional<std::string> Carcinogenicity;
-  std::optional<HazardIdentificationClassificationHealthEffectReproductiveToxicity>
+  Box<HazardIdentificationClassificationHealthEffectReproductiveToxicity>
       ReproductiveToxicity;
   std::optional<std::vector<HazardIdentificationClassificationHealthEffectSpecificTargetOrganSE>>
       SpecificTargetOrganSE;
   std::optional<std::vector<HazardIdentificationClassificationHealthEffectSpecificTargetOrganRE>>
       SpecificTargetOrganRE;
   std::optional<std::string> AspirationHazard;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto record_of<HazardIdentificationClassificationHealthEffect> =
@@ -175,7 +175,7 @@ struct HazardIdentificationClassificationEnvironmentalEffect {
   std::optional<std::string> AquaticToxicityAcute;
   std::optional<std::string> AquaticToxicityChronic;
   std::optional<std::string> HazardousOzoneLayer;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto record_of<HazardIdentificationClassificationEnvironmentalEffect> =
@@ -191,10 +191,10 @@ inline constexpr auto record_of<HazardIdentificationClassificationEnvironmentalE
                &HazardIdentificationClassificationEnvironmentalEffect::AdditionalInfo));
 
 struct HazardIdentificationClassification {
-  std::optional<HazardIdentificationClassificationPhysicochemicalEffect> PhysicochemicalEffect;
-  std::optional<HazardIdentificationClassificationHealthEffect> HealthEffect;
-  std::optional<HazardIdentificationClassificationEnvironmentalEffect> EnvironmentalEffect;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<HazardIdentificationClassificationPhysicochemicalEffect> PhysicochemicalEffect;
+  Box<HazardIdentificationClassificationHealthEffect> HealthEffect;
+  Box<HazardIdentificationClassificationEnvironmentalEffect> EnvironmentalEffect;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto record_of<HazardIdentificationClassification> =
@@ -276,7 +276,7 @@ struct HazardIdentificationHazardLabellingPrecautionaryStatements {
       Storage;
   std::optional<std::vector<HazardIdentificationHazardLabellingPrecautionaryStatementsDisposal>>
       Disposal;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto record_of<HazardIdentificationHazardLabellingPrecautionaryStatements> =
@@ -295,7 +295,7 @@ struct HazardIdentificationHazardLabellingOtherHazardsInfo {
   std::optional<std::string> PhysicochemicalEffect;
   std::optional<std::string> HealthEffect;
   std::optional<std::string> EnvironmentalEffect;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto record_of<HazardIdentificationHazardLabellingOtherHazardsInfo> =
@@ -314,7 +314,7 @@ inline constexpr auto record_of<HazardIdentificationHazardLabellingOtherHazardsI
 struct HazardIdentificationHazardLabellingSignificantIndicatorsAndEmergencyOverview {
   std::optional<std::string> SignificantIndicators;
   std::optional<std::string> EmergencyOverview;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto record_of<HazardIdentificationHazardLabellingSignificantIndicatorsAndEmergencyOverview> =
@@ -331,11 +331,11 @@ struct HazardIdentificationHazardLabelling {
   std::optional<std::vector<std::string>> HazardPictogram;
   std::optional<std::string> SignalWord;
   std::optional<std::vector<HazardIdentificationHazardLabellingHazardStatement>> HazardStatement;
-  std::optional<HazardIdentificationHazardLabellingPrecautionaryStatements> PrecautionaryStatements;
-  std::optional<HazardIdentificationHazardLabellingOtherHazardsInfo> OtherHazardsInfo;
-  std::optional<HazardIdentificationHazardLabellingSignificantIndicatorsAndEmergencyOverview>
+  Box<HazardIdentificationHazardLabellingPrecautionaryStatements> PrecautionaryStatements;
+  Box<HazardIdentificationHazardLabellingOtherHazardsInfo> OtherHazardsInfo;
+  Box<HazardIdentificationHazardLabellingSignificantIndicatorsAndEmergencyOverview>
       SignificantIndicatorsAndEmergencyOverview;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto record_of<HazardIdentificationHazardLabelling> =
@@ -352,9 +352,9 @@ inline constexpr auto record_of<HazardIdentificationHazardLabelling> =
         member("AdditionalInfo", &HazardIdentificationHazardLabelling::AdditionalInfo));
 
 struct HazardIdentification {
-  std::optional<HazardIdentificationClassification> Classification;
-  std::optional<HazardIdentificationHazardLabelling> HazardLabelling;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<HazardIdentificationClassification> Classification;
+  Box<HazardIdentificationHazardLabelling> HazardLabelling;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto record_of<HazardIdentification> =

@@ -28,7 +28,7 @@ struct EmergencyContactLayout {
   std::optional<std::string> Fax;
   std::optional<std::string> Email;
   std::optional<std::string> CompanyUrl;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 
 template <class Contact>
@@ -44,7 +44,7 @@ struct CompanyLayout {
   std::optional<std::string> Email;
   std::optional<std::string> CompanyUrl;
   std::optional<std::vector<Contact>> EmergencyContact;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 
 using IdentificationSupplierInformationEmergencyContact =
@@ -105,7 +105,7 @@ struct IdentificationTradeProductIdentity {
   std::optional<std::string> TradeNameEN;
   std::optional<std::vector<std::string>> OtherName;
   std::optional<std::vector<std::string>> ProductNoUser;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto record_of<IdentificationTradeProductIdentity> =
@@ -119,7 +119,7 @@ inline constexpr auto record_of<IdentificationTradeProductIdentity> =
 struct IdentificationUseAndUseAdvisedAgainst {
   std::optional<std::vector<std::string>> Use;
   std::optional<std::vector<std::string>> UseAdvisedAgainst;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto record_of<IdentificationUseAndUseAdvisedAgainst> =
@@ -129,12 +129,12 @@ inline constexpr auto record_of<IdentificationUseAndUseAdvisedAgainst> =
         member("AdditionalInfo", &IdentificationUseAndUseAdvisedAgainst::AdditionalInfo));
 
 struct Identification {
-  std::optional<IdentificationTradeProductIdentity> TradeProductIdentity;
+  Box<IdentificationTradeProductIdentity> TradeProductIdentity;
   std::optional<std::vector<std::string>> SpecificationNo;
-  std::optional<IdentificationSupplierInformation> SupplierInformation;
-  std::optional<IdentificationUseAndUseAdvisedAgainst> UseAndUseAdvisedAgainst;
-  std::optional<IdentificationDomesticManufacturerInformation> DomesticManufacturerInformation;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<IdentificationSupplierInformation> SupplierInformation;
+  Box<IdentificationUseAndUseAdvisedAgainst> UseAndUseAdvisedAgainst;
+  Box<IdentificationDomesticManufacturerInformation> DomesticManufacturerInformation;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto record_of<Identification> = record<Identification>("Identification",

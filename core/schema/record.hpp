@@ -8,7 +8,7 @@
 //     std::optional<std::string> IssueDate;
 //     std::optional<std::vector<std::string>> RevisionDate;
 //     std::optional<std::string> SDS_SchemaVersionNo;
-//     std::optional<schema::AdditionalInfo> AdditionalInfo;
+//     Box<schema::AdditionalInfo> AdditionalInfo;
 //   };
 //   template <> inline constexpr auto record_of<Datasheet> = record<Datasheet>("Datasheet",
 //       member("IssueDate", &Datasheet::IssueDate),
@@ -17,6 +17,7 @@
 //       member<StringOrList>("FullText", &Datasheet::FullText),   // a tolerant reader
 //       member("AdditionalInfo", &Datasheet::AdditionalInfo));
 //
+// A member holding a record is a Box of it (std::optional is accepted too).
 // Table order is member order (the positional form's element order and the
 // order of compact text). The kind of a plain member follows from its C++
 // type: std::string text, double number, bool flag, std::int64_t integer,
@@ -38,6 +39,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,17 +71,97 @@ struct StringOrRecord {};
 struct Pending {};
 struct Unbuilt {};
 
-template <class Kind, class T, class F>
+// An optional record kept on the heap: it reads and writes like
+// std::optional, but an absent record costs one pointer, so records made
+// mostly of absent members (the common case) stay small, and so do the
+// lists that hold them.
+template <class T>
+class Box {
+ public:
+  using value_type = T;
+
+  Box() noexcept = default;
+  Box(std::nullopt_t) noexcept {}
+  Box(const T& value) : p_(std::make_unique<T>(value)) {}
+  Box(T&& value) : p_(std::make_unique<T>(std::move(value))) {}
+  Box(std::optional<T> value) {
+    if (value) p_ = std::make_unique<T>(std::move(*value));
+  }
+  Box(const Box& other) : p_(other.p_ ? std::make_unique<T>(*other.p_) : nullptr) {}
+  Box(Box&&) noexcept = default;
+  Box& operator=(const Box& other) {
+    if (this != &other) p_ = other.p_ ? std::make_unique<T>(*other.p_) : nullptr;
+    return *this;
+  }
+  Box& operator=(Box&&) noexcept = default;
+  Box& operator=(std::nullopt_t) noexcept {
+    p_.reset();
+    return *this;
+  }
+  Box& operator=(const T& value) {
+    emplace(value);
+    return *this;
+  }
+  Box& operator=(T&& value) {
+    emplace(std::move(value));
+    return *this;
+  }
+  Box& operator=(std::optional<T>&& value) {
+    if (value) {
+      emplace(std::move(*value));
+    } else {
+      p_.reset();
+    }
+    return *this;
+  }
+  ~Box() = default;
+
+  template <class... Args>
+  T& emplace(Args&&... args) {
+    p_ = std::make_unique<T>(std::forward<Args>(args)...);
+    return *p_;
+  }
+  void reset() noexcept { p_.reset(); }
+
+  bool has_value() const noexcept { return p_ != nullptr; }
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+  T& operator*() & { return *p_; }
+  const T& operator*() const& { return *p_; }
+  T&& operator*() && { return std::move(*p_); }
+  T* operator->() { return p_.get(); }
+  const T* operator->() const { return p_.get(); }
+  T& value() & {
+    if (!p_) throw std::bad_optional_access();
+    return *p_;
+  }
+  const T& value() const& {
+    if (!p_) throw std::bad_optional_access();
+    return *p_;
+  }
+
+  friend bool operator==(const Box& a, std::nullopt_t) noexcept { return !a.p_; }
+
+ private:
+  std::unique_ptr<T> p_;
+};
+
+// `Holder` is how the record holds the member: std::optional<F> or Box<F>.
+template <class Kind, class T, class F, class Holder = std::optional<F>>
 struct Member {
   using kind = Kind;
   using owner = T;
   using value_type = F;
   std::string_view key;
-  std::optional<F> T::*field;
+  Holder T::*field;
 };
 
 template <class Kind = Plain, class T, class F>
 constexpr Member<Kind, T, F> member(std::string_view key, std::optional<F> T::*field) {
+  return {key, field};
+}
+
+template <class Kind = Plain, class T, class F>
+constexpr Member<Kind, T, F, Box<F>> member(std::string_view key, Box<F> T::*field) {
   return {key, field};
 }
 

@@ -22,7 +22,7 @@ struct Datasheet {
   std::optional<std::vector<std::string>> VersionNo;
   std::optional<std::vector<std::string>> JISVersionNo;
   std::optional<std::string> SDS_SchemaVersionNo;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto record_of<Datasheet> = record<Datasheet>(
@@ -33,10 +33,10 @@ inline constexpr auto record_of<Datasheet> = record<Datasheet>(
     member("AdditionalInfo", &Datasheet::AdditionalInfo));
 
 struct SdsRoot {
-  std::optional<schema::Datasheet> Datasheet;
-  std::optional<schema::Identification> Identification;
-  std::optional<schema::HazardIdentification> HazardIdentification;
-  std::optional<schema::Composition> Composition;
+  Box<schema::Datasheet> Datasheet;
+  Box<schema::Identification> Identification;
+  Box<schema::HazardIdentification> HazardIdentification;
+  Box<schema::Composition> Composition;
   std::optional<Unbuilt> FirstAidMeasures;
   std::optional<Unbuilt> FireFightingMeasures;
   std::optional<Unbuilt> AccidentalReleaseMeasures;

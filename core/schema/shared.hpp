@@ -47,11 +47,11 @@ inline constexpr auto record_of<NumericRangeWithUnitAndQualifierLowerValue> =
         "NumericRangeWithUnitAndQualifierLowerValue");
 
 struct NumericRangeWithUnitAndQualifier {
-  std::optional<NumericRangeWithUnitAndQualifierExactValue> ExactValue;
-  std::optional<NumericRangeWithUnitAndQualifierUpperValue> UpperValue;
-  std::optional<NumericRangeWithUnitAndQualifierLowerValue> LowerValue;
+  Box<NumericRangeWithUnitAndQualifierExactValue> ExactValue;
+  Box<NumericRangeWithUnitAndQualifierUpperValue> UpperValue;
+  Box<NumericRangeWithUnitAndQualifierLowerValue> LowerValue;
   std::optional<std::string> Unit;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto record_of<NumericRangeWithUnitAndQualifier> =

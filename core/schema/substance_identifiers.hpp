@@ -37,7 +37,7 @@ inline constexpr auto record_of<SubstanceIdentifiersCommonName> =
 // FullText holds one CAS number per text; the readers never split a joined one.
 struct SubstanceIdentifiersSubstanceIdentityCASno {
   std::optional<std::vector<std::string>> FullText;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto record_of<SubstanceIdentifiersSubstanceIdentityCASno> =
@@ -49,7 +49,7 @@ inline constexpr auto record_of<SubstanceIdentifiersSubstanceIdentityCASno> =
 struct SubstanceIdentifiersSubstanceIdentityOtherNo {
   std::optional<std::string> IdentityName;
   std::optional<std::string> FullText;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto record_of<SubstanceIdentifiersSubstanceIdentityOtherNo> =
@@ -60,7 +60,7 @@ inline constexpr auto record_of<SubstanceIdentifiersSubstanceIdentityOtherNo> =
         member("AdditionalInfo", &SubstanceIdentifiersSubstanceIdentityOtherNo::AdditionalInfo));
 
 struct SubstanceIdentifiersSubstanceIdentity {
-  std::optional<SubstanceIdentifiersSubstanceIdentityCASno> CASno;
+  Box<SubstanceIdentifiersSubstanceIdentityCASno> CASno;
   std::optional<std::vector<SubstanceIdentifiersSubstanceIdentityOtherNo>> OtherNo;
 };
 template <>
@@ -71,11 +71,11 @@ inline constexpr auto record_of<SubstanceIdentifiersSubstanceIdentity> =
         member("OtherNo", &SubstanceIdentifiersSubstanceIdentity::OtherNo));
 
 struct SubstanceIdentifiers {
-  std::optional<SubstanceIdentifiersSubstanceNames> SubstanceNames;
-  std::optional<SubstanceIdentifiersCommonName> CommonName;
-  std::optional<SubstanceIdentifiersSubstanceIdentity> SubstanceIdentity;
+  Box<SubstanceIdentifiersSubstanceNames> SubstanceNames;
+  Box<SubstanceIdentifiersCommonName> CommonName;
+  Box<SubstanceIdentifiersSubstanceIdentity> SubstanceIdentity;
   std::optional<bool> CBI;
-  std::optional<schema::AdditionalInfo> AdditionalInfo;
+  Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
 inline constexpr auto record_of<SubstanceIdentifiers> =
