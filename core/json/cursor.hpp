@@ -35,7 +35,11 @@ class Cursor {
   std::optional<char> peek_past_blanks() {
     // Most values follow their comma or colon directly; indented text goes
     // the long way.
-    if (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) > ' ') return text_[pos_];
+    if (pos_ + 1 < text_.size()) {
+      if (static_cast<unsigned char>(text_[pos_]) > ' ') return text_[pos_];
+      // One space, as after a colon.
+      if (text_[pos_] == ' ' && static_cast<unsigned char>(text_[pos_ + 1]) > ' ') return text_[++pos_];
+    }
     return skip_blanks();
   }
   void eat() { ++pos_; }
