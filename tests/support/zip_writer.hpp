@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/scratch_dir.hpp"
+
 namespace vormell::testing {
 
 using ZipEntries = std::vector<std::pair<std::string, std::string>>;
@@ -33,24 +35,5 @@ inline void write_zip(const std::filesystem::path& path, const ZipEntries& entri
   }
 }
 
-// A file in a fresh temporary folder, removed with the folder.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vormell-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
 
 }  // namespace vormell::testing

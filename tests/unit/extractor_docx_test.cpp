@@ -9,7 +9,7 @@
 namespace vormell::extractor {
 namespace {
 
-using testing::TempDir;
+using testing::ScratchDir;
 using testing::write_zip;
 
 constexpr const char* kNs =
@@ -25,7 +25,7 @@ const std::string kRootRels =
     R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
     R"(</Relationships>)";
 
-Result<std::string> docx_of(const TempDir& dir, const std::string& body) {
+Result<std::string> docx_of(const ScratchDir& dir, const std::string& body) {
   const auto path = dir / "doc.docx";
   write_zip(path, {{"_rels/.rels", kRootRels}, {"word/document.xml", document_xml(body)}});
   return extract_docx_text(path.string());
@@ -74,7 +74,7 @@ TEST(ExtractorDocx, BodyTextByDocumentStructure) {
       {"section properties give nothing", p("a") + "<w:sectPr/>", "a"},
       {"no paragraphs", "", ""},
   };
-  TempDir dir;
+  ScratchDir dir;
   for (const BodyCase& c : cases) {
     const auto text = docx_of(dir, c.body);
     ASSERT_TRUE(text.has_value()) << c.name << ": " << text.error().message();
@@ -83,7 +83,7 @@ TEST(ExtractorDocx, BodyTextByDocumentStructure) {
 }
 
 TEST(ExtractorDocx, MainPartFoundThroughRelationships) {
-  TempDir dir;
+  ScratchDir dir;
   const auto path = dir / "moved.docx";
   std::string rels = kRootRels;
   rels.replace(rels.find("word/document.xml"), 17, "/content/main.xml");
@@ -97,34 +97,34 @@ TEST(ExtractorDocx, MainPartFoundThroughRelationships) {
 
 struct FailureCase {
   const char* name;
-  std::function<std::string(const TempDir&)> make;  // gives the path
+  std::function<std::string(const ScratchDir&)> make;  // gives the path
   std::string message_prefix;
 };
 
 TEST(ExtractorDocx, RefusalsAndBrokenPackages) {
   const FailureCase cases[] = {
-      {"missing file", [](const TempDir& d) { return (d / "absent.docx").string(); },
+      {"missing file", [](const ScratchDir& d) { return (d / "absent.docx").string(); },
        "DOCX error: open failed: IO("},
       {"plain text behind the extension",
-       [](const TempDir& d) {
+       [](const ScratchDir& d) {
          std::ofstream(d / "text.docx") << "just some text, not a package\n";
          return (d / "text.docx").string();
        },
        "DOCX error: open failed: Zip("},
       {"no main document",
-       [](const TempDir& d) {
+       [](const ScratchDir& d) {
          write_zip(d / "empty.docx", {{"other.xml", "<a/>"}});
          return (d / "empty.docx").string();
        },
        "DOCX error: open failed: Zip(no main document part"},
       {"malformed XML",
-       [](const TempDir& d) {
+       [](const ScratchDir& d) {
          write_zip(d / "bad.docx", {{"word/document.xml", "<w:document><w:body>"}});
          return (d / "bad.docx").string();
        },
        "DOCX error: parse failed: Xml(part word/document.xml: "},
       {"DOCTYPE",
-       [](const TempDir& d) {
+       [](const ScratchDir& d) {
          write_zip(d / "dtd.docx",
                    {{"word/document.xml", R"(<?xml version="1.0"?><!DOCTYPE d [<!ENTITY x "xx">]>)" +
                                               document_xml(p("&x;")).substr(38)}});
@@ -132,14 +132,14 @@ TEST(ExtractorDocx, RefusalsAndBrokenPackages) {
        },
        "DOCX error: parse failed: Xml(part word/document.xml: DOCTYPE declarations are not accepted)"},
       {"DOCTYPE in the relationships",
-       [](const TempDir& d) {
+       [](const ScratchDir& d) {
          write_zip(d / "dtdrels.docx", {{"_rels/.rels", "<!DOCTYPE r><Relationships/>"},
                                         {"word/document.xml", document_xml(p("a"))}});
          return (d / "dtdrels.docx").string();
        },
        "DOCX error: parse failed: Xml(part _rels/.rels: DOCTYPE declarations are not accepted)"},
       {"part inflating past the bound",
-       [](const TempDir& d) {
+       [](const ScratchDir& d) {
          std::string huge = document_xml(p("x"));
          huge.insert(huge.find("<w:body>"), kMaxPartBytes, ' ');
          write_zip(d / "bomb.docx", {{"word/document.xml", huge}});
@@ -147,7 +147,7 @@ TEST(ExtractorDocx, RefusalsAndBrokenPackages) {
        },
        "DOCX error: open failed: Zip(part word/document.xml inflates beyond the 268435456 bytes"},
   };
-  TempDir dir;
+  ScratchDir dir;
   for (const FailureCase& c : cases) {
     const auto text = extract_docx_text(c.make(dir));
     ASSERT_FALSE(text.has_value()) << c.name;
@@ -157,7 +157,7 @@ TEST(ExtractorDocx, RefusalsAndBrokenPackages) {
 }
 
 TEST(ExtractorZip, InflatedBytesAreCountedAcrossParts) {
-  TempDir dir;
+  ScratchDir dir;
   const auto path = dir / "parts.zip";
   write_zip(path, {{"a", std::string(600, 'a')}, {"b", std::string(600, 'b')}, {"c", std::string(1200, 'c')}});
   auto package = ZipPackage::open(path.string(), {.part = 1000, .package = 1100});

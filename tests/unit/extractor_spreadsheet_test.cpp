@@ -14,7 +14,7 @@
 namespace vormell::extractor {
 namespace {
 
-using testing::TempDir;
+using testing::ScratchDir;
 using testing::write_zip;
 using testing::ZipEntries;
 
@@ -83,7 +83,7 @@ struct TextCase {
 
 // Writes each case's package under `file_name` and compares its text.
 void expect_texts(std::span<const TextCase> cases, const std::string& file_name) {
-  TempDir dir;
+  ScratchDir dir;
   for (const TextCase& c : cases) {
     const auto path = dir / file_name;
     write_zip(path, c.entries);
@@ -332,7 +332,7 @@ TEST(ExtractorSpreadsheet, XlsCompoundFilesAndRecords) {
        "Extraction failed: xlsx open failed: Xls error: broken workbook stream"},
       {"no BOF", compound_file(padding + cells), "Extraction failed: xlsx open failed: Xls error: no BOF record at the start of the workbook stream"},
   };
-  TempDir dir;
+  ScratchDir dir;
   for (const auto& c : cases) {
     std::ofstream(dir / "book.xls", std::ios::binary) << c.file;
     const auto text = extract_spreadsheet_text((dir / "book.xls").string());
@@ -342,16 +342,16 @@ TEST(ExtractorSpreadsheet, XlsCompoundFilesAndRecords) {
 
 struct FailureCase {
   const char* name;
-  std::function<std::string(const TempDir&)> make;  // gives the path
+  std::function<std::string(const ScratchDir&)> make;  // gives the path
   std::string message;                                // the whole message, or its start when it ends in "..."
 };
 
 TEST(ExtractorSpreadsheet, OpeningFailuresAndRefusals) {
-  auto text_file = [](const TempDir& d, const std::string& name) {
+  auto text_file = [](const ScratchDir& d, const std::string& name) {
     std::ofstream(d / name) << "not a workbook\n";
     return (d / name).string();
   };
-  auto zipped = [](const TempDir& d, const std::string& name, const ZipEntries& entries) {
+  auto zipped = [](const ScratchDir& d, const std::string& name, const ZipEntries& entries) {
     write_zip(d / name, entries);
     return (d / name).string();
   };
@@ -364,44 +364,44 @@ TEST(ExtractorSpreadsheet, OpeningFailuresAndRefusals) {
   const auto doctype_sheet = patched(xlsx_entries({"<row><c><v>1</v></c></row>"}), "xl/worksheets/",
                                      [](std::string& c) { c = "<!DOCTYPE worksheet>" + c; });
   const FailureCase cases[] = {
-      {"missing file", [](const TempDir& d) { return (d / "absent.xlsx").string(); },
+      {"missing file", [](const ScratchDir& d) { return (d / "absent.xlsx").string(); },
        "Extraction failed: xlsx open failed: I/O error: No such file or directory"},
-      {"text behind xlsx", [&](const TempDir& d) { return text_file(d, "t.xlsx"); },
+      {"text behind xlsx", [&](const ScratchDir& d) { return text_file(d, "t.xlsx"); },
        "Extraction failed: xlsx open failed: Xlsx error: Zip error: Not a zip archive"},
-      {"text behind xls", [&](const TempDir& d) { return text_file(d, "t.xls"); },
+      {"text behind xls", [&](const ScratchDir& d) { return text_file(d, "t.xls"); },
        "Extraction failed: xlsx open failed: Xls error: ..."},
-      {"text behind ods", [&](const TempDir& d) { return text_file(d, "t.ods"); },
+      {"text behind ods", [&](const ScratchDir& d) { return text_file(d, "t.ods"); },
        "Extraction failed: xlsx open failed: Ods error: ..."},
-      {"text under an unknown extension", [&](const TempDir& d) { return text_file(d, "t.dat"); },
+      {"text under an unknown extension", [&](const ScratchDir& d) { return text_file(d, "t.dat"); },
        "Extraction failed: xlsx open failed: Cannot detect file format"},
       {"xlsx workbook behind xls",
-       [&](const TempDir& d) { return zipped(d, "w.xls", xlsx_entries({"<row><c><v>1</v></c></row>"})); },
+       [&](const ScratchDir& d) { return zipped(d, "w.xls", xlsx_entries({"<row><c><v>1</v></c></row>"})); },
        "Extraction failed: xlsx open failed: Xls error: ..."},
-      {"DOCTYPE in a sheet", [&](const TempDir& d) { return zipped(d, "dtd.xlsx", doctype_sheet); },
+      {"DOCTYPE in a sheet", [&](const ScratchDir& d) { return zipped(d, "dtd.xlsx", doctype_sheet); },
        "Extraction failed: xlsx open failed: Xlsx error: Xml error: part xl/worksheets/sheet1.xml: DOCTYPE declarations are not accepted"},
       {"DOCTYPE in the shared strings",
-       [&](const TempDir& d) {
+       [&](const ScratchDir& d) {
          return zipped(d, "dtds.xlsx",
                        patched(xlsx_entries({"<row><c><v>1</v></c></row>"}, "<si><t>a</t></si>"), "xl/sharedStrings.xml",
                                [](std::string& c) { c = "<!DOCTYPE sst [<!ENTITY a 'b'>]>" + c; }));
        },
        "Extraction failed: xlsx open failed: Xlsx error: Xml error: part xl/sharedStrings.xml: DOCTYPE declarations are not accepted"},
       {"DOCTYPE in ods content",
-       [&](const TempDir& d) {
+       [&](const ScratchDir& d) {
          return zipped(d, "dtd.ods", patched(ods_entries(""), "content.xml", [](std::string& c) { c = "<!DOCTYPE x>" + c; }));
        },
        "Extraction failed: xlsx open failed: Ods error: Xml error: part content.xml: DOCTYPE declarations are not accepted"},
-      {"refused sheet stops the fallback too", [&](const TempDir& d) { return zipped(d, "dtd.XLSX", doctype_sheet); },
+      {"refused sheet stops the fallback too", [&](const ScratchDir& d) { return zipped(d, "dtd.XLSX", doctype_sheet); },
        "Extraction failed: xlsx open failed: Xlsx error: Xml error: part xl/worksheets/sheet1.xml: DOCTYPE..."},
       {"sheet inflating past the bound",
-       [&](const TempDir& d) {
+       [&](const ScratchDir& d) {
          return zipped(d, "bomb.xlsx", patched(xlsx_entries({"<row><c><v>1</v></c></row>"}), "xl/worksheets/", [](std::string& c) {
                          c.insert(c.find("<sheetData>"), kMaxPartBytes, ' ');
                        }));
        },
        "Extraction failed: xlsx open failed: Xlsx error: Zip error: part xl/worksheets/sheet1.xml inflates beyond..."},
   };
-  TempDir dir;
+  ScratchDir dir;
   for (const FailureCase& c : cases) {
     const auto text = extract_spreadsheet_text(c.make(dir));
     ASSERT_FALSE(text.has_value()) << c.name;
@@ -424,7 +424,7 @@ TEST(ExtractorSpreadsheet, UnknownExtensionsOpenThroughFallback) {
       {"report.XLSB", xlsb_entries({record(0x02, cell(0, le32(7 << 2 | 2)))}, {})},
       {"report", ods_entries(R"(<table:table><table:table-row><table:table-cell office:value-type="float" office:value="7"/></table:table-row></table:table>)")},
   };
-  TempDir dir;
+  ScratchDir dir;
   for (const auto& c : cases) {
     write_zip(dir / c.name, c.entries);
     const auto text = extract_spreadsheet_text((dir / c.name).string());
@@ -435,7 +435,7 @@ TEST(ExtractorSpreadsheet, UnknownExtensionsOpenThroughFallback) {
 
 TEST(ExtractorSpreadsheet, SharedStringAmplificationIsBounded) {
   // One 64 MiB string referenced by 17 cells passes the 1 GiB text bound.
-  TempDir dir;
+  ScratchDir dir;
   std::string rows = "<row>";
   for (int i = 0; i < 17; ++i) rows += R"(<c t="s"><v>0</v></c>)";
   rows += "</row>";

@@ -12,41 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.hpp"
+
 namespace vormell::extractor::testing {
 
 namespace fs = std::filesystem;
 
-// A fresh directory, removed with its content at the end of the test.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string name = (fs::temp_directory_path() / "vormell-test-XXXXXX").string();
-    path_ = ::mkdtemp(name.data()) ? fs::path(name) : fs::path();
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-  std::string write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-    return file(name);
-  }
-
-  // A shell script that stands in for a program of that name.
-  void write_program(const std::string& name, const std::string& body) const {
-    write(name, "#!/bin/sh\n" + body + "\n");
-    fs::permissions(path_ / name, fs::perms::owner_all);
-  }
-
- private:
-  fs::path path_;
-};
+using vormell::testing::ScratchDir;
 
 // Sets an environment variable for the scope (the tests run on one thread).
 class ScopedEnv {
