@@ -192,8 +192,9 @@ std::expected<Response, Failure> Client::send(const Request& request) const {
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  if (settings_.total_timeout.count() > 0)
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.total_timeout.count()));
+  auto total = settings_.total_timeout;
+  if (request.timeout.count() > 0 && (total.count() == 0 || request.timeout < total)) total = request.timeout;
+  if (total.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count()));
   if (settings_.connect_timeout.count() > 0)
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connect_timeout.count()));
   if (request.direct) curl_easy_setopt(h, CURLOPT_PROXY, "");

@@ -44,6 +44,9 @@ struct Request {
   std::vector<std::string> pinned_addresses;
   // When set, a connection is opened only to an address it allows.
   std::function<bool(const sockaddr*)> allow_address;
+  // Whole exchange of this request (0: the client's alone). It can only
+  // shorten the client's total time-out, never lengthen it.
+  std::chrono::milliseconds timeout{0};
 };
 
 struct Response {
@@ -76,6 +79,8 @@ class Client {
   Client& operator=(Client&&) noexcept;
 
   std::expected<Response, Failure> send(const Request& request) const;
+
+  const ClientSettings& settings() const noexcept { return settings_; }
 
  private:
   struct Pool;

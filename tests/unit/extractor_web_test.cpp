@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -204,6 +206,48 @@ TEST(WebFetch, StallsAndBrokenConnectionsAreTheirStepsFailures) {
       << error;
 }
 
+using Clock = std::chrono::steady_clock;
+
+std::chrono::milliseconds since(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+TEST(WebFetch, ANameLookupThatNeverAnswersEndsWithTheFetchesTime) {
+  const http::Client brief(http::ClientSettings{std::chrono::milliseconds(300), {}}, "brief client");
+  // Released when the test ends, so that the abandoned look-up ends too.
+  std::promise<void> never;
+  const Resolver silent = [answer = never.get_future().share()](const std::string&, std::uint16_t) {
+    answer.wait();
+    return std::expected<std::vector<IpAddress>, std::string>(std::vector<IpAddress>{kLoopback});
+  };
+  const auto start = Clock::now();
+  EXPECT_EQ(outcome(extract_text_from_url("http://pages.example/sds", FetchPolicy{true, &brief, silent})),
+            "Extraction failed: HTTP GET failed: error sending request for url (http://pages.example/sds): "
+            "could not resolve host: timed out");
+  EXPECT_GE(since(start).count(), 300);
+  EXPECT_LT(since(start).count(), 1500);
+  never.set_value();
+}
+
+TEST(WebFetch, TheRequestGetsOnlyWhatTheNameLookupLeft) {
+  HttpServer server([](const std::string&) { return Reply{"", "", 0, true}; });
+  const Resolver slow = [](const std::string&, std::uint16_t) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    return std::expected<std::vector<IpAddress>, std::string>(std::vector<IpAddress>{kLoopback});
+  };
+  const auto url = "http://pages.example:" + std::to_string(server.port()) + "/";
+  const auto start = Clock::now();
+  const auto error = outcome(extract_text_from_url(url, FetchPolicy{true, &quick_client(), slow}));
+  const auto took = since(start).count();
+  EXPECT_TRUE(error.starts_with("Extraction failed: HTTP GET failed: error sending request for url (" + url + "): "))
+      << error;
+  EXPECT_EQ(server.requests().size(), 1u);
+  // The quick client's one second covers both; a full second more for the
+  // request would end near 1.7 s.
+  EXPECT_GE(took, 950);
+  EXPECT_LT(took, 1400);
+}
+
 TEST(WebFetch, OneClientServesManyThreadsAtOnce) {
   HttpServer server([](const std::string& request) {
     const auto path = request.substr(4, request.find(' ', 4) - 4);
@@ -233,6 +277,29 @@ TEST(HttpClient, OpensNoSocketToAnAddressItRefuses) {
   ASSERT_FALSE(response);
   EXPECT_EQ(response.error().kind, http::Failure::Kind::AddressRefused);
   EXPECT_EQ(server.connections(), 0);
+}
+
+TEST(HttpClient, ARequestTimeOutCanOnlyShortenTheClients) {
+  const struct {
+    std::chrono::milliseconds request;
+    long at_least, below;  // milliseconds until the stalled request fails
+  } cases[] = {
+      {std::chrono::milliseconds(200), 150, 700},
+      {std::chrono::seconds(30), 950, 2500},  // the quick client's second still holds
+  };
+  for (const auto& c : cases) {
+    HttpServer server([](const std::string&) { return Reply{"", "", 0, true}; });
+    http::Request request;
+    request.url = server.url();
+    request.timeout = c.request;
+    const auto start = Clock::now();
+    const auto response = quick_client().send(request);
+    const auto took = since(start).count();
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().kind, http::Failure::Kind::Transport);
+    EXPECT_GE(took, c.at_least) << c.request.count();
+    EXPECT_LT(took, c.below) << c.request.count();
+  }
 }
 
 TEST(HttpClient, PostsBodyAndHeadersAndReturnsStatusAndHeaders) {

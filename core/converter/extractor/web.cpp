@@ -4,7 +4,14 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "core/base/unicode.hpp"
 #include "core/converter/extractor/html.hpp"
@@ -19,7 +26,10 @@ ConvertError private_address() {
 
 ConvertError get_failed(std::string what) { return ConvertError::extraction("HTTP GET failed: " + what); }
 
-std::expected<std::vector<IpAddress>, std::string> system_resolve(const std::string& host, std::uint16_t) {
+using Addresses = std::expected<std::vector<IpAddress>, std::string>;
+using Clock = std::chrono::steady_clock;
+
+Addresses system_resolve(const std::string& host, std::uint16_t) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -34,6 +44,46 @@ std::expected<std::vector<IpAddress>, std::string> system_resolve(const std::str
       addresses.push_back(*address);
   }
   return addresses;
+}
+
+// The look-up, waited for until `deadline` at most. A blocking resolver
+// cannot be interrupted, so it runs on a thread of its own that shares what it
+// works on with the waiter: an abandoned look-up goes on to its end and then
+// frees it, with nobody waiting.
+Addresses resolve_until(const Resolver& resolve, const std::string& host, std::uint16_t port,
+                        Clock::time_point deadline) {
+  struct Lookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::optional<Addresses> answer;
+    std::exception_ptr failure;
+  };
+  const auto lookup = std::make_shared<Lookup>();
+  try {
+    std::thread([lookup, resolve, host, port] {
+      std::optional<Addresses> answer;
+      std::exception_ptr failure;
+      try {
+        answer = resolve(host, port);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      const std::lock_guard lock(lookup->mutex);
+      lookup->answer = std::move(answer);
+      lookup->failure = failure;
+      lookup->finished = true;
+      lookup->done.notify_one();
+    }).detach();
+  } catch (const std::system_error& e) {
+    return std::unexpected(std::string("could not resolve host: ") + e.what());
+  }
+  std::unique_lock lock(lookup->mutex);
+  if (!lookup->done.wait_until(lock, deadline, [&] { return lookup->finished; }))
+    return std::unexpected(std::string("could not resolve host: timed out"));
+  // A resolver that threw fails the fetch as it would have on this thread.
+  if (lookup->failure) std::rethrow_exception(lookup->failure);
+  return std::move(*lookup->answer);
 }
 
 std::string pin_text(const std::string& host, std::uint16_t port, const std::vector<IpAddress>& addresses) {
@@ -58,6 +108,7 @@ const http::Client& shared_http_client() {
 }
 
 Result<std::string> extract_text_from_url(std::string_view text, const FetchPolicy& policy) {
+  const auto started = Clock::now();
   auto url = parse_url(text);
   if (!url) return fail(ConvertError::extraction("Invalid URL: " + std::string(url.error())));
   const auto* domain = url->host ? std::get_if<Domain>(&*url->host) : nullptr;
@@ -93,15 +144,26 @@ Result<std::string> extract_text_from_url(std::string_view text, const FetchPoli
     const auto address = address_of(sa);
     return address && !refused(*address);
   };
+  // The client's time-out is the budget of the whole fetch: the name look-up
+  // spends from it, and the request gets what is left.
+  const std::chrono::milliseconds budget = client.settings().total_timeout;
+  const auto deadline = started + budget;
   if (domain != nullptr) {
     // A name is as private as any address it resolves to; the connection is
     // then held to the addresses checked, so a second answer cannot differ.
     const std::uint16_t port = url->port_or_default().value_or(0);
-    auto addresses = policy.resolve ? policy.resolve(domain->text, port) : system_resolve(domain->text, port);
+    const Resolver resolve = policy.resolve ? policy.resolve : Resolver(system_resolve);
+    auto addresses =
+        budget.count() > 0 ? resolve_until(resolve, domain->text, port, deadline) : resolve(domain->text, port);
     if (!addresses) return fail(get_failed(sending + addresses.error()));
     if (addresses->empty()) return fail(get_failed(sending + "could not resolve host: no address"));
     if (std::any_of(addresses->begin(), addresses->end(), refused)) return fail(private_address());
     request.pinned_addresses.push_back(pin_text(domain->text, port, *addresses));
+  }
+  if (budget.count() > 0) {
+    // Whole milliseconds: a time-out of 0 would mean none at all.
+    request.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (request.timeout.count() <= 0) return fail(get_failed(sending + "could not resolve host: timed out"));
   }
 
   auto response = client.send(request);

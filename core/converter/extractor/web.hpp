@@ -17,6 +17,8 @@ namespace vormell::extractor {
 // Bodies longer than this are refused ("50 MB").
 inline constexpr std::uint64_t kMaxPageBytes = 52428800;
 
+// Runs on a thread of its own, which goes on after a fetch has stopped
+// waiting for it: it must own what it uses.
 using Resolver = std::function<std::expected<std::vector<IpAddress>, std::string>(
     const std::string& host, std::uint16_t port)>;
 
@@ -31,13 +33,14 @@ struct FetchPolicy {
 };
 
 // The one client of the process for web pages: 60 seconds for a whole
-// exchange, no redirects. Throws `Fatal` when it cannot be built (and is then
+// fetch (name look-up included), no redirects. Throws `Fatal` when it cannot be built (and is then
 // tried again on the next call).
 const http::Client& shared_http_client();
 
 // The page's text (not yet cleaned or cut). Refuses hosts that name or
 // resolve to this machine, a private network or a metadata service, and
-// connects only to addresses that passed that test.
+// connects only to addresses that passed that test. The client's total
+// time-out bounds the whole call, the name look-up included.
 Result<std::string> extract_text_from_url(std::string_view url, const FetchPolicy& policy = {});
 
 }  // namespace vormell::extractor
