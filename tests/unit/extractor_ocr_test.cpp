@@ -143,6 +143,15 @@ TEST(RunTesseract, FailuresNameTheProgramAndTheLanguages) {
   }
 }
 
+TEST(RunTesseract, RunsOnOneThreadWhenTheCallerSetsNoLimit) {
+  OcrBench bench;
+  bench.tesseract("printf '%s' \"${OMP_THREAD_LIMIT-unset}\" > \"$2.txt\"");
+  const ScopedEnv restore("OMP_THREAD_LIMIT", "");  // put back whatever the run had
+  ::unsetenv("OMP_THREAD_LIMIT");
+  ASSERT_TRUE(run_tesseract("page-1.png", bench.tmp.file("ocr"), "eng").has_value());
+  EXPECT_EQ(read_file(bench.tmp.file("ocr.txt")), "1");
+}
+
 TEST(OcrShortText, OcrTextReplacesTheShortTextUnlessBlank) {
   const struct {
     const char* tesseract;

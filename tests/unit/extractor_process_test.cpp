@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "core/converter/extractor/process.hpp"
@@ -64,6 +66,27 @@ TEST(RunProgram, ReportsHowTheChildEnded) {
   auto missing = run_program("no-such-program", {}, ChildStreams::CaptureOutput);
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), "No such file or directory");
+}
+
+TEST(RunProgram, EnvironmentDefaultsYieldToTheCallersOwnValues) {
+  const ScopedEnv marker("VORMELL_TEST_MARK", "kept");
+  const struct {
+    const char* callers;  // nullptr: the caller sets none
+    const char* seen;
+  } cases[] = {
+      {nullptr, "1|kept\n"},
+      {"4", "4|kept\n"},
+  };
+  for (const auto& c : cases) {
+    std::optional<ScopedEnv> callers;
+    if (c.callers) callers.emplace("VORMELL_TEST_LIMIT", c.callers);
+    auto run = run_program("sh", {"-c", "echo \"$VORMELL_TEST_LIMIT|$VORMELL_TEST_MARK\""},
+                           ChildStreams::CaptureOutput, {{"VORMELL_TEST_LIMIT", "1"}});
+    ASSERT_TRUE(run.has_value()) << run.error();
+    EXPECT_EQ(run->output, c.seen) << (c.callers ? c.callers : "unset");
+  }
+  // Our own environment is left as it was.
+  EXPECT_EQ(::getenv("VORMELL_TEST_LIMIT"), nullptr);
 }
 
 TEST(RunProgram, CapturesOutputLargerThanAPipeAndGivesTheChildNoInput) {

@@ -79,9 +79,13 @@ Result<void> run_pdftoppm(std::string_view pdf, const fs::path& prefix) {
 }  // namespace
 
 Result<void> run_tesseract(const std::string& image, const std::string& output_base, std::string_view lang) {
+  // Left alone, tesseract starts a thread per core for every page, and a few
+  // conversions that OCR at once oversubscribe the machine many times over;
+  // a call reads one page at a time, and parallelism comes from concurrent
+  // calls.
   auto run = run_program("tesseract",
                          {program_path(image), program_path(output_base), "-l", std::string(lang)},
-                         ChildStreams::Inherit);
+                         ChildStreams::Inherit, {{"OMP_THREAD_LIMIT", "1"}});
   if (!run)
     return fail(ConvertError::extraction(
         "tesseract not found (" + run.error() +

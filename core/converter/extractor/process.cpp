@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -60,7 +61,8 @@ std::string describe_exit(const ExitStatus& status) {
 
 std::expected<ProgramRun, std::string> run_program(const std::string& program,
                                                    const std::vector<std::string>& args,
-                                                   ChildStreams streams) {
+                                                   ChildStreams streams,
+                                                   const std::vector<EnvDefault>& env_defaults) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -79,8 +81,20 @@ std::expected<ProgramRun, std::string> run_program(const std::string& program,
     posix_spawn_file_actions_addopen(&spawn.actions, 2, "/dev/null", O_WRONLY, 0);
   }
 
+  // The child's environment: ours as it is, then each default we lack.
+  std::vector<std::string> added;
+  std::vector<char*> envp;
+  for (const auto& d : env_defaults)
+    if (::getenv(d.name.c_str()) == nullptr) added.push_back(d.name + '=' + d.value);
+  if (!added.empty()) {
+    for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
+    for (auto& a : added) envp.push_back(a.data());
+    envp.push_back(nullptr);
+  }
+
   pid_t pid = 0;
-  const int started = ::posix_spawnp(&pid, program.c_str(), &spawn.actions, nullptr, argv.data(), environ);
+  const int started = ::posix_spawnp(&pid, program.c_str(), &spawn.actions, nullptr, argv.data(),
+                                     envp.empty() ? environ : envp.data());
   if (started != 0) return std::unexpected(system_error_text(started));
 
   ProgramRun run;

@@ -36,12 +36,22 @@ enum class ChildStreams {
   Inherit,
 };
 
+// A variable the child gets when our environment does not set it already:
+// what the caller chose for the process is kept.
+struct EnvDefault {
+  std::string name;
+  std::string value;
+};
+
 // Runs `program` (looked up on PATH) with `args` as its arguments, waiting for
-// it to end. Fails only when the program could not be started; the detail is
-// the system's text for the cause ("No such file or directory").
+// it to end. The child gets our environment plus `env_defaults`; ours is never
+// changed, since other threads read it. Fails only when the program could not
+// be started; the detail is the system's text for the cause ("No such file or
+// directory").
 std::expected<ProgramRun, std::string> run_program(const std::string& program,
                                                    const std::vector<std::string>& args,
-                                                   ChildStreams streams);
+                                                   ChildStreams streams,
+                                                   const std::vector<EnvDefault>& env_defaults = {});
 
 // A file path as a program argument that no program reads as an option: a
 // path beginning with "-" gets a "./" in front, which names the same file.
