@@ -90,6 +90,22 @@ def test_deeply_nested_page_does_not_bring_the_process_down(tmp_path: Path) -> N
     assert _vormell.extract_text(path) == "bottom\n"
 
 
+@pytest.mark.parametrize(
+    "html",
+    [
+        "<div>" * 200_000 + "bottom",
+        "<span>" * 50_000 + "</x>" * 200_000 + "bottom",
+        "<p " + " ".join(f"a{i}" for i in range(200_000)) + ">bottom",
+    ],
+    ids=["nested-blocks", "stray-end-tags", "many-attributes"],
+)
+def test_hostile_page_is_read_in_linear_time(tmp_path: Path, html: str) -> None:
+    # Each of these held a call for minutes before the markup was bounded;
+    # a hang here shows as a stuck test run.
+    path = write(tmp_path, "hostile.html", html)
+    assert _vormell.extract_text(path).strip() == "bottom"
+
+
 def test_threads_read_pages_at_once(tmp_path: Path) -> None:
     path = write(tmp_path, "sds.html", SDS_PAGE)
     expected = _vormell.extract_text(path)

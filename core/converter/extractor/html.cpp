@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/unicode.hpp"
+#include "core/converter/extractor/html_guard.hpp"
 
 namespace vormell::extractor {
 namespace {
@@ -64,18 +65,49 @@ void for_each_descendant(const GumboNode* root, Visit&& visit) {
   }
 }
 
+// A row repeats the cells of the tables nested in its cells, and a cell's
+// text holds theirs, so each level of nesting copies the levels below once
+// more. Beyond this many levels below a row nothing is repeated in it (those
+// rows still come out as rows of their own), which keeps the output within a
+// constant multiple of the document.
+constexpr int kRepeatedTableLevels = 3;
+
+// Like for_each_descendant, without entering tables nested more than
+// kRepeatedTableLevels below `root`.
+template <class Visit>
+void for_each_descendant_near(const GumboNode* root, int tables_above, Visit&& visit) {
+  struct Item {
+    const GumboNode* node;
+    int tables;
+  };
+  std::vector<Item> stack;
+  const auto push_children = [&](const GumboNode* n, int tables) {
+    const auto& kids = children_of(n);
+    for (unsigned i = kids.length; i-- > 0;) stack.push_back({static_cast<const GumboNode*>(kids.data[i]), tables});
+  };
+  push_children(root, tables_above);
+  while (!stack.empty()) {
+    const Item item = stack.back();
+    stack.pop_back();
+    visit(item.node, item.tables);
+    if (item.node->type != GUMBO_NODE_ELEMENT) continue;
+    const int tables = item.tables + (item.node->v.element.tag == GUMBO_TAG_TABLE ? 1 : 0);
+    if (tables <= kRepeatedTableLevels) push_children(item.node, tables);
+  }
+}
+
 void append_line_break(std::string& out) {
   if (!out.ends_with('\n')) out += '\n';
 }
 
-void append_table_rows(const GumboNode* table, std::string& out) {
+void append_table_rows(const GumboNode* table, std::string& out, std::size_t limit) {
   for_each_descendant(table, [&](const GumboNode* row) {
-    if (!has_tag(row, GUMBO_TAG_TR)) return;
+    if (!has_tag(row, GUMBO_TAG_TR) || out.size() > limit) return;
     std::vector<std::string> cells;
-    for_each_descendant(row, [&](const GumboNode* cell) {
+    for_each_descendant_near(row, 0, [&](const GumboNode* cell, int tables) {
       if (!has_tag(cell, GUMBO_TAG_TD) && !has_tag(cell, GUMBO_TAG_TH)) return;
       std::string text;
-      for_each_descendant(cell, [&](const GumboNode* n) {
+      for_each_descendant_near(cell, tables, [&](const GumboNode* n, int) {
         if (is_text(n)) text += n->v.text.text;
       });
       const auto trimmed = unicode::trim(text);
@@ -90,7 +122,9 @@ void append_table_rows(const GumboNode* table, std::string& out) {
   });
 }
 
-void collect_html_text(const GumboNode* element, std::string& out) {
+// `limit` bounds what repeated table cells may add: a page made of tables
+// nested in tables would otherwise yield many times its own size.
+void collect_html_text(const GumboNode* element, std::string& out, std::size_t limit) {
   struct Frame {
     const GumboNode* element;
     unsigned next;
@@ -102,7 +136,7 @@ void collect_html_text(const GumboNode* element, std::string& out) {
       case ElementClass::Skipped:
         return;
       case ElementClass::Table:
-        append_table_rows(e, out);
+        append_table_rows(e, out, limit);
         return;
       case ElementClass::Block:
         append_line_break(out);
@@ -193,7 +227,7 @@ class Document {
 }  // namespace
 
 std::string html_to_text(std::string_view html) {
-  const Document document(html);
+  const Document document(bound_markup(html));
   if (document.root() == nullptr) return {};
   const GumboNode* body = nullptr;
   for_each_descendant(document.root(), [&](const GumboNode* n) {
@@ -202,7 +236,7 @@ std::string html_to_text(std::string_view html) {
   std::string out;
   // The body is walked as an inline element: text standing directly in it
   // ("<body>Product: X<br>CAS 64-17-5</body>") is part of the page.
-  if (body != nullptr) collect_html_text(body, out);
+  if (body != nullptr) collect_html_text(body, out, 4 * html.size() + (std::size_t{1} << 20));
   return out;
 }
 
