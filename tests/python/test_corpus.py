@@ -40,10 +40,8 @@ def texts() -> Iterator[dict[Path, str | Exception]]:
     if len(PDFS) != 63:
         pytest.fail(f"the corpus should hold 63 PDFs, found {len(PDFS)} under {CORPUS}")
     order = sorted(PDFS, key=lambda p: (stem(p) not in SCANNED, -p.stat().st_size))
-    # One thread per tesseract: several at once each spinning up its own
-    # thread team would only fight over the cores.
-    saved = os.environ.get("OMP_THREAD_LIMIT")
-    os.environ["OMP_THREAD_LIMIT"] = "1"
+    # Each OCR runs tesseract on one thread of its own, so the scans share
+    # the cores instead of fighting over them.
 
     def extract(path: Path) -> str | Exception:
         try:
@@ -51,14 +49,8 @@ def texts() -> Iterator[dict[Path, str | Exception]]:
         except Exception as e:  # reported per document below
             return e
 
-    try:
-        with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-            results = dict(zip(order, pool.map(extract, order)))
-    finally:
-        if saved is None:
-            del os.environ["OMP_THREAD_LIMIT"]
-        else:
-            os.environ["OMP_THREAD_LIMIT"] = saved
+    with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        results = dict(zip(order, pool.map(extract, order)))
     yield results
 
 
