@@ -275,7 +275,6 @@ class Rewriter {
   // --- reading -----------------------------------------------------------
 
   char peek(std::size_t off) const { return pos_ + off < in_.size() ? in_[pos_ + off] : '\0'; }
-  bool at_end(std::size_t off) const { return pos_ + off >= in_.size(); }
 
   struct TagRead {
     std::string_view name;
