@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <gumbo.h>
 
-#include <functional>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -133,6 +133,17 @@ TEST(HtmlGuard, DeepStartTagsAreDroppedTheirTextKept) {
   const std::string rewritten = bound_markup(html);
   EXPECT_EQ(rewritten, repeat("<div>", static_cast<int>(kMaxMarkupDepth)) + "deep");
   EXPECT_EQ(html_to_text(html), "\ndeep \n");
+}
+
+TEST(HtmlGuard, PastTheNodeLimitTagsGoAndTextStays) {
+  const int pieces = static_cast<int>(kMaxMarkupNodes) + 1000;
+  const std::string html = repeat("<b>x</b>", pieces);
+  const std::string rewritten = bound_markup(html);
+  int starts = 0;
+  for (std::size_t at = rewritten.find("<b>"); at != std::string::npos; at = rewritten.find("<b>", at + 1)) ++starts;
+  EXPECT_EQ(starts, static_cast<int>(kMaxMarkupNodes));
+  const std::string text = html_to_text(html);
+  EXPECT_EQ(static_cast<int>(std::count(text.begin(), text.end(), 'x')), pieces);
 }
 
 // Text that the parser's own rules place oddly comes out as without the

@@ -360,6 +360,8 @@ class Rewriter {
   }
 
   void copy_without_tags(std::size_t begin, std::size_t end) {
+    if (nodes_ >= kMaxMarkupNodes) return;
+    ++nodes_;
     out_ += '<';  // the markup's own opening bracket
     for (std::size_t i = begin + 1; i < end; ++i) out_ += in_[i] == '<' ? ' ' : in_[i];
   }
@@ -600,6 +602,7 @@ class Rewriter {
   }
 
   void open_implied(GumboTag tag, std::string_view name) {
+    if (nodes_ >= kMaxMarkupNodes) return;
     write_start(name, false);
     push(tag, Ns::Html, name);
   }
@@ -611,7 +614,13 @@ class Rewriter {
     open_.push_back(std::move(e));
   }
 
+  // An element that holds nothing: a void one, or one closed at once.
+  void write_empty(std::string_view name, bool self_closing) {
+    if (nodes_ < kMaxMarkupNodes) write_start(name, self_closing);
+  }
+
   void write_start(std::string_view name, bool self_closing, bool presentational = false) {
+    ++nodes_;
     out_ += '<';
     out_ += name;
     // Only its presence matters, and one value for all keeps the parser's
@@ -634,7 +643,7 @@ class Rewriter {
         const bool breaks_out = breaks_out_of_foreign(t) || (t == GUMBO_TAG_FONT && tag.presentational);
         if (svg_in_annotation || !breaks_out) {
           // Self-closing tags close at once in foreign content.
-          if (tag.self_closing) return write_start(tag.name, true);
+          if (tag.self_closing) return write_empty(tag.name, true);
           return open_element(tag, t, svg_in_annotation ? Ns::Svg : top.ns);
         }
         while (foreign_context() && !is_mathml_text_point(open_.back())) pop_to(open_.size() - 1);
@@ -644,7 +653,8 @@ class Rewriter {
   }
 
   void open_element(const TagRead& tag, GumboTag t, Ns ns) {
-    if (open_.size() >= kMaxMarkupDepth) return;  // deeper content joins its ancestor
+    // Deeper content joins its ancestor, later content the last element.
+    if (open_.size() >= kMaxMarkupDepth || nodes_ >= kMaxMarkupNodes) return;
     const bool presentational = ns == Ns::Html && t == GUMBO_TAG_FONT && tag.presentational;
     write_start(tag.name, tag.self_closing, presentational);
     if (ns == Ns::Html && is_formatting(t)) list_formatting(t, presentational);
@@ -753,12 +763,12 @@ class Rewriter {
       // A stray cell or row tag opens nothing, yet it is kept: before the
       // body it still ends the head.
       if (!enter_table_part(t) && t != GUMBO_TAG_TABLE) return write_start(tag.name, false);
-      if (t == GUMBO_TAG_COL) return write_start(tag.name, false);
+      if (t == GUMBO_TAG_COL) return write_empty(tag.name, false);
       return open_element(tag, t, Ns::Html);
     }
     if (t == GUMBO_TAG_SVG || t == GUMBO_TAG_MATH) {
       const Ns ns = t == GUMBO_TAG_SVG ? Ns::Svg : Ns::Math;
-      return tag.self_closing ? write_start(tag.name, true) : open_element(tag, t, ns);
+      return tag.self_closing ? write_empty(tag.name, true) : open_element(tag, t, ns);
     }
 
     if (t == GUMBO_TAG_LI || t == GUMBO_TAG_DD || t == GUMBO_TAG_DT) {
@@ -812,7 +822,7 @@ class Rewriter {
         break;
     }
 
-    if (is_void(t)) return write_start(tag.name, false);
+    if (is_void(t)) return write_empty(tag.name, false);
     if (const Raw raw = raw_kind(t); raw != Raw::None) return raw_element(tag, raw);
     if (t == GUMBO_TAG_FORM) {
       if (open_.size() >= kMaxMarkupDepth) return;
@@ -825,17 +835,22 @@ class Rewriter {
   // parser reads it as text, so does the rewrite, and the element ends where
   // the parser ends it.
   void raw_element(const TagRead& tag, Raw raw) {
-    write_start(tag.name, false);
+    // Past the node limit the element goes with its content, which the
+    // parser must never read as markup.
+    const bool kept = nodes_ < kMaxMarkupNodes;
+    if (kept) write_start(tag.name, false);
     if (raw == Raw::Plaintext) {  // no end tag closes it
-      out_.append(in_, pos_);
+      if (kept) out_.append(in_, pos_);
       pos_ = in_.size();
       return;
     }
     std::string lower;
     for (char c : tag.name) lower += to_lower(c);
     const std::size_t end = raw_text_end(pos_, lower, raw == Raw::Script);
-    out_.append(in_, pos_, end - pos_);
-    out_ += "</" + lower + ">";
+    if (kept) {
+      out_.append(in_, pos_, end - pos_);
+      out_ += "</" + lower + ">";
+    }
     pos_ = end;
     if (pos_ < in_.size()) {
       pos_ += 2;
@@ -869,7 +884,10 @@ class Rewriter {
     const auto drop = [&] {
       std::size_t at = 0;
       if (ends_in_reference()) return pass();  // the parser reads the reference apart
-      if (text_since_tag_ && table_context(&at) == GUMBO_TAG_TABLE) out_ += "<!---->";
+      if (text_since_tag_ && nodes_ < kMaxMarkupNodes && table_context(&at) == GUMBO_TAG_TABLE) {
+        ++nodes_;
+        out_ += "<!---->";
+      }
     };
     const auto close_in_scope = [&](Scope scope) {
       const std::size_t i = find_in_scope(t, scope);
@@ -904,12 +922,20 @@ class Rewriter {
     }
 
     switch (t) {
-      case GUMBO_TAG_HTML: case GUMBO_TAG_HEAD: case GUMBO_TAG_BODY: case GUMBO_TAG_BR:
+      case GUMBO_TAG_HTML: case GUMBO_TAG_HEAD: case GUMBO_TAG_BODY:
+        return pass();
+      case GUMBO_TAG_BR:  // read as a line break
+        if (nodes_ >= kMaxMarkupNodes) return;
+        ++nodes_;
         return pass();
       case GUMBO_TAG_P:
         // Without an open paragraph the parser makes an empty one, which
         // breaks the line.
-        if (find_in_scope(GUMBO_TAG_P, Scope::Button) == kNone) return pass();
+        if (find_in_scope(GUMBO_TAG_P, Scope::Button) == kNone) {
+          if (nodes_ >= kMaxMarkupNodes) return;
+          ++nodes_;
+          return pass();
+        }
         return close_in_scope(Scope::Button);
       case GUMBO_TAG_LI:
         return close_in_scope(Scope::ListItem);
@@ -970,6 +996,7 @@ class Rewriter {
   std::vector<Open> open_;
   bool form_open_ = false;
   bool text_since_tag_ = false;
+  std::size_t nodes_ = 0;  // elements and comments written
 };
 
 }  // namespace
