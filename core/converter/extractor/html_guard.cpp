@@ -417,11 +417,22 @@ class Rewriter {
     pos_ = end;
   }
 
-  // Character data in SVG or MathML is text up to "]]>".
+  // Character data in SVG or MathML is text up to "]]>"; past the node
+  // limit it is written as escaped text, which joins the text around it.
   void cdata() {
     const std::size_t end = in_.find("]]>", pos_ + 9);
     const std::size_t stop = end == std::string_view::npos ? in_.size() : end + 3;
-    out_.append(in_, pos_, stop - pos_);
+    if (nodes_ < kMaxMarkupNodes) {
+      ++nodes_;
+      out_.append(in_, pos_, stop - pos_);
+    } else {
+      const std::size_t body = pos_ + 9;
+      for (char c : in_.substr(body, (end == std::string_view::npos ? in_.size() : end) - body)) {
+        if (c == '<') out_ += "&lt;";
+        else if (c == '&') out_ += "&amp;";
+        else out_ += c;
+      }
+    }
     pos_ = stop;
   }
 
