@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/base/ascii.hpp"
 #include "core/base/unicode.hpp"
 #include "core/converter/extractor/cleanup.hpp"
 #include "core/converter/extractor/extract.hpp"
@@ -119,10 +120,7 @@ std::string temp_suffix_of(std::string_view filename) {
   if (last.empty() || last == "..") return {};
   const std::size_t dot = last.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return {};
-  std::string suffix(last.substr(dot));
-  for (char& c : suffix)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return suffix;
+  return ascii::to_lower(last.substr(dot));
 }
 
 Result<std::string> extract_text(const std::string& path, std::uint64_t max_chars) {

@@ -18,6 +18,12 @@ std::string repeat(std::string_view piece, int times) {
   return out;
 }
 
+int count_of(std::string_view text, std::string_view piece) {
+  int n = 0;
+  for (std::size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
 struct Shape {
   int depth = 0;                // deepest element
   unsigned max_attributes = 0;  // most attributes on one element
@@ -138,12 +144,8 @@ TEST(HtmlGuard, DeepStartTagsAreDroppedTheirTextKept) {
 TEST(HtmlGuard, PastTheNodeLimitTagsGoAndTextStays) {
   const int pieces = static_cast<int>(kMaxMarkupNodes) + 1000;
   const std::string html = repeat("<b>x</b>", pieces);
-  const std::string rewritten = bound_markup(html);
-  int starts = 0;
-  for (std::size_t at = rewritten.find("<b>"); at != std::string::npos; at = rewritten.find("<b>", at + 1)) ++starts;
-  EXPECT_EQ(starts, static_cast<int>(kMaxMarkupNodes));
-  const std::string text = html_to_text(html);
-  EXPECT_EQ(static_cast<int>(std::count(text.begin(), text.end(), 'x')), pieces);
+  EXPECT_EQ(count_of(bound_markup(html), "<b>"), static_cast<int>(kMaxMarkupNodes));
+  EXPECT_EQ(count_of(html_to_text(html), "x"), pieces);
 }
 
 // Text that the parser's own rules place oddly comes out as without the
@@ -169,11 +171,8 @@ TEST(HtmlGuard, TextIsTheParsersOwn) {
 TEST(HtmlText, NestedTablesRepeatOnlyNearLevels) {
   for (int depth = 1; depth <= 7; ++depth) {
     const std::string html = repeat("<table><tr><td>", depth) + "core" + repeat("</td></tr></table>", depth);
-    const std::string text = html_to_text(html);
-    int copies = 0;
-    for (std::size_t at = text.find("core"); at != std::string::npos; at = text.find("core", at + 1)) ++copies;
     const int seen = std::min(depth, 4);
-    EXPECT_EQ(copies, seen * (seen + 1) / 2) << depth;
+    EXPECT_EQ(count_of(html_to_text(html), "core"), seen * (seen + 1) / 2) << depth;
   }
 }
 

@@ -13,20 +13,19 @@
 #include <optional>
 #include <vector>
 
+#include "core/base/ascii.hpp"
 #include "core/base/unicode.hpp"
 
 namespace vormell::extractor {
 namespace {
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_hex(char c) {
-  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  return ascii::is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 int hex_value(char c) {
-  if (is_ascii_digit(c)) return c - '0';
+  if (ascii::is_digit(c)) return c - '0';
   return (c | 0x20) - 'a' + 10;
 }
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 bool is_forbidden_host_code_point(unsigned char c) {
   switch (c) {
@@ -88,7 +87,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view part) {
     unsigned digit = 0;
     if (radix == 16 && is_ascii_hex(c)) {
       digit = static_cast<unsigned>(hex_value(c));
-    } else if (is_ascii_digit(c) && static_cast<unsigned>(c - '0') < radix) {
+    } else if (ascii::is_digit(c) && static_cast<unsigned>(c - '0') < radix) {
       digit = static_cast<unsigned>(c - '0');
     } else {
       return std::nullopt;
@@ -105,7 +104,7 @@ bool ends_in_a_number(std::string_view domain) {
     parts.pop_back();
   }
   const auto last = parts.back();
-  if (!last.empty() && std::all_of(last.begin(), last.end(), is_ascii_digit)) return true;
+  if (!last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return ascii::is_digit(c); })) return true;
   return parse_ipv4_number(last).has_value();
 }
 
@@ -131,7 +130,7 @@ std::expected<Ipv4Address, std::string_view> parse_ipv4(std::string_view input) 
 
 bool has_punycode_label(std::string_view domain) {
   for (auto label : split_dots(domain)) {
-    if (label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' &&
+    if (label.size() >= 4 && ascii::to_lower(label[0]) == 'x' && ascii::to_lower(label[1]) == 'n' &&
         label[2] == '-' && label[3] == '-')
       return true;
   }
@@ -142,9 +141,7 @@ std::expected<std::string, std::string_view> domain_to_ascii(std::string_view do
   const bool ascii = std::all_of(domain.begin(), domain.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii && !has_punycode_label(domain)) {
-    std::string out(domain);
-    std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
-    return out;
+    return ascii::to_lower(domain);
   }
   // libidn2 wants a terminated string; a NUL inside is refused later anyway.
   if (domain.find('\0') != std::string_view::npos) return std::unexpected(kInvalidDomainCharacter);
@@ -153,9 +150,7 @@ std::expected<std::string, std::string_view> domain_to_ascii(std::string_view do
   const int rc = idn2_to_ascii_8z(terminated.c_str(), &output, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
   const std::unique_ptr<char, decltype(&idn2_free)> owned(output, &idn2_free);
   if (rc != IDN2_OK || output == nullptr) return std::unexpected(kInvalidDomainName);
-  std::string out(output);
-  std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
-  return out;
+  return ascii::to_lower(output);
 }
 
 std::expected<Host, std::string_view> parse_opaque_host(std::string_view input) {
@@ -239,8 +234,8 @@ std::expected<Ipv6Address, std::string_view> parse_ipv6(std::string_view input) 
             return fail;
           }
         }
-        if (at(i) == -1 || !is_ascii_digit(static_cast<char>(at(i)))) return fail;
-        while (at(i) != -1 && is_ascii_digit(static_cast<char>(at(i)))) {
+        if (at(i) == -1 || !ascii::is_digit(static_cast<char>(at(i)))) return fail;
+        while (at(i) != -1 && ascii::is_digit(static_cast<char>(at(i)))) {
           const int number = at(i) - '0';
           if (ipv4_piece == -1) {
             ipv4_piece = number;
@@ -394,7 +389,7 @@ bool is_private_host(std::string_view host) {
     return v6 && is_private_address(*v6);
   }
   if (host.empty() || !std::all_of(host.begin(), host.end(),
-                                   [](char c) { return is_ascii_digit(c) || c == '.'; }))
+                                   [](char c) { return ascii::is_digit(c) || c == '.'; }))
     return false;
   const auto v4 = parse_ipv4(host);
   return v4 && is_private_address(*v4);

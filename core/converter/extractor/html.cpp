@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "core/base/unicode.hpp"
@@ -47,24 +48,6 @@ const GumboVector& children_of(const GumboNode* n) {
   return n->type == GUMBO_NODE_DOCUMENT ? n->v.document.children : n->v.element.children;
 }
 
-// Visits the descendants of `root` in document order, without recursion:
-// documents nest as deep as their author likes.
-template <class Visit>
-void for_each_descendant(const GumboNode* root, Visit&& visit) {
-  std::vector<const GumboNode*> stack;
-  const auto push_children = [&](const GumboNode* n) {
-    const auto& kids = children_of(n);
-    for (unsigned i = kids.length; i-- > 0;) stack.push_back(static_cast<const GumboNode*>(kids.data[i]));
-  };
-  push_children(root);
-  while (!stack.empty()) {
-    const GumboNode* n = stack.back();
-    stack.pop_back();
-    visit(n);
-    if (n->type == GUMBO_NODE_ELEMENT) push_children(n);
-  }
-}
-
 // A row repeats the cells of the tables nested in its cells, and a cell's
 // text holds theirs, so each level of nesting copies the levels below once
 // more. Beyond this many levels below a row nothing is repeated in it (those
@@ -72,10 +55,12 @@ void for_each_descendant(const GumboNode* root, Visit&& visit) {
 // constant multiple of the document.
 constexpr int kRepeatedTableLevels = 3;
 
-// Like for_each_descendant, without entering tables nested more than
-// kRepeatedTableLevels below `root`.
+// Visits the descendants of `root` in document order, without recursion
+// (documents nest as deep as their author likes), telling each one how many
+// tables stand between it and `root`, `tables_above` included; tables nested
+// deeper than `max_tables` are not entered.
 template <class Visit>
-void for_each_descendant_near(const GumboNode* root, int tables_above, Visit&& visit) {
+void for_each_descendant(const GumboNode* root, int tables_above, int max_tables, Visit&& visit) {
   struct Item {
     const GumboNode* node;
     int tables;
@@ -92,8 +77,13 @@ void for_each_descendant_near(const GumboNode* root, int tables_above, Visit&& v
     visit(item.node, item.tables);
     if (item.node->type != GUMBO_NODE_ELEMENT) continue;
     const int tables = item.tables + (item.node->v.element.tag == GUMBO_TAG_TABLE ? 1 : 0);
-    if (tables <= kRepeatedTableLevels) push_children(item.node, tables);
+    if (tables <= max_tables) push_children(item.node, tables);
   }
+}
+
+template <class Visit>
+void for_each_descendant(const GumboNode* root, Visit&& visit) {
+  for_each_descendant(root, 0, std::numeric_limits<int>::max(), [&](const GumboNode* n, int) { visit(n); });
 }
 
 void append_line_break(std::string& out) {
@@ -104,10 +94,10 @@ void append_table_rows(const GumboNode* table, std::string& out, std::size_t lim
   for_each_descendant(table, [&](const GumboNode* row) {
     if (!has_tag(row, GUMBO_TAG_TR) || out.size() > limit) return;
     std::vector<std::string> cells;
-    for_each_descendant_near(row, 0, [&](const GumboNode* cell, int tables) {
+    for_each_descendant(row, 0, kRepeatedTableLevels, [&](const GumboNode* cell, int tables) {
       if (!has_tag(cell, GUMBO_TAG_TD) && !has_tag(cell, GUMBO_TAG_TH)) return;
       std::string text;
-      for_each_descendant_near(cell, tables, [&](const GumboNode* n, int) {
+      for_each_descendant(cell, tables, kRepeatedTableLevels, [&](const GumboNode* n, int) {
         if (is_text(n)) text += n->v.text.text;
       });
       const auto trimmed = unicode::trim(text);

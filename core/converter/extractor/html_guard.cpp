@@ -6,22 +6,14 @@
 #include <cstring>
 #include <vector>
 
+#include "core/base/ascii.hpp"
+
 namespace vormell::extractor {
 namespace {
 
 enum class Ns : unsigned char { Html, Svg, Math };
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_lower(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (to_lower(text[i]) != lower[i]) return false;
-  }
-  return true;
-}
 
 // What an element is, before it is open.
 struct Kind {
@@ -267,7 +259,7 @@ class Rewriter {
     for (std::size_t i = out_.size(); i > 0 && out_.size() - i < 40; --i) {
       const char c = out_[i - 1];
       if (c == '&') return true;
-      if (!(is_alpha(c) || (c >= '0' && c <= '9') || c == '#')) return false;
+      if (!(ascii::is_alpha(c) || (c >= '0' && c <= '9') || c == '#')) return false;
     }
     return false;
   }
@@ -295,7 +287,7 @@ class Rewriter {
     std::size_t attribute = 0;
     const auto end_name = [&] {
       const std::string_view name = in_.substr(attribute, pos_ - 1 - attribute);
-      if (equals_lower(name, "color") || equals_lower(name, "face") || equals_lower(name, "size"))
+      if (ascii::equals_ignoring_case(name, "color") || ascii::equals_ignoring_case(name, "face") || ascii::equals_ignoring_case(name, "size"))
         tag.presentational = true;
     };
     while (pos_ < in_.size()) {
@@ -368,11 +360,11 @@ class Rewriter {
 
   void markup() {
     const char next = peek(1);
-    if (is_alpha(next)) {
+    if (ascii::is_alpha(next)) {
       ++pos_;
       start_tag();
     } else if (next == '/') {
-      if (is_alpha(peek(2))) {
+      if (ascii::is_alpha(peek(2))) {
         pos_ += 2;
         end_tag();
       } else if (peek(2) == '>') {
@@ -441,12 +433,12 @@ class Rewriter {
   // Returns the offset of its '<', or the input's size.
   std::size_t raw_text_end(std::size_t from, std::string_view name, bool script) const {
     const auto end_tag_at = [&](std::size_t i) {
-      if (in_.substr(i, 2) != "</" || !equals_lower(in_.substr(i + 2, name.size()), name)) return false;
+      if (in_.substr(i, 2) != "</" || !ascii::equals_ignoring_case(in_.substr(i + 2, name.size()), name)) return false;
       const std::size_t after = i + 2 + name.size();
       return after < in_.size() && (is_space(in_[after]) || in_[after] == '/' || in_[after] == '>');
     };
     const auto script_tag_at = [&](std::size_t i) {  // "<script" followed by a delimiter
-      if (!equals_lower(in_.substr(i + 1, 6), "script")) return false;
+      if (!ascii::equals_ignoring_case(in_.substr(i + 1, 6), "script")) return false;
       const std::size_t after = i + 7;
       return after < in_.size() && (is_space(in_[after]) || in_[after] == '/' || in_[after] == '>');
     };
@@ -619,10 +611,7 @@ class Rewriter {
   }
 
   void push(GumboTag tag, Ns ns, std::string_view name) {
-    Open e{{tag, ns}, flags_of(tag, ns), {}};
-    e.name.reserve(name.size());
-    for (char c : name) e.name += to_lower(c);
-    open_.push_back(std::move(e));
+    open_.push_back(Open{{tag, ns}, flags_of(tag, ns), ascii::to_lower(name)});
   }
 
   // An element that holds nothing: a void one, or one closed at once.
@@ -855,8 +844,7 @@ class Rewriter {
       pos_ = in_.size();
       return;
     }
-    std::string lower;
-    for (char c : tag.name) lower += to_lower(c);
+    const std::string lower = ascii::to_lower(tag.name);
     const std::size_t end = raw_text_end(pos_, lower, raw == Raw::Script);
     if (kept) {
       out_.append(in_, pos_, end - pos_);
@@ -873,9 +861,7 @@ class Rewriter {
     const TagRead tag = read_tag();
     if (!tag.complete) return;
     const GumboTag t = gumbo_tagn_enum(tag.name.data(), static_cast<unsigned>(tag.name.size()));
-    std::string lower;
-    lower.reserve(tag.name.size());
-    for (char c : tag.name) lower += to_lower(c);
+    const std::string lower = ascii::to_lower(tag.name);
 
     // Inside SVG or MathML an end tag closes the nearest foreign element of
     // its name; at the first HTML element the HTML rules take over.

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "core/base/ascii.hpp"
 #include "core/base/unicode.hpp"
 
 namespace vormell::extractor {
@@ -40,20 +41,13 @@ std::optional<std::string_view> extension_of(std::string_view path) {
   return name.substr(dot + 1);
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 }  // namespace
 
 Result<InputKind> detect_input_kind(std::string_view path) {
   if (path.starts_with("http://") || path.starts_with("https://")) return InputKind::Url;
   const auto extension = extension_of(path);
   if (!extension) return fail(ConvertError::unsupported_format("(no extension)"));
-  std::string lowered = ascii_lower(*extension);
+  std::string lowered = ascii::to_lower(*extension);
   for (const auto& [name, kind] : kExtensions)
     if (name == lowered) return kind;
   return fail(ConvertError::unsupported_format(std::move(lowered)));

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "core/base/ascii.hpp"
 #include "core/base/unicode.hpp"
 #include "core/converter/extractor/process.hpp"
 #include "core/converter/extractor/step.hpp"
@@ -55,11 +56,7 @@ std::string program_path(const fs::path& path) {
 }
 
 bool is_png(const fs::path& path) {
-  const std::string ext = path.extension().string();
-  if (ext.size() != 4) return false;
-  std::string lowered;
-  for (char c : ext.substr(1)) lowered += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return lowered == "png";
+  return ascii::equals_ignoring_case(path.extension().string(), ".png");
 }
 
 Result<void> run_pdftoppm(std::string_view pdf, const fs::path& prefix) {

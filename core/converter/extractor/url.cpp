@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/base/ascii.hpp"
+
 namespace vormell::extractor {
 namespace {
 
@@ -62,9 +64,6 @@ void append_encoded(std::string& out, char ch, EncodeSet set) {
   out += kHex[c & 0xF];
 }
 
-bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws") return 80;
@@ -77,18 +76,14 @@ bool is_special(std::string_view scheme) {
   return scheme == "file" || default_port(scheme).has_value();
 }
 
-bool ieq(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
-bool is_single_dot(std::string_view s) { return s == "." || ieq(s, "%2e"); }
+bool is_single_dot(std::string_view s) { return s == "." || ascii::equals_ignoring_case(s, "%2e"); }
 bool is_double_dot(std::string_view s) {
-  return s == ".." || ieq(s, ".%2e") || ieq(s, "%2e.") || ieq(s, "%2e%2e");
+  return s == ".." || ascii::equals_ignoring_case(s, ".%2e") || ascii::equals_ignoring_case(s, "%2e.") ||
+         ascii::equals_ignoring_case(s, "%2e%2e");
 }
 
 bool is_windows_drive_letter(std::string_view s, bool normalized) {
-  return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || (!normalized && s[1] == '|'));
+  return s.size() == 2 && ascii::is_alpha(s[0]) && (s[1] == ':' || (!normalized && s[1] == '|'));
 }
 
 // The input without leading and trailing C0 controls and spaces, and without
@@ -118,13 +113,13 @@ class Parser {
       const bool slashy = c == '/' || (special_ && c == '\\');
       switch (state) {
         case State::SchemeStart:
-          if (!is_alpha(c)) return std::unexpected(kRelativeWithoutBase);
-          buffer += lower(static_cast<char>(c));
+          if (!ascii::is_alpha(c)) return std::unexpected(kRelativeWithoutBase);
+          buffer += ascii::to_lower(static_cast<char>(c));
           state = State::Scheme;
           break;
         case State::Scheme:
-          if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-            buffer += lower(static_cast<char>(c));
+          if (ascii::is_alpha(c) || ascii::is_digit(c) || c == '+' || c == '-' || c == '.') {
+            buffer += ascii::to_lower(static_cast<char>(c));
           } else if (c == ':') {
             url_.scheme = std::move(buffer);
             buffer.clear();
@@ -206,7 +201,7 @@ class Parser {
           }
           break;
         case State::Port:
-          if (is_digit(c)) {
+          if (ascii::is_digit(c)) {
             buffer += static_cast<char>(c);
           } else if (eof || slashy || c == '?' || c == '#') {
             if (!buffer.empty()) {
