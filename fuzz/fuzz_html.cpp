@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/base/unicode.hpp"
-#include "core/converter/extractor/html.hpp"
-#include "core/converter/extractor/html_guard.hpp"
+#include "core/extractor/html.hpp"
+#include "core/extractor/html_guard.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Pages reach the reader as UTF-8: files are checked, downloads decoded.

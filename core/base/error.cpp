@@ -1,5 +1,7 @@
 #include "core/base/error.hpp"
 
+#include <cstring>
+
 namespace vormell {
 
 std::string ConvertError::message() const {
@@ -21,5 +23,11 @@ std::string ConvertError::message() const {
 }
 
 std::string convert_error_message(const ConvertError& error) { return error.message(); }
+
+std::string system_error_text(int error) {
+  char buffer[256];
+  // GNU strerror_r: returns the text, which may or may not live in `buffer`.
+  return ::strerror_r(error, buffer, sizeof buffer);
+}
 
 }  // namespace vormell

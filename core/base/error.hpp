@@ -55,6 +55,9 @@ using Result = std::expected<T, ConvertError>;
 
 inline std::unexpected<ConvertError> fail(ConvertError e) { return std::unexpected(std::move(e)); }
 
+// The system's text for an errno value ("No such file or directory").
+std::string system_error_text(int error);
+
 // Something the process cannot work without could not be built (an HTTP
 // client, say). This is the one exception that crosses room boundaries: the
 // binding turns it into the interpreter's panic exception, never into an

@@ -1,20 +1,16 @@
 #include "core/converter/routes.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <random>
-#include <system_error>
 #include <utility>
 
 #include "core/base/ascii.hpp"
+#include "core/base/temp.hpp"
 #include "core/base/unicode.hpp"
-#include "core/converter/extractor/cleanup.hpp"
-#include "core/converter/extractor/extract.hpp"
-#include "core/converter/extractor/web.hpp"
+#include "core/extractor/cleanup.hpp"
+#include "core/extractor/extract.hpp"
+#include "core/extractor/web.hpp"
 
 namespace vormell::converter {
 namespace {
@@ -41,66 +37,22 @@ Result<ConversionOutput> convert_file(const std::string& path, const ConvertOpti
   return fail(llm_step_missing());
 }
 
-// A file of the call's own in the temporary directory, removed with the handle.
-class TempFile {
- public:
-  explicit TempFile(std::filesystem::path path) : path_(std::move(path)) {}
-  TempFile(TempFile&& other) noexcept : path_(std::exchange(other.path_, {})) {}
-  TempFile& operator=(TempFile&&) = delete;
-  ~TempFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());  // a failed removal is ignored
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string random_name_part() {
-  static constexpr char alphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937_64 rng{std::random_device{}()};
-  std::uniform_int_distribution<int> pick(0, 61);
-  std::string out(6, '\0');
-  for (char& c : out) c = alphabet[pick(rng)];
-  return out;
-}
-
-// Creates the file new and exclusively (never opening a name that exists, so
-// nothing else's file or link is written through), owner-only, and writes `data`.
+// A private temporary file holding `data`, removed with the handle.
 Result<TempFile> write_temp_file(const std::string& suffix, const std::string& data) {
-  std::error_code ec;
-  const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-  if (ec)
-    return fail(ConvertError::extraction("tempfile create: " + ec.message() + " at path \"\""));
-  int fd = -1;
-  std::filesystem::path path;
-  for (int attempt = 0; attempt < 65536; ++attempt) {
-    path = dir / (".tmp" + random_name_part() + suffix);
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0 || errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    const bool exhausted = errno == EEXIST;
-    const std::string why = exhausted ? "too many temporary files exist" : std::strerror(errno);
-    const std::string where = exhausted ? dir.string() : path.string();
-    return fail(ConvertError::extraction("tempfile create: " + why + " at path \"" + where + "\""));
-  }
-  TempFile file(path);
+  auto file = make_temp_file(suffix);
+  if (!file)
+    return fail(ConvertError::extraction("tempfile create: " + file.error().why + " at path \"" +
+                                         file.error().path + "\""));
   std::size_t written = 0;
   while (written < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+    const ssize_t n = ::write(file->fd(), data.data() + written, data.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const std::string why = std::strerror(n < 0 ? errno : EIO);
-      ::close(fd);
-      return fail(ConvertError::extraction("tempfile write: " + why));
-    }
+    if (n <= 0) return fail(ConvertError::extraction("tempfile write: " + system_error_text(n < 0 ? errno : EIO)));
     written += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0)
-    return fail(ConvertError::extraction(std::string("tempfile write: ") + std::strerror(errno)));
-  return file;
+  if (const int error = file->close(); error != 0)
+    return fail(ConvertError::extraction("tempfile write: " + system_error_text(error)));
+  return std::move(*file);
 }
 
 }  // namespace

@@ -16,11 +16,6 @@
 
 namespace vormell::json {
 
-std::string JsonError::text() const {
-  if (line == 0) return message;
-  return message + " at line " + std::to_string(line) + " column " + std::to_string(column);
-}
-
 double Number::as_double() const {
   switch (form) {
     case Form::Unsigned: return static_cast<double>(u);

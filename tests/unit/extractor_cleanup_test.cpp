@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/converter/extractor/cleanup.hpp"
+#include "core/extractor/cleanup.hpp"
 
 namespace vormell::extractor {
 namespace {

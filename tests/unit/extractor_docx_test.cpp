@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "core/converter/extractor/docx.hpp"
-#include "core/converter/extractor/zip.hpp"
+#include "core/extractor/docx.hpp"
+#include "core/extractor/zip.hpp"
 #include "tests/support/zip_writer.hpp"
 
 namespace vormell::extractor {

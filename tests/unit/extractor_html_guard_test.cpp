@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/converter/extractor/html.hpp"
-#include "core/converter/extractor/html_guard.hpp"
+#include "core/extractor/html.hpp"
+#include "core/extractor/html_guard.hpp"
 
 namespace vormell::extractor {
 namespace {

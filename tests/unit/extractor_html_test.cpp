@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/converter/extractor/html.hpp"
+#include "core/extractor/html.hpp"
 
 namespace vormell::extractor {
 namespace {

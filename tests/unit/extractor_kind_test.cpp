@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/converter/extractor/kind.hpp"
-#include "core/converter/extractor/limits.hpp"
+#include "core/extractor/kind.hpp"
+#include "core/extractor/limits.hpp"
 #include "extractor_test_support.hpp"
 
 namespace vormell::extractor {

@@ -4,7 +4,7 @@
 #include <regex>
 #include <string>
 
-#include "core/converter/extractor/ocr.hpp"
+#include "core/extractor/ocr.hpp"
 #include "extractor_test_support.hpp"
 
 namespace vormell::extractor {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/base/log.hpp"
-#include "core/converter/extractor/extract.hpp"
-#include "core/converter/extractor/pdf.hpp"
+#include "core/extractor/extract.hpp"
+#include "core/extractor/pdf.hpp"
 #include "extractor_test_support.hpp"
 
 namespace vormell::extractor {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/converter/extractor/process.hpp"
+#include "core/extractor/process.hpp"
 #include "extractor_test_support.hpp"
 
 namespace vormell::extractor {

@@ -6,9 +6,9 @@
 #include <functional>
 #include <span>
 
-#include "core/converter/extractor/spreadsheet.hpp"
-#include "core/converter/extractor/xlsx.hpp"
-#include "core/converter/extractor/zip.hpp"
+#include "core/extractor/spreadsheet.hpp"
+#include "core/extractor/xlsx.hpp"
+#include "core/extractor/zip.hpp"
 #include "tests/support/zip_writer.hpp"
 
 namespace vormell::extractor {

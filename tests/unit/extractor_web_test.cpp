@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "core/converter/extractor/web.hpp"
+#include "core/extractor/web.hpp"
 #include "tests/support/http_server.hpp"
 
 namespace vormell::extractor {
@@ -31,11 +31,11 @@ const http::Client& quick_client() {
 
 FetchPolicy loopback(Resolver resolve = {}) { return FetchPolicy{true, &test_client(), std::move(resolve)}; }
 
-Resolver answers(std::vector<IpAddress> addresses) {
+Resolver answers(std::vector<net::IpAddress> addresses) {
   return [addresses](const std::string&, std::uint16_t) { return addresses; };
 }
 
-const IpAddress kLoopback = Ipv4Address{0x7F000001u};
+const net::IpAddress kLoopback = net::Ipv4Address{0x7F000001u};
 
 TEST(WebFetch, RefusedUrlsNeverReachTheNetwork) {
   HttpServer server([](const std::string&) { return html_reply("<p>should not be read</p>"); });
@@ -79,15 +79,15 @@ TEST(WebFetch, RefusedUrlsNeverReachTheNetwork) {
 TEST(WebFetch, NamesAreAsPrivateAsTheAddressesTheyResolveTo) {
   const std::string refused = "Extraction failed: URL points to a private/reserved address";
   const struct {
-    std::vector<IpAddress> addresses;
+    std::vector<net::IpAddress> addresses;
     bool allow_loopback;
   } cases[] = {
       {{kLoopback}, false},
-      {{Ipv4Address{0x0A000001u}}, false},
-      {{Ipv4Address{0x0A000001u}}, true},  // the test seam opens loopback alone
-      {{Ipv4Address{0x08080808u}, Ipv4Address{0xC0A80001u}}, false},
-      {{Ipv6Address{{0xFE80, 0, 0, 0, 0, 0, 0, 1}}}, false},
-      {{Ipv6Address{{0, 0, 0, 0, 0, 0xFFFF, 0, 0}}}, false},
+      {{net::Ipv4Address{0x0A000001u}}, false},
+      {{net::Ipv4Address{0x0A000001u}}, true},  // the test seam opens loopback alone
+      {{net::Ipv4Address{0x08080808u}, net::Ipv4Address{0xC0A80001u}}, false},
+      {{net::Ipv6Address{{0xFE80, 0, 0, 0, 0, 0, 0, 1}}}, false},
+      {{net::Ipv6Address{{0, 0, 0, 0, 0, 0xFFFF, 0, 0}}}, false},
   };
   for (const auto& c : cases) {
     FetchPolicy policy{c.allow_loopback, &test_client(), answers(c.addresses)};
@@ -218,7 +218,7 @@ TEST(WebFetch, ANameLookupThatNeverAnswersEndsWithTheFetchesTime) {
   std::promise<void> never;
   const Resolver silent = [answer = never.get_future().share()](const std::string&, std::uint16_t) {
     answer.wait();
-    return std::expected<std::vector<IpAddress>, std::string>(std::vector<IpAddress>{kLoopback});
+    return std::expected<std::vector<net::IpAddress>, std::string>(std::vector<net::IpAddress>{kLoopback});
   };
   const auto start = Clock::now();
   EXPECT_EQ(outcome(extract_text_from_url("http://pages.example/sds", FetchPolicy{true, &brief, silent})),
@@ -233,7 +233,7 @@ TEST(WebFetch, TheRequestGetsOnlyWhatTheNameLookupLeft) {
   HttpServer server([](const std::string&) { return Reply{"", "", 0, true}; });
   const Resolver slow = [](const std::string&, std::uint16_t) {
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    return std::expected<std::vector<IpAddress>, std::string>(std::vector<IpAddress>{kLoopback});
+    return std::expected<std::vector<net::IpAddress>, std::string>(std::vector<net::IpAddress>{kLoopback});
   };
   const auto url = "http://pages.example:" + std::to_string(server.port()) + "/";
   const auto start = Clock::now();

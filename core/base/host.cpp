@@ -1,0 +1,417 @@
+#include "core/base/host.hpp"
+
+#include <arpa/inet.h>
+#include <idn2.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/base/ascii.hpp"
+#include "core/base/unicode.hpp"
+
+namespace vormell::net {
+namespace {
+
+bool is_ascii_hex(char c) {
+  return ascii::is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+int hex_value(char c) {
+  if (ascii::is_digit(c)) return c - '0';
+  return (c | 0x20) - 'a' + 10;
+}
+
+bool is_forbidden_host_code_point(unsigned char c) {
+  switch (c) {
+    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
+    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_forbidden_domain_code_point(unsigned char c) {
+  return is_forbidden_host_code_point(c) || c < 0x20 || c == '%' || c == 0x7F;
+}
+
+std::string percent_decode(std::string_view input) {
+  std::string out;
+  out.reserve(input.size());
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    if (input[i] == '%' && i + 2 < input.size() && is_ascii_hex(input[i + 1]) &&
+        is_ascii_hex(input[i + 2])) {
+      out.push_back(static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(input[i]);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string_view> split_dots(std::string_view text) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const auto dot = text.find('.', start);
+    if (dot == std::string_view::npos) {
+      parts.push_back(text.substr(start));
+      return parts;
+    }
+    parts.push_back(text.substr(start, dot - start));
+    start = dot + 1;
+  }
+}
+
+// The value of one part of an IPv4 address in decimal, octal ("0" prefix) or
+// hexadecimal ("0x"); values beyond 32 bits saturate, which is enough to refuse them.
+std::optional<std::uint64_t> parse_ipv4_number(std::string_view part) {
+  if (part.empty()) return std::nullopt;
+  unsigned radix = 10;
+  if (part.size() >= 2 && part[0] == '0' && (part[1] == 'x' || part[1] == 'X')) {
+    radix = 16;
+    part.remove_prefix(2);
+  } else if (part.size() >= 2 && part[0] == '0') {
+    radix = 8;
+    part.remove_prefix(1);
+  }
+  std::uint64_t value = 0;
+  for (char c : part) {
+    unsigned digit = 0;
+    if (radix == 16 && is_ascii_hex(c)) {
+      digit = static_cast<unsigned>(hex_value(c));
+    } else if (ascii::is_digit(c) && static_cast<unsigned>(c - '0') < radix) {
+      digit = static_cast<unsigned>(c - '0');
+    } else {
+      return std::nullopt;
+    }
+    value = std::min<std::uint64_t>(value * radix + digit, std::uint64_t{1} << 40);
+  }
+  return value;
+}
+
+bool ends_in_a_number(std::string_view domain) {
+  auto parts = split_dots(domain);
+  if (parts.back().empty()) {
+    if (parts.size() == 1) return false;
+    parts.pop_back();
+  }
+  const auto last = parts.back();
+  if (!last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return ascii::is_digit(c); })) return true;
+  return parse_ipv4_number(last).has_value();
+}
+
+std::expected<Ipv4Address, std::string_view> parse_ipv4(std::string_view input) {
+  auto parts = split_dots(input);
+  if (parts.back().empty() && parts.size() > 1) parts.pop_back();
+  if (parts.size() > 4) return std::unexpected(kInvalidIpv4);
+  std::vector<std::uint64_t> numbers;
+  for (auto part : parts) {
+    const auto n = parse_ipv4_number(part);
+    if (!n) return std::unexpected(kInvalidIpv4);
+    numbers.push_back(*n);
+  }
+  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
+    if (numbers[i] > 255) return std::unexpected(kInvalidIpv4);
+  }
+  const std::uint64_t limit = std::uint64_t{1} << (8 * (5 - numbers.size()));
+  if (numbers.back() >= limit) return std::unexpected(kInvalidIpv4);
+  std::uint64_t value = numbers.back();
+  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) value += numbers[i] << (8 * (3 - i));
+  return Ipv4Address{static_cast<std::uint32_t>(value)};
+}
+
+bool has_punycode_label(std::string_view domain) {
+  for (auto label : split_dots(domain)) {
+    if (label.size() >= 4 && ascii::to_lower(label[0]) == 'x' && ascii::to_lower(label[1]) == 'n' &&
+        label[2] == '-' && label[3] == '-')
+      return true;
+  }
+  return false;
+}
+
+std::expected<std::string, std::string_view> domain_to_ascii(std::string_view domain) {
+  const bool ascii = std::all_of(domain.begin(), domain.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii && !has_punycode_label(domain)) {
+    return ascii::to_lower(domain);
+  }
+  // libidn2 wants a terminated string; a NUL inside is refused later anyway.
+  if (domain.find('\0') != std::string_view::npos) return std::unexpected(kInvalidDomainCharacter);
+  const std::string terminated(domain);
+  char* output = nullptr;
+  const int rc = idn2_to_ascii_8z(terminated.c_str(), &output, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+  const std::unique_ptr<char, decltype(&idn2_free)> owned(output, &idn2_free);
+  if (rc != IDN2_OK || output == nullptr) return std::unexpected(kInvalidDomainName);
+  return ascii::to_lower(output);
+}
+
+std::expected<Host, std::string_view> parse_opaque_host(std::string_view input) {
+  std::string out;
+  for (char ch : input) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (is_forbidden_host_code_point(c)) return std::unexpected(kInvalidDomainCharacter);
+    if (c < 0x20 || c > 0x7E) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    } else {
+      out += ch;
+    }
+  }
+  return Domain{std::move(out)};
+}
+
+bool in_net(std::uint32_t a, std::uint32_t net, int bits) {
+  return (a >> (32 - bits)) == (net >> (32 - bits));
+}
+
+bool is_private_ipv4(std::uint32_t a) {
+  return a == 0 || a == 0xFFFFFFFFu || in_net(a, 0x0A000000u, 8) || in_net(a, 0x7F000000u, 8) ||
+         in_net(a, 0xA9FE0000u, 16) || in_net(a, 0xAC100000u, 12) || in_net(a, 0xC0A80000u, 16);
+}
+
+// The IPv4 part of ::ffff:a.b.c.d.
+std::optional<std::uint32_t> mapped_ipv4(const Ipv6Address& a) {
+  for (int i = 0; i < 5; ++i) {
+    if (a.pieces[i] != 0) return std::nullopt;
+  }
+  if (a.pieces[5] != 0xFFFF) return std::nullopt;
+  return (std::uint32_t{a.pieces[6]} << 16) | a.pieces[7];
+}
+
+}  // namespace
+
+std::expected<Ipv6Address, std::string_view> parse_ipv6(std::string_view input) {
+  Ipv6Address address;
+  auto& p = address.pieces;
+  std::size_t piece = 0;
+  std::optional<std::size_t> compress;
+  std::size_t i = 0;
+  const auto fail = std::unexpected(kInvalidIpv6);
+  const auto at = [&](std::size_t k) -> int {
+    return k < input.size() ? static_cast<unsigned char>(input[k]) : -1;
+  };
+  if (at(i) == ':') {
+    if (at(i + 1) != ':') return fail;
+    i += 2;
+    compress = ++piece;
+  }
+  while (at(i) != -1) {
+    if (piece == 8) return fail;
+    if (at(i) == ':') {
+      if (compress) return fail;
+      ++i;
+      compress = ++piece;
+      continue;
+    }
+    unsigned value = 0;
+    std::size_t length = 0;
+    while (length < 4 && at(i) != -1 && is_ascii_hex(static_cast<char>(at(i)))) {
+      value = value * 16 + static_cast<unsigned>(hex_value(static_cast<char>(at(i))));
+      ++i;
+      ++length;
+    }
+    if (at(i) == '.') {
+      if (length == 0) return fail;
+      i -= length;
+      if (piece > 6) return fail;
+      int numbers_seen = 0;
+      while (at(i) != -1) {
+        int ipv4_piece = -1;
+        if (numbers_seen > 0) {
+          if (at(i) == '.' && numbers_seen < 4) {
+            ++i;
+          } else {
+            return fail;
+          }
+        }
+        if (at(i) == -1 || !ascii::is_digit(static_cast<char>(at(i)))) return fail;
+        while (at(i) != -1 && ascii::is_digit(static_cast<char>(at(i)))) {
+          const int number = at(i) - '0';
+          if (ipv4_piece == -1) {
+            ipv4_piece = number;
+          } else if (ipv4_piece == 0) {
+            return fail;
+          } else {
+            ipv4_piece = ipv4_piece * 10 + number;
+          }
+          if (ipv4_piece > 255) return fail;
+          ++i;
+        }
+        p[piece] = static_cast<std::uint16_t>(p[piece] * 0x100 + ipv4_piece);
+        ++numbers_seen;
+        if (numbers_seen == 2 || numbers_seen == 4) ++piece;
+      }
+      if (numbers_seen != 4) return fail;
+      break;
+    }
+    if (at(i) == ':') {
+      ++i;
+      if (at(i) == -1) return fail;
+    } else if (at(i) != -1) {
+      return fail;
+    }
+    p[piece] = static_cast<std::uint16_t>(value);
+    ++piece;
+  }
+  if (compress) {
+    std::size_t swaps = piece - *compress;
+    piece = 7;
+    while (piece != 0 && swaps > 0) {
+      std::swap(p[piece], p[*compress + swaps - 1]);
+      --piece;
+      --swaps;
+    }
+  } else if (piece != 8) {
+    return fail;
+  }
+  return address;
+}
+
+std::expected<Host, std::string_view> parse_host(std::string_view input, bool opaque) {
+  if (!input.empty() && input.front() == '[') {
+    if (input.size() < 2 || input.back() != ']') return std::unexpected(kInvalidIpv6);
+    auto v6 = parse_ipv6(input.substr(1, input.size() - 2));
+    if (!v6) return std::unexpected(v6.error());
+    return *v6;
+  }
+  if (opaque) return parse_opaque_host(input);
+  const std::string domain = unicode::decode_lossy(percent_decode(input));
+  // A forbidden ASCII character is reported as such even when the rest of
+  // the name would need the international conversion.
+  for (char c : domain) {
+    if (is_forbidden_domain_code_point(static_cast<unsigned char>(c)))
+      return std::unexpected(kInvalidDomainCharacter);
+  }
+  auto ascii = domain_to_ascii(domain);
+  if (!ascii) return std::unexpected(ascii.error());
+  if (ascii->empty()) return std::unexpected(kEmptyHost);
+  for (char c : *ascii) {
+    if (is_forbidden_domain_code_point(static_cast<unsigned char>(c)))
+      return std::unexpected(kInvalidDomainCharacter);
+  }
+  if (ends_in_a_number(*ascii)) {
+    auto v4 = parse_ipv4(*ascii);
+    if (!v4) return std::unexpected(v4.error());
+    return *v4;
+  }
+  return Domain{std::move(*ascii)};
+}
+
+std::string to_string(const Ipv4Address& address) {
+  const auto v = address.value;
+  return std::to_string(v >> 24) + '.' + std::to_string((v >> 16) & 0xFF) + '.' +
+         std::to_string((v >> 8) & 0xFF) + '.' + std::to_string(v & 0xFF);
+}
+
+std::string to_string(const Ipv6Address& address) {
+  const auto& p = address.pieces;
+  // The first longest run of two or more zero pieces is written "::".
+  std::size_t best_start = 8, best_length = 1;
+  for (std::size_t i = 0; i < 8;) {
+    if (p[i] != 0) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < 8 && p[j] == 0) ++j;
+    if (j - i > best_length) {
+      best_start = i;
+      best_length = j - i;
+    }
+    i = j;
+  }
+  std::string out;
+  bool ignore_zero = false;
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (ignore_zero && p[i] == 0) continue;
+    ignore_zero = false;
+    if (i == best_start) {
+      out += i == 0 ? "::" : ":";
+      ignore_zero = true;
+      continue;
+    }
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "%x", static_cast<unsigned>(p[i]));
+    out += buffer;
+    if (i != 7) out += ':';
+  }
+  return out;
+}
+
+std::string to_string(const IpAddress& address) {
+  return std::visit([](const auto& a) { return to_string(a); }, address);
+}
+
+std::string serialize_host(const Host& host) {
+  if (const auto* d = std::get_if<Domain>(&host)) return d->text;
+  if (const auto* v4 = std::get_if<Ipv4Address>(&host)) return to_string(*v4);
+  return '[' + to_string(std::get<Ipv6Address>(host)) + ']';
+}
+
+bool is_private_address(const IpAddress& address) noexcept {
+  if (const auto* v4 = std::get_if<Ipv4Address>(&address)) return is_private_ipv4(v4->value);
+  const auto& v6 = std::get<Ipv6Address>(address);
+  // A mapped address reaches its IPv4 peer, so it is judged as that address
+  // (the mapped unspecified address, too, reaches this machine).
+  if (const auto mapped = mapped_ipv4(v6)) return is_private_ipv4(*mapped);
+  const auto& p = v6.pieces;
+  const bool zero_prefix = std::all_of(p.begin(), p.begin() + 7, [](auto x) { return x == 0; });
+  if (zero_prefix && (p[7] == 0 || p[7] == 1)) return true;  // :: and ::1
+  if ((p[0] & 0xFE00) == 0xFC00) return true;                 // fc00::/7
+  if ((p[0] & 0xFFC0) == 0xFE80) return true;                 // fe80::/10
+  return false;
+}
+
+bool is_loopback_address(const IpAddress& address) noexcept {
+  if (const auto* v4 = std::get_if<Ipv4Address>(&address)) return in_net(v4->value, 0x7F000000u, 8);
+  const auto& v6 = std::get<Ipv6Address>(address);
+  if (const auto mapped = mapped_ipv4(v6)) return in_net(*mapped, 0x7F000000u, 8);
+  return v6 == Ipv6Address{{0, 0, 0, 0, 0, 0, 0, 1}};
+}
+
+bool is_private_host(std::string_view host) {
+  // The two metadata names that cloud instances answer on (Google's short
+  // and long forms); the other providers' services sit at link-local addresses.
+  if (host == "localhost" || host == "metadata.goog" || host == "metadata.google.internal")
+    return true;
+  if (host.find(':') != std::string_view::npos) {
+    const auto v6 = parse_ipv6(host);
+    return v6 && is_private_address(*v6);
+  }
+  if (host.empty() || !std::all_of(host.begin(), host.end(),
+                                   [](char c) { return ascii::is_digit(c) || c == '.'; }))
+    return false;
+  const auto v4 = parse_ipv4(host);
+  return v4 && is_private_address(*v4);
+}
+
+std::expected<IpAddress, std::string_view> address_of(const sockaddr* address) {
+  if (address == nullptr) return std::unexpected("no address");
+  if (address->sa_family == AF_INET) {
+    sockaddr_in in;
+    std::memcpy(&in, address, sizeof in);
+    return Ipv4Address{ntohl(in.sin_addr.s_addr)};
+  }
+  if (address->sa_family == AF_INET6) {
+    sockaddr_in6 in6;
+    std::memcpy(&in6, address, sizeof in6);
+    Ipv6Address out;
+    for (int i = 0; i < 8; ++i)
+      out.pieces[i] = static_cast<std::uint16_t>((in6.sin6_addr.s6_addr[2 * i] << 8) |
+                                                  in6.sin6_addr.s6_addr[2 * i + 1]);
+    return out;
+  }
+  return std::unexpected("not an internet address");
+}
+
+}  // namespace vormell::net

@@ -1,0 +1,84 @@
+#include "core/base/temp.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <system_error>
+#include <utility>
+
+#include "core/base/error.hpp"
+
+namespace vormell {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string random_name_part() {
+  static constexpr char alphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 rng{std::random_device{}()};
+  std::uniform_int_distribution<int> pick(0, 61);
+  std::string out(6, '\0');
+  for (char& c : out) c = alphabet[pick(rng)];
+  return out;
+}
+
+// Tries fresh names until `create` makes one (it returns a descriptor or 0 on
+// success, -1 with errno set on failure); a name that exists is never reused.
+template <class Create>
+std::expected<std::pair<fs::path, int>, TempFailure> create_new(std::string_view suffix, Create create) {
+  std::error_code ec;
+  const fs::path dir = fs::temp_directory_path(ec);
+  if (ec) return std::unexpected(TempFailure{ec.message(), {}});
+  fs::path path;
+  for (int attempt = 0; attempt < 65536; ++attempt) {
+    path = dir / (".tmp" + random_name_part() + std::string(suffix));
+    const int made = create(path);
+    if (made >= 0) return std::pair{std::move(path), made};
+    if (errno != EEXIST) return std::unexpected(TempFailure{system_error_text(errno), path.string()});
+  }
+  return std::unexpected(TempFailure{"too many temporary files exist", dir.string()});
+}
+
+}  // namespace
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : path_(std::exchange(other.path_, {})), fd_(std::exchange(other.fd_, -1)) {}
+
+TempFile::~TempFile() {
+  close();
+  if (!path_.empty()) ::unlink(path_.c_str());  // a failed removal is ignored
+}
+
+int TempFile::close() noexcept {
+  if (fd_ < 0) return 0;
+  const int rc = ::close(std::exchange(fd_, -1));
+  return rc == 0 ? 0 : errno;
+}
+
+TempDir::TempDir(TempDir&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+
+TempDir::~TempDir() {
+  if (path_.empty()) return;
+  std::error_code ignored;  // errors of the removal are of no use to anyone
+  fs::remove_all(path_, ignored);
+}
+
+std::expected<TempFile, TempFailure> make_temp_file(std::string_view suffix) {
+  auto made = create_new(suffix, [](const fs::path& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  });
+  if (!made) return std::unexpected(std::move(made.error()));
+  return TempFile(std::move(made->first), made->second);
+}
+
+std::expected<TempDir, TempFailure> make_temp_dir() {
+  auto made = create_new({}, [](const fs::path& path) { return ::mkdir(path.c_str(), 0700); });
+  if (!made) return std::unexpected(std::move(made.error()));
+  return TempDir(std::move(made->first));
+}
+
+}  // namespace vormell

@@ -1,0 +1,58 @@
+// Private temporary files and directories: created new under the system's
+// temporary directory (never opening a name that exists, so nothing else's
+// file or link is written through), owner-only, and removed with their handle.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vormell {
+
+// Why a temporary file or directory could not be made, and the path the
+// failure concerns (empty when the temporary directory itself is unknown).
+struct TempFailure {
+  std::string why;
+  std::string path;
+};
+
+// A new file, open for writing; closed and removed when the handle ends.
+class TempFile {
+ public:
+  TempFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+  TempFile(TempFile&& other) noexcept;
+  TempFile& operator=(TempFile&&) = delete;
+  ~TempFile();
+
+  const std::filesystem::path& path() const { return path_; }
+  int fd() const { return fd_; }
+  // Closes the descriptor; 0, or the errno value of a failed close.
+  int close() noexcept;
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+};
+
+// A new directory; removed with its content when the handle ends.
+class TempDir {
+ public:
+  explicit TempDir(std::filesystem::path path) : path_(std::move(path)) {}
+  TempDir(TempDir&& other) noexcept;
+  TempDir& operator=(TempDir&&) = delete;
+  ~TempDir();
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// ".tmpXXXXXX" followed by `suffix`, mode 0600.
+[[nodiscard]] std::expected<TempFile, TempFailure> make_temp_file(std::string_view suffix = {});
+
+// ".tmpXXXXXX", mode 0700.
+[[nodiscard]] std::expected<TempDir, TempFailure> make_temp_dir();
+
+}  // namespace vormell

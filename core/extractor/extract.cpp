@@ -1,0 +1,79 @@
+#include "core/extractor/extract.hpp"
+
+#include <utility>
+
+#include "core/base/log.hpp"
+#include "core/base/unicode.hpp"
+#include "core/extractor/cleanup.hpp"
+#include "core/extractor/docx.hpp"
+#include "core/extractor/html.hpp"
+#include "core/extractor/kind.hpp"
+#include "core/extractor/limits.hpp"
+#include "core/extractor/ocr.hpp"
+#include "core/extractor/pdf.hpp"
+#include "core/extractor/spreadsheet.hpp"
+#include "core/extractor/step.hpp"
+#include "core/extractor/text_file.hpp"
+
+namespace vormell::extractor {
+
+namespace {
+
+// A PDF's text: the better of the two text layers, or OCR when both are
+// short, or when the chosen one is not readable text.
+Result<std::string> pdf_text(const std::string& path) {
+  std::string chosen;
+  try {
+    chosen = chosen_pdf_text(path);
+  } catch (...) {
+    // Both candidates are lost; the scan reader may still find the text.
+  }
+  if (trimmed_char_count(chosen) < kShortPdfText) return ocr_short_text(std::move(chosen), path);
+  if (!text_layer_unreadable(chosen)) return chosen;
+  // The page images still show the text. Without OCR the layer is all there
+  // is, so it is kept rather than failing a document that has text.
+  auto ocr = ocr_task(path);
+  if (ocr && !unicode::is_blank(*ocr)) return std::move(*ocr);
+  log::debug(log::kExtractorTarget, "PDF text layer looks unreadable and OCR gave no text; keeping the text layer",
+             {{"error", ocr ? std::string() : ocr.error().message()}});
+  return chosen;
+}
+
+Result<std::string> raw_text(const std::string& path, InputKind kind) {
+  switch (kind) {
+    case InputKind::Docx:
+      return guarded_step("DOCX reading", [&] { return extract_docx_text(path); });
+    case InputKind::Spreadsheet:
+      return guarded_step("spreadsheet reading", [&] { return extract_spreadsheet_text(path); });
+    case InputKind::Txt:
+      return guarded_step("text file reading", [&] { return read_text_file(path, kind); });
+    case InputKind::Html:
+      return guarded_step("HTML reading", [&]() -> Result<std::string> {
+        auto html = read_text_file(path, kind);
+        if (!html) return html;
+        return html_to_text(*html);
+      });
+    case InputKind::Pdf:
+      return pdf_text(path);
+    case InputKind::Url:
+      break;
+  }
+  return fail(ConvertError::extraction("Use extract_text_from_url() for URL inputs"));
+}
+
+}  // namespace
+
+Result<std::string> extract_file_text(std::string_view path_text, std::uint64_t max_chars) {
+  auto kind = detect_input_kind_of_path(path_text);
+  if (!kind) return fail(std::move(kind.error()));
+  // Refused before the file system is touched: a URL is never a file name here.
+  if (*kind == InputKind::Url) return fail(ConvertError::extraction("Use extract_text_from_url() for URL inputs"));
+
+  const std::string path(path_text);
+  if (auto size = check_file_size(path, *kind); !size) return fail(std::move(size.error()));
+  auto text = raw_text(path, *kind);
+  if (!text) return fail(std::move(text.error()));
+  return clean_and_truncate_text(*text, max_chars);
+}
+
+}  // namespace vormell::extractor

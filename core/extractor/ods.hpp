@@ -1,0 +1,12 @@
+// OpenDocument spreadsheets.
+#pragma once
+
+#include <string_view>
+
+#include "core/extractor/spreadsheet.hpp"
+
+namespace vormell::extractor {
+
+WorkbookResult read_ods_workbook(std::string_view path, WorkbookText& out);
+
+}  // namespace vormell::extractor

@@ -1,0 +1,205 @@
+#include "core/extractor/pdf.hpp"
+
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-global.h>
+#include <poppler/cpp/poppler-page.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include "core/base/log.hpp"
+#include "core/base/unicode.hpp"
+#include "core/extractor/process.hpp"
+
+namespace vormell::extractor {
+
+namespace {
+
+void forward_poppler_message(const std::string& message, void*) {
+  log::trace(log::kExtractorTarget, "poppler: " + message);
+}
+
+// Poppler prints its complaints about damaged files to standard error unless
+// told otherwise; they belong in our log, where they are dropped by default.
+void route_poppler_messages() {
+  static const bool routed = [] {
+    poppler::set_debug_error_function(&forward_poppler_message, nullptr);
+    return true;
+  }();
+  (void)routed;
+}
+
+void append_utf8_bytes(std::string& out, const poppler::byte_array& bytes) {
+  std::string_view view(bytes.data(), bytes.size());
+  if (unicode::is_valid_utf8(view)) out.append(view);
+  else out += unicode::decode_lossy(view);
+}
+
+struct Extracted {
+  std::string text;
+  std::string error;  // set when the extractor refused the file
+};
+
+using Document = std::unique_ptr<poppler::document>;
+
+Document open_document(const std::string& path) { return Document(poppler::document::load_from_file(path)); }
+
+// The text of pages [first, last) of `doc`, each ended by a line break.
+std::string pages_text(poppler::document& doc, int first, int last) {
+  std::string out;
+  for (int i = first; i < last; ++i) {
+    std::unique_ptr<poppler::page> page(doc.create_page(i));
+    if (!page) continue;
+    // Reading order without layout padding: the same layout pdftotext gives
+    // by default, so the two candidates' lengths are comparable.
+    append_utf8_bytes(out, page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8());
+    if (!out.empty() && out.back() != '\n') out += '\n';
+  }
+  return out;
+}
+
+// Long documents are read in page ranges on a few threads, each with its own
+// copy of the document (one poppler document is not to be shared between
+// threads), so the built-in pass stays within the time pdftotext takes.
+constexpr int kPagesPerThread = 4;
+constexpr unsigned kMaxThreads = 4;
+
+Extracted builtin_text(const std::string& path) {
+  route_poppler_messages();
+  Document doc = open_document(path);
+  if (!doc) return {{}, "the file could not be opened as a PDF (damaged, encrypted or not a PDF)"};
+  if (doc->is_locked()) return {{}, "the document is locked by a password"};
+  const int pages = doc->pages();
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  const auto by_pages = static_cast<unsigned>(std::max(1, pages / kPagesPerThread));
+  const int ranges = static_cast<int>(std::min({kMaxThreads, hardware, by_pages}));
+  if (ranges <= 1) return {pages_text(*doc, 0, pages), {}};
+
+  std::vector<std::string> parts(static_cast<std::size_t>(ranges));
+  std::vector<char> failed(parts.size(), 0);
+  const auto bounds = [&](int r) { return std::pair{pages * r / ranges, pages * (r + 1) / ranges}; };
+  const auto read_range = [&](int r) {
+    try {
+      Document own = open_document(path);
+      if (!own) throw std::runtime_error("document could not be opened again");
+      const auto [first, last] = bounds(r);
+      parts[static_cast<std::size_t>(r)] = pages_text(*own, first, last);
+    } catch (...) {
+      failed[static_cast<std::size_t>(r)] = 1;
+    }
+  };
+  std::vector<std::thread> helpers;
+  helpers.reserve(parts.size());
+  for (int r = 1; r < ranges; ++r) {
+    try {
+      helpers.emplace_back(read_range, r);
+    } catch (...) {
+      read_range(r);  // no thread to be had: read it here
+    }
+  }
+  try {
+    const auto [first, last] = bounds(0);
+    parts[0] = pages_text(*doc, first, last);
+  } catch (...) {
+    failed[0] = 1;
+  }
+  for (auto& t : helpers) t.join();
+  // A range that failed means the extractor failed on this document.
+  if (std::find(failed.begin(), failed.end(), 1) != failed.end()) throw std::runtime_error("page range failed");
+
+  Extracted out;
+  for (const auto& part : parts) out.text += part;
+  return out;
+}
+
+}  // namespace
+
+std::size_t trimmed_char_count(std::string_view text) noexcept {
+  return unicode::char_count(unicode::trim(text));
+}
+
+bool text_layer_unreadable(std::string_view text) noexcept {
+  std::size_t visible = 0, control = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = unicode::next_code_point(text, i);
+    if (unicode::is_white_space(c)) continue;
+    ++visible;
+    if (c < 0x20) ++control;
+  }
+  return control * 20 > visible;
+}
+
+std::string builtin_pdf_text_task(const std::string& path) noexcept {
+  try {
+    Extracted got = builtin_text(path);
+    if (!got.error.empty())
+      log::debug(log::kExtractorTarget, "built-in PDF extractor failed: " + got.error + "; trying pdftotext and OCR");
+    return std::move(got.text);
+  } catch (...) {
+    try {
+      log::debug(log::kExtractorTarget,
+                 "built-in PDF extractor crashed (likely a font with an unsupported encoding); "
+                 "trying pdftotext and OCR");
+    } catch (...) {
+    }
+    return {};
+  }
+}
+
+std::optional<std::string> run_pdftotext(std::string_view path) {
+  if (!unicode::is_valid_utf8(path)) return std::nullopt;
+  auto run = run_program("pdftotext", {path_argument(path), "-"}, ChildStreams::CaptureOutput);
+  if (!run || !run->status.success()) return std::nullopt;
+  std::string text = unicode::is_valid_utf8(run->output) ? std::move(run->output)
+                                                          : unicode::decode_lossy(run->output);
+  if (unicode::is_blank(text)) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string> pdftotext_task(const std::string& path) noexcept {
+  try {
+    return run_pdftotext(path);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::string choose_pdf_text(std::string builtin, std::size_t builtin_chars, std::string pdftotext) {
+  const std::uint64_t b = builtin_chars;
+  const std::uint64_t p = trimmed_char_count(pdftotext);
+  const bool builtin_wins = b >= kShortPdfText && (p < kShortPdfText || p * 100 < b * 75);
+  const log::Field fields[] = {{"builtin_chars", std::to_string(b)}, {"pt_chars", std::to_string(p)}};
+  if (builtin_wins) {
+    log::debug(log::kExtractorTarget, "built-in PDF extractor preferred: pdftotext output insufficient",
+               {fields[0], fields[1]});
+    return builtin;
+  }
+  log::debug(log::kExtractorTarget, "pdftotext preferred over the built-in PDF extractor", {fields[0], fields[1]});
+  return pdftotext;
+}
+
+std::string chosen_pdf_text(const std::string& path) {
+  // pdftotext reads the file in a child process while the built-in extractor
+  // reads it here: the two passes cost about the same, and overlapping them
+  // keeps a PDF's text close to the cost of one pass.
+  std::optional<std::string> external;
+  std::thread helper;
+  try {
+    helper = std::thread([&] { external = pdftotext_task(path); });
+  } catch (...) {
+  }
+  std::string builtin = builtin_pdf_text_task(path);
+  if (helper.joinable()) helper.join();
+  else external = pdftotext_task(path);
+
+  if (!external) return builtin;
+  const std::size_t builtin_chars = trimmed_char_count(builtin);
+  return choose_pdf_text(std::move(builtin), builtin_chars, std::move(*external));
+}
+
+}  // namespace vormell::extractor

@@ -1,0 +1,44 @@
+// PDF text from two independent readers, the built-in extractor and the
+// pdftotext program, and the choice between them by length.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vormell::extractor {
+
+// Below this many characters (trimmed) a candidate text is short.
+inline constexpr std::size_t kShortPdfText = 200;
+
+// The characters of `text` after trimming white space at both ends.
+std::size_t trimmed_char_count(std::string_view text) noexcept;
+
+// True when the text layer is not the document's text: fonts without a
+// character map make readers print glyph numbers, which turn spaces into
+// control characters (U+0003) and letters into other letters. More than one
+// in twenty visible characters being such a control character gives it away;
+// real text has none.
+bool text_layer_unreadable(std::string_view text) noexcept;
+
+// The whole document's text from the built-in extractor, pages in order.
+// Empty when the extractor fails or throws; the process always goes on.
+std::string builtin_pdf_text_task(const std::string& path) noexcept;
+
+// The output of `pdftotext PATH -`, decoded leniently; absent when the
+// program cannot be started, exits unsuccessfully or prints only white space.
+std::optional<std::string> run_pdftotext(std::string_view path);
+
+// `run_pdftotext`, with any failure of our own making the text absent.
+std::optional<std::string> pdftotext_task(const std::string& path) noexcept;
+
+// The built-in text wins only when it is long (200 characters or more) and
+// the pdftotext text is short or under three quarters of its length.
+std::string choose_pdf_text(std::string builtin, std::size_t builtin_chars, std::string pdftotext);
+
+// Both candidates of `path` and the choice between them (the built-in text
+// alone when pdftotext gives none).
+std::string chosen_pdf_text(const std::string& path);
+
+}  // namespace vormell::extractor

@@ -1,0 +1,181 @@
+#include "core/extractor/spreadsheet.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "core/base/unicode.hpp"
+#include "core/extractor/ods.hpp"
+#include "core/extractor/xls.hpp"
+#include "core/extractor/xlsb.hpp"
+#include "core/extractor/xlsx.hpp"
+
+namespace vormell::extractor {
+
+WorkbookFailure text_bound_failure(std::string_view layer) {
+  return {std::string(layer) + "the workbook's text passes 1 GiB", true};
+}
+
+bool WorkbookText::add(std::uint32_t row, std::uint32_t col, std::string_view text) {
+  if (text.empty()) return true;
+  bytes_ += text.size() + 1;
+  if (bytes_ > kMaxWorkbookTextBytes) return false;
+  cells_.push_back({row, col, pool_.size(), text.size()});
+  pool_.append(text);
+  return true;
+}
+
+void WorkbookText::end_sheet() {
+  std::stable_sort(cells_.begin(), cells_.end(), [](const Cell& a, const Cell& b) {
+    return a.row != b.row ? a.row < b.row : a.col < b.col;
+  });
+  for (std::size_t i = 0; i < cells_.size(); ++i) {
+    const bool row_start = i == 0 || cells_[i].row != cells_[i - 1].row;
+    if (!row_start) out_ += '\t';
+    out_.append(pool_, cells_[i].offset, cells_[i].size);
+    if (i + 1 == cells_.size() || cells_[i + 1].row != cells_[i].row) out_ += '\n';
+  }
+  cells_.clear();
+  pool_.clear();
+}
+
+std::string WorkbookText::take() {
+  std::string out = std::move(out_);
+  if (!unicode::is_valid_utf8(out)) out = unicode::decode_lossy(out);
+  return out;
+}
+
+std::string number_text(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+  const std::size_t e = sci.find('e');
+  std::string_view mantissa = sci.substr(0, e);
+  int exponent = 0;
+  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+  std::string out;
+  if (mantissa.starts_with('-')) {
+    out += '-';
+    mantissa.remove_prefix(1);
+  }
+  std::string digits;
+  for (const char c : mantissa)
+    if (c != '.') digits += c;
+  // The value is 0.DIGITS times ten to the power (exponent + 1).
+  const int point = exponent + 1;
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point) - digits.size(), '0');
+  } else {
+    out.append(digits, 0, static_cast<std::size_t>(point));
+    out += '.';
+    out.append(digits, static_cast<std::size_t>(point));
+  }
+  return out;
+}
+
+std::string_view error_code_text(std::uint8_t code) {
+  switch (code) {
+    case 0x00: return "#NULL!";
+    case 0x07: return "#DIV/0!";
+    case 0x0F: return "#VALUE!";
+    case 0x17: return "#REF!";
+    case 0x1D: return "#NAME?";
+    case 0x24: return "#NUM!";
+    case 0x2A: return "#N/A";
+    case 0x2B: return "#DATA!";
+    default: return "";
+  }
+}
+
+double rk_number(std::uint32_t rk) {
+  double d;
+  if (rk & 2) {
+    d = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+  } else {
+    const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFC) << 32;
+    std::memcpy(&d, &bits, sizeof d);
+  }
+  return (rk & 1) ? d / 100 : d;
+}
+
+std::uint16_t le_u16(std::string_view b, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+std::uint32_t le_u32(std::string_view b, std::size_t at) {
+  return static_cast<std::uint32_t>(le_u16(b, at)) | static_cast<std::uint32_t>(le_u16(b, at + 2)) << 16;
+}
+
+double le_f64(std::string_view b, std::size_t at) {
+  const std::uint64_t bits = static_cast<std::uint64_t>(le_u32(b, at)) | static_cast<std::uint64_t>(le_u32(b, at + 4)) << 32;
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+std::string utf16le_text(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  const std::size_t units = bytes.size() / 2;
+  for (std::size_t i = 0; i < units; ++i) {
+    char32_t c = le_u16(bytes, i * 2);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
+      const char32_t low = le_u16(bytes, i * 2 + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    unicode::append_utf8(out, (c >= 0xD800 && c <= 0xDFFF) ? char32_t{0xFFFD} : c);
+  }
+  return out;
+}
+
+namespace {
+
+using Reader = WorkbookResult (*)(std::string_view path, WorkbookText& out);
+
+// The extension of the last path component, as it stands (no case folding).
+std::string_view extension_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return name.substr(dot + 1);
+}
+
+Reader reader_for(std::string_view ext) {
+  if (ext == "xls" || ext == "xla") return read_xls_workbook;
+  if (ext == "xlsx" || ext == "xlsm" || ext == "xlam") return read_xlsx_workbook;
+  if (ext == "xlsb") return read_xlsb_workbook;
+  if (ext == "ods") return read_ods_workbook;
+  return nullptr;
+}
+
+}  // namespace
+
+Result<std::string> extract_spreadsheet_text(std::string_view path) {
+  WorkbookText text;
+  if (const Reader reader = reader_for(extension_of(path))) {
+    const WorkbookResult result = reader(path, text);
+    if (!result) return fail(ConvertError::extraction("xlsx open failed: " + result.error().text));
+    return text.take();
+  }
+  for (const Reader reader : {read_xls_workbook, read_xlsx_workbook, read_xlsb_workbook, read_ods_workbook}) {
+    WorkbookText attempt;
+    const WorkbookResult result = reader(path, attempt);
+    if (result) return attempt.take();
+    if (result.error().opened) return fail(ConvertError::extraction("xlsx open failed: " + result.error().text));
+  }
+  return fail(ConvertError::extraction("xlsx open failed: Cannot detect file format"));
+}
+
+}  // namespace vormell::extractor

@@ -1,0 +1,193 @@
+#include "core/extractor/web.hpp"
+
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "core/base/unicode.hpp"
+#include "core/base/url.hpp"
+#include "core/extractor/html.hpp"
+
+namespace vormell::extractor {
+namespace {
+
+ConvertError private_address() {
+  return ConvertError::extraction("URL points to a private/reserved address");
+}
+
+ConvertError get_failed(std::string what) { return ConvertError::extraction("HTTP GET failed: " + what); }
+
+using Addresses = std::expected<std::vector<net::IpAddress>, std::string>;
+using Clock = std::chrono::steady_clock;
+
+Addresses system_resolve(const std::string& host, std::uint16_t) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (rc != 0) return std::unexpected(std::string("could not resolve host: ") + gai_strerror(rc));
+  const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owned(found, &freeaddrinfo);
+  std::vector<net::IpAddress> addresses;
+  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    auto address = net::address_of(a->ai_addr);
+    if (address && std::find(addresses.begin(), addresses.end(), *address) == addresses.end())
+      addresses.push_back(*address);
+  }
+  return addresses;
+}
+
+// The look-up, waited for until `deadline` at most. A blocking resolver
+// cannot be interrupted, so it runs on a thread of its own that shares what it
+// works on with the waiter: an abandoned look-up goes on to its end and then
+// frees it, with nobody waiting.
+Addresses resolve_until(const Resolver& resolve, const std::string& host, std::uint16_t port,
+                        Clock::time_point deadline) {
+  struct Lookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::optional<Addresses> answer;
+    std::exception_ptr failure;
+  };
+  const auto lookup = std::make_shared<Lookup>();
+  try {
+    std::thread([lookup, resolve, host, port] {
+      std::optional<Addresses> answer;
+      std::exception_ptr failure;
+      try {
+        answer = resolve(host, port);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      const std::lock_guard lock(lookup->mutex);
+      lookup->answer = std::move(answer);
+      lookup->failure = failure;
+      lookup->finished = true;
+      lookup->done.notify_one();
+    }).detach();
+  } catch (const std::system_error& e) {
+    return std::unexpected(std::string("could not resolve host: ") + e.what());
+  }
+  std::unique_lock lock(lookup->mutex);
+  if (!lookup->done.wait_until(lock, deadline, [&] { return lookup->finished; }))
+    return std::unexpected(std::string("could not resolve host: timed out"));
+  // A resolver that threw fails the fetch as it would have on this thread.
+  if (lookup->failure) std::rethrow_exception(lookup->failure);
+  return std::move(*lookup->answer);
+}
+
+std::string pin_text(const std::string& host, std::uint16_t port, const std::vector<net::IpAddress>& addresses) {
+  std::string pin = host + ':' + std::to_string(port) + ':';
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    if (i > 0) pin += ',';
+    if (std::holds_alternative<net::Ipv6Address>(addresses[i])) {
+      pin += '[' + net::to_string(addresses[i]) + ']';
+    } else {
+      pin += net::to_string(addresses[i]);
+    }
+  }
+  return pin;
+}
+
+}  // namespace
+
+const http::Client& shared_http_client() {
+  static const http::Client client(http::ClientSettings{std::chrono::seconds(60), {}},
+                                   "shared HTTP client");
+  return client;
+}
+
+Result<std::string> extract_text_from_url(std::string_view text, const FetchPolicy& policy) {
+  const auto started = Clock::now();
+  auto url = net::parse_url(text);
+  if (!url) return fail(ConvertError::extraction("Invalid URL: " + std::string(url.error())));
+  const auto* domain = url->host ? std::get_if<net::Domain>(&*url->host) : nullptr;
+  if (!url->host || (domain != nullptr && domain->text.empty()))
+    return fail(ConvertError::extraction("URL has no host"));
+
+  const auto refused = [&](const net::IpAddress& a) {
+    return net::is_private_address(a) && !(policy.allow_loopback && net::is_loopback_address(a));
+  };
+  if (domain != nullptr) {
+    if (net::is_private_host(domain->text) && !(policy.allow_loopback && domain->text == "localhost"))
+      return fail(private_address());
+  } else {
+    const net::IpAddress address = std::holds_alternative<net::Ipv4Address>(*url->host)
+                                  ? net::IpAddress(std::get<net::Ipv4Address>(*url->host))
+                                  : net::IpAddress(std::get<net::Ipv6Address>(*url->host));
+    if (refused(address)) return fail(private_address());
+  }
+
+  const http::Client& client = policy.client != nullptr ? *policy.client : shared_http_client();
+  // What goes on the wire is the URL as read and checked here, never the
+  // caller's text, which another parser might read differently.
+  const std::string wire = net::serialize_url(*url, false);
+  if (url->scheme != "http" && url->scheme != "https")
+    return fail(get_failed("builder error for url (" + wire + ")"));
+  const std::string sending = "error sending request for url (" + wire + "): ";
+
+  http::Request request;
+  request.url = wire;
+  request.max_body = kMaxPageBytes;
+  request.direct = true;  // a proxy would hide the address we connect to
+  request.allow_address = [&](const sockaddr* sa) {
+    const auto address = net::address_of(sa);
+    return address && !refused(*address);
+  };
+  // The client's time-out is the budget of the whole fetch: the name look-up
+  // spends from it, and the request gets what is left.
+  const std::chrono::milliseconds budget = client.settings().total_timeout;
+  const auto deadline = started + budget;
+  if (domain != nullptr) {
+    // A name is as private as any address it resolves to; the connection is
+    // then held to the addresses checked, so a second answer cannot differ.
+    const std::uint16_t port = url->port_or_default().value_or(0);
+    const Resolver resolve = policy.resolve ? policy.resolve : Resolver(system_resolve);
+    auto addresses =
+        budget.count() > 0 ? resolve_until(resolve, domain->text, port, deadline) : resolve(domain->text, port);
+    if (!addresses) return fail(get_failed(sending + addresses.error()));
+    if (addresses->empty()) return fail(get_failed(sending + "could not resolve host: no address"));
+    if (std::any_of(addresses->begin(), addresses->end(), refused)) return fail(private_address());
+    request.pinned_addresses.push_back(pin_text(domain->text, port, *addresses));
+  }
+  if (budget.count() > 0) {
+    // Whole milliseconds: a time-out of 0 would mean none at all.
+    request.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (request.timeout.count() <= 0) return fail(get_failed(sending + "could not resolve host: timed out"));
+  }
+
+  auto response = client.send(request);
+  if (!response) {
+    const auto& f = response.error();
+    using Kind = http::Failure::Kind;
+    switch (f.kind) {
+      case Kind::AddressRefused:
+        return fail(private_address());
+      case Kind::TooLarge:
+        return fail(ConvertError::extraction("URL response too large (" + std::to_string(f.size) +
+                                             " bytes, limit 50 MB)"));
+      case Kind::Unsupported:
+        return fail(get_failed("builder error for url (" + wire + "): " + f.message));
+      case Kind::Transport:
+        if (f.in_body)
+          return fail(ConvertError::extraction("response body failed: error reading body for url (" +
+                                               wire + "): " + f.message));
+        return fail(get_failed(sending + f.message));
+    }
+  }
+  // Whatever the status or the declared type and charset, the body is read
+  // as UTF-8 HTML.
+  return html_to_text(unicode::decode_lossy(response->body));
+}
+
+}  // namespace vormell::extractor

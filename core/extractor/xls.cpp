@@ -1,0 +1,469 @@
+#include "core/extractor/xls.hpp"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "core/base/unicode.hpp"
+
+// The workbook is read from its records here rather than through freexl:
+// besides giving booleans as integers, passing over error cells and formula
+// results and turning dates into calendar text, freexl 1.0.6 reads outside
+// its buffers while opening some damaged files, and a workbook is outside
+// input. BIFF8 (Excel 97 and later) and BIFF5/7 (Excel 5 and 95) are read;
+// older versions are refused.
+
+namespace vormell::extractor {
+
+namespace {
+
+constexpr std::string_view kLayer = "Xls error: ";
+
+// ---- The compound file: just enough to find the workbook stream ----
+
+constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
+
+struct Cfb {
+  const std::string& file;
+  std::size_t sector_size = 512;
+  std::vector<std::uint32_t> fat;
+
+  std::size_t sector_offset(std::uint32_t id) const { return (std::size_t{id} + 1) * sector_size; }
+
+  // The bytes of the chain starting at `start`, `size` of them at most
+  // (all when `size` is zero); nullopt when the chain is broken or loops.
+  std::optional<std::string> chain(std::uint32_t start, std::size_t size, const std::vector<std::uint32_t>& table,
+                                   std::size_t unit, const std::string& source, std::size_t base) const {
+    std::string out;
+    std::uint32_t id = start;
+    // A sector seen twice is a loop: without this a crafted table could make
+    // one sector repeat until memory runs out.
+    std::vector<bool> seen(table.size());
+    while (id != kEndOfChain && (size == 0 || out.size() < size)) {
+      if (id >= table.size() || seen[id]) return std::nullopt;
+      seen[id] = true;
+      const std::size_t at = base + std::size_t{id} * unit;
+      if (at + unit > source.size()) {
+        if (at >= source.size()) return std::nullopt;
+        out.append(source, at, source.size() - at);  // a short last sector
+      } else {
+        out.append(source, at, unit);
+      }
+      id = table[id];
+    }
+    if (size != 0) {
+      if (out.size() < size) return std::nullopt;
+      out.resize(size);
+    }
+    return out;
+  }
+};
+
+// The workbook stream, or a reason why it cannot be had.
+std::expected<std::string, std::string> workbook_stream(const std::string& file) {
+  Cfb cfb{file, 512, {}};
+  const unsigned shift = le_u16(file, 0x1E);
+  if (shift != 9 && shift != 12) return std::unexpected("invalid sector size");
+  cfb.sector_size = std::size_t{1} << shift;
+  const std::size_t per_sector = cfb.sector_size / 4;
+  const std::size_t sectors = file.size() / cfb.sector_size;  // header counts as one
+
+  std::vector<std::uint32_t> fat_sectors;
+  for (std::size_t i = 0; i < 109; ++i) {
+    const std::uint32_t id = le_u32(file, 0x4C + i * 4);
+    if (id >= 0xFFFFFFFA) break;
+    fat_sectors.push_back(id);
+  }
+  std::uint32_t difat = le_u32(file, 0x44);
+  for (std::size_t guard = 0; difat < 0xFFFFFFFA; ++guard) {
+    if (guard > sectors || cfb.sector_offset(difat) + cfb.sector_size > file.size())
+      return std::unexpected("broken sector allocation table");
+    const std::size_t at = cfb.sector_offset(difat);
+    for (std::size_t i = 0; i + 1 < per_sector; ++i) {
+      const std::uint32_t id = le_u32(file, at + i * 4);
+      if (id < 0xFFFFFFFA) fat_sectors.push_back(id);
+    }
+    difat = le_u32(file, at + (per_sector - 1) * 4);
+  }
+  for (const std::uint32_t id : fat_sectors) {
+    if (cfb.sector_offset(id) + cfb.sector_size > file.size()) return std::unexpected("broken sector allocation table");
+    const std::size_t at = cfb.sector_offset(id);
+    for (std::size_t i = 0; i < per_sector; ++i) cfb.fat.push_back(le_u32(file, at + i * 4));
+  }
+
+  const auto directory = cfb.chain(le_u32(file, 0x30), 0, cfb.fat, cfb.sector_size, file, cfb.sector_size);
+  if (!directory) return std::unexpected("broken directory");
+  std::uint32_t root_start = kEndOfChain, stream_start = kEndOfChain;
+  std::size_t root_size = 0, stream_size = 0;
+  bool found = false;
+  for (std::size_t at = 0; at + 128 <= directory->size(); at += 128) {
+    const std::uint8_t type = static_cast<std::uint8_t>((*directory)[at + 0x42]);
+    const std::size_t name_bytes = std::min<std::size_t>(le_u16(*directory, at + 0x40), 64);
+    std::string name;
+    for (std::size_t i = 0; i + 3 < name_bytes + 1; i += 2) name += static_cast<char>((*directory)[at + i]);
+    if (type == 5) {
+      root_start = le_u32(*directory, at + 0x74);
+      root_size = le_u32(*directory, at + 0x78);
+    } else if (type == 2 && !found && (name == "Workbook" || name == "Book")) {
+      stream_start = le_u32(*directory, at + 0x74);
+      stream_size = le_u32(*directory, at + 0x78);
+      found = true;
+    }
+  }
+  if (!found) return std::unexpected("no workbook stream");
+  if (stream_size >= le_u32(file, 0x38)) {
+    auto bytes = cfb.chain(stream_start, stream_size, cfb.fat, cfb.sector_size, file, cfb.sector_size);
+    if (!bytes) return std::unexpected("broken workbook stream");
+    return std::move(*bytes);
+  }
+  // Small streams live in the mini stream, in 64-byte sectors of their own table.
+  const auto mini_stream = cfb.chain(root_start, root_size, cfb.fat, cfb.sector_size, file, cfb.sector_size);
+  const auto mini_fat_bytes = cfb.chain(le_u32(file, 0x3C), 0, cfb.fat, cfb.sector_size, file, cfb.sector_size);
+  if (!mini_stream || !mini_fat_bytes) return std::unexpected("broken mini stream");
+  std::vector<std::uint32_t> mini_fat;
+  for (std::size_t at = 0; at + 4 <= mini_fat_bytes->size(); at += 4) mini_fat.push_back(le_u32(*mini_fat_bytes, at));
+  auto bytes = cfb.chain(stream_start, stream_size, mini_fat, 64, *mini_stream, 0);
+  if (!bytes) return std::unexpected("broken workbook stream");
+  return std::move(*bytes);
+}
+
+// ---- Records ----
+
+enum : std::uint16_t {
+  kFormula = 0x0006,
+  kEof = 0x000A,
+  kFilePass = 0x002F,
+  kContinue = 0x003C,
+  kCodePage = 0x0042,
+  kBoundSheet = 0x0085,
+  kMulRk = 0x00BD,
+  kRString = 0x00D6,
+  kSst = 0x00FC,
+  kLabelSst = 0x00FD,
+  kNumber = 0x0203,
+  kLabel = 0x0204,
+  kBoolErr = 0x0205,
+  kString = 0x0207,
+  kRk = 0x027E,
+  kBof = 0x0809,
+};
+
+template <class Visit>
+void for_each_record(std::string_view stream, std::size_t at, const Visit& visit) {
+  while (at + 4 <= stream.size()) {
+    const std::uint16_t type = le_u16(stream, at);
+    const std::size_t size = le_u16(stream, at + 2);
+    if (at + 4 + size > stream.size()) return;
+    if (!visit(type, stream.substr(at + 4, size))) return;
+    at += 4 + size;
+  }
+}
+
+// Eight-bit text in the workbook's code page (BIFF5), through iconv.
+class CodePage {
+ public:
+  explicit CodePage(std::uint16_t code_page) {
+    std::string name;
+    if (code_page == 1200 || code_page == 367 || code_page == 0) {
+      name = "CP1252";  // unset or nominal: the writers' usual Western default
+    } else if (code_page == 10000) {
+      name = "MACINTOSH";
+    } else if (code_page == 32769) {
+      name = "CP1252";
+    } else {
+      name = "CP" + std::to_string(code_page);
+    }
+    cd_ = iconv_open("UTF-8", name.c_str());
+  }
+  ~CodePage() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+  CodePage(const CodePage&) = delete;
+  CodePage& operator=(const CodePage&) = delete;
+
+  std::string decode(std::string_view bytes) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) return unicode::decode_lossy(bytes);
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::string out(bytes.size() * 4 + 8, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t in_left = bytes.size();
+    char* dst = out.data();
+    std::size_t out_left = out.size();
+    while (in_left > 0) {
+      if (iconv(cd_, &in, &in_left, &dst, &out_left) != static_cast<std::size_t>(-1)) break;
+      if (errno == E2BIG || out_left < 3) break;
+      // A byte the code page does not define, or a cut-off sequence.
+      std::memcpy(dst, "\xEF\xBF\xBD", 3);
+      dst += 3;
+      out_left -= 3;
+      ++in;
+      --in_left;
+    }
+    out.resize(out.size() - out_left);
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+// BIFF8 characters: one byte each (Latin-1) or UTF-16LE.
+std::string biff8_chars(std::string_view bytes, bool wide) {
+  if (wide) return utf16le_text(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) unicode::append_utf8(out, static_cast<unsigned char>(c));
+  return out;
+}
+
+// A string of a cell record at `at`: BIFF8 with a flags byte, BIFF5 in the code page.
+std::string record_string(std::string_view rec, std::size_t at, bool biff8, CodePage& code_page) {
+  if (at + 2 > rec.size()) return {};
+  const std::size_t count = le_u16(rec, at);
+  at += 2;
+  if (!biff8) return code_page.decode(rec.substr(at, std::min(count, rec.size() - at)));
+  if (at >= rec.size()) return {};
+  const bool wide = (rec[at] & 1) != 0;
+  ++at;
+  return biff8_chars(rec.substr(at, std::min(count * (wide ? 2 : 1), rec.size() - at)), wide);
+}
+
+// The shared string table: strings may run on into CONTINUE records, and
+// where their characters do, the continuation starts with a new flags byte.
+class SstReader {
+ public:
+  explicit SstReader(std::vector<std::string_view> segments) : segments_(std::move(segments)) {}
+
+  std::vector<std::string> read_all() {
+    std::vector<std::string> strings;
+    if (!skip(8)) return strings;  // total and unique counts
+    while (!at_end()) {
+      std::uint16_t count = 0;
+      std::uint8_t flags = 0;
+      if (!read_u16(count) || !read_u8(flags)) break;
+      std::uint16_t runs = 0;
+      std::uint32_t ext = 0;
+      if ((flags & 0x08) && !read_u16(runs)) break;
+      if ((flags & 0x04) && !read_u32(ext)) break;
+      bool wide = (flags & 1) != 0;
+      std::string text;
+      std::size_t left = count;
+      while (left > 0) {
+        if (pos_ == segments_[seg_].size()) {  // characters continue in the next record
+          if (++seg_ >= segments_.size()) return strings;
+          pos_ = 0;
+          std::uint8_t f = 0;
+          if (!read_u8(f)) return strings;
+          wide = (f & 1) != 0;
+        }
+        const std::size_t unit = wide ? 2 : 1;
+        const std::size_t take = std::min(left, (segments_[seg_].size() - pos_) / unit);
+        if (take == 0) return strings;
+        text += biff8_chars(segments_[seg_].substr(pos_, take * unit), wide);
+        pos_ += take * unit;
+        left -= take;
+      }
+      strings.push_back(std::move(text));
+      if (!skip(std::size_t{runs} * 4 + ext)) break;
+    }
+    return strings;
+  }
+
+ private:
+  bool at_end() {
+    while (seg_ < segments_.size() && pos_ == segments_[seg_].size()) {
+      ++seg_;
+      pos_ = 0;
+    }
+    return seg_ >= segments_.size();
+  }
+  bool read_byte(std::uint8_t& b) {
+    if (at_end()) return false;
+    b = static_cast<std::uint8_t>(segments_[seg_][pos_++]);
+    return true;
+  }
+  bool read_u8(std::uint8_t& v) { return read_byte(v); }
+  bool read_u16(std::uint16_t& v) {
+    std::uint8_t lo = 0, hi = 0;
+    if (!read_byte(lo) || !read_byte(hi)) return false;
+    v = static_cast<std::uint16_t>(lo | hi << 8);
+    return true;
+  }
+  bool read_u32(std::uint32_t& v) {
+    std::uint16_t lo = 0, hi = 0;
+    if (!read_u16(lo) || !read_u16(hi)) return false;
+    v = static_cast<std::uint32_t>(lo) | static_cast<std::uint32_t>(hi) << 16;
+    return true;
+  }
+  bool skip(std::size_t n) {
+    while (n > 0) {
+      if (at_end()) return false;
+      const std::size_t step = std::min(n, segments_[seg_].size() - pos_);
+      pos_ += step;
+      n -= step;
+    }
+    return true;
+  }
+
+  std::vector<std::string_view> segments_;
+  std::size_t seg_ = 0;
+  std::size_t pos_ = 0;
+};
+
+struct Globals {
+  std::vector<std::uint32_t> sheet_offsets;
+  std::vector<std::string> shared;
+  std::uint16_t code_page = 1252;
+  bool biff8 = true;
+  bool encrypted = false;
+};
+
+std::expected<Globals, std::string> read_globals(std::string_view stream) {
+  Globals g;
+  bool first = true;
+  bool bof = false;
+  std::vector<std::string_view> sst;
+  bool in_sst = false;
+  for_each_record(stream, 0, [&](std::uint16_t type, std::string_view rec) {
+    if (first) {
+      first = false;
+      if (type != kBof || rec.size() < 4) return false;
+      bof = true;
+      g.biff8 = le_u16(rec, 0) == 0x0600;
+      return true;
+    }
+    if (in_sst && type == kContinue) {
+      sst.push_back(rec);
+      return true;
+    }
+    in_sst = false;
+    switch (type) {
+      case kFilePass: g.encrypted = true; break;
+      case kCodePage:
+        if (rec.size() >= 2) g.code_page = le_u16(rec, 0);
+        break;
+      case kBoundSheet:
+        if (rec.size() >= 6) g.sheet_offsets.push_back(le_u32(rec, 0));
+        break;
+      case kSst:
+        sst = {rec};
+        in_sst = true;
+        break;
+      default: break;
+    }
+    return type != kEof;  // the globals end at their EOF
+  });
+  if (!bof) return std::unexpected("no BOF record at the start of the workbook stream");
+  if (!sst.empty()) g.shared = SstReader(std::move(sst)).read_all();
+  return g;
+}
+
+// Reads one sheet's cell records into `out`; false when the text bound is passed.
+bool read_sheet(std::string_view stream, std::uint32_t offset, const Globals& g, CodePage& code_page,
+                WorkbookText& out) {
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> pending_string;  // the formula whose STRING comes next
+  bool first = true;
+  bool full = false;
+  auto add = [&](std::uint32_t row, std::uint32_t col, std::string_view text) {
+    if (!out.add(row, col, text)) full = true;
+    return !full;
+  };
+  for_each_record(stream, offset, [&](std::uint16_t type, std::string_view rec) {
+    if (first) {
+      first = false;
+      return type == kBof;
+    }
+    const std::uint16_t row = rec.size() >= 4 ? le_u16(rec, 0) : 0;
+    const std::uint16_t col = rec.size() >= 4 ? le_u16(rec, 2) : 0;
+    switch (type) {
+      case kLabelSst:
+        if (rec.size() >= 10) {
+          const std::uint32_t index = le_u32(rec, 6);
+          if (index < g.shared.size()) return add(row, col, g.shared[index]);
+        }
+        break;
+      case kLabel:
+      case kRString:
+        return add(row, col, record_string(rec, 6, g.biff8, code_page));
+      case kNumber:
+        if (rec.size() >= 14) return add(row, col, number_text(le_f64(rec, 6)));
+        break;
+      case kRk:
+        if (rec.size() >= 10) return add(row, col, number_text(rk_number(le_u32(rec, 6))));
+        break;
+      case kMulRk:
+        if (rec.size() >= 6) {
+          std::uint32_t c = col;
+          for (std::size_t at = 4; at + 6 <= rec.size() - 2; at += 6, ++c)
+            if (!add(row, c, number_text(rk_number(le_u32(rec, at + 2))))) return false;
+        }
+        break;
+      case kBoolErr:
+        if (rec.size() >= 8) {
+          const auto v = static_cast<std::uint8_t>(rec[6]);
+          return add(row, col, rec[7] != 0 ? error_code_text(v) : (v != 0 ? "true" : "false"));
+        }
+        break;
+      case kFormula:  // its stored result
+        if (rec.size() >= 14) {
+          if (le_u16(rec, 12) != 0xFFFF) return add(row, col, number_text(le_f64(rec, 6)));
+          const auto v = static_cast<std::uint8_t>(rec[8]);
+          switch (rec[6]) {
+            case 0: pending_string = {row, col}; break;
+            case 1: return add(row, col, v != 0 ? "true" : "false");
+            case 2: return add(row, col, error_code_text(v));
+            default: break;
+          }
+        }
+        break;
+      case kString:
+        if (pending_string) {
+          const auto [r, c] = *pending_string;
+          pending_string.reset();
+          return add(r, c, record_string(rec, 0, g.biff8, code_page));
+        }
+        break;
+      default: break;
+    }
+    return type != kEof;
+  });
+  return !full;
+}
+
+}  // namespace
+
+WorkbookResult read_xls_workbook(std::string_view path, WorkbookText& out) {
+  std::string file;
+  {
+    std::ifstream in{std::string(path), std::ios::binary};
+    if (!in) return std::unexpected(WorkbookFailure{"I/O error: " + std::string(std::strerror(errno))});
+    file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::unexpected(WorkbookFailure{"I/O error: " + std::string(std::strerror(errno))});
+  }
+  static constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  if (file.size() < 512 || std::memcmp(file.data(), kSignature, 8) != 0)
+    return std::unexpected(WorkbookFailure{std::string(kLayer) + "not a compound file (invalid signature)"});
+
+  // From here on the file is taken as a workbook of this format.
+  const auto stream = workbook_stream(file);
+  if (!stream) return std::unexpected(WorkbookFailure{std::string(kLayer) + stream.error(), true});
+  file = std::string();
+  const auto globals = read_globals(*stream);
+  if (!globals) return std::unexpected(WorkbookFailure{std::string(kLayer) + globals.error(), true});
+  if (globals->encrypted)
+    return std::unexpected(WorkbookFailure{std::string(kLayer) + "the workbook is password-protected", true});
+  CodePage code_page(globals->code_page);
+  for (const std::uint32_t offset : globals->sheet_offsets) {
+    if (!read_sheet(*stream, offset, *globals, code_page, out)) return std::unexpected(text_bound_failure(kLayer));
+    out.end_sheet();
+  }
+  return {};
+}
+
+}  // namespace vormell::extractor

@@ -1,0 +1,127 @@
+#include "core/extractor/zip.hpp"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace vormell::extractor {
+
+namespace {
+
+bool is_io_error(int code) {
+  return code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_SEEK || code == ZIP_ER_NOENT;
+}
+
+PackageFailure from_zip_error(zip_error_t* error) {
+  const int code = zip_error_code_zip(error);
+  return {is_io_error(code) ? PackageFailure::Layer::Io : PackageFailure::Layer::Zip, zip_error_strerror(error)};
+}
+
+}  // namespace
+
+void ZipPackage::Closer::operator()(::zip* z) const noexcept { zip_discard(z); }
+
+std::expected<ZipPackage, PackageFailure> ZipPackage::open(std::string_view path, InflateBounds bounds) {
+  const std::string p(path);
+  int code = 0;
+  errno = 0;
+  ::zip* z = zip_open(p.c_str(), ZIP_RDONLY, &code);
+  if (z == nullptr) {
+    const int saved = errno;
+    if (is_io_error(code) && saved != 0)
+      return std::unexpected(PackageFailure{PackageFailure::Layer::Io, std::strerror(saved)});
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    PackageFailure failure = from_zip_error(&error);
+    zip_error_fini(&error);
+    return std::unexpected(std::move(failure));
+  }
+  return ZipPackage(z, bounds);
+}
+
+std::int64_t ZipPackage::locate(std::string_view name) const {
+  const std::string n(name);
+  std::int64_t index = zip_name_locate(zip_.get(), n.c_str(), ZIP_FL_ENC_GUESS);
+  if (index < 0) index = zip_name_locate(zip_.get(), n.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
+  return index;
+}
+
+bool ZipPackage::contains(std::string_view name) const { return locate(name) >= 0; }
+
+std::expected<std::optional<std::string>, PackageFailure> ZipPackage::read(std::string_view name) {
+  const std::int64_t index = locate(name);
+  if (index < 0) return std::optional<std::string>{};
+  zip_file_t* file = zip_fopen_index(zip_.get(), static_cast<zip_uint64_t>(index), 0);
+  if (file == nullptr) {
+    PackageFailure failure = from_zip_error(zip_get_error(zip_.get()));
+    failure.detail = "part " + std::string(name) + ": " + failure.detail;
+    return std::unexpected(std::move(failure));
+  }
+  std::string out;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  // The declared size only sizes the first allocation, and never past the bound.
+  if (zip_stat_index(zip_.get(), static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
+      (st.valid & ZIP_STAT_SIZE) != 0)
+    out.reserve(static_cast<std::size_t>(std::min<zip_uint64_t>(st.size, 64u << 20)));
+  char buffer[1 << 16];
+  for (;;) {
+    const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+    if (n < 0) {
+      PackageFailure failure = from_zip_error(zip_file_get_error(file));
+      failure.detail = "part " + std::string(name) + ": " + failure.detail;
+      zip_fclose(file);
+      return std::unexpected(std::move(failure));
+    }
+    if (n == 0) break;
+    const auto got = static_cast<std::uint64_t>(n);
+    if (out.size() + got > bounds_.part || inflated_ + got > bounds_.package) {
+      zip_fclose(file);
+      const bool part = out.size() + got > bounds_.part;
+      return std::unexpected(PackageFailure{
+          PackageFailure::Layer::Zip,
+          "part " + std::string(name) +
+              (part ? " inflates beyond the " + std::to_string(bounds_.part) + " bytes allowed for one part"
+                    : " takes the package beyond the " + std::to_string(bounds_.package) +
+                          " bytes allowed for all its parts"),
+          true});
+    }
+    inflated_ += got;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  zip_fclose(file);
+  return std::optional<std::string>(std::move(out));
+}
+
+std::string resolve_part_target(std::string_view source_part, std::string_view target) {
+  std::vector<std::string_view> parts;
+  auto push_path = [&parts](std::string_view path) {
+    while (!path.empty()) {
+      const std::size_t slash = path.find('/');
+      const std::string_view seg = path.substr(0, slash);
+      if (seg == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!seg.empty() && seg != ".") {
+        parts.push_back(seg);
+      }
+      if (slash == std::string_view::npos) break;
+      path.remove_prefix(slash + 1);
+    }
+  };
+  if (!target.starts_with('/')) {
+    const std::size_t slash = source_part.rfind('/');
+    if (slash != std::string_view::npos) push_path(source_part.substr(0, slash));
+  }
+  push_path(target);
+  std::string out;
+  for (const std::string_view seg : parts) {
+    if (!out.empty()) out += '/';
+    out += seg;
+  }
+  return out;
+}
+
+}  // namespace vormell::extractor
