@@ -11,6 +11,29 @@ namespace vormell::ascii {
 constexpr bool is_alpha(char32_t c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool is_digit(char32_t c) noexcept { return c >= '0' && c <= '9'; }
 
+// The white space of the web's formats (HTML, URLs): tab, line feed, form
+// feed, carriage return and space. JSON has its own, without form feed.
+constexpr bool is_space(char32_t c) noexcept {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+// The value of a hexadecimal digit of either case, or -1.
+constexpr int hex_value(char32_t c) noexcept {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  return -1;
+}
+constexpr bool is_hex_digit(char32_t c) noexcept { return hex_value(c) >= 0; }
+
+// Appends "%XX", upper-case digits, as URLs escape a byte.
+inline void append_percent_escape(std::string& out, unsigned char c) {
+  constexpr char digits[] = "0123456789ABCDEF";
+  out += '%';
+  out += digits[c >> 4];
+  out += digits[c & 0xF];
+}
+
 constexpr char to_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 inline std::string to_lower(std::string_view text) {

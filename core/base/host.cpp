@@ -19,14 +19,6 @@
 namespace vormell::net {
 namespace {
 
-bool is_ascii_hex(char c) {
-  return ascii::is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-int hex_value(char c) {
-  if (ascii::is_digit(c)) return c - '0';
-  return (c | 0x20) - 'a' + 10;
-}
-
 bool is_forbidden_host_code_point(unsigned char c) {
   switch (c) {
     case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
@@ -45,9 +37,9 @@ std::string percent_decode(std::string_view input) {
   std::string out;
   out.reserve(input.size());
   for (std::size_t i = 0; i < input.size(); ++i) {
-    if (input[i] == '%' && i + 2 < input.size() && is_ascii_hex(input[i + 1]) &&
-        is_ascii_hex(input[i + 2])) {
-      out.push_back(static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2])));
+    if (input[i] == '%' && i + 2 < input.size() && ascii::is_hex_digit(input[i + 1]) &&
+        ascii::is_hex_digit(input[i + 2])) {
+      out.push_back(static_cast<char>(ascii::hex_value(input[i + 1]) * 16 + ascii::hex_value(input[i + 2])));
       i += 2;
     } else {
       out.push_back(input[i]);
@@ -85,8 +77,8 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view part) {
   std::uint64_t value = 0;
   for (char c : part) {
     unsigned digit = 0;
-    if (radix == 16 && is_ascii_hex(c)) {
-      digit = static_cast<unsigned>(hex_value(c));
+    if (radix == 16 && ascii::is_hex_digit(c)) {
+      digit = static_cast<unsigned>(ascii::hex_value(c));
     } else if (ascii::is_digit(c) && static_cast<unsigned>(c - '0') < radix) {
       digit = static_cast<unsigned>(c - '0');
     } else {
@@ -159,10 +151,7 @@ std::expected<Host, std::string_view> parse_opaque_host(std::string_view input) 
     const auto c = static_cast<unsigned char>(ch);
     if (is_forbidden_host_code_point(c)) return std::unexpected(kInvalidDomainCharacter);
     if (c < 0x20 || c > 0x7E) {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
+      ascii::append_percent_escape(out, c);
     } else {
       out += ch;
     }
@@ -215,8 +204,8 @@ std::expected<Ipv6Address, std::string_view> parse_ipv6(std::string_view input) 
     }
     unsigned value = 0;
     std::size_t length = 0;
-    while (length < 4 && at(i) != -1 && is_ascii_hex(static_cast<char>(at(i)))) {
-      value = value * 16 + static_cast<unsigned>(hex_value(static_cast<char>(at(i))));
+    while (length < 4 && at(i) != -1 && ascii::is_hex_digit(static_cast<char>(at(i)))) {
+      value = value * 16 + static_cast<unsigned>(ascii::hex_value(static_cast<char>(at(i))));
       ++i;
       ++length;
     }

@@ -1,5 +1,7 @@
 #include "core/base/unicode.hpp"
 
+#include <cstring>
+
 namespace vormell::unicode {
 
 bool is_white_space(char32_t c) noexcept {
@@ -75,16 +77,28 @@ std::size_t valid_sequence(std::string_view s, std::size_t i, std::size_t& bad) 
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes) noexcept {
+std::size_t first_invalid_utf8(std::string_view bytes) noexcept {
+  // Eight bytes at a time while they are ASCII: most text is.
+  constexpr std::uint64_t high = 0x8080808080808080;
   std::size_t i = 0, bad = 0;
   while (i < bytes.size()) {
+    if (i + 8 <= bytes.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, bytes.data() + i, 8);
+      if (!(w & high)) {
+        i += 8;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(bytes[i]) < 0x80) { ++i; continue; }
     const std::size_t n = valid_sequence(bytes, i, bad);
-    if (n == 0) return false;
+    if (n == 0) return i;
     i += n;
   }
-  return true;
+  return bytes.size();
 }
+
+bool is_valid_utf8(std::string_view bytes) noexcept { return first_invalid_utf8(bytes) == bytes.size(); }
 
 std::string decode_lossy(std::string_view bytes) {
   std::string out;

@@ -19,6 +19,10 @@ bool is_blank(std::string_view text) noexcept;
 
 bool is_valid_utf8(std::string_view bytes) noexcept;
 
+// Where the first byte of `bytes` that starts no valid UTF-8 character
+// stands, or bytes.size(). A character cut off by the end is invalid.
+std::size_t first_invalid_utf8(std::string_view bytes) noexcept;
+
 // Decodes `bytes` as UTF-8, replacing every maximal invalid subsequence by U+FFFD.
 std::string decode_lossy(std::string_view bytes);
 

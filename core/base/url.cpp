@@ -58,10 +58,7 @@ void append_encoded(std::string& out, char ch, EncodeSet set) {
     out += ch;
     return;
   }
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  out += '%';
-  out += kHex[c >> 4];
-  out += kHex[c & 0xF];
+  ascii::append_percent_escape(out, c);
 }
 
 

@@ -13,7 +13,7 @@ namespace {
 
 enum class Ns : unsigned char { Html, Svg, Math };
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+using ascii::is_space;
 
 // What an element is, before it is open.
 struct Kind {
@@ -259,7 +259,7 @@ class Rewriter {
     for (std::size_t i = out_.size(); i > 0 && out_.size() - i < 40; --i) {
       const char c = out_[i - 1];
       if (c == '&') return true;
-      if (!(ascii::is_alpha(c) || (c >= '0' && c <= '9') || c == '#')) return false;
+      if (!(ascii::is_alpha(c) || ascii::is_digit(c) || c == '#')) return false;
     }
     return false;
   }

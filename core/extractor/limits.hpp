@@ -6,11 +6,10 @@
 #include <string>
 
 #include "core/base/error.hpp"
+#include "core/base/size.hpp"
 #include "core/extractor/kind.hpp"
 
 namespace vormell::extractor {
-
-inline constexpr std::uint64_t kMiB = 1048576;
 
 // The largest file accepted for `kind`, in bytes.
 std::uint64_t size_limit(InputKind kind) noexcept;

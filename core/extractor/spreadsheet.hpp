@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/error.hpp"
+#include "core/base/size.hpp"
 
 namespace vormell::extractor {
 
@@ -20,7 +21,7 @@ Result<std::string> extract_spreadsheet_text(std::string_view path);
 // The workbook text may grow to this many bytes; past it the workbook is
 // refused (shared strings and repeated cells could otherwise turn a small
 // file into unbounded text).
-inline constexpr std::size_t kMaxWorkbookTextBytes = std::size_t{1} << 30;
+inline constexpr std::size_t kMaxWorkbookTextBytes = 1 * kGiB;
 
 // A format reader's failure: `text` is the reader's error with its layer
 // prefix ("Xlsx error: ..."). `opened` tells that the file was recognised as

@@ -11,11 +11,12 @@
 #include "core/base/error.hpp"
 #include "core/base/http.hpp"
 #include "core/base/host.hpp"
+#include "core/base/size.hpp"
 
 namespace vormell::extractor {
 
 // Bodies longer than this are refused ("50 MB").
-inline constexpr std::uint64_t kMaxPageBytes = 52428800;
+inline constexpr std::uint64_t kMaxPageBytes = 50 * kMiB;
 
 // Runs on a thread of its own, which goes on after a fetch has stopped
 // waiting for it: it must own what it uses.

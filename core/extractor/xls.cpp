@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/base/error.hpp"
 #include "core/base/unicode.hpp"
 
 // The workbook is read from its records here rather than through freexl:
@@ -442,9 +443,9 @@ WorkbookResult read_xls_workbook(std::string_view path, WorkbookText& out) {
   std::string file;
   {
     std::ifstream in{std::string(path), std::ios::binary};
-    if (!in) return std::unexpected(WorkbookFailure{"I/O error: " + std::string(std::strerror(errno))});
+    if (!in) return std::unexpected(WorkbookFailure{"I/O error: " + system_error_text(errno)});
     file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::unexpected(WorkbookFailure{"I/O error: " + std::string(std::strerror(errno))});
+    if (in.bad()) return std::unexpected(WorkbookFailure{"I/O error: " + system_error_text(errno)});
   }
   static constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   if (file.size() < 512 || std::memcmp(file.data(), kSignature, 8) != 0)

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/base/ascii.hpp"
 #include "core/base/unicode.hpp"
 #include "core/extractor/xml.hpp"
 
@@ -19,17 +20,6 @@ WorkbookFailure package_workbook_failure(std::string_view layer, const PackageFa
   return {std::string(layer) + "Xml error: " + failure.detail, opened};
 }
 
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 std::string decode_x_escapes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -39,7 +29,7 @@ std::string decode_x_escapes(std::string_view text) {
       char32_t c = 0;
       bool hex = true;
       for (std::size_t k = 2; k < 6; ++k) {
-        const int v = hex_value(text[i + k]);
+        const int v = ascii::hex_value(text[i + k]);
         if (v < 0) {
           hex = false;
           break;

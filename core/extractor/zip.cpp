@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/base/error.hpp"
+
 namespace vormell::extractor {
 
 namespace {
@@ -32,7 +34,7 @@ std::expected<ZipPackage, PackageFailure> ZipPackage::open(std::string_view path
   if (z == nullptr) {
     const int saved = errno;
     if (is_io_error(code) && saved != 0)
-      return std::unexpected(PackageFailure{PackageFailure::Layer::Io, std::strerror(saved)});
+      return std::unexpected(PackageFailure{PackageFailure::Layer::Io, system_error_text(saved)});
     zip_error_t error;
     zip_error_init_with_code(&error, code);
     PackageFailure failure = from_zip_error(&error);
@@ -67,7 +69,7 @@ std::expected<std::optional<std::string>, PackageFailure> ZipPackage::read(std::
   if (zip_stat_index(zip_.get(), static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
       (st.valid & ZIP_STAT_SIZE) != 0)
     out.reserve(static_cast<std::size_t>(std::min<zip_uint64_t>(st.size, 64u << 20)));
-  char buffer[1 << 16];
+  char buffer[64 * kKiB];
   for (;;) {
     const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
     if (n < 0) {

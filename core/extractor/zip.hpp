@@ -13,12 +13,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/size.hpp"
+
 struct zip;
 
 namespace vormell::extractor {
 
-inline constexpr std::uint64_t kMaxPartBytes = std::uint64_t{256} << 20;      // 256 MiB
-inline constexpr std::uint64_t kMaxPackageBytes = std::uint64_t{1} << 30;     // 1 GiB
+inline constexpr std::uint64_t kMaxPartBytes = 256 * kMiB;
+inline constexpr std::uint64_t kMaxPackageBytes = 1 * kGiB;
 
 // Why a package or one of its parts could not be read: the file, the
 // container, or (for the XML helpers) the contents of a part.

@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/base/ascii.hpp"
 #include "core/base/unicode.hpp"
 #include "core/json/text.hpp"
 
@@ -45,68 +46,7 @@ Value Number::to_value() const {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Length of the valid UTF-8 sequence at `s[i]` (a byte >= 0x80), 0 if invalid.
-std::size_t utf8_length(std::string_view s, std::size_t i) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  std::size_t n;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
-  for (std::size_t k = 2; k < n; ++k) {
-    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
-  }
-  return n;
-}
-
-// Where the first byte of `s` that starts no valid UTF-8 character stands,
-// or s.size(). A character cut off by the end of `s` is invalid: strings are
-// checked up to a quote, backslash or control byte, none of which continues
-// a character.
-std::size_t first_invalid_utf8(std::string_view s) {
-  constexpr std::uint64_t high = 0x8080808080808080;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    if (i + 8 <= s.size()) {
-      std::uint64_t w;
-      std::memcpy(&w, s.data() + i, 8);
-      if (!(w & high)) {
-        i += 8;
-        continue;
-      }
-    }
-    if (static_cast<unsigned char>(s[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t n = utf8_length(s, i);
-    if (n == 0) return i;
-    i += n;
-  }
-  return s.size();
-}
+using ascii::is_digit;
 
 }  // namespace
 
@@ -302,7 +242,7 @@ std::optional<JsonError> Cursor::parse_escape(bool keep) {
     out = 0;
     for (int k = 0; k < 4; ++k) {
       if (at_end()) return error_here("EOF while parsing a string");
-      int h = hex_value(text_[pos_++]);
+      int h = ascii::hex_value(text_[pos_++]);
       if (h < 0) return error_here("invalid escape");
       out = out * 16 + static_cast<std::uint32_t>(h);
     }
@@ -336,7 +276,7 @@ std::optional<JsonError> Cursor::scan_string(bool keep) {
     if (skip_plain()) {
       // Non-ASCII bytes are checked as whole characters once the run they
       // stand in is known; the first bad one is the failure.
-      std::size_t bad = first_invalid_utf8(text_.substr(from, pos_ - from));
+      std::size_t bad = unicode::first_invalid_utf8(text_.substr(from, pos_ - from));
       if (from + bad < pos_) {
         pos_ = from + bad + 1;
         return error_here("invalid unicode code point");

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "core/base/ascii.hpp"
+#include "core/base/size.hpp"
 #include "core/json/text.hpp"
 #include "core/json/write.hpp"
 
@@ -16,7 +18,7 @@ std::unexpected<JsonError> fail_type(const Value& v, std::string_view expected) 
   return json::json_fail(json::invalid_type(json::found_text(v), expected));
 }
 
-bool starts_number(char c) { return c == '-' || (c >= '0' && c <= '9'); }
+bool starts_number(char c) { return c == '-' || ascii::is_digit(c); }
 
 std::unexpected<JsonError> eof(json::Cursor& in) {
   return std::unexpected(in.error_at_next("EOF while parsing a value"));
@@ -158,7 +160,7 @@ JsonResult<std::optional<TextList>> read_optional_text_list(Value v) {
   json::Array& items = v.as_array();
   TextList list;
   // Up front no more than 1 MiB of element storage, however long the array.
-  list.reserve(std::min(items.size(), std::size_t{1 << 20} / sizeof(std::string)));
+  list.reserve(std::min(items.size(), std::size_t{kMiB} / sizeof(std::string)));
   for (Value& item : items) {
     if (!item.is_string()) return fail_type(item, "a string");
     list.push_back(std::move(item.as_string()));

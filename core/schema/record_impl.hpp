@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/base/size.hpp"
 #include "core/json/cursor.hpp"
 #include "core/json/text.hpp"
 #include "core/schema/members.hpp"
@@ -56,7 +57,7 @@ JsonResult<std::optional<std::vector<E>>> one_or_many(json::Value v) {
   std::vector<E> out;
   if (v.is_array()) {
     json::Array& items = v.as_array();
-    out.reserve(std::min(items.size(), std::size_t{1 << 20} / sizeof(E)));
+    out.reserve(std::min(items.size(), std::size_t{kMiB} / sizeof(E)));
     for (json::Value& item : items) {
       auto r = read<E>(std::move(item));
       if (!r) return std::unexpected(r.error());
@@ -426,7 +427,7 @@ JsonResult<std::vector<R>> read_list(json::Value value) {
   json::Array& items = value.as_array();
   std::vector<R> list;
   // Up front no more than 1 MiB of element storage, however long the array.
-  list.reserve(std::min(items.size(), std::size_t{1 << 20} / sizeof(R)));
+  list.reserve(std::min(items.size(), std::size_t{kMiB} / sizeof(R)));
   for (json::Value& item : items) {
     auto r = read<R>(std::move(item));
     if (!r) return std::unexpected(r.error());
