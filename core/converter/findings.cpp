@@ -3,7 +3,7 @@
 #include "core/base/unicode.hpp"
 #include "core/converter/output.hpp"
 #include "core/converter/routes.hpp"
-#include "core/converter/validator/validator.hpp"
+#include "core/validator/validator.hpp"
 #include "core/schema/root.hpp"
 
 namespace vormell::converter {
@@ -36,7 +36,7 @@ std::expected<std::string, std::string> validate_json(std::string_view json_text
   auto sheet = schema::read_sds(json_text);
   if (!sheet) return std::unexpected(sheet.error().text());
   json::Array findings;
-  for (const std::string& w : validate_datasheet(*sheet)) {
+  for (const std::string& w : validator::validate_datasheet(*sheet)) {
     findings.push_back(finding_to_value(warning_to_finding(w)));
   }
   return to_pretty_json(json::Value(std::move(findings)));

@@ -115,10 +115,17 @@ auto read_member(Source&& src) {
     }
   } else if constexpr (std::is_same_v<K, Pending>) {
     static_assert(std::is_same_v<F, Unbuilt>);
+    // The value is dropped, but a section that is there stays present.
     if constexpr (from_text) {
+      auto null = take_null(src);
+      if (!null) return JsonResult<std::optional<F>>(std::unexpected(null.error()));
+      if (*null) return JsonResult<std::optional<F>>(std::nullopt);
       if (auto e = src.skip_value()) return JsonResult<std::optional<F>>(std::unexpected(*e));
+      return JsonResult<std::optional<F>>(Unbuilt{});
+    } else {
+      if (src.is_null()) return JsonResult<std::optional<F>>(std::nullopt);
+      return JsonResult<std::optional<F>>(Unbuilt{});
     }
-    return JsonResult<std::optional<F>>(std::nullopt);
   } else if constexpr (std::is_same_v<K, JoinedLines>) {
     static_assert(std::is_same_v<F, std::string>);
     return string_or_joined_lines(std::forward<Source>(src));

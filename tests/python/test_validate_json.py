@@ -38,12 +38,27 @@ def test_refused_texts_raise_value_error(text, message):
     ],
 )
 def test_readable_sheets_give_a_findings_array(text):
-    assert json.loads(_vormell.validate_json(text)) == []
+    assert _vormell.validate_json(text) == _vormell.validate_json("{}")
+
+
+def test_an_empty_sheet_lacks_all_sixteen_sections():
+    findings = json.loads(_vormell.validate_json("{}"))
+    assert [f["message"] for f in findings] == [
+        f"Section {n} ({key}): section not extracted \u2014 check source document."
+        for n, key in enumerate(
+            ["Identification", "HazardIdentification", "Composition", "FirstAidMeasures",
+             "FireFightingMeasures", "AccidentalReleaseMeasures", "HandlingAndStorage",
+             "ExposureControlPersonalProtection", "PhysicalChemicalProperties", "StabilityReactivity",
+             "ToxicologicalInformation", "EcologicalInformation", "DisposalConsiderations",
+             "TransportInformation", "RegulatoryInformation", "OtherInformation"], start=1)
+    ]
+    assert {(f["level"], f["rule"]) for f in findings} == {("WARN", "STRUCTURAL")}
+    assert list(findings[0]) == ["level", "message", "rule"]
 
 
 def test_unknown_keys_nest_without_limit():
     text = '{"X": ' + "[" * 200000 + "]" * 200000 + "}"
-    assert _vormell.validate_json(text) == "[]"
+    assert _vormell.validate_json(text) == _vormell.validate_json("{}")
 
 
 def test_json_text_must_be_a_str():
@@ -53,11 +68,12 @@ def test_json_text_must_be_a_str():
 
 def test_threads_read_at_once():
     errors = []
+    expected = _vormell.validate_json('{"Datasheet": {}}')
 
     def work():
         try:
             for _ in range(50):
-                assert _vormell.validate_json('{"Datasheet": {}}') == "[]"
+                assert _vormell.validate_json('{"Datasheet": {}}') == expected
         except Exception as exc:  # noqa: BLE001 - reported below
             errors.append(exc)
 

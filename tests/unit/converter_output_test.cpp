@@ -88,7 +88,6 @@ TEST(SchemaFindings, ValidateJsonReadsOrRefuses) {
     std::string result;  // the findings text, or "!" and the error
   };
   const Case cases[] = {
-      {"{}", "[]"},
       {"{} {}", "!trailing characters at line 1 column 4"},
       {"null", "!invalid type: null, expected struct SdsRoot at line 1 column 4"},
       {"[]", "!invalid length 0, expected struct SdsRoot with 17 elements at line 1 column 2"},
