@@ -12,7 +12,8 @@ namespace {
 
 constexpr std::size_t kMinSeparatorChars = 3;
 constexpr std::size_t kShortLineMaxBytes = 80;
-constexpr std::uint32_t kRepeatCount = 4;
+constexpr std::uint32_t kFurniturePages = 4;
+constexpr std::size_t kEdgeLines = 3;
 
 bool is_control(unsigned char b) noexcept { return b < 0x20 && b != '\t'; }
 
@@ -58,59 +59,113 @@ bool is_short(std::string_view line) noexcept {
   return !line.empty() && line.size() <= kShortLineMaxBytes;
 }
 
+// The first pass's text with the page of each of its lines. A page break is a
+// form feed: pdftotext and the PDF readers end each page with one. A line
+// belongs to the page on which its first visible character stands.
+struct CleanedText {
+  std::string text;
+  std::vector<std::uint32_t> line_page;  // empty when the raw text had no page break
+};
+
 // First pass: trimmed lines without control characters, at most one blank
 // line in a row, rule lines gone.
-std::string clean_lines(std::string_view raw, std::uint64_t max_chars) {
-  std::string out;
+CleanedText clean_lines(std::string_view raw, std::uint64_t max_chars) {
+  CleanedText out;
   const std::uint64_t budget = max_chars > UINT64_MAX - 1024 ? UINT64_MAX : max_chars + 1024;
-  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(raw.size(), budget)));
+  out.text.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(raw.size(), budget)));
+  const bool paged = raw.find('\f') != std::string_view::npos;
+  std::uint32_t page = 0;
   std::string stripped;
   int blanks = 0;
+  const auto keep = [&](std::string_view line, std::uint32_t line_page) {
+    out.text += line;
+    out.text += '\n';
+    if (paged) out.line_page.push_back(line_page);
+  };
   for_each_line(raw, [&](std::string_view line) {
+    std::uint32_t line_page = page;
+    if (paged && line.find('\f') != std::string_view::npos) {
+      // Form feeds before the first visible character open this line's page;
+      // the ones after it open the next line's.
+      std::size_t first = 0;
+      while (first < line.size() && static_cast<unsigned char>(line[first]) <= ' ') ++first;
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != '\f') continue;
+        ++page;
+        if (i < first) line_page = page;
+      }
+    }
     line = unicode::trim(line);
     if (std::any_of(line.begin(), line.end(), [](char b) { return is_control(static_cast<unsigned char>(b)); })) {
       stripped = strip_control_chars(line);
       line = unicode::trim(stripped);
     }
     if (line.empty()) {
-      if (++blanks < 2) out += '\n';
+      if (++blanks < 2) keep({}, line_page);
       return;
     }
     if (is_separator_line(line)) return;  // leaves the blank run open
-    out += line;
-    out += '\n';
+    keep(line, line_page);
     blanks = 0;
   });
   return out;
 }
 
-// Second and third passes: a short line seen four times or more is kept where
-// it first occurs only.
-std::string drop_repeats(std::string cleaned) {
+// Second and third passes: page furniture (running heads and footers) is kept
+// where it first occurs only. A short line is furniture when it stands among
+// the first or the last three non-blank lines of four pages or more; a value
+// that merely repeats (a table's "Not applicable", a substance's name) stays
+// wherever it occurs. A text without page breaks has no furniture.
+std::string drop_furniture(CleanedText cleaned) {
+  if (cleaned.line_page.empty()) return std::move(cleaned.text);
   struct Seen {
-    std::uint32_t count = 0;
+    std::uint32_t pages = 0;      // pages whose edge the line stands at
+    std::uint32_t last_page = 0;  // the last of them, +1 (0: none yet)
     bool written = false;
   };
-  std::unordered_map<std::string_view, Seen> short_lines;
-  bool any_repeat = false;
-  for_each_line(cleaned, [&](std::string_view line) {
-    if (is_short(line) && ++short_lines[line].count >= kRepeatCount) any_repeat = true;
-  });
-  if (!any_repeat) return cleaned;
+  std::vector<std::string_view> lines;
+  lines.reserve(cleaned.line_page.size());
+  for_each_line(cleaned.text, [&](std::string_view line) { lines.push_back(line); });
+
+  // Marks the first and the last three non-blank lines of each page.
+  std::vector<bool> at_edge(lines.size(), false);
+  for (std::size_t begin = 0; begin < lines.size();) {
+    std::size_t end = begin;
+    while (end < lines.size() && cleaned.line_page[end] == cleaned.line_page[begin]) ++end;
+    std::size_t marked = 0;
+    for (std::size_t i = begin; i < end && marked < kEdgeLines; ++i)
+      if (!lines[i].empty()) at_edge[i] = true, ++marked;
+    marked = 0;
+    for (std::size_t i = end; i > begin && marked < kEdgeLines; --i)
+      if (!lines[i - 1].empty()) at_edge[i - 1] = true, ++marked;
+    begin = end;
+  }
+
+  std::unordered_map<std::string_view, Seen> edge_lines;
+  bool any_furniture = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!at_edge[i] || !is_short(lines[i])) continue;
+    Seen& seen = edge_lines[lines[i]];
+    const std::uint32_t page = cleaned.line_page[i] + 1;
+    if (seen.last_page == page) continue;
+    seen.last_page = page;
+    if (++seen.pages >= kFurniturePages) any_furniture = true;
+  }
+  if (!any_furniture) return std::move(cleaned.text);
 
   std::string out;
-  out.reserve(cleaned.size());
-  for_each_line(cleaned, [&](std::string_view line) {
+  out.reserve(cleaned.text.size());
+  for (std::string_view line : lines) {
     if (is_short(line)) {
-      Seen& seen = short_lines.find(line)->second;
-      if (seen.count >= kRepeatCount) {
-        if (seen.written) return;
-        seen.written = true;
+      const auto found = edge_lines.find(line);
+      if (found != edge_lines.end() && found->second.pages >= kFurniturePages) {
+        if (found->second.written) continue;
+        found->second.written = true;
       }
     }
     out += line;
     out += '\n';
-  });
+  }
   return out;
 }
 
@@ -127,7 +182,7 @@ std::string strip_control_chars(std::string_view text) {
 }
 
 std::string clean_and_truncate_text(std::string_view raw, std::uint64_t max_chars) {
-  std::string text = drop_repeats(clean_lines(raw, max_chars));
+  std::string text = drop_furniture(clean_lines(raw, max_chars));
   if (unicode::char_count(text) <= max_chars) return text;
   text.resize(unicode::offset_of_char(text, static_cast<std::size_t>(max_chars)));
   text += kTruncationMarker;

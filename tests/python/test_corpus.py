@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import os
 import re
+import subprocess
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 from typing import Iterator
@@ -66,3 +67,36 @@ def test_document_gives_a_sensible_text(texts: dict[Path, str | Exception], pdf:
     assert not re.search(r"[\x00-\x08\x0b-\x1f]", text)
     assert all(line == line.strip() for line in text.split("\n"))
     assert "\ufffd" not in text
+
+
+# Values that stand in many rows of a data sheet's tables, and lines that
+# head or foot every page of a document.
+TABLE_VALUES = {
+    "en": ["No information available", "Not applicable", "Not listed"],
+    "ja": ["なし", "適用外", "情報なし", "窒素", "酸素", "アルゴン"],
+}
+FURNITURE = {"fisher_1": ["Revision Date 11-Apr-2018", "D(-)-Fructose"]}
+
+
+def pdftotext_lines(pdf: Path) -> list[str]:
+    out = subprocess.run(["pdftotext", str(pdf), "-"], capture_output=True, check=True).stdout
+    return [line.strip() for line in out.decode("utf-8", "replace").split("\n")]
+
+
+@pytest.mark.parametrize(
+    "pdf",
+    [p for p in PDFS if p.parent.name == "ja" or stem(p) == "fisher_1"],
+    ids=lambda p: f"{p.parent.name}/{p.name}",
+)
+def test_repeated_values_are_kept_and_page_furniture_once(
+    texts: dict[Path, str | Exception], pdf: Path
+) -> None:
+    text = texts[pdf]
+    assert isinstance(text, str), f"{pdf.name}: {text}"
+    lines = text.split("\n")
+    source = pdftotext_lines(pdf)
+    for value in TABLE_VALUES[pdf.parent.name]:
+        assert lines.count(value) == source.count(value), value
+    for furniture in FURNITURE.get(stem(pdf), []):
+        assert source.count(furniture) >= 4
+        assert lines.count(furniture) == 1, furniture

@@ -16,9 +16,6 @@ std::string repeat(const std::string& line, int times) {
 
 TEST(CleanAndTruncateText, CleansLineByLine) {
   const std::string footer20 = "Page footer 20 bytes";
-  const std::string line81(81, 'x');
-  const std::string ja26 = std::string("あ") + std::string(75, 'a');  // 78 bytes: short
-  const std::string ja27 = std::string("あいう") + std::string(72, 'a');  // 81 bytes: not short
   const struct {
     std::string raw;
     std::string cleaned;
@@ -42,15 +39,82 @@ TEST(CleanAndTruncateText, CleansLineByLine) {
       {"\u3000見出し\n", "見出し\n"},
       {"a\r\nb\r\n", "a\nb\n"},
       {"no final break", "no final break\n"},
-      {"A\n" + repeat(footer20, 4), "A\n" + footer20 + "\n"},
-      {repeat(footer20 + "\nbody", 3), repeat(footer20 + "\nbody", 3)},
-      {repeat(line81, 10), repeat(line81, 10)},
-      {repeat(ja26, 4), ja26 + "\n"},
-      {repeat(ja27, 4), repeat(ja27, 4)},
-      // A removed repeat may leave two blank lines side by side.
-      {"F\n\nX\n\nF\n\nF\n\nF\n", "F\n\nX\n\n\n\n"},
+      // Without page breaks nothing is furniture, however often it repeats.
+      {"A\n" + repeat(footer20, 4), "A\n" + repeat(footer20, 4)},
   };
   for (const auto& c : cases) EXPECT_EQ(clean_and_truncate_text(c.raw, 80000), c.cleaned) << c.raw;
+}
+
+// `pages` pages parted by form feeds, as the PDF readers give them. Page i
+// holds `head`, three lines of its own, `middle`, three more of its own and
+// `foot`; an empty part is left out.
+std::string paged(int pages, const std::string& head, const std::string& middle,
+                  const std::string& foot) {
+  std::string out;
+  for (int i = 0; i < pages; ++i) {
+    if (i > 0) out += "\f";
+    for (const char* part : {"head", "a", "b", "c", "middle", "d", "e", "f", "foot"}) {
+      const std::string_view name = part;
+      const std::string& fixed = name == "head" ? head : name == "middle" ? middle : foot;
+      if (name.size() > 1) {
+        if (fixed.empty()) continue;
+        out += fixed;
+      } else {
+        out.append("p").append(std::to_string(i)).append(" ").append(name);
+      }
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+TEST(CleanAndTruncateText, DropsPageFurnitureOnly) {
+  const std::string footer20 = "Page footer 20 bytes";
+  const std::string line81(81, 'x');
+  const std::string ja26 = std::string("あ") + std::string(75, 'a');    // 78 bytes: short
+  const std::string ja27 = std::string("あいう") + std::string(72, 'a');  // 81 bytes: not short
+  // The text as it comes out when `dropped` is kept once, where it first stands.
+  const auto once = [](std::string text, const std::string& dropped) {
+    const std::string line = dropped + "\n";
+    const std::size_t first = text.find(line) + line.size();
+    for (std::size_t at; (at = text.find(line, first)) != std::string::npos;) text.erase(at, line.size());
+    std::erase(text, '\f');
+    return text;
+  };
+  const auto all = [](std::string text) {
+    std::erase(text, '\f');
+    return text;
+  };
+  const struct {
+    std::string raw;
+    std::string cleaned;
+  } cases[] = {
+      // A footer or a head on four pages is written once.
+      {paged(4, "", "", footer20), once(paged(4, "", "", footer20), footer20)},
+      {paged(4, "Revision Date 11-Apr-2018", "", ""),
+       once(paged(4, "Revision Date 11-Apr-2018", "", ""), "Revision Date 11-Apr-2018")},
+      // On three pages it is not furniture.
+      {paged(3, "", "", footer20), all(paged(3, "", "", footer20))},
+      // A value repeated in the middle of every page stays.
+      {paged(5, "", "Not listed", ""), all(paged(5, "", "Not listed", ""))},
+      // A value repeated within one page stays.
+      {"h\n" + repeat("n/a", 6) + "\fnext", "h\n" + repeat("n/a", 6) + "next\n"},
+      // Only short lines are furniture: 80 bytes of UTF-8 at most.
+      {paged(10, line81, "", ""), all(paged(10, line81, "", ""))},
+      {paged(4, "", "", ja26), once(paged(4, "", "", ja26), ja26)},
+      {paged(4, "", "", ja27), all(paged(4, "", "", ja27))},
+      // A form feed before a line's text opens the line's page; one after it, the next line's.
+      {"x\nF\n\fF\n\fF\n\fF\n", "x\nF\n"},
+      {"F\fF\nF\fF\n", "FF\nFF\n"},
+      {"F\n\fF\f\nF\f\nF", "F\n"},
+      // A removed footer may leave two blank lines side by side.
+      {"F\n\nX\n\f\nF\n\n\fF\n\n\fF\n", "F\n\nX\n\n\n\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string cleaned = clean_and_truncate_text(c.raw, 80000);
+    EXPECT_EQ(cleaned, c.cleaned) << c.raw;
+    EXPECT_EQ(cleaned.find('\f'), std::string::npos) << c.raw;
+  }
 }
 
 TEST(CleanAndTruncateText, CutsAfterMaxCharsCharacters) {
