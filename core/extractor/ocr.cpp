@@ -104,6 +104,7 @@ Result<std::string> ocr_pdf(std::string_view path) {
   fs::path output = base;
   output += ".txt";
   std::string text;
+  bool first_page = true;
   for (const auto& page : pages) {
     // A page that tesseract reports as read but leaves no text for must not
     // pick up the text of the page before it.
@@ -111,6 +112,9 @@ Result<std::string> ocr_pdf(std::string_view path) {
     if (!run_tesseract(page, base, "jpn+eng") && !run_tesseract(page, base, "eng")) continue;
     auto page_text = read_text_file(output, InputKind::Txt);
     if (!page_text) continue;
+    // Pages parted by form feeds, as pdftotext parts them, for the clean-up.
+    if (!first_page) text += '\f';
+    first_page = false;
     text += *page_text;
     text += '\n';
   }

@@ -49,19 +49,19 @@ using Document = std::unique_ptr<poppler::document>;
 
 Document open_document(const std::string& path) { return Document(poppler::document::load_from_file(path)); }
 
-// The text of pages [first, last) of `doc`, each ended by a line break and a
-// form feed, as pdftotext ends its pages: the clean-up tells page furniture
-// by the page breaks.
+// The text of pages [first, last) of `doc`, each ended by a line break, and
+// a form feed before every page but the document's first: the clean-up tells
+// page furniture by the page breaks.
 std::string pages_text(poppler::document& doc, int first, int last) {
   std::string out;
   for (int i = first; i < last; ++i) {
+    if (i > 0) out += '\f';
     std::unique_ptr<poppler::page> page(doc.create_page(i));
     if (!page) continue;
     // Reading order without layout padding: the same layout pdftotext gives
     // by default, so the two candidates' lengths are comparable.
     append_utf8_bytes(out, page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8());
     if (!out.empty() && out.back() != '\n' && out.back() != '\f') out += '\n';
-    out += '\f';
   }
   return out;
 }

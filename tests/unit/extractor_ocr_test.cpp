@@ -39,6 +39,7 @@ constexpr const char* kWritePages = "dir=${5%/page}; for p in $PAGES; do : > \"$
 // Reads a page: "text of <image name>".
 constexpr const char* kReadPage = "printf 'text of %s' \"${1##*/}\" > \"$2.txt\"";
 
+// Each page is followed by a line break, and pages are parted by a form feed.
 TEST(OcrPdf, PagesInNameOrderEachFollowedByALineBreak) {
   const struct {
     const char* pages;
@@ -46,10 +47,10 @@ TEST(OcrPdf, PagesInNameOrderEachFollowedByALineBreak) {
     const char* text;
   } cases[] = {
       {"page-2.png page-1.png page-3.png", kReadPage,
-       "text of page-1.png\ntext of page-2.png\ntext of page-3.png\n"},
+       "text of page-1.png\n\ftext of page-2.png\n\ftext of page-3.png\n"},
       // Any case of "png" counts, other extensions do not.
       {"page-1.png PAGE-2.PNG page-3.Png page-1.png.tmp page-4.pn page-5.pngx", kReadPage,
-       "text of PAGE-2.PNG\ntext of page-1.png\ntext of page-3.Png\n"},
+       "text of PAGE-2.PNG\n\ftext of page-1.png\n\ftext of page-3.Png\n"},
       // Pages tesseract cannot read in either language set are skipped.
       {"page-1.png page-2.png", "case $1 in *-2.png) exit 1;; esac; printf 'p1' > \"$2.txt\"", "p1\n"},
       {"page-1.png page-2.png", "exit 1", ""},
@@ -78,7 +79,7 @@ TEST(OcrPdf, ProgramsGetTheirArgumentsAndJapaneseFallsBackToEnglish) {
   const ScopedEnv pages("PAGES", "page-1.png page-2.png");
   auto text = ocr_pdf("-scan.pdf");
   ASSERT_TRUE(text.has_value()) << text.error().message();
-  EXPECT_EQ(*text, "text of page-1.png\ntext of page-2.png\n");
+  EXPECT_EQ(*text, "text of page-1.png\n\ftext of page-2.png\n");
 
   const std::string work = "(" + bench.tmp.path().string() + "/\\.tmp[A-Za-z0-9]{6})";
   const std::regex expected("pdftoppm -r 300 -png \\./-scan\\.pdf " + work + "/page\n" +
