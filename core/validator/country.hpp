@@ -1,0 +1,18 @@
+// The requirements that the SDS standards of China (GB/T 16483), Taiwan
+// (CNS 15030) and Korea (K-GHS) add to the system's own checks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/schema/root.hpp"
+
+namespace vormell::validator {
+
+// The countries with rules of their own; Japan has none.
+enum class Country { Japan, China, Taiwan, Korea };
+
+// One warning per unmet requirement, in rule order; never fails.
+std::vector<std::string> check_country_rules(const schema::SdsRoot& sheet, Country country);
+
+}  // namespace vormell::validator
