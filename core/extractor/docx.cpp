@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/base/unicode.hpp"
+#include "core/extractor/limits.hpp"
 #include "core/extractor/xml.hpp"
 #include "core/extractor/zip.hpp"
 
@@ -139,7 +140,16 @@ ConvertError package_error(const PackageFailure& failure) {
 }  // namespace
 
 Result<std::string> extract_docx_text(std::string_view path) {
-  auto package = ZipPackage::open(path);
+  auto file = read_regular_file(std::string(path), InputKind::Docx);
+  if (!file) {
+    if (file.error().reason != FileFailure::Reason::System) return fail(ConvertError::extraction(file.error().text));
+    return fail(package_error({PackageFailure::Layer::Io, file.error().text}));
+  }
+  return docx_text(*file);
+}
+
+Result<std::string> docx_text(std::string_view file) {
+  auto package = ZipPackage::open(file);
   if (!package) return fail(package_error(package.error()));
   const auto main_name = main_part_name(*package, "word/document.xml");
   if (!main_name) return fail(package_error(main_name.error()));

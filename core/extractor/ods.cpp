@@ -109,8 +109,8 @@ bool read_rows(const pugi::xml_node& parent, std::uint32_t& row, WorkbookText& o
 
 }  // namespace
 
-WorkbookResult read_ods_workbook(std::string_view path, WorkbookText& out) {
-  auto package = ZipPackage::open(path);
+WorkbookResult read_ods_workbook(std::string_view file, WorkbookText& out) {
+  auto package = ZipPackage::open(file);
   if (!package) return std::unexpected(package_workbook_failure(kLayer, package.error(), false));
   auto content = read_xml_part(*package, "content.xml");
   if (!content) return std::unexpected(package_workbook_failure(kLayer, content.error(), content.error().refused));

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/base/unicode.hpp"
+#include "core/extractor/limits.hpp"
 #include "core/extractor/ods.hpp"
 #include "core/extractor/xls.hpp"
 #include "core/extractor/xlsb.hpp"
@@ -141,7 +142,7 @@ std::string utf16le_text(std::string_view bytes) {
 
 namespace {
 
-using Reader = WorkbookResult (*)(std::string_view path, WorkbookText& out);
+using Reader = WorkbookResult (*)(std::string_view file, WorkbookText& out);
 
 // The extension of the last path component, as it stands (no case folding).
 std::string_view extension_of(std::string_view path) {
@@ -163,15 +164,25 @@ Reader reader_for(std::string_view ext) {
 }  // namespace
 
 Result<std::string> extract_spreadsheet_text(std::string_view path) {
+  // Read once, whatever number of formats is tried on the bytes.
+  auto file = read_regular_file(std::string(path), InputKind::Spreadsheet);
+  if (!file) {
+    if (file.error().reason != FileFailure::Reason::System) return fail(ConvertError::extraction(file.error().text));
+    return fail(ConvertError::extraction("xlsx open failed: I/O error: " + file.error().text));
+  }
+  return spreadsheet_text(*file, extension_of(path));
+}
+
+Result<std::string> spreadsheet_text(std::string_view file, std::string_view extension) {
   WorkbookText text;
-  if (const Reader reader = reader_for(extension_of(path))) {
-    const WorkbookResult result = reader(path, text);
+  if (const Reader reader = reader_for(extension)) {
+    const WorkbookResult result = reader(file, text);
     if (!result) return fail(ConvertError::extraction("xlsx open failed: " + result.error().text));
     return text.take();
   }
   for (const Reader reader : {read_xls_workbook, read_xlsx_workbook, read_xlsb_workbook, read_ods_workbook}) {
     WorkbookText attempt;
-    const WorkbookResult result = reader(path, attempt);
+    const WorkbookResult result = reader(file, attempt);
     if (result) return attempt.take();
     if (result.error().opened) return fail(ConvertError::extraction("xlsx open failed: " + result.error().text));
   }

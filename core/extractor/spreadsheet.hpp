@@ -16,6 +16,10 @@ namespace vormell::extractor {
 // non-empty cell, its non-empty cells joined by tabs.
 Result<std::string> extract_spreadsheet_text(std::string_view path);
 
+// The same for a workbook given as the bytes of the whole file; `extension`
+// (as it stands in the file name) chooses the format, or none does.
+Result<std::string> spreadsheet_text(std::string_view file, std::string_view extension);
+
 // ---- What the format readers (xls, xlsx, xlsb, ods) share ----
 
 // The workbook text may grow to this many bytes; past it the workbook is

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -31,7 +30,7 @@ constexpr std::string_view kLayer = "Xls error: ";
 constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
 
 struct Cfb {
-  const std::string& file;
+  std::string_view file;
   std::size_t sector_size = 512;
   std::vector<std::uint32_t> fat;
 
@@ -40,7 +39,7 @@ struct Cfb {
   // The bytes of the chain starting at `start`, `size` of them at most
   // (all when `size` is zero); nullopt when the chain is broken or loops.
   std::optional<std::string> chain(std::uint32_t start, std::size_t size, const std::vector<std::uint32_t>& table,
-                                   std::size_t unit, const std::string& source, std::size_t base) const {
+                                   std::size_t unit, std::string_view source, std::size_t base) const {
     std::string out;
     std::uint32_t id = start;
     // A sector seen twice is a loop: without this a crafted table could make
@@ -67,7 +66,7 @@ struct Cfb {
 };
 
 // The workbook stream, or a reason why it cannot be had.
-std::expected<std::string, std::string> workbook_stream(const std::string& file) {
+std::expected<std::string, std::string> workbook_stream(std::string_view file) {
   Cfb cfb{file, 512, {}};
   const unsigned shift = le_u16(file, 0x1E);
   if (shift != 9 && shift != 12) return std::unexpected("invalid sector size");
@@ -439,14 +438,7 @@ bool read_sheet(std::string_view stream, std::uint32_t offset, const Globals& g,
 
 }  // namespace
 
-WorkbookResult read_xls_workbook(std::string_view path, WorkbookText& out) {
-  std::string file;
-  {
-    std::ifstream in{std::string(path), std::ios::binary};
-    if (!in) return std::unexpected(WorkbookFailure{"I/O error: " + system_error_text(errno)});
-    file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::unexpected(WorkbookFailure{"I/O error: " + system_error_text(errno)});
-  }
+WorkbookResult read_xls_workbook(std::string_view file, WorkbookText& out) {
   static constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   if (file.size() < 512 || std::memcmp(file.data(), kSignature, 8) != 0)
     return std::unexpected(WorkbookFailure{std::string(kLayer) + "not a compound file (invalid signature)"});
@@ -454,7 +446,6 @@ WorkbookResult read_xls_workbook(std::string_view path, WorkbookText& out) {
   // From here on the file is taken as a workbook of this format.
   const auto stream = workbook_stream(file);
   if (!stream) return std::unexpected(WorkbookFailure{std::string(kLayer) + stream.error(), true});
-  file = std::string();
   const auto globals = read_globals(*stream);
   if (!globals) return std::unexpected(WorkbookFailure{std::string(kLayer) + globals.error(), true});
   if (globals->encrypted)

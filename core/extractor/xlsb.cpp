@@ -115,8 +115,8 @@ bool is_cell(std::uint32_t type) {
 
 }  // namespace
 
-WorkbookResult read_xlsb_workbook(std::string_view path, WorkbookText& out) {
-  auto package = ZipPackage::open(path);
+WorkbookResult read_xlsb_workbook(std::string_view file, WorkbookText& out) {
+  auto package = ZipPackage::open(file);
   if (!package) return std::unexpected(package_workbook_failure(kLayer, package.error(), false));
   const auto main_name = main_part_name(*package, "xl/workbook.bin");
   if (!main_name) return std::unexpected(package_workbook_failure(kLayer, main_name.error(), false));

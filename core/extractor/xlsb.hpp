@@ -7,6 +7,6 @@
 
 namespace vormell::extractor {
 
-WorkbookResult read_xlsb_workbook(std::string_view path, WorkbookText& out);
+WorkbookResult read_xlsb_workbook(std::string_view file, WorkbookText& out);
 
 }  // namespace vormell::extractor

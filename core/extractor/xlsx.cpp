@@ -150,8 +150,8 @@ bool read_sheet(const XmlPart& sheet, const std::vector<std::string>& shared, Wo
 
 }  // namespace
 
-WorkbookResult read_xlsx_workbook(std::string_view path, WorkbookText& out) {
-  auto package = ZipPackage::open(path);
+WorkbookResult read_xlsx_workbook(std::string_view file, WorkbookText& out) {
+  auto package = ZipPackage::open(file);
   if (!package) return std::unexpected(package_workbook_failure(kLayer, package.error(), false));
   const auto main_name = main_part_name(*package, "xl/workbook.xml");
   if (!main_name) return std::unexpected(package_workbook_failure(kLayer, main_name.error(), false));

@@ -9,7 +9,7 @@
 
 namespace vormell::extractor {
 
-WorkbookResult read_xlsx_workbook(std::string_view path, WorkbookText& out);
+WorkbookResult read_xlsx_workbook(std::string_view file, WorkbookText& out);
 
 // The failure of a ZIP-based workbook reader whose errors begin with `layer`
 // ("Xlsx error: "); a file that cannot be read at all is an "I/O error: ".

@@ -26,21 +26,18 @@ PackageFailure from_zip_error(zip_error_t* error) {
 
 void ZipPackage::Closer::operator()(::zip* z) const noexcept { zip_discard(z); }
 
-std::expected<ZipPackage, PackageFailure> ZipPackage::open(std::string_view path, InflateBounds bounds) {
-  const std::string p(path);
-  int code = 0;
-  errno = 0;
-  ::zip* z = zip_open(p.c_str(), ZIP_RDONLY, &code);
+std::expected<ZipPackage, PackageFailure> ZipPackage::open(std::string_view file, InflateBounds bounds) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(file.data(), file.size(), 0, &error);
+  ::zip* z = source == nullptr ? nullptr : zip_open_from_source(source, ZIP_RDONLY, &error);
   if (z == nullptr) {
-    const int saved = errno;
-    if (is_io_error(code) && saved != 0)
-      return std::unexpected(PackageFailure{PackageFailure::Layer::Io, system_error_text(saved)});
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
+    if (source != nullptr) zip_source_free(source);
     PackageFailure failure = from_zip_error(&error);
     zip_error_fini(&error);
     return std::unexpected(std::move(failure));
   }
+  zip_error_fini(&error);
   return ZipPackage(z, bounds);
 }
 
@@ -54,21 +51,28 @@ std::int64_t ZipPackage::locate(std::string_view name) const {
 bool ZipPackage::contains(std::string_view name) const { return locate(name) >= 0; }
 
 std::expected<std::optional<std::string>, PackageFailure> ZipPackage::read(std::string_view name) {
+  std::string out;
+  auto found = read(name, [&out](std::string_view chunk) {
+    out.append(chunk);
+    return true;
+  });
+  if (!found) return std::unexpected(std::move(found.error()));
+  if (!*found) return std::optional<std::string>{};
+  return std::optional<std::string>(std::move(out));
+}
+
+std::expected<bool, PackageFailure> ZipPackage::read(std::string_view name,
+                                                     const std::function<bool(std::string_view)>& sink) {
   const std::int64_t index = locate(name);
-  if (index < 0) return std::optional<std::string>{};
+  if (index < 0) return false;
   zip_file_t* file = zip_fopen_index(zip_.get(), static_cast<zip_uint64_t>(index), 0);
   if (file == nullptr) {
     PackageFailure failure = from_zip_error(zip_get_error(zip_.get()));
     failure.detail = "part " + std::string(name) + ": " + failure.detail;
     return std::unexpected(std::move(failure));
   }
-  std::string out;
-  zip_stat_t st;
-  zip_stat_init(&st);
-  // The declared size only sizes the first allocation, and never past the bound.
-  if (zip_stat_index(zip_.get(), static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
-      (st.valid & ZIP_STAT_SIZE) != 0)
-    out.reserve(static_cast<std::size_t>(std::min<zip_uint64_t>(st.size, 64u << 20)));
+  // Declared sizes are not trusted: the bounds count the bytes inflated.
+  std::uint64_t part = 0;
   char buffer[64 * kKiB];
   for (;;) {
     const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
@@ -80,22 +84,23 @@ std::expected<std::optional<std::string>, PackageFailure> ZipPackage::read(std::
     }
     if (n == 0) break;
     const auto got = static_cast<std::uint64_t>(n);
-    if (out.size() + got > bounds_.part || inflated_ + got > bounds_.package) {
+    if (part + got > bounds_.part || inflated_ + got > bounds_.package) {
       zip_fclose(file);
-      const bool part = out.size() + got > bounds_.part;
+      const bool one = part + got > bounds_.part;
       return std::unexpected(PackageFailure{
           PackageFailure::Layer::Zip,
           "part " + std::string(name) +
-              (part ? " inflates beyond the " + std::to_string(bounds_.part) + " bytes allowed for one part"
-                    : " takes the package beyond the " + std::to_string(bounds_.package) +
-                          " bytes allowed for all its parts"),
+              (one ? " inflates beyond the " + std::to_string(bounds_.part) + " bytes allowed for one part"
+                   : " takes the package beyond the " + std::to_string(bounds_.package) +
+                         " bytes allowed for all its parts"),
           true});
     }
+    part += got;
     inflated_ += got;
-    out.append(buffer, static_cast<std::size_t>(n));
+    if (!sink(std::string_view(buffer, static_cast<std::size_t>(n)))) break;
   }
   zip_fclose(file);
-  return std::optional<std::string>(std::move(out));
+  return true;
 }
 
 std::string resolve_part_target(std::string_view source_part, std::string_view target) {

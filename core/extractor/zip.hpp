@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,12 +40,19 @@ struct InflateBounds {
 
 class ZipPackage {
  public:
-  static std::expected<ZipPackage, PackageFailure> open(std::string_view path, InflateBounds bounds = {});
+  // A package over the bytes of a whole file, which must outlive it.
+  static std::expected<ZipPackage, PackageFailure> open(std::string_view file, InflateBounds bounds = {});
 
   // The inflated bytes of the part named `name` (found exactly, else without
   // regard to ASCII case, as package part names are), or nullopt when the
   // package has no such part.
   std::expected<std::optional<std::string>, PackageFailure> read(std::string_view name);
+
+  // As `read`, handing the bytes to `sink` as they are inflated instead of
+  // keeping them; reading stops early when `sink` returns false. False when
+  // the package has no such part.
+  std::expected<bool, PackageFailure> read(std::string_view name,
+                                           const std::function<bool(std::string_view)>& sink);
 
   bool contains(std::string_view name) const;
 

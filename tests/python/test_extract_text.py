@@ -150,7 +150,7 @@ def test_text_that_is_not_utf8_is_refused(tmp_path: Path, name: str, content: by
 
 def test_a_directory_is_no_text_file(tmp_path: Path) -> None:
     (tmp_path / "folder.txt").mkdir()
-    assert error_of(tmp_path / "folder.txt") == "Extraction failed: Is a directory"
+    assert error_of(tmp_path / "folder.txt") == f"Extraction failed: not a regular file: {tmp_path / 'folder.txt'}"
 
 
 def test_max_chars_cuts_with_the_marker(tmp_path: Path) -> None:

@@ -160,7 +160,9 @@ TEST(ExtractorZip, InflatedBytesAreCountedAcrossParts) {
   ScratchDir dir;
   const auto path = dir / "parts.zip";
   write_zip(path, {{"a", std::string(600, 'a')}, {"b", std::string(600, 'b')}, {"c", std::string(1200, 'c')}});
-  auto package = ZipPackage::open(path.string(), {.part = 1000, .package = 1100});
+  std::ifstream in(path, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto package = ZipPackage::open(file, {.part = 1000, .package = 1100});
   ASSERT_TRUE(package.has_value());
   EXPECT_TRUE(package->read("a").has_value());
   EXPECT_FALSE(package->read("c").has_value());                 // one part past its bound

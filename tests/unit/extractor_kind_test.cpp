@@ -138,5 +138,27 @@ TEST(CheckFileSize, UnreadableMetadataIsAStatFailure) {
   }
 }
 
+TEST(ReadRegularFile, StopsAtTheLimitAndReadsOnlyRegularFiles) {
+  const ScratchDir dir;
+  // The metadata is not asked: a file that grew since it was measured stops
+  // at the limit all the same.
+  const auto over = read_regular_file(sparse_file(dir, "over.txt", 104857601), InputKind::Txt);
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(over.error().reason, FileFailure::Reason::TooLarge);
+  EXPECT_EQ(over.error().text, "input file too large (104857601 bytes, limit 100 MB)");
+  const auto exact = read_regular_file(sparse_file(dir, "exact.txt", 104857600), InputKind::Txt);
+  ASSERT_TRUE(exact.has_value());
+  EXPECT_EQ(exact->size(), 104857600u);
+
+  const auto device = read_regular_file("/dev/zero", InputKind::Spreadsheet);
+  ASSERT_FALSE(device.has_value());
+  EXPECT_EQ(device.error().reason, FileFailure::Reason::NotRegular);
+  EXPECT_EQ(device.error().text, "not a regular file: /dev/zero");
+  const auto missing = read_regular_file(dir.file("missing.docx"), InputKind::Docx);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().reason, FileFailure::Reason::System);
+  EXPECT_EQ(missing.error().text, "No such file or directory");
+}
+
 }  // namespace
 }  // namespace vormell::extractor
