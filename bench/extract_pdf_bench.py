@@ -25,7 +25,10 @@ if os.environ.get("VORMELL_MODULE_DIR"):
 
 import _vormell  # noqa: E402
 
-CORPUS = Path(__file__).resolve().parents[1].parent / "shared" / "corpus"
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "support"))
+from corpus import corpus_absence, corpus_dir  # noqa: E402
+
+CORPUS = corpus_dir()
 SCANNED = {"ungerer_1", "ungerer_2", "firmenich_2", "firmenich_3", "frutarom_2", "robertet_2", "symrise_2"}
 
 
@@ -56,6 +59,8 @@ def unreadable(text: str) -> bool:
 
 def main() -> None:
     rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 5
+    if corpus_absence():
+        sys.exit(corpus_absence())
     files = sorted(
         str(p)
         for p in CORPUS.glob("*/*")

@@ -1,4 +1,4 @@
-"""Every real data sheet of the shared corpus gives a sensible text through
+"""Every real data sheet of the corpus gives a sensible text through
 extract_text; the scanned ones through OCR."""
 
 from __future__ import annotations
@@ -6,6 +6,7 @@ from __future__ import annotations
 import os
 import re
 import subprocess
+import sys
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 from typing import Iterator
@@ -14,7 +15,13 @@ import pytest
 
 import _vormell
 
-CORPUS = Path(__file__).resolve().parents[2].parent / "shared" / "corpus"
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+from corpus import corpus_absence, corpus_dir  # noqa: E402
+
+if corpus_absence():
+    pytest.skip(corpus_absence(), allow_module_level=True)
+
+CORPUS = corpus_dir()
 SCANNED = {"ungerer_1", "ungerer_2", "firmenich_2", "firmenich_3", "frutarom_2", "robertet_2", "symrise_2"}
 
 # What each document must say, by language, with the few that differ named.

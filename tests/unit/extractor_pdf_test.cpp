@@ -7,6 +7,7 @@
 #include "core/extractor/extract.hpp"
 #include "core/extractor/pdf.hpp"
 #include "extractor_test_support.hpp"
+#include "tests/support/corpus.hpp"
 
 namespace vormell::extractor {
 namespace {
@@ -16,8 +17,6 @@ using testing::pdf_with_lines;
 using testing::read_file;
 using testing::ScopedEnv;
 using testing::ScratchDir;
-
-const std::string kCorpus = std::string(VORMELL_SOURCE_DIR) + "/../shared/corpus/";
 
 std::vector<log::Event> choice_events(const log::ScopedLogCapture& capture) {
   std::vector<log::Event> out;
@@ -140,8 +139,8 @@ TEST(BuiltinPdfText, LongDocumentsKeepTheirPageOrder) {
 
 TEST(BuiltinPdfText, DamagedFilesGiveAnEmptyTextAndADebugEvent) {
   const ScratchDir dir;
-  const std::string sample = read_file(kCorpus + "en/fisher_1.pdf");
-  ASSERT_FALSE(sample.empty());
+  std::vector<std::vector<std::string>> pages(12, numbered_lines(40));
+  const std::string sample = testing::pdf_with_pages(pages);
   const struct {
     const char* name;
     std::string bytes;
@@ -164,6 +163,18 @@ TEST(BuiltinPdfText, DamagedFilesGiveAnEmptyTextAndADebugEvent) {
     EXPECT_TRUE(reported) << c.name;
   }
   EXPECT_EQ(builtin_pdf_text_task(dir.file("missing.pdf")), "");
+}
+
+// A supplier's file carries compressed object and cross-reference streams,
+// which the generated PDFs do not; cut in two, it must still read or fail.
+TEST(BuiltinPdfText, CutSupplierDocumentNeitherCrashesNorHangs) {
+  VORMELL_SKIP_WITHOUT_CORPUS();
+  const ScratchDir dir;
+  const std::string sample = read_file((vormell::testing::corpus_dir() / "en" / "fisher_1.pdf").string());
+  ASSERT_FALSE(sample.empty());
+  // Whatever text comes out, coming back at all is the point.
+  static_cast<void>(builtin_pdf_text_task(dir.write("half.pdf", sample.substr(0, sample.size() / 2))));
+  static_cast<void>(builtin_pdf_text_task(dir.write("tail.pdf", sample.substr(sample.size() / 2))));
 }
 
 TEST(ChosenPdfText, WithoutPdftotextTheBuiltinTextIsTakenWithoutAChoice) {
