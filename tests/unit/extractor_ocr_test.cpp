@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "core/extractor/ocr.hpp"
@@ -81,13 +80,17 @@ TEST(OcrPdf, ProgramsGetTheirArgumentsAndJapaneseFallsBackToEnglish) {
   ASSERT_TRUE(text.has_value()) << text.error().message();
   EXPECT_EQ(*text, "text of page-1.png\n\ftext of page-2.png\n");
 
-  const std::string work = "(" + bench.tmp.path().string() + "/\\.tmp[A-Za-z0-9]{6})";
-  const std::regex expected("pdftoppm -r 300 -png \\./-scan\\.pdf " + work + "/page\n" +
-                            "tesseract \\1/page-1\\.png \\1/ocr -l jpn\\+eng\n"
-                            "tesseract \\1/page-1\\.png \\1/ocr -l eng\n"
-                            "tesseract \\1/page-2\\.png \\1/ocr -l jpn\\+eng\n"
-                            "tesseract \\1/page-2\\.png \\1/ocr -l eng\n");
-  EXPECT_TRUE(std::regex_match(bench.calls(), expected)) << bench.calls();
+  // The work directory is a fresh ".tmp" and six characters in TMPDIR.
+  const std::string calls = bench.calls();
+  const std::string prefix = "pdftoppm -r 300 -png ./-scan.pdf ";
+  const std::string tmp = bench.tmp.path().string() + "/.tmp";
+  ASSERT_TRUE(calls.starts_with(prefix + tmp)) << calls;
+  const std::string work = calls.substr(prefix.size(), tmp.size() + 6);
+  EXPECT_EQ(calls, prefix + work + "/page\n" +
+                       "tesseract " + work + "/page-1.png " + work + "/ocr -l jpn+eng\n" +
+                       "tesseract " + work + "/page-1.png " + work + "/ocr -l eng\n" +
+                       "tesseract " + work + "/page-2.png " + work + "/ocr -l jpn+eng\n" +
+                       "tesseract " + work + "/page-2.png " + work + "/ocr -l eng\n");
   EXPECT_TRUE(bench.tmp_is_empty());
 }
 

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <limits>
-#include <regex>
 #include <string>
 
 #include "core/json/cursor.hpp"
@@ -112,8 +111,8 @@ std::string tree_route(std::string_view text) {
 }
 
 std::string without_position(const std::string& s) {
-  static const std::regex at(" at line \\d+ column \\d+$");
-  return std::regex_replace(s, at, "");
+  const std::size_t at = s.rfind(" at line ");
+  return at == std::string::npos ? s : s.substr(0, at);
 }
 
 struct Case {
