@@ -1,4 +1,7 @@
-"""Safety Data Sheets to MHLW standard JSON, and validation of such JSON."""
+"""Reads chemical Safety Data Sheets (PDF, DOCX, XLS/XLSX/XLSM, HTML, text, web pages)
+into MHLW standard JSON with a compliance report, through an LLM service; validates such JSON."""
+
+import os
 
 __all__ = [
     "extract_text",
@@ -8,11 +11,17 @@ __all__ = [
     "validate_json",
 ]
 
-def extract_text(path: str, max_chars: int = 80000) -> str:
-    """Extract raw text from a PDF/DOCX/XLSX/HTML/TXT file."""
+def extract_text(path: str | os.PathLike[str], max_chars: int = 80000) -> str:
+    """Extract raw text from a PDF/DOCX/XLSX/HTML/TXT file.
+
+    Raises:
+        TypeError: an argument of the wrong type (the message names it).
+        OverflowError: max_chars out of range (the message names it).
+        RuntimeError: the file could not be read; the message starts with the kind of failure.
+    """
 
 def to_json_with_report(
-    path: str,
+    path: str | os.PathLike[str],
     backend: str = "anthropic",
     api_key: str = "",
     model: str = "claude-haiku-4-5-20251001",
@@ -24,7 +33,13 @@ def to_json_with_report(
     enrich: bool = False,
 ) -> tuple[str, str]:
     """Convert a file to MHLW standard JSON.
-    Returns (sds_json, report_json) as JSON strings."""
+    Returns (sds_json, report_json) as JSON strings.
+
+    Raises:
+        TypeError: an argument of the wrong type (the message names it).
+        OverflowError: max_chars or max_tokens out of range (the message names it).
+        RuntimeError: the conversion failed; the message starts with the kind of failure.
+    """
 
 def to_json_bytes_with_report(
     data: bytes,
@@ -39,7 +54,13 @@ def to_json_bytes_with_report(
     correct: bool = False,
 ) -> tuple[str, str]:
     """Convert raw bytes to MHLW standard JSON (for API / in-memory use).
-    Returns (sds_json, report_json)."""
+    Returns (sds_json, report_json).
+
+    Raises:
+        TypeError: an argument of the wrong type (the message names it).
+        OverflowError: max_chars or max_tokens out of range (the message names it).
+        RuntimeError: the conversion failed; the message starts with the kind of failure.
+    """
 
 def to_json_url_with_report(
     url: str,
@@ -53,8 +74,19 @@ def to_json_url_with_report(
     correct: bool = False,
 ) -> tuple[str, str]:
     """Fetch an SDS from a URL and convert to MHLW standard JSON.
-    Returns (sds_json, report_json)."""
+    Returns (sds_json, report_json).
+
+    Raises:
+        TypeError: an argument of the wrong type (the message names it).
+        OverflowError: max_chars or max_tokens out of range (the message names it).
+        RuntimeError: the conversion failed; the message starts with the kind of failure.
+    """
 
 def validate_json(json_text: str) -> str:
     """Validate a MHLW standard JSON (as a JSON string or Python dict serialised to string).
-    Returns a JSON array of finding objects: [{"level": "HIGH", "rule": "...", "message": "..."}, ...]"""
+    Returns a JSON array of finding objects: [{"level": "HIGH", "rule": "...", "message": "..."}, ...]
+
+    Raises:
+        TypeError: an argument of the wrong type (the message names it).
+        ValueError: the text is not JSON or does not read as a data sheet ("invalid JSON: ...").
+    """

@@ -77,6 +77,20 @@ bool take_optional_text(PyObject* obj, const char* param, std::optional<std::str
   return true;
 }
 
+// A file path: a str, or an os.PathLike whose __fspath__ gives one (as
+// os.fspath takes it). Bytes paths are refused: paths are held as UTF-8.
+bool take_path(PyObject* obj, const char* param, std::string& out) {
+  if (PyUnicode_Check(obj)) return take_text(obj, param, out);
+  if (PyBytes_Check(obj) || !PyObject_HasAttrString(reinterpret_cast<PyObject*>(Py_TYPE(obj)), "__fspath__"))
+    return wrong_kind(param, "str or os.PathLike", obj);
+  PyObject* path = PyOS_FSPath(obj);  // an error of __fspath__ itself passes unchanged
+  if (!path) return false;
+  const bool ok = PyUnicode_Check(path) ? take_text(path, param, out)
+                                        : wrong_kind(param, "a path as str", path);
+  Py_DECREF(path);
+  return ok;
+}
+
 bool take_bytes(PyObject* obj, const char* param, std::string& out) {
   if (!PyBytes_Check(obj)) return wrong_kind(param, "bytes", obj);
   char* data = nullptr;
@@ -87,19 +101,23 @@ bool take_bytes(PyObject* obj, const char* param, std::string& out) {
 }
 
 // An integer by the index protocol, 0 to `max`; out of range is an
-// OverflowError that does not name the parameter.
+// OverflowError that names the parameter, as the TypeErrors do.
 bool take_unsigned(PyObject* obj, const char* param, std::uint64_t max, std::uint64_t& out) {
   if (!obj) return true;
   if (!PyIndex_Check(obj)) return wrong_kind(param, "int", obj);
   PyObject* index = PyNumber_Index(obj);
   if (!index) return false;
   const unsigned long long value = PyLong_AsUnsignedLongLong(index);
-  Py_DECREF(index);
-  if (PyErr_Occurred()) return false;  // negative or beyond 64 bits: OverflowError
-  if (value > max) {
-    PyErr_SetString(PyExc_OverflowError, "Python int too large to convert to C unsigned int");
+  // An error here is the interpreter's OverflowError (negative or beyond 64
+  // bits), which does not say which argument it was.
+  if (PyErr_Occurred() || value > max) {
+    PyErr_Clear();
+    PyErr_Format(PyExc_OverflowError, "argument '%s': %S is out of range 0 to %llu", param, index,
+                 static_cast<unsigned long long>(max));
+    Py_DECREF(index);
     return false;
   }
+  Py_DECREF(index);
   out = value;
   return true;
 }
@@ -220,7 +238,7 @@ PyObject* py_extract_text(PyObject*, PyObject* args, PyObject* kwargs) {
     return nullptr;
   std::string path;
   std::uint64_t max_chars = 80000;
-  if (!take_text(o_path, "path", path) || !take_unsigned(o_max_chars, "max_chars", kMaxU64, max_chars))
+  if (!take_path(o_path, "path", path) || !take_unsigned(o_max_chars, "max_chars", kMaxU64, max_chars))
     return nullptr;
   auto outcome = release_and_run([&] { return converter::extract_text(path, max_chars); });
   return finish(outcome, to_str);
@@ -264,7 +282,7 @@ PyObject* py_to_json_with_report(PyObject*, PyObject* args, PyObject* kwargs) {
   converter::LlmSettings llm;
   converter::ConvertOptions options;
   bool enrich = false;
-  if (!take_text(o_path, "path", path) || !a.take(llm, options) || !take_flag(o_enrich, "enrich", enrich))
+  if (!take_path(o_path, "path", path) || !a.take(llm, options) || !take_flag(o_enrich, "enrich", enrich))
     return nullptr;
   auto outcome = release_and_run([&] { return converter::convert_document(path, llm, options, enrich); });
   return finish(outcome, to_pair);
@@ -331,26 +349,40 @@ PyObject* py_validate_json(PyObject*, PyObject* args, PyObject* kwargs) {
   "backend=\"anthropic\", api_key=\"\", model=\"claude-haiku-4-5-20251001\", lang=None, " \
   "country=None, max_chars=80000, max_tokens=16384, correct=False"
 
+// Each text: the signature line, "--" and an empty line (so the interpreter
+// shows the signature), the description, then the exceptions the call raises.
+#define VORMELL_ARGUMENT_ERRORS \
+  "    TypeError: an argument of the wrong type (the message names it).\n"
+#define VORMELL_CONVERSION_ERRORS                                                        \
+  "\n\nRaises:\n" VORMELL_ARGUMENT_ERRORS                                                \
+  "    OverflowError: max_chars or max_tokens out of range (the message names it).\n"     \
+  "    RuntimeError: the conversion failed; the message starts with the kind of failure."
+
 PyDoc_STRVAR(extract_text_doc,
              "extract_text(path, max_chars=80000)\n--\n\n"
-             "Extract raw text from a PDF/DOCX/XLSX/HTML/TXT file.");
+             "Extract raw text from a PDF/DOCX/XLSX/HTML/TXT file.\n\n"
+             "Raises:\n" VORMELL_ARGUMENT_ERRORS
+             "    OverflowError: max_chars out of range (the message names it).\n"
+             "    RuntimeError: the file could not be read; the message starts with the kind of failure.");
 PyDoc_STRVAR(to_json_with_report_doc,
              "to_json_with_report(path, " VORMELL_MODEL_DEFAULTS ", enrich=False)\n--\n\n"
              "Convert a file to MHLW standard JSON.\n"
-             "Returns (sds_json, report_json) as JSON strings.");
+             "Returns (sds_json, report_json) as JSON strings." VORMELL_CONVERSION_ERRORS);
 PyDoc_STRVAR(to_json_bytes_with_report_doc,
              "to_json_bytes_with_report(data, filename, " VORMELL_MODEL_DEFAULTS ")\n--\n\n"
              "Convert raw bytes to MHLW standard JSON (for API / in-memory use).\n"
-             "Returns (sds_json, report_json).");
+             "Returns (sds_json, report_json)." VORMELL_CONVERSION_ERRORS);
 PyDoc_STRVAR(to_json_url_with_report_doc,
              "to_json_url_with_report(url, " VORMELL_MODEL_DEFAULTS ")\n--\n\n"
              "Fetch an SDS from a URL and convert to MHLW standard JSON.\n"
-             "Returns (sds_json, report_json).");
+             "Returns (sds_json, report_json)." VORMELL_CONVERSION_ERRORS);
 PyDoc_STRVAR(validate_json_doc,
              "validate_json(json_text)\n--\n\n"
              "Validate a MHLW standard JSON (as a JSON string or Python dict serialised to string).\n"
              "Returns a JSON array of finding objects: "
-             "[{\"level\": \"HIGH\", \"rule\": \"...\", \"message\": \"...\"}, ...]");
+             "[{\"level\": \"HIGH\", \"rule\": \"...\", \"message\": \"...\"}, ...]\n\n"
+             "Raises:\n" VORMELL_ARGUMENT_ERRORS
+             "    ValueError: the text is not JSON or does not read as a data sheet (\"invalid JSON: ...\").");
 
 #define VORMELL_FUNCTION(name) \
   {#name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(py_##name)), \
@@ -365,10 +397,14 @@ PyMethodDef functions[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
+PyDoc_STRVAR(module_doc,
+             "Reads chemical Safety Data Sheets (PDF, DOCX, XLS/XLSX/XLSM, HTML, text, web pages)\n"
+             "into MHLW standard JSON with a compliance report, through an LLM service; validates such JSON.");
+
 // m_size 0 (not -1) makes the interpreter call the init function again on a
 // re-import instead of copying the first module, so the second initialisation
 // is refused here.
-PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_vormell", "", 0, nullptr,
+PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_vormell", module_doc, 0, nullptr,
                           nullptr, nullptr, nullptr, nullptr};
 
 std::atomic<bool> g_initialised{false};

@@ -1,6 +1,7 @@
 """The module's Python surface: names, signatures, documentation, and how
 every argument is taken."""
 
+import ast
 import importlib
 import inspect
 import os
@@ -36,17 +37,32 @@ SIGNATURES = {
     "validate_json": "validate_json(json_text)",
 }
 
+TYPE_ERROR = "    TypeError: an argument of the wrong type (the message names it).\n"
+CONVERSION_ERRORS = (
+    "\n\nRaises:\n" + TYPE_ERROR
+    + "    OverflowError: max_chars or max_tokens out of range (the message names it).\n"
+    "    RuntimeError: the conversion failed; the message starts with the kind of failure."
+)
+
+# The descriptions, then the exceptions each call raises.
 DOCS = {
-    "extract_text": "Extract raw text from a PDF/DOCX/XLSX/HTML/TXT file.",
+    "extract_text": "Extract raw text from a PDF/DOCX/XLSX/HTML/TXT file.\n\nRaises:\n" + TYPE_ERROR
+    + "    OverflowError: max_chars out of range (the message names it).\n"
+    "    RuntimeError: the file could not be read; the message starts with the kind of failure.",
     "to_json_with_report": "Convert a file to MHLW standard JSON.\n"
-    "Returns (sds_json, report_json) as JSON strings.",
+    "Returns (sds_json, report_json) as JSON strings." + CONVERSION_ERRORS,
     "to_json_bytes_with_report": "Convert raw bytes to MHLW standard JSON (for API / in-memory use).\n"
-    "Returns (sds_json, report_json).",
+    "Returns (sds_json, report_json)." + CONVERSION_ERRORS,
     "to_json_url_with_report": "Fetch an SDS from a URL and convert to MHLW standard JSON.\n"
-    "Returns (sds_json, report_json).",
+    "Returns (sds_json, report_json)." + CONVERSION_ERRORS,
     "validate_json": "Validate a MHLW standard JSON (as a JSON string or Python dict serialised to string).\n"
-    'Returns a JSON array of finding objects: [{"level": "HIGH", "rule": "...", "message": "..."}, ...]',
+    'Returns a JSON array of finding objects: [{"level": "HIGH", "rule": "...", "message": "..."}, ...]'
+    "\n\nRaises:\n" + TYPE_ERROR
+    + '    ValueError: the text is not JSON or does not read as a data sheet ("invalid JSON: ...").',
 }
+
+REPO = pathlib.Path(__file__).resolve().parents[2]
+STUBS = ast.parse((REPO / "python" / "_vormell.pyi").read_text())
 
 
 def test_all_lists_the_five_functions_in_order():
@@ -56,7 +72,11 @@ def test_all_lists_the_five_functions_in_order():
 
 def test_module_defines_no_exception_class():
     assert not [v for v in vars(_vormell).values() if isinstance(v, type)]
-    assert _vormell.__doc__ == ""
+
+
+def test_module_says_in_two_lines_what_it_does():
+    assert [bool(line) for line in _vormell.__doc__.split("\n")] == [True, True]
+    assert ast.get_docstring(STUBS, clean=False) == _vormell.__doc__
 
 
 @pytest.mark.parametrize("name", FUNCTIONS)
@@ -64,6 +84,8 @@ def test_text_signature_and_documentation(name):
     function = getattr(_vormell, name)
     assert f"{name}{function.__text_signature__}" == SIGNATURES[name]
     assert function.__doc__ == DOCS[name]
+    stub = next(f for f in STUBS.body if isinstance(f, ast.FunctionDef) and f.name == name)
+    assert inspect.cleandoc(ast.get_docstring(stub, clean=False) or "") == DOCS[name]
     signature = inspect.signature(function)
     assert f"{name}{signature}".replace("'", '"') == SIGNATURES[name]
     assert all(p.kind is p.POSITIONAL_OR_KEYWORD for p in signature.parameters.values())
@@ -75,8 +97,11 @@ def test_text_signature_and_documentation(name):
 # OverflowError from the binding.
 
 class PathLike:
+    def __init__(self, path):
+        self.path = path
+
     def __fspath__(self):
-        return "x.pdf"
+        return self.path
 
 
 class Index:
@@ -99,12 +124,18 @@ MISSING = "missing.unknown-kind"  # refused by kind before anything is read
 
 # (function, keyword arguments, expected exception or None, parameter the message names)
 ARGUMENT_CASES = [
-    # text parameters take str and subclasses, refuse None, paths, bytes
-    ("extract_text", dict(path=PathLike()), TypeError, "path"),
-    ("extract_text", dict(path=pathlib.Path("x.pdf")), TypeError, "path"),
+    # paths: str, a subclass, or an os.PathLike giving a str; no bytes
+    ("extract_text", dict(path=PathLike(MISSING)), None, None),
+    ("extract_text", dict(path=pathlib.Path(MISSING)), None, None),
+    ("to_json_with_report", dict(path=pathlib.PurePosixPath(MISSING)), None, None),
+    ("extract_text", dict(path=PathLike(b"x.pdf")), TypeError, "path"),
     ("extract_text", dict(path=b"x.pdf"), TypeError, "path"),
     ("extract_text", dict(path=None), TypeError, "path"),
+    ("to_json_with_report", dict(path=1), TypeError, "path"),
     ("extract_text", dict(path=StrSub(MISSING)), None, None),
+    # other text parameters take str and subclasses only
+    ("to_json_bytes_with_report", dict(data=b"", filename=pathlib.Path("a.txt")), TypeError, "filename"),
+    ("to_json_url_with_report", dict(url=PathLike("x")), TypeError, "url"),
     ("to_json_with_report", dict(path=MISSING, backend=None), TypeError, "backend"),
     ("to_json_with_report", dict(path=MISSING, api_key=1), TypeError, "api_key"),
     ("to_json_with_report", dict(path=MISSING, model=b"m"), TypeError, "model"),
@@ -123,19 +154,20 @@ ARGUMENT_CASES = [
     ("to_json_bytes_with_report", dict(data=memoryview(b"x"), filename="a.txt"), TypeError, "data"),
     ("to_json_bytes_with_report", dict(data="x", filename="a.txt"), TypeError, "data"),
     ("to_json_bytes_with_report", dict(data=BytesSub(b"x"), filename=MISSING), None, None),
-    # integers by the index protocol, unsigned, bounded
+    # integers by the index protocol, unsigned, bounded; out of range names the parameter
     ("extract_text", dict(path=MISSING, max_chars=0), None, None),
     ("extract_text", dict(path=MISSING, max_chars=18446744073709551615), None, None),
-    ("extract_text", dict(path=MISSING, max_chars=18446744073709551616), OverflowError, None),
-    ("extract_text", dict(path=MISSING, max_chars=-1), OverflowError, None),
+    ("extract_text", dict(path=MISSING, max_chars=18446744073709551616), OverflowError, "max_chars"),
+    ("extract_text", dict(path=MISSING, max_chars=-1), OverflowError, "max_chars"),
     ("extract_text", dict(path=MISSING, max_chars=Index(5)), None, None),
-    ("extract_text", dict(path=MISSING, max_chars=Index(-5)), OverflowError, None),
+    ("extract_text", dict(path=MISSING, max_chars=Index(-5)), OverflowError, "max_chars"),
     ("extract_text", dict(path=MISSING, max_chars=1.0), TypeError, "max_chars"),
     ("extract_text", dict(path=MISSING, max_chars="10"), TypeError, "max_chars"),
     ("to_json_with_report", dict(path=MISSING, max_tokens=0), None, None),
     ("to_json_with_report", dict(path=MISSING, max_tokens=4294967295), None, None),
-    ("to_json_with_report", dict(path=MISSING, max_tokens=4294967296), OverflowError, None),
-    ("to_json_with_report", dict(path=MISSING, max_tokens=-1), OverflowError, None),
+    ("to_json_with_report", dict(path=MISSING, max_tokens=4294967296), OverflowError, "max_tokens"),
+    ("to_json_with_report", dict(path=MISSING, max_tokens=-1), OverflowError, "max_tokens"),
+    ("to_json_url_with_report", dict(url="x", max_chars=-1, max_tokens=-1), OverflowError, "max_chars"),
     ("to_json_with_report", dict(path=MISSING, max_tokens=None), TypeError, "max_tokens"),
     # flags: True, False and NumPy booleans only
     ("to_json_with_report", dict(path=MISSING, correct=True, enrich=False), None, None),
@@ -167,11 +199,7 @@ def test_argument_rules(name, kwargs, error, param):
     with pytest.raises(error) as info:
         function(**kwargs)
     assert type(info.value) is error
-    if param is not None:
-        assert f"'{param}'" in str(info.value)
-    else:
-        for name_ in ("max_chars", "max_tokens"):
-            assert name_ not in str(info.value)
+    assert f"'{param}'" in str(info.value)
 
 
 @pytest.mark.parametrize(
@@ -197,6 +225,21 @@ def test_every_parameter_is_taken_by_position_too():
         _vormell.to_json_with_report(MISSING, "anthropic", "", "m", None, None, 10, 10, False, 1)
     with pytest.raises(TypeError, match="'correct'"):
         _vormell.to_json_bytes_with_report(b"", MISSING, "a", "", "m", None, None, 1, 1, 1)
+
+
+def test_a_path_object_names_the_file_read(tmp_path):
+    (tmp_path / "a.txt").write_text("Product: test\n", encoding="utf-8")
+    assert _vormell.extract_text(tmp_path / "a.txt") == "Product: test\n"
+    assert _vormell.extract_text(PathLike(str(tmp_path / "a.txt"))) == "Product: test\n"
+
+
+def test_an_error_of_fspath_itself_passes_unchanged():
+    class Broken:
+        def __fspath__(self):
+            raise KeyError("no path")
+
+    with pytest.raises(KeyError):
+        _vormell.extract_text(Broken())
 
 
 def test_lone_surrogate_raises_the_encoding_error():
@@ -306,8 +349,10 @@ def test_two_threads_call_at_once():
 
 
 STUB_USE = """
+import pathlib
 import _vormell
 text: str = _vormell.extract_text("a.pdf")
+text = _vormell.extract_text(pathlib.Path("a.pdf"))
 pair: tuple[str, str] = _vormell.to_json_with_report("a.pdf", lang=None, correct=True)
 pair = _vormell.to_json_bytes_with_report(b"", "a.pdf", max_tokens=10)
 pair = _vormell.to_json_url_with_report("https://example.com/")
@@ -320,9 +365,6 @@ _vormell.extract_text(b"a.pdf")
 _vormell.to_json_bytes_with_report(bytearray(), "a.pdf")
 n: int = _vormell.validate_json("{}")
 """
-
-
-REPO = pathlib.Path(__file__).resolve().parents[2]
 
 
 def test_type_stubs_check_with_mypy(tmp_path):
