@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/language.hpp"
+
 namespace vormell::converter {
 
-enum class SourceLanguage { Japanese, English, SimplifiedChinese, TraditionalChinese, Auto };
-enum class TargetCountry { Japan, China, Taiwan, Korea, Unset };
+using ::vormell::SourceLanguage;
+using ::vormell::TargetCountry;
 
 struct ConvertOptions {
   std::uint64_t max_chars = 80000;

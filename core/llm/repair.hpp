@@ -1,0 +1,45 @@
+// Repairs of malformed model answers. Models wrap JSON in code fences, stop
+// at the token cap in the middle of a text, leave trailing commas, put
+// unescaped quotes inside texts, close an array twice or forget the comma
+// between two records; each repair here mends one of these faults and never
+// fails. `normalize_loose_values` then rewrites a few loose value shapes into
+// the shapes the records expect.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/json/value.hpp"
+
+namespace vormell::llm {
+
+// Trimmed, without a leading "```json" or "```" fence (and the spaces and
+// line breaks after it) and without a trailing "```".
+std::string strip_code_fences(std::string_view text);
+
+// Drops commas that stand before a closing bracket or brace (outside texts),
+// then closes an open text and every open array and object at the end.
+std::string repair_json(std::string_view text);
+
+// Escapes a quote inside a text unless what follows it (past spaces and tabs)
+// shows that it ends the text.
+std::string escape_inner_quotes(std::string_view text);
+
+// Drops a closing square bracket that closes nothing open.
+std::string drop_unmatched_brackets(std::string_view text);
+
+// Puts a comma between a closing bracket or brace and an opening one.
+std::string insert_missing_commas(std::string_view text);
+
+// Joins the line lists of texts that the records hold as one text, and makes
+// a colour, odour or physical state given as an object its text. Lists inside
+// an AdditionalInfo stay lists (`in_additional_info`).
+void normalize_loose_values(json::Value& value, bool in_additional_info = false);
+
+// The text a loose value stands for: a non-blank string, the non-blank
+// strings of an array joined by line feeds, or an object's FullText (or its
+// AdditionalInfo's FullText).
+std::optional<std::string> loose_value_text(const json::Value& value);
+
+}  // namespace vormell::llm

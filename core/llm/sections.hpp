@@ -1,0 +1,36 @@
+// Reading one model answer into a partial data sheet: the fence removed, the
+// text parsed as it is or after each chain of repairs, loose values
+// normalised, then every section of the data sheet read on its own, so that
+// a section that does not fit its records costs only that section.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/error.hpp"
+#include "core/schema/root.hpp"
+
+namespace vormell::llm {
+
+// Where an answer that stays unparsable is kept for a look by hand.
+inline constexpr std::string_view kRawDumpPath = "/tmp/sds_llm_raw_error.json";
+
+struct ParsedSections {
+  schema::SdsRoot sheet;
+  // The keys of the sections that the answer had but that did not read, in
+  // the data sheet's member order.
+  std::vector<std::string> skipped;
+};
+
+// Fails only with LlmParse: an answer that no repair makes JSON (it is then
+// written to `dump_path`), or JSON that is not an object.
+Result<ParsedSections> parse_llm_sections(std::string_view answer,
+                                          std::string_view dump_path = kRawDumpPath);
+
+// Writes `text` to a new owner-only file beside `path` and renames it over
+// `path`, so a link planted there is replaced, never followed, and two
+// writers never mix their texts. Gives the error's description on failure.
+std::expected<void, std::string> write_raw_dump(std::string_view path, std::string_view text);
+
+}  // namespace vormell::llm
