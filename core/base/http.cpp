@@ -177,7 +177,10 @@ std::expected<Response, Failure> Client::send(const Request& request) const {
   char error_text[CURL_ERROR_SIZE] = {};
   Slist headers, pins;
   for (const auto& header : request.headers) {
-    if (!append(headers, header.name + ": " + header.value))
+    // libcurl drops a header written "name:" with nothing after it; "name;"
+    // is how it is told to send one with an empty value.
+    const std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
+    if (!append(headers, line))
       return std::unexpected(Failure{Kind::Transport, false, "out of memory", 0});
   }
   // curl would otherwise wait for a "100 Continue" before sending a large body.

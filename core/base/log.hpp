@@ -20,6 +20,7 @@ enum class Level { Trace, Debug, Info, Warn, Error };
 // The targets of the rooms, one place for all so that two rooms never share
 // one by accident and a log filter can name them.
 inline constexpr std::string_view kExtractorTarget = "vormell_core::converter::extractor";
+inline constexpr std::string_view kLlmTarget = "vormell_core::converter::llm";
 
 struct Field {
   std::string name;

@@ -13,8 +13,6 @@
 
 namespace vormell::llm {
 
-inline constexpr std::string_view kLogTarget = "vormell_core::converter::llm";
-
 enum class LlmBackend { Anthropic, OpenAiCompatible };
 
 // The pause before a repeated request. Requests run on their own threads, so

@@ -162,8 +162,8 @@ Result<LlmExtraction> extract_with_llm(const LlmClient& client, std::string_view
                                                   build_section_prompt(hint, kGroupB, guarded));
   if (!answer_a) return fail(std::move(answer_a.error()));
   if (!answer_b) return fail(std::move(answer_b.error()));
-  log::trace(kLogTarget, "Group A JSON:\n" + *answer_a);
-  log::trace(kLogTarget, "Group B JSON:\n" + *answer_b);
+  log::trace(log::kLlmTarget, "Group A JSON:\n" + *answer_a);
+  log::trace(log::kLlmTarget, "Group B JSON:\n" + *answer_b);
   auto parsed_a = parse_llm_sections(*answer_a, dump_path);
   if (!parsed_a) return fail(std::move(parsed_a.error()));
   auto parsed_b = parse_llm_sections(*answer_b, dump_path);
@@ -175,15 +175,15 @@ Result<LlmExtraction> extract_with_llm(const LlmClient& client, std::string_view
                  std::make_move_iterator(parsed_b->skipped.end()));
   if (!skipped.empty()) {
     const std::string list = join(skipped);
-    log::warn(kLogTarget, "Retrying " + std::to_string(skipped.size()) + " skipped sections: " + list);
+    log::warn(log::kLlmTarget, "Retrying " + std::to_string(skipped.size()) + " skipped sections: " + list);
     auto retry = call_llm(client, system, build_retry_prompt(hint, list, guarded));
     if (!retry) {
-      log::warn(kLogTarget, "LLM retry call failed: " + retry.error().message());
+      log::warn(log::kLlmTarget, "LLM retry call failed: " + retry.error().message());
     } else {
-      log::trace(kLogTarget, "Retry JSON:\n" + *retry);
+      log::trace(log::kLlmTarget, "Retry JSON:\n" + *retry);
       auto parsed = parse_llm_sections(*retry, dump_path);
       if (!parsed) {
-        log::warn(kLogTarget, "Retry JSON parse failed: " + parsed.error().message());
+        log::warn(log::kLlmTarget, "Retry JSON parse failed: " + parsed.error().message());
       } else {
         current = merge_sections(std::move(current), std::move(parsed->sheet));
         skipped = still_skipped(current, skipped, parsed->skipped);

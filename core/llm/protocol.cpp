@@ -87,12 +87,12 @@ Result<std::string> anthropic_answer(const LlmClient& client, const json::Value&
     if (used->kind() == json::Kind::Signed && used->as_signed() >= 0)
       out_tokens = static_cast<std::uint64_t>(used->as_signed());
   }
-  log::debug(kLogTarget, "Anthropic response",
+  log::debug(log::kLlmTarget, "Anthropic response",
              {{"stop_reason", stop_reason},
               {"out_tokens", std::to_string(out_tokens)},
               {"max_tokens", std::to_string(client.max_tokens)}});
   if (stop_reason == "max_tokens") {
-    log::warn(kLogTarget, "Anthropic API stop_reason=max_tokens — response truncated (used " +
+    log::warn(log::kLlmTarget, "Anthropic API stop_reason=max_tokens — response truncated (used " +
                               std::to_string(out_tokens) + " of " + std::to_string(client.max_tokens) +
                               " max_tokens). Pass a higher max_tokens or a shorter document.");
   }
@@ -128,7 +128,7 @@ Result<std::string> call_llm(const LlmClient& client, std::string_view system_pr
     if ((status == 429 || status == 529) && retries < kMaxRetries) {
       ++retries;
       const std::chrono::seconds wait(1LL << retries);
-      log::warn(kLogTarget, "HTTP " + std::to_string(status) + " (attempt " + std::to_string(retries) + "/" +
+      log::warn(log::kLlmTarget, "HTTP " + std::to_string(status) + " (attempt " + std::to_string(retries) + "/" +
                                 std::to_string(kMaxRetries) + "), retrying in " +
                                 std::to_string(wait.count()) + "s");
       client.wait(wait);

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -36,7 +35,7 @@ std::string preview_of(const json::Value& value) {
 }
 
 void skip(ParsedSections& out, std::string_view key, const json::JsonError& e, const std::string& preview) {
-  log::warn(kLogTarget, "Section '" + std::string(key) + "' skipped (schema mismatch): " + e.text() +
+  log::warn(log::kLlmTarget, "Section '" + std::string(key) + "' skipped (schema mismatch): " + e.text() +
                             " | value preview: " + preview);
   out.skipped.emplace_back(key);
 }
@@ -100,16 +99,16 @@ void log_error_context(std::string_view text, const json::JsonError& e) {
   const std::size_t from = unicode::offset_of_char(text, index >= 120 ? index - 120 : 0);
   const std::string_view rest = text.substr(from);
   const std::string_view ctx = rest.substr(0, unicode::offset_of_char(rest, 240));
-  log::warn(kLogTarget, "JSON parse error near col " + std::to_string(p) + ": ..." + std::string(ctx) + "...");
+  log::warn(log::kLlmTarget, "JSON parse error near col " + std::to_string(p) + ": ..." + std::string(ctx) + "...");
 }
 
 Result<ParsedSections> unparsable(std::string_view text, const json::JsonError& e, std::string_view dump_path) {
   const std::string raw(text.substr(0, unicode::offset_of_char(text, 500)));
   log_error_context(text, e);
   if (auto written = write_raw_dump(dump_path, text)) {
-    log::warn(kLogTarget, "Full raw JSON written to " + std::string(dump_path));
+    log::warn(log::kLlmTarget, "Full raw JSON written to " + std::string(dump_path));
   } else {
-    log::warn(kLogTarget, "Raw JSON could not be written to " + std::string(dump_path) + ": " + written.error());
+    log::warn(log::kLlmTarget, "Raw JSON could not be written to " + std::string(dump_path) + ": " + written.error());
   }
   return fail(ConvertError::llm_parse("Invalid JSON: " + e.text() + "\nRaw (first 500 chars): " + raw));
 }
@@ -124,7 +123,7 @@ std::expected<void, std::string> write_raw_dump(std::string_view path, std::stri
   std::string temp = dir + (dir.ends_with('/') ? "" : "/") + "." + base + ".XXXXXX";
   // mkostemp makes the name new, opens it exclusively and owner-only.
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+  if (fd < 0) return std::unexpected(system_error_text(errno));
   std::size_t written = 0;
   int error = 0;
   while (written < text.size()) {
@@ -140,7 +139,7 @@ std::expected<void, std::string> write_raw_dump(std::string_view path, std::stri
   if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temp.c_str());
-    return std::unexpected(std::string(std::strerror(error)));
+    return std::unexpected(system_error_text(error));
   }
   return {};
 }

@@ -32,6 +32,7 @@ struct Reply {
   std::uint64_t filler = 0;          // this many more body bytes ('a'), sent in pieces
   bool stall_before_head = false;    // accept, read the request, then say nothing
   bool stall_after_head = false;     // send the head and the body given, then hold the line
+  bool close_before_head = false;    // read the request, then close without a word
 };
 
 inline Reply html_reply(std::string body, std::string status = "200 OK",
@@ -45,10 +46,12 @@ class HttpServer {
  public:
   using Script = std::function<Reply(const std::string& request)>;
 
+  // `concurrent`: each connection is answered on a thread of its own, so
+  // requests that overlap in time are served at once.
   explicit HttpServer(Script script, std::chrono::seconds lifetime = std::chrono::seconds(60),
-                      int max_connections = 200)
+                      int max_connections = 200, bool concurrent = false)
       : script_(std::move(script)), deadline_(std::chrono::steady_clock::now() + lifetime),
-        max_connections_(max_connections) {
+        max_connections_(max_connections), concurrent_(concurrent) {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener_ < 0) throw std::runtime_error("socket");
     sockaddr_in address{};
@@ -158,6 +161,7 @@ class HttpServer {
       requests_.push_back(request);
     }
     const Reply reply = script_(request);
+    if (reply.close_before_head) return;
     if (reply.stall_before_head) return hold(fd);
     const std::string head = reply.head + "\r\n";
     if (!send_all(fd, head.data(), head.size()) || !send_all(fd, reply.body.data(), reply.body.size()))
@@ -171,20 +175,31 @@ class HttpServer {
     if (reply.stall_after_head) hold(fd);
   }
 
+  void serve_one(int fd) {
+    answer(fd);
+    shutdown(fd, SHUT_RDWR);
+    close(fd);
+  }
+
   void serve() {
+    std::vector<std::thread> workers;
     while (connections_ < max_connections_ && wait_for(listener_, POLLIN)) {
       const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) continue;
       ++connections_;
-      answer(fd);
-      shutdown(fd, SHUT_RDWR);
-      close(fd);
+      if (concurrent_) {
+        workers.emplace_back([this, fd] { serve_one(fd); });
+      } else {
+        serve_one(fd);
+      }
     }
+    for (auto& w : workers) w.join();
   }
 
   Script script_;
   std::chrono::steady_clock::time_point deadline_;
   int max_connections_;
+  bool concurrent_;
   int listener_ = -1;
   std::uint16_t port_ = 0;
   std::atomic<bool> stop_{false};

@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "core/llm/client.hpp"
+#include "core/llm/protocol.hpp"
+#include "tests/unit/llm_test_support.hpp"
+
+namespace vormell::llm {
+namespace {
+
+using test::FakeLlmService;
+using test::LlmReply;
+using test::LlmRequest;
+using test::anthropic_body;
+using test::openai_body;
+using testing::Waits;
+using testing::client_for;
+
+std::string outcome(const Result<std::string>& r) { return r ? "text: " + *r : r.error().message(); }
+
+LlmReply dropped_reply() {
+  LlmReply r;
+  r.drop = true;
+  return r;
+}
+
+FakeLlmService answering(LlmReply reply) {
+  return FakeLlmService([reply](const LlmRequest&, std::size_t) { return reply; });
+}
+
+// Names of the request's headers in the order sent, of those named here.
+std::vector<std::string> order_of(const LlmRequest& r, std::vector<std::string> names) {
+  std::vector<std::string> out;
+  for (const auto& [n, v] : r.headers)
+    if (std::ranges::find(names, n) != names.end()) out.push_back(n);
+  return out;
+}
+
+TEST(LlmServiceTable, NamesPickTheirEndpointExactlyAndEverythingElseIsAnthropic) {
+  const struct {
+    const char* backend;
+    LlmBackend kind;
+    const char* endpoint_end;
+  } cases[] = {
+      {"groq", LlmBackend::OpenAiCompatible, "/openai/v1/chat/completions"},
+      {"local", LlmBackend::OpenAiCompatible, "http://127.0.0.1:11434/v1/chat/completions"},
+      {"gemini", LlmBackend::OpenAiCompatible, "/v1beta/openai/chat/completions"},
+      {"openai", LlmBackend::OpenAiCompatible, "/v1/chat/completions"},
+      {"cohere", LlmBackend::OpenAiCompatible, "/v2/chat"},
+      {"mistral", LlmBackend::OpenAiCompatible, "/v1/chat/completions"},
+      {"anthropic", LlmBackend::Anthropic, "/v1/messages"},
+      {"", LlmBackend::Anthropic, "/v1/messages"},
+      {"OpenAI", LlmBackend::Anthropic, "/v1/messages"},
+      {" groq", LlmBackend::Anthropic, "/v1/messages"},
+      {"local ", LlmBackend::Anthropic, "/v1/messages"},
+      {"mistra", LlmBackend::Anthropic, "/v1/messages"},
+  };
+  for (const auto& c : cases) {
+    const LlmClient client = build_llm_client(c.backend, "", "m", 0);
+    EXPECT_EQ(client.backend, c.kind) << c.backend;
+    EXPECT_TRUE(client.endpoint.ends_with(c.endpoint_end)) << c.backend << ": " << client.endpoint;
+    const bool https = client.endpoint.starts_with("https://");
+    EXPECT_EQ(https, std::string_view(c.backend) != "local") << c.backend;
+  }
+  const LlmClient client = build_llm_client("openai", "k", "claude-haiku-4-5-20251001", 4294967295u);
+  EXPECT_EQ(client.http_client.settings().total_timeout, std::chrono::seconds(120));
+  EXPECT_EQ(client.http_client.settings().connect_timeout, std::chrono::seconds(10));
+  EXPECT_EQ(client.max_tokens, 4294967295u);
+}
+
+TEST(LlmProtocol, AnthropicRequestHasItsHeadersAndCompactSortedBody) {
+  const struct {
+    std::uint32_t max_tokens;
+    const char* beta;
+  } cases[] = {
+      {8192, "extended-cache-ttl-2025-04-11"},
+      {8193, "extended-cache-ttl-2025-04-11,output-128k-2025-02-19"},
+      {0, "extended-cache-ttl-2025-04-11"},
+      {4294967295u, "extended-cache-ttl-2025-04-11,output-128k-2025-02-19"},
+  };
+  for (const auto& c : cases) {
+    auto fake = answering({200, anthropic_body("{}")});
+    const LlmClient client = client_for(fake, "anthropic", nullptr, "sk-ant-1", c.max_tokens);
+    ASSERT_EQ(outcome(call_llm(client, "sys \"quoted\"\n", "user\tmsg é")), "text: {}");
+    const auto requests = fake.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const LlmRequest& r = requests[0];
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.path, "/v1/messages");
+    EXPECT_EQ(*r.header("x-api-key"), "sk-ant-1");
+    EXPECT_EQ(*r.header("anthropic-version"), "2023-06-01");
+    EXPECT_EQ(*r.header("anthropic-beta"), c.beta);
+    EXPECT_EQ(*r.header("content-type"), "application/json");
+    EXPECT_EQ(r.header("expect"), nullptr);
+    EXPECT_EQ(order_of(r, {"x-api-key", "anthropic-version", "anthropic-beta", "content-type"}),
+              (std::vector<std::string>{"x-api-key", "anthropic-version", "anthropic-beta", "content-type"}));
+    EXPECT_EQ(r.body, "{\"max_tokens\":" + std::to_string(c.max_tokens) +
+                          ",\"messages\":[{\"content\":\"user\\tmsg é\",\"role\":\"user\"}],\"model\":\"model-x\","
+                          "\"system\":[{\"cache_control\":{\"type\":\"ephemeral\"},\"text\":\"sys \\\"quoted\\\"\\n\","
+                          "\"type\":\"text\"}],\"temperature\":0}");
+  }
+}
+
+TEST(LlmProtocol, OpenAiCompatibleRequestIsTheSameForEveryService) {
+  for (const char* backend : {"groq", "local", "gemini", "openai", "cohere", "mistral"}) {
+    auto fake = answering({200, openai_body("{}")});
+    const LlmClient client = client_for(fake, backend, nullptr, "sk-1", 300);
+    ASSERT_EQ(outcome(call_llm(client, "S", "U")), "text: {}");
+    const LlmRequest r = fake.requests().at(0);
+    EXPECT_EQ(r.path, "/v1/chat/completions");
+    EXPECT_EQ(*r.header("authorization"), "Bearer sk-1") << backend;
+    EXPECT_EQ(*r.header("content-type"), "application/json");
+    EXPECT_EQ(order_of(r, {"authorization", "content-type"}),
+              (std::vector<std::string>{"authorization", "content-type"}));
+    EXPECT_EQ(r.body,
+              "{\"max_tokens\":300,\"messages\":[{\"content\":\"S\",\"role\":\"system\"},"
+              "{\"content\":\"U\",\"role\":\"user\"}],\"model\":\"model-x\",\"temperature\":0}");
+  }
+}
+
+TEST(LlmProtocol, AnEmptyKeyIsSentEmpty) {
+  auto anthropic = answering({200, anthropic_body("a")});
+  ASSERT_TRUE(call_llm(client_for(anthropic, "anthropic", nullptr, ""), "s", "u"));
+  const std::string* key = anthropic.requests().at(0).header("x-api-key");
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(*key, "");
+  auto openai = answering({200, openai_body("a")});
+  ASSERT_TRUE(call_llm(client_for(openai, "openai", nullptr, ""), "s", "u"));
+  const std::string* auth = openai.requests().at(0).header("authorization");
+  ASSERT_NE(auth, nullptr);
+  EXPECT_EQ(*auth, "Bearer ");
+}
+
+TEST(LlmProtocol, AKeyWithALineBreakIsNeverSentAndNeverShown) {
+  for (const char* backend : {"anthropic", "openai"}) {
+    auto fake = answering({200, anthropic_body("a")});
+    log::ScopedLogCapture capture;
+    const auto r = call_llm(client_for(fake, backend, nullptr, "secret\r\nX-Injected: 1"), "s", "u");
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(outcome(r).starts_with("HTTP error: ")) << outcome(r);
+    EXPECT_EQ(outcome(r).find("secret"), std::string::npos);
+    EXPECT_TRUE(fake.requests().empty());
+    EXPECT_FALSE(testing::mentions(capture.events(), "secret"));
+  }
+}
+
+// Answers with these statuses, then a good answer; what the call gives, how
+// many requests it made and what it waited.
+TEST(LlmProtocol, OverloadIsRepeatedThreeTimesWithGrowingWaits) {
+  const struct {
+    std::vector<int> statuses;
+    const char* outcome;
+    std::vector<long> waits;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {{429, 429, 429, 429}, "LLM API error: 429 - refused 3", {2, 4, 8},
+       {"HTTP 429 (attempt 1/3), retrying in 2s", "HTTP 429 (attempt 2/3), retrying in 4s",
+        "HTTP 429 (attempt 3/3), retrying in 8s"}},
+      {{529, 200}, "text: ok", {2}, {"HTTP 529 (attempt 1/3), retrying in 2s"}},
+      {{429, 529, 200}, "text: ok", {2, 4},
+       {"HTTP 429 (attempt 1/3), retrying in 2s", "HTTP 529 (attempt 2/3), retrying in 4s"}},
+      {{529, 529, 529, 200}, "text: ok", {2, 4, 8},
+       {"HTTP 529 (attempt 1/3), retrying in 2s", "HTTP 529 (attempt 2/3), retrying in 4s",
+        "HTTP 529 (attempt 3/3), retrying in 8s"}},
+      {{500}, "LLM API error: 500 - refused 0", {}, {}},
+      {{503}, "LLM API error: 503 - refused 0", {}, {}},
+      {{401}, "LLM API error: 401 - refused 0", {}, {}},
+      {{429, 500}, "LLM API error: 500 - refused 1", {2}, {"HTTP 429 (attempt 1/3), retrying in 2s"}},
+  };
+  for (const auto& c : cases) {
+    for (const char* backend : {"anthropic", "mistral"}) {
+      const auto statuses = c.statuses;
+      const bool anthropic = std::string_view(backend) == "anthropic";
+      FakeLlmService fake([statuses, anthropic](const LlmRequest&, std::size_t i) {
+        const int status = statuses.at(i);
+        if (status == 200) return LlmReply{200, anthropic ? anthropic_body("ok") : openai_body("ok")};
+        return LlmReply{status, "refused " + std::to_string(i)};
+      });
+      auto waits = std::make_shared<Waits>();
+      log::ScopedLogCapture capture;
+      EXPECT_EQ(outcome(call_llm(client_for(fake, backend, waits), "s", "u")), c.outcome);
+      EXPECT_EQ(fake.requests().size(), c.statuses.size());
+      EXPECT_EQ(waits->taken(), c.waits);
+      EXPECT_EQ(testing::messages(capture.events(), log::Level::Warn), c.warnings);
+    }
+  }
+}
+
+TEST(LlmProtocol, TheRealScheduleWaitsTwoSecondsBeforeTheFirstRepeat) {
+  FakeLlmService fake([](const LlmRequest&, std::size_t i) {
+    return i == 0 ? LlmReply{529, "busy"} : LlmReply{200, anthropic_body("late")};
+  });
+  LlmClient client = client_for(fake, "anthropic");
+  client.wait = build_llm_client("anthropic", "", "", 0).wait;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(outcome(call_llm(client, "s", "u")), "text: late");
+  const auto requests = fake.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_GE(requests[1].received - requests[0].answered, std::chrono::milliseconds(1990));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST(LlmProtocol, TransportFailuresAreHttpErrorsWithoutRepeats) {
+  // Nothing listens on this port once the fake has gone.
+  std::string dead;
+  {
+    auto fake = answering({200, ""});
+    dead = fake.url("/v1/messages");
+  }
+  LlmClient client = build_llm_client("anthropic", "sk-hidden", "m", 1);
+  client.endpoint = dead;
+  log::ScopedLogCapture capture;
+  const auto refused = call_llm(client, "s", "u");
+  EXPECT_TRUE(outcome(refused).starts_with("HTTP error: ")) << outcome(refused);
+  EXPECT_EQ(outcome(refused).find("sk-hidden"), std::string::npos);
+
+  // A dropped connection on the repeat ends the call too.
+  FakeLlmService fake([](const LlmRequest&, std::size_t i) {
+    return i == 0 ? LlmReply{429, "slow down"} : dropped_reply();
+  });
+  auto waits = std::make_shared<Waits>();
+  const auto dropped = call_llm(client_for(fake, "openai", waits), "s", "u");
+  EXPECT_TRUE(outcome(dropped).starts_with("HTTP error: ")) << outcome(dropped);
+  EXPECT_EQ(fake.requests().size(), 2u);
+  EXPECT_EQ(waits->taken(), std::vector<long>{2});
+  EXPECT_FALSE(testing::mentions(capture.events(), "sk-hidden"));
+}
+
+TEST(LlmProtocol, ErrorBodiesAreKeptWholeWithBadBytesReplaced) {
+  const std::string body = std::string(100000, 'x') + "\xff" + "end";
+  auto fake = answering({400, body});
+  EXPECT_EQ(outcome(call_llm(client_for(fake, "anthropic"), "s", "u")),
+            "LLM API error: 400 - " + std::string(100000, 'x') + "\xEF\xBF\xBD" + "end");
+}
+
+TEST(LlmProtocol, AnswersAreReadFromTheirOneTextMember) {
+  const struct {
+    const char* backend;
+    std::string body;
+    std::string outcome;
+  } cases[] = {
+      {"anthropic", anthropic_body("```json\n{}\n```"), "text: ```json\n{}\n```"},
+      {"anthropic", R"({"content":[]})", "LLM response parse error: missing content[0].text"},
+      {"anthropic", R"({"stop_reason":"end_turn"})", "LLM response parse error: missing content[0].text"},
+      {"anthropic", R"({"content":[{"type":"tool_use","id":"x"},{"type":"text","text":"later"}]})",
+       "LLM response parse error: missing content[0].text"},
+      {"anthropic", R"({"content":[{"text":7}]})", "LLM response parse error: missing content[0].text"},
+      {"anthropic", R"([{"content":[{"text":"x"}]}])", "LLM response parse error: missing content[0].text"},
+      {"anthropic", R"("text")", "LLM response parse error: missing content[0].text"},
+      {"openai", openai_body("```json\n{\"a\":1}\n```"), "text: {\"a\":1}"},
+      {"openai", openai_body("  plain  "), "text: plain"},
+      {"openai", R"({"choices":[{"message":{"content":null}}]})",
+       "LLM response parse error: missing choices[0].message.content"},
+      {"openai", R"({"choices":[]})", "LLM response parse error: missing choices[0].message.content"},
+      {"openai", R"([1])", "LLM response parse error: missing choices[0].message.content"},
+      {"openai", "not json", "HTTP error: "},
+      {"anthropic", "{\"content\":", "HTTP error: "},
+  };
+  for (const auto& c : cases) {
+    auto fake = answering({200, c.body});
+    const std::string got = outcome(call_llm(client_for(fake, c.backend), "s", "u"));
+    if (c.outcome == "HTTP error: ") {
+      EXPECT_TRUE(got.starts_with(c.outcome)) << c.body << " -> " << got;
+    } else {
+      EXPECT_EQ(got, c.outcome) << c.body;
+    }
+  }
+}
+
+TEST(LlmProtocol, AnthropicAnswersAreLoggedAndACutOffAnswerIsStillUsed) {
+  const struct {
+    std::string body;
+    const char* stop_reason;
+    const char* out_tokens;
+    bool truncated;
+  } cases[] = {
+      {anthropic_body("t", "end_turn", 42), "end_turn", "42", false},
+      {anthropic_body("t", "max_tokens", 16384), "max_tokens", "16384", true},
+      {R"({"content":[{"text":"t"}]})", "<none>", "0", false},
+      {R"({"content":[{"text":"t"}],"stop_reason":5,"usage":{"output_tokens":-3}})", "<none>", "0", false},
+      {R"({"content":[{"text":"t"}],"usage":{"output_tokens":1.5}})", "<none>", "0", false},
+  };
+  for (const auto& c : cases) {
+    auto fake = answering({200, c.body});
+    log::ScopedLogCapture capture;
+    EXPECT_EQ(outcome(call_llm(client_for(fake, "anthropic"), "s", "u")), "text: t");
+    const auto events = capture.events();
+    ASSERT_FALSE(events.empty());
+    const log::Event& debug = events[0];
+    EXPECT_EQ(debug.level, log::Level::Debug);
+    EXPECT_EQ(debug.target, "vormell_core::converter::llm");
+    EXPECT_EQ(debug.message, "Anthropic response");
+    EXPECT_EQ(*debug.field("stop_reason"), c.stop_reason);
+    EXPECT_EQ(*debug.field("out_tokens"), c.out_tokens);
+    EXPECT_EQ(*debug.field("max_tokens"), "16384");
+    const auto warnings = testing::messages(events, log::Level::Warn);
+    ASSERT_EQ(warnings.size(), c.truncated ? 1u : 0u);
+    if (c.truncated) {
+      EXPECT_TRUE(warnings[0].starts_with("Anthropic API stop_reason=max_tokens — response truncated (used 16384 "
+                                          "of 16384 max_tokens)."))
+          << warnings[0];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vormell::llm
