@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/base/log.hpp"
+#include "core/json/write.hpp"
+#include "core/llm/sections.hpp"
+#include "core/schema/record.hpp"
+#include "tests/support/scratch_dir.hpp"
+#include "tests/unit/llm_test_support.hpp"
+
+namespace vormell::llm {
+namespace {
+
+namespace fs = std::filesystem;
+using vormell::testing::ScratchDir;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The sheet as compact JSON and the skipped keys, or the error.
+std::string outcome(const Result<ParsedSections>& r) {
+  if (!r) return r.error().message();
+  std::string out = json::to_compact(schema::write(r->sheet));
+  for (const auto& s : r->skipped) out += " skipped:" + s;
+  return out;
+}
+
+TEST(ParseLlmSections, EachRepairChainRescuesItsKindOfAnswer) {
+  ScratchDir dir;
+  const std::string dump = dir.file("raw.json");
+  const struct {
+    std::string answer;
+    std::string outcome;
+  } cases[] = {
+      {"```json\n{\"Datasheet\":{\"IssueDate\":\"2024-01-02\"}}\n```", R"({"Datasheet":{"IssueDate":"2024-01-02"}})"},
+      // Attempt 2: trailing commas, also two in a row; an answer cut off three objects deep.
+      {R"({"Datasheet":{"RevisionDate":["a","b",],"IssueDate":"d",},})",
+       R"({"Datasheet":{"IssueDate":"d","RevisionDate":["a","b"]}})"},
+      {R"({"Datasheet":{"RevisionDate":["a",,]}})", R"({"Datasheet":{"RevisionDate":["a"]}})"},
+      {R"({"Identification":{"TradeProductIdentity":{"TradeNameJP":"cut off)",
+       R"({"Identification":{"TradeProductIdentity":{"TradeNameJP":"cut off"}}})"},
+      // Attempt 3: a quoted word inside a text.
+      {R"({"Datasheet":{"IssueDate":"the "new" date"}})", R"({"Datasheet":{"IssueDate":"the \"new\" date"}})"},
+      // Attempt 4: an array closed twice.
+      {R"({"Datasheet":{"RevisionDate":["1", "2"]]}})", R"({"Datasheet":{"RevisionDate":["1","2"]}})"},
+      // Attempt 5: two records without a comma between them.
+      {R"({"Datasheet":[{"IssueDate":"x"} {"IssueDate":"y"}]})", R"({"Datasheet":{"IssueDate":"x"}})"},
+      // Beyond repair.
+      {R"({"Datasheet":{"IssueDate":"x"}}})", "LLM response parse error: Invalid JSON: trailing characters"},
+      {R"({"Datasheet":{"IssueDate":"x" "VersionNo":["1"]}})", "LLM response parse error: Invalid JSON: expected"},
+      {R"([{"Datasheet":{}}])", "LLM response parse error: LLM output is not a JSON object"},
+      {R"("text")", "LLM response parse error: LLM output is not a JSON object"},
+  };
+  for (const auto& c : cases) {
+    const std::string got = outcome(parse_llm_sections(c.answer, dump));
+    EXPECT_TRUE(got.starts_with(c.outcome)) << c.answer << "\n  gave " << got;
+  }
+}
+
+TEST(ParseLlmSections, ASectionThatDoesNotFitIsSkippedAndTheOthersStay) {
+  const struct {
+    std::string answer;
+    std::string outcome;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {R"({"Datasheet":null,"Identification":{"TradeProductIdentity":{"TradeNameEN":"E"}}})",
+       R"({"Identification":{"TradeProductIdentity":{"TradeNameEN":"E"}}} skipped:Datasheet)",
+       {"Section 'Datasheet' skipped (schema mismatch): invalid type: null, expected struct Datasheet | value "
+        "preview: null"}},
+      {R"({"Datasheet":"2024","Composition":7})", R"({} skipped:Datasheet skipped:Composition)",
+       {"Section 'Datasheet' skipped (schema mismatch): invalid type: string \"2024\", expected struct Datasheet | "
+        "value preview: \"2024\"",
+        "Section 'Composition' skipped (schema mismatch): invalid type: integer `7`, expected struct Composition | "
+        "value preview: 7"}},
+      // A record given as a list: the first object counts; an empty list or a list of
+      // texts is the positional form.
+      {R"({"Composition":[{"CompositionType":"単一物質"},{"CompositionType":"混合物"}]})",
+       R"({"Composition":{"CompositionType":"単一物質"}})", {}},
+      {R"({"Datasheet":["2024-01-01",null,null,null,"1.0",null]})",
+       R"({"Datasheet":{"IssueDate":"2024-01-01","SDS-SchemaVersionNo":"1.0"}})", {}},
+      {R"({"Datasheet":[]})", "{} skipped:Datasheet",
+       {"Section 'Datasheet' skipped (schema mismatch): invalid length 0, expected struct Datasheet with 6 elements "
+        "| value preview: []"}},
+      // Keys are exact; what is not a member of the data sheet is dropped.
+      {R"({"datasheet":{"IssueDate":"x"},"Extra":1})", "{}", {}},
+  };
+  for (const auto& c : cases) {
+    log::ScopedLogCapture capture;
+    EXPECT_EQ(outcome(parse_llm_sections(c.answer)), c.outcome) << c.answer;
+    EXPECT_EQ(testing::messages(capture.events(), log::Level::Warn), c.warnings) << c.answer;
+    for (const auto& e : capture.events()) EXPECT_EQ(e.target, "vormell_core::converter::llm");
+  }
+}
+
+TEST(ParseLlmSections, TheValuePreviewIsCutAtTwoHundredCharacters) {
+  const std::string long_text(300, 'x');
+  log::ScopedLogCapture capture;
+  ASSERT_TRUE(parse_llm_sections("{\"Datasheet\":[\"a\",\"" + long_text + "\",3]}"));
+  const auto warnings = testing::messages(capture.events(), log::Level::Warn);
+  ASSERT_EQ(warnings.size(), 1u);
+  const std::string preview = "[\"a\",\"" + std::string(194, 'x');
+  EXPECT_TRUE(warnings[0].ends_with(" | value preview: " + preview)) << warnings[0];
+}
+
+TEST(ParseLlmSections, AnUnparsableAnswerIsDumpedAndReported) {
+  ScratchDir dir;
+  const fs::path dump = dir / "sds_llm_raw_error.json";
+  // A link planted at the dump's path is replaced, never written through.
+  const std::string victim = dir.write("victim", "keep me");
+  fs::create_symlink(victim, dump);
+  const std::string answer = "{\"k\":\"" + std::string(200, 'x') + "日本\",\"n\":1 \"b\":2}";
+  log::ScopedLogCapture capture;
+  const auto r = parse_llm_sections("```json\n" + answer + "\n```", dump.string());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "LLM response parse error: Invalid JSON: expected `,` or `}` at line 1 column 221\n"
+                                 "Raw (first 500 chars): " + answer);
+  EXPECT_EQ(read_file(victim), "keep me");
+  EXPECT_FALSE(fs::is_symlink(dump));
+  EXPECT_EQ(read_file(dump), answer);
+  struct stat st{};
+  ASSERT_EQ(::stat(dump.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+  // The column counts bytes; the excerpt starts 120 characters before the
+  // quote of b (character 216) and holds up to 240.
+  EXPECT_EQ(testing::messages(capture.events(), log::Level::Warn),
+            (std::vector<std::string>{
+                "JSON parse error near col 220: ..." + std::string(110, 'x') + "日本\",\"n\":1 \"b\":2}...",
+                "Full raw JSON written to " + dump.string()}));
+}
+
+TEST(ParseLlmSections, TheExcerptFollowsTheLineAndTheRawTextIsFiveHundredCharacters) {
+  ScratchDir dir;
+  const std::string answer = "{\n\"a\":\"" + std::string(600, 'y') + "\",\n \"b\":1\n \"c\":2}";
+  log::ScopedLogCapture capture;
+  const auto r = parse_llm_sections(answer, dir.file("dump"));
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().message().ends_with("Raw (first 500 chars): " + answer.substr(0, 500)));
+  const auto warnings = testing::messages(capture.events(), log::Level::Warn);
+  ASSERT_EQ(warnings.size(), 2u);
+  // Line 4, column 2: the quote before c.
+  const std::size_t at = answer.find("\"c\"");
+  EXPECT_EQ(warnings[0], "JSON parse error near col 1: ..." + answer.substr(at - 120, 240) + "...");
+}
+
+TEST(ParseLlmSections, AnEmptyAnswerLeavesAnEmptyDumpAndNoPlace) {
+  ScratchDir dir;
+  log::ScopedLogCapture capture;
+  const auto r = parse_llm_sections(" \n", dir.file("dump"));
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().message().starts_with("LLM response parse error: Invalid JSON: "));
+  EXPECT_TRUE(r.error().message().ends_with("\nRaw (first 500 chars): "));
+  EXPECT_EQ(read_file(dir / "dump"), "");
+  EXPECT_EQ(testing::messages(capture.events(), log::Level::Warn),
+            std::vector<std::string>{"Full raw JSON written to " + dir.file("dump")});
+}
+
+TEST(ParseLlmSections, ADumpThatCannotBeWrittenIsSaidSo) {
+  ScratchDir dir;
+  const std::string path = dir.file("missing/dump.json");
+  log::ScopedLogCapture capture;
+  ASSERT_FALSE(parse_llm_sections("nope", path));
+  EXPECT_EQ(testing::messages(capture.events(), log::Level::Warn),
+            (std::vector<std::string>{"JSON parse error near col 1: ...nope...",
+                                      "Raw JSON could not be written to " + path + ": No such file or directory"}));
+}
+
+}  // namespace
+}  // namespace vormell::llm
