@@ -8,7 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/schema/accidental_release_measures.hpp"
 #include "core/schema/composition.hpp"
+#include "core/schema/fire_fighting_measures.hpp"
+#include "core/schema/first_aid_measures.hpp"
+#include "core/schema/handling_and_storage.hpp"
 #include "core/schema/hazard_identification.hpp"
 #include "core/schema/identification.hpp"
 #include "core/schema/record.hpp"
@@ -37,10 +41,10 @@ struct SdsRoot {
   Box<schema::Identification> Identification;
   Box<schema::HazardIdentification> HazardIdentification;
   Box<schema::Composition> Composition;
-  std::optional<Unbuilt> FirstAidMeasures;
-  std::optional<Unbuilt> FireFightingMeasures;
-  std::optional<Unbuilt> AccidentalReleaseMeasures;
-  std::optional<Unbuilt> HandlingAndStorage;
+  Box<schema::FirstAidMeasures> FirstAidMeasures;
+  Box<schema::FireFightingMeasures> FireFightingMeasures;
+  Box<schema::AccidentalReleaseMeasures> AccidentalReleaseMeasures;
+  Box<schema::HandlingAndStorage> HandlingAndStorage;
   std::optional<Unbuilt> ExposureControlPersonalProtection;
   std::optional<Unbuilt> PhysicalChemicalProperties;
   std::optional<Unbuilt> StabilityReactivity;
@@ -57,10 +61,10 @@ inline constexpr auto record_of<SdsRoot> = record<SdsRoot>(
     member("Identification", &SdsRoot::Identification),
     member("HazardIdentification", &SdsRoot::HazardIdentification),
     member("Composition", &SdsRoot::Composition),
-    member<Pending>("FirstAidMeasures", &SdsRoot::FirstAidMeasures),
-    member<Pending>("FireFightingMeasures", &SdsRoot::FireFightingMeasures),
-    member<Pending>("AccidentalReleaseMeasures", &SdsRoot::AccidentalReleaseMeasures),
-    member<Pending>("HandlingAndStorage", &SdsRoot::HandlingAndStorage),
+    member("FirstAidMeasures", &SdsRoot::FirstAidMeasures),
+    member("FireFightingMeasures", &SdsRoot::FireFightingMeasures),
+    member("AccidentalReleaseMeasures", &SdsRoot::AccidentalReleaseMeasures),
+    member("HandlingAndStorage", &SdsRoot::HandlingAndStorage),
     member<Pending>("ExposureControlPersonalProtection",
                     &SdsRoot::ExposureControlPersonalProtection),
     member<Pending>("PhysicalChemicalProperties", &SdsRoot::PhysicalChemicalProperties),

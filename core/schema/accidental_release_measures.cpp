@@ -1,0 +1,11 @@
+#include "core/schema/accidental_release_measures.hpp"
+
+#include "core/schema/record_impl.hpp"
+
+VORMELL_INSTANTIATE_RECORD(vormell::schema::AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuressForNonEmergencyPersonnel);
+VORMELL_INSTANTIATE_RECORD(vormell::schema::AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuressForEmergencyResponders);
+VORMELL_INSTANTIATE_RECORD(vormell::schema::AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuress);
+VORMELL_INSTANTIATE_RECORD(vormell::schema::AccidentalReleaseMeasuresEnvironmentalPrecautions);
+VORMELL_INSTANTIATE_RECORD(vormell::schema::AccidentalReleaseMeasuresSecondaryDisasterPreventionMeasures);
+VORMELL_INSTANTIATE_RECORD(vormell::schema::AccidentalReleaseMeasuresContainmentAndCleaningUp);
+VORMELL_INSTANTIATE_RECORD(vormell::schema::AccidentalReleaseMeasures);

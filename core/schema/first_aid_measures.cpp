@@ -1,0 +1,15 @@
+#include "core/schema/first_aid_measures.hpp"
+
+#include "core/schema/record_impl.hpp"
+
+VORMELL_INSTANTIATE_RECORD(vormell::schema::FirstAidMeasuresExposureRouteFirstAidInhalation);
+VORMELL_INSTANTIATE_RECORD(vormell::schema::FirstAidMeasuresExposureRouteFirstAidSkin);
+VORMELL_INSTANTIATE_RECORD(vormell::schema::FirstAidMeasuresExposureRouteFirstAidEye);
+VORMELL_INSTANTIATE_RECORD(vormell::schema::FirstAidMeasuresExposureRouteFirstAidIngestion);
+VORMELL_INSTANTIATE_RECORD(vormell::schema::FirstAidMeasuresDescriptionOfFirstAidMeasures);
+VORMELL_INSTANTIATE_RECORD(vormell::schema::FirstAidMeasuresMedicalAttentionAndSpecialTreatmentNeeded);
+VORMELL_INSTANTIATE_RECORD(vormell::schema::FirstAidMeasuresExposureRoute);
+VORMELL_INSTANTIATE_RECORD(vormell::schema::FirstAidMeasuresInformationToHealthProfessionalsAcuteSymptomsAndEffects);
+VORMELL_INSTANTIATE_RECORD(vormell::schema::FirstAidMeasuresInformationToHealthProfessionalsDelayedSymptomsAndEffects);
+VORMELL_INSTANTIATE_RECORD(vormell::schema::FirstAidMeasuresInformationToHealthProfessionals);
+VORMELL_INSTANTIATE_RECORD(vormell::schema::FirstAidMeasures);

@@ -1,0 +1,129 @@
+// Section 7 of the data sheet: safe handling with its technical measures,
+// and the conditions for safe storage. The key
+// `TechnicalMeasuresAndStorageConditions` names a record in the handling
+// part and a text in the storage conditions.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/schema/record.hpp"
+#include "core/schema/shared.hpp"
+
+namespace vormell::schema {
+
+struct HandlingAndStorageSafeHandlingTechnicalMeasuresAndStorageConditions {
+  std::optional<std::string> ProtectiveMeasures;
+  std::optional<std::string> MeasuresToPreventFire;
+  std::optional<std::string> GeneralOccupationalHygiene;
+  std::optional<std::string> VentilationCondition;
+  Box<schema::AdditionalInfo> AdditionalInfo;
+};
+template <>
+inline constexpr auto
+    record_of<HandlingAndStorageSafeHandlingTechnicalMeasuresAndStorageConditions> =
+        record<HandlingAndStorageSafeHandlingTechnicalMeasuresAndStorageConditions>(
+            "HandlingAndStorageSafeHandlingTechnicalMeasuresAndStorageConditions",
+            member("ProtectiveMeasures",
+                   &HandlingAndStorageSafeHandlingTechnicalMeasuresAndStorageConditions::ProtectiveMeasures),
+            member("MeasuresToPreventFire",
+                   &HandlingAndStorageSafeHandlingTechnicalMeasuresAndStorageConditions::MeasuresToPreventFire),
+            member("GeneralOccupationalHygiene",
+                   &HandlingAndStorageSafeHandlingTechnicalMeasuresAndStorageConditions::GeneralOccupationalHygiene),
+            member("VentilationCondition",
+                   &HandlingAndStorageSafeHandlingTechnicalMeasuresAndStorageConditions::VentilationCondition),
+            member("AdditionalInfo",
+                   &HandlingAndStorageSafeHandlingTechnicalMeasuresAndStorageConditions::AdditionalInfo));
+
+struct HandlingAndStorageSafeHandling {
+  Box<HandlingAndStorageSafeHandlingTechnicalMeasuresAndStorageConditions>
+      TechnicalMeasuresAndStorageConditions;
+  std::optional<std::string> HandlingPrecautions;
+  std::optional<std::string> AvoidContact;
+  std::optional<std::string> HygienicMeasures;
+  std::optional<std::string> AdditionalProcessingHazards;
+  std::optional<std::string> FoodHygieneRegulations;
+  Box<schema::AdditionalInfo> AdditionalInfo;
+};
+template <>
+inline constexpr auto record_of<HandlingAndStorageSafeHandling> =
+    record<HandlingAndStorageSafeHandling>("HandlingAndStorageSafeHandling",
+        member("TechnicalMeasuresAndStorageConditions",
+               &HandlingAndStorageSafeHandling::TechnicalMeasuresAndStorageConditions),
+        member("HandlingPrecautions", &HandlingAndStorageSafeHandling::HandlingPrecautions),
+        member("AvoidContact", &HandlingAndStorageSafeHandling::AvoidContact),
+        member("HygienicMeasures", &HandlingAndStorageSafeHandling::HygienicMeasures),
+        member("AdditionalProcessingHazards",
+               &HandlingAndStorageSafeHandling::AdditionalProcessingHazards),
+        member("FoodHygieneRegulations", &HandlingAndStorageSafeHandling::FoodHygieneRegulations),
+        member("AdditionalInfo", &HandlingAndStorageSafeHandling::AdditionalInfo));
+
+// The two storage-condition records are read through the tolerant member
+// that holds them, from the member's whole value, on both routes.
+struct HandlingAndStorageStorageConditionsForSafeStorageConditions {
+  std::optional<std::string> MaximumStoragePeriod;
+  std::optional<std::string> StorageTemperature;
+  Box<schema::AdditionalInfo> AdditionalInfo;
+};
+template <>
+inline constexpr auto record_of<HandlingAndStorageStorageConditionsForSafeStorageConditions> =
+    record<HandlingAndStorageStorageConditionsForSafeStorageConditions>(
+        "HandlingAndStorageStorageConditionsForSafeStorageConditions",
+        member("MaximumStoragePeriod",
+               &HandlingAndStorageStorageConditionsForSafeStorageConditions::MaximumStoragePeriod),
+        member("StorageTemperature",
+               &HandlingAndStorageStorageConditionsForSafeStorageConditions::StorageTemperature),
+        member("AdditionalInfo",
+               &HandlingAndStorageStorageConditionsForSafeStorageConditions::AdditionalInfo));
+
+// A plain sentence given for the conditions becomes the first member.
+struct HandlingAndStorageStorageConditionsForSafeStorage {
+  std::optional<std::string> TechnicalMeasuresAndStorageConditions;
+  std::optional<std::string> ConditionsToAvoid;
+  Box<HandlingAndStorageStorageConditionsForSafeStorageConditions> Conditions;
+  std::optional<std::string> StoragePrecautions;
+};
+template <>
+inline constexpr auto record_of<HandlingAndStorageStorageConditionsForSafeStorage> =
+    record<HandlingAndStorageStorageConditionsForSafeStorage>(
+        "HandlingAndStorageStorageConditionsForSafeStorage",
+        member("TechnicalMeasuresAndStorageConditions",
+               &HandlingAndStorageStorageConditionsForSafeStorage::TechnicalMeasuresAndStorageConditions),
+        member("ConditionsToAvoid", &HandlingAndStorageStorageConditionsForSafeStorage::ConditionsToAvoid),
+        member("Conditions", &HandlingAndStorageStorageConditionsForSafeStorage::Conditions),
+        member("StoragePrecautions",
+               &HandlingAndStorageStorageConditionsForSafeStorage::StoragePrecautions));
+
+struct HandlingAndStorageStorage {
+  Box<HandlingAndStorageStorageConditionsForSafeStorage> ConditionsForSafeStorage;
+  std::optional<std::string> PackagingContainer;
+  std::optional<std::string> SpecificEndUses;
+  Box<schema::AdditionalInfo> AdditionalInfo;
+};
+template <>
+inline constexpr auto record_of<HandlingAndStorageStorage> =
+    record<HandlingAndStorageStorage>("HandlingAndStorageStorage",
+        member<StringOrRecord>("ConditionsForSafeStorage",
+                               &HandlingAndStorageStorage::ConditionsForSafeStorage),
+        member("PackagingContainer", &HandlingAndStorageStorage::PackagingContainer),
+        member("SpecificEndUses", &HandlingAndStorageStorage::SpecificEndUses),
+        member("AdditionalInfo", &HandlingAndStorageStorage::AdditionalInfo));
+
+struct HandlingAndStorage {
+  Box<HandlingAndStorageSafeHandling> SafeHandling;
+  Box<HandlingAndStorageStorage> Storage;
+};
+template <>
+inline constexpr auto record_of<HandlingAndStorage> =
+    record<HandlingAndStorage>("HandlingAndStorage",
+        member("SafeHandling", &HandlingAndStorage::SafeHandling),
+        member("Storage", &HandlingAndStorage::Storage));
+
+}  // namespace vormell::schema
+
+VORMELL_EXTERN_RECORD(vormell::schema::HandlingAndStorageSafeHandlingTechnicalMeasuresAndStorageConditions);
+VORMELL_EXTERN_RECORD(vormell::schema::HandlingAndStorageSafeHandling);
+VORMELL_EXTERN_RECORD(vormell::schema::HandlingAndStorageStorageConditionsForSafeStorageConditions);
+VORMELL_EXTERN_RECORD(vormell::schema::HandlingAndStorageStorageConditionsForSafeStorage);
+VORMELL_EXTERN_RECORD(vormell::schema::HandlingAndStorageStorage);
+VORMELL_EXTERN_RECORD(vormell::schema::HandlingAndStorage);
