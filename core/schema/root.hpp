@@ -15,8 +15,10 @@
 #include "core/schema/handling_and_storage.hpp"
 #include "core/schema/hazard_identification.hpp"
 #include "core/schema/identification.hpp"
+#include "core/schema/physical_chemical_properties.hpp"
 #include "core/schema/record.hpp"
 #include "core/schema/shared.hpp"
+#include "core/schema/stability_reactivity.hpp"
 
 namespace vormell::schema {
 
@@ -46,8 +48,8 @@ struct SdsRoot {
   Box<schema::AccidentalReleaseMeasures> AccidentalReleaseMeasures;
   Box<schema::HandlingAndStorage> HandlingAndStorage;
   std::optional<Unbuilt> ExposureControlPersonalProtection;
-  std::optional<Unbuilt> PhysicalChemicalProperties;
-  std::optional<Unbuilt> StabilityReactivity;
+  Box<schema::PhysicalChemicalProperties> PhysicalChemicalProperties;
+  Box<schema::StabilityReactivity> StabilityReactivity;
   std::optional<Unbuilt> ToxicologicalInformation;
   std::optional<Unbuilt> EcologicalInformation;
   std::optional<Unbuilt> DisposalConsiderations;
@@ -67,8 +69,8 @@ inline constexpr auto record_of<SdsRoot> = record<SdsRoot>(
     member("HandlingAndStorage", &SdsRoot::HandlingAndStorage),
     member<Pending>("ExposureControlPersonalProtection",
                     &SdsRoot::ExposureControlPersonalProtection),
-    member<Pending>("PhysicalChemicalProperties", &SdsRoot::PhysicalChemicalProperties),
-    member<Pending>("StabilityReactivity", &SdsRoot::StabilityReactivity),
+    member("PhysicalChemicalProperties", &SdsRoot::PhysicalChemicalProperties),
+    member("StabilityReactivity", &SdsRoot::StabilityReactivity),
     member<Pending>("ToxicologicalInformation", &SdsRoot::ToxicologicalInformation),
     member<Pending>("EcologicalInformation", &SdsRoot::EcologicalInformation),
     member<Pending>("DisposalConsiderations", &SdsRoot::DisposalConsiderations),

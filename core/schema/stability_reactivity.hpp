@@ -1,0 +1,75 @@
+// Section 10 of the data sheet: stability and reactivity.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/schema/record.hpp"
+#include "core/schema/shared.hpp"
+
+namespace vormell::schema {
+
+// FullText alone takes the lines of an array; the four particular hazards
+// are plain texts. Flammability here is one text, unlike the list of
+// section 9 under the same key.
+struct StabilityReactivityHazardousReactions {
+  std::optional<std::string> FullText;
+  std::optional<std::string> Flammability;
+  std::optional<std::string> IgnitionCharacteristics;
+  std::optional<std::string> OxidizingProperties;
+  std::optional<std::string> SelfReactivityAndExplosiveness;
+  Box<schema::AdditionalInfo> AdditionalInfo;
+};
+template <>
+inline constexpr auto record_of<StabilityReactivityHazardousReactions> =
+    record<StabilityReactivityHazardousReactions>(
+        "StabilityReactivityHazardousReactions",
+        member<JoinedLines>("FullText", &StabilityReactivityHazardousReactions::FullText),
+        member("Flammability", &StabilityReactivityHazardousReactions::Flammability),
+        member("IgnitionCharacteristics",
+               &StabilityReactivityHazardousReactions::IgnitionCharacteristics),
+        member("OxidizingProperties", &StabilityReactivityHazardousReactions::OxidizingProperties),
+        member("SelfReactivityAndExplosiveness",
+               &StabilityReactivityHazardousReactions::SelfReactivityAndExplosiveness),
+        member("AdditionalInfo", &StabilityReactivityHazardousReactions::AdditionalInfo));
+
+struct StabilityReactivityHazardousDecompositionProducts {
+  std::optional<std::string> Substance;
+  std::optional<std::string> Condition;
+  Box<schema::AdditionalInfo> AdditionalInfo;
+};
+template <>
+inline constexpr auto record_of<StabilityReactivityHazardousDecompositionProducts> =
+    record<StabilityReactivityHazardousDecompositionProducts>(
+        "StabilityReactivityHazardousDecompositionProducts",
+        member<JoinedLines>("Substance", &StabilityReactivityHazardousDecompositionProducts::Substance),
+        member<JoinedLines>("Condition", &StabilityReactivityHazardousDecompositionProducts::Condition),
+        member("AdditionalInfo", &StabilityReactivityHazardousDecompositionProducts::AdditionalInfo));
+
+// The four statements are plain texts: an array of lines under one of them
+// is refused here (the model answers' clean-up joins them before reading).
+struct StabilityReactivity {
+  std::optional<std::string> ReactivityDescription;
+  std::optional<std::string> StabilityDescription;
+  Box<StabilityReactivityHazardousReactions> HazardousReactions;
+  std::optional<std::string> ConditionsToAvoid;
+  std::optional<std::string> MaterialsToAvoid;
+  Box<StabilityReactivityHazardousDecompositionProducts> HazardousDecompositionProducts;
+  Box<schema::AdditionalInfo> AdditionalInfo;
+};
+template <>
+inline constexpr auto record_of<StabilityReactivity> = record<StabilityReactivity>(
+    "StabilityReactivity",
+    member("ReactivityDescription", &StabilityReactivity::ReactivityDescription),
+    member("StabilityDescription", &StabilityReactivity::StabilityDescription),
+    member("HazardousReactions", &StabilityReactivity::HazardousReactions),
+    member("ConditionsToAvoid", &StabilityReactivity::ConditionsToAvoid),
+    member("MaterialsToAvoid", &StabilityReactivity::MaterialsToAvoid),
+    member("HazardousDecompositionProducts", &StabilityReactivity::HazardousDecompositionProducts),
+    member("AdditionalInfo", &StabilityReactivity::AdditionalInfo));
+
+}  // namespace vormell::schema
+
+VORMELL_EXTERN_RECORD(vormell::schema::StabilityReactivityHazardousReactions);
+VORMELL_EXTERN_RECORD(vormell::schema::StabilityReactivityHazardousDecompositionProducts);
+VORMELL_EXTERN_RECORD(vormell::schema::StabilityReactivity);
