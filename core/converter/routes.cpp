@@ -8,17 +8,30 @@
 #include "core/base/ascii.hpp"
 #include "core/base/temp.hpp"
 #include "core/base/unicode.hpp"
+#include "core/converter/output.hpp"
 #include "core/extractor/cleanup.hpp"
 #include "core/extractor/extract.hpp"
 #include "core/extractor/web.hpp"
+#include "core/llm/extract.hpp"
 
 namespace vormell::converter {
 namespace {
 
-// The LLM step does not exist yet; the routes stop where their built parts end
-// rather than invent a data sheet.
-ConvertError llm_step_missing() {
-  return ConvertError::config("LLM extraction is not built yet");
+// Every route builds its client before it reads anything, so a client that
+// cannot be built stops the call before any input error.
+llm::LlmClient client_for(const LlmSettings& llm) {
+  return llm::build_llm_client(llm.backend, llm.api_key, llm.model, llm.max_tokens);
+}
+
+// The model's data sheet, printed, and its warnings as a JSON array of texts.
+Result<ConversionOutput> extract_sheet(const llm::LlmClient& client, const std::string& text,
+                                       const ConvertOptions& options) {
+  auto extraction = llm::extract_with_llm(client, text, options.lang, options.country);
+  if (!extraction) return fail(std::move(extraction.error()));
+  json::Array warnings;
+  for (auto& w : extraction->warnings) warnings.emplace_back(std::move(w));
+  return ConversionOutput{to_pretty_json(prune_empty_values(schema::write(extraction->sheet))),
+                          to_pretty_json(json::Value(std::move(warnings)))};
 }
 
 // The document's text, refused when blank; later steps get it unchanged.
@@ -31,10 +44,11 @@ Result<std::string> document_text(const std::string& path, const ConvertOptions&
 }
 
 // The conversion of one document file, as far as its steps exist.
-Result<ConversionOutput> convert_file(const std::string& path, const ConvertOptions& options) {
+Result<ConversionOutput> convert_file(const std::string& path, const llm::LlmClient& client,
+                                      const ConvertOptions& options) {
   auto text = document_text(path, options);
   if (!text) return fail(std::move(text.error()));
-  return fail(llm_step_missing());
+  return extract_sheet(client, *text, options);
 }
 
 // A private temporary file holding `data`, removed with the handle.
@@ -79,27 +93,30 @@ Result<std::string> extract_text(const std::string& path, std::uint64_t max_char
   return extractor::extract_file_text(path, max_chars);
 }
 
-Result<ConversionOutput> convert_document(const std::string& path, const LlmSettings&,
+Result<ConversionOutput> convert_document(const std::string& path, const LlmSettings& llm,
                                           const ConvertOptions& options, bool) {
-  return convert_file(path, options);
+  const llm::LlmClient client = client_for(llm);
+  return convert_file(path, client, options);
 }
 
 Result<ConversionOutput> convert_bytes(const std::string& data, const std::string& filename,
-                                       const LlmSettings&, const ConvertOptions& options) {
+                                       const LlmSettings& llm, const ConvertOptions& options) {
+  const llm::LlmClient client = client_for(llm);
   auto file = write_temp_file(temp_suffix_of(filename), data);
   if (!file) return fail(std::move(file.error()));
-  return convert_file(file->path().string(), options);
+  return convert_file(file->path().string(), client, options);
 }
 
-Result<ConversionOutput> convert_url(const std::string& url, const LlmSettings&,
+Result<ConversionOutput> convert_url(const std::string& url, const LlmSettings& llm,
                                      const ConvertOptions& options) {
+  const llm::LlmClient client = client_for(llm);
   auto page = extractor::extract_text_from_url(url);
   if (!page) return fail(std::move(page.error()));
   const std::string text = extractor::clean_and_truncate_text(*page, options.max_chars);
   if (unicode::is_blank(text))
     return fail(ConvertError::extraction(
         "No text extracted from URL — page may be empty or JavaScript-rendered"));
-  return fail(llm_step_missing());
+  return extract_sheet(client, text, options);
 }
 
 }  // namespace vormell::converter

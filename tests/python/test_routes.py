@@ -34,10 +34,11 @@ def test_bytes_route_errors_and_no_file_left_behind(private_tmpdir, filename, da
 
 
 def test_bytes_route_reads_the_document_by_its_suffix(private_tmpdir):
-    # Text is read and goes on to the model step, which is the first one missing.
+    # Text is read and goes on to the model step; nothing listens where the
+    # request goes, so the call ends with the request's error.
     with pytest.raises(RuntimeError) as info:
-        _vormell.to_json_bytes_with_report("製品名: テスト\n".encode(), "SDS.TXT")
-    assert str(info.value).startswith("Configuration error: ")
+        _vormell.to_json_bytes_with_report("製品名: テスト\n".encode(), "SDS.TXT", backend="local")
+    assert str(info.value).startswith("HTTP error: ")
     assert os.listdir(private_tmpdir) == []
 
 

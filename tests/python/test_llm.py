@@ -1,0 +1,120 @@
+"""The LLM step end to end from Python: the backend "local" against a fake
+OpenAI-compatible service on 127.0.0.1:11434."""
+
+from __future__ import annotations
+
+import json
+import sys
+import threading
+import time
+from pathlib import Path
+
+import pytest
+
+import _vormell
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+
+from fake_llm import FakeLlm, Reply, Request  # noqa: E402
+
+SKIPPED = ": skipped (schema mismatch — check logs for details)"
+
+
+def group(request: Request) -> str:
+    if "previous extraction had schema issues" in request.user:
+        return "retry"
+    return "A" if "sections: Datasheet," in request.user else "B"
+
+
+@pytest.fixture
+def sds_file(tmp_path: Path) -> Path:
+    path = tmp_path / "sds.txt"
+    path.write_text("製品名: テスト液\n発行日 2024-04-01")
+    return path
+
+
+def serve(answers: dict[str, Reply]):
+    try:
+        return FakeLlm(lambda r: answers[group(r)])
+    except OSError as e:  # pragma: no cover - the port is taken on this machine
+        pytest.skip(f"127.0.0.1:11434 is in use: {e}")
+
+
+def test_a_document_becomes_the_models_data_sheet(sds_file: Path) -> None:
+    answers = {
+        "A": Reply('```json\n{"Datasheet": {"IssueDate": "2024-04-01", "VersionNo": []},'
+                   ' "Identification": {"TradeProductIdentity": {"TradeNameJP": "テスト液"}},}\n```', delay=0.3),
+        "B": Reply('{"Datasheet": {"IssueDate": "from B"}}', delay=0.3),
+    }
+    with serve(answers) as fake:
+        sds, report = _vormell.to_json_with_report(
+            str(sds_file), backend="local", api_key="sk-local", model="local-model", max_tokens=1000, lang="ja"
+        )
+    assert json.loads(report) == []
+    assert sds == (
+        "{\n"
+        '  "Datasheet": {\n'
+        '    "IssueDate": "2024-04-01"\n'
+        "  },\n"
+        '  "Identification": {\n'
+        '    "TradeProductIdentity": {\n'
+        '      "TradeNameJP": "テスト液"\n'
+        "    }\n"
+        "  }\n"
+        "}"
+    )
+    assert len(fake.requests) == 2
+    first, second = sorted(fake.requests, key=lambda r: r.received)
+    assert second.received < first.answered  # the two groups were asked at once
+    for r in fake.requests:
+        assert r.path == "/v1/chat/completions"
+        assert r.headers["authorization"] == "Bearer sk-local"
+        assert r.body["model"] == "local-model"
+        assert r.body["max_tokens"] == 1000
+        assert r.body["temperature"] == 0
+        assert r.user.startswith("This document is in Japanese. Extract ONLY these sections: ")
+        # The cleaned text ends its last line with a line feed.
+        assert r.user.endswith("<document>\n製品名: テスト液\n発行日 2024-04-01\n\n</document>")
+
+
+def test_a_section_that_never_fits_is_a_warning(sds_file: Path) -> None:
+    answers = {
+        "A": Reply('{"Datasheet": null, "Identification": {"TradeProductIdentity": {"TradeNameEN": "X"}}}'),
+        "B": Reply("{}"),
+        "retry": Reply('{"Datasheet": "still not a record"}'),
+    }
+    with serve(answers) as fake:
+        sds, report = _vormell.to_json_bytes_with_report(sds_file.read_bytes(), "sds.txt", backend="local")
+    assert json.loads(report) == ["Datasheet" + SKIPPED]
+    assert json.loads(sds) == {"Identification": {"TradeProductIdentity": {"TradeNameEN": "X"}}}
+    assert [group(r) for r in sorted(fake.requests, key=lambda r: r.received)][2] == "retry"
+
+
+def test_a_refused_request_ends_the_call(sds_file: Path) -> None:
+    answers = {"A": Reply("{}"), "B": Reply(status=401, body='{"error":"bad key"}')}
+    with serve(answers):
+        with pytest.raises(RuntimeError) as info:
+            _vormell.to_json_with_report(str(sds_file), backend="local", api_key="sk-secret")
+    assert str(info.value) == 'LLM API error: 401 - {"error":"bad key"}'
+
+
+def test_other_python_threads_run_while_the_model_answers(sds_file: Path) -> None:
+    answers = {"A": Reply("{}", delay=0.8), "B": Reply("{}", delay=0.8)}
+    ticks = 0
+    done = threading.Event()
+
+    def tick() -> None:
+        nonlocal ticks
+        while not done.is_set():
+            ticks += 1
+            time.sleep(0.01)
+
+    with serve(answers):
+        ticker = threading.Thread(target=tick)
+        ticker.start()
+        try:
+            _vormell.to_json_with_report(str(sds_file), backend="local")
+        finally:
+            done.set()
+            ticker.join()
+    assert ticks > 20

@@ -1,0 +1,86 @@
+"""A loopback fake of an OpenAI-compatible chat-completions service for the
+Python tests: it listens where the backend "local" sends its requests
+(127.0.0.1:11434), answers each request from the test's script, serves
+requests at once on threads of their own, and records what it was sent."""
+
+from __future__ import annotations
+
+import json
+import threading
+import time
+from dataclasses import dataclass, field
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from typing import Callable
+
+LOCAL_ADDRESS = ("127.0.0.1", 11434)
+
+
+@dataclass
+class Request:
+    path: str
+    headers: dict[str, str]
+    body: dict
+    received: float
+    answered: float = 0.0
+
+    @property
+    def system(self) -> str:
+        return self.body["messages"][0]["content"]
+
+    @property
+    def user(self) -> str:
+        return self.body["messages"][1]["content"]
+
+
+@dataclass
+class Reply:
+    content: str | None = None  # the model's text, or None for the raw body below
+    status: int = 200
+    body: str = ""
+    delay: float = 0.0
+
+
+def answer_body(content: str) -> str:
+    return json.dumps(
+        {"choices": [{"index": 0, "message": {"role": "assistant", "content": content}, "finish_reason": "stop"}]}
+    )
+
+
+@dataclass
+class FakeLlm:
+    script: Callable[[Request], Reply]
+    requests: list[Request] = field(default_factory=list)
+
+    def __enter__(self) -> "FakeLlm":
+        fake = self
+
+        class Handler(BaseHTTPRequestHandler):
+            def do_POST(self) -> None:  # noqa: N802 - the server's name
+                length = int(self.headers.get("Content-Length", "0"))
+                raw = self.rfile.read(length)
+                request = Request(self.path, {k.lower(): v for k, v in self.headers.items()}, json.loads(raw), time.monotonic())
+                reply = fake.script(request)
+                time.sleep(reply.delay)
+                body = (answer_body(reply.content) if reply.content is not None else reply.body).encode()
+                request.answered = time.monotonic()
+                fake.requests.append(request)
+                self.send_response(reply.status)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args: object) -> None:
+                pass
+
+        ThreadingHTTPServer.allow_reuse_address = True
+        self._server = ThreadingHTTPServer(LOCAL_ADDRESS, Handler)
+        self._server.daemon_threads = True
+        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self._server.shutdown()
+        self._server.server_close()
+        self._thread.join()
