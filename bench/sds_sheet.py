@@ -7,8 +7,15 @@ def _info(rng, i):
     return {"ItemName": f"note {i}", "FullText": [f"第{i}項の補足", "see section 16"]}
 
 
+def _cas(first, second):
+    """A CAS number with its right check digit, as real sheets give them."""
+    digits = f"{first}{second:02d}"
+    check = sum(int(d) * w for w, d in enumerate(reversed(digits), start=1)) % 10
+    return f"{first}-{second:02d}-{check}"
+
+
 def _substance(rng, i):
-    cas = f"{rng.randint(50, 99999)}-{rng.randint(10, 99)}-{rng.randint(0, 9)}"
+    cas = _cas(rng.randint(50, 99999), rng.randint(10, 99))
     return {
         "SubstanceNames": {"IupacName": f"2-methyl-{i}-propanol", "GenericName": f"物質{i}"},
         "CommonName": {"OtherName": [f"alias {i}", f"別名{i}"]},

@@ -331,9 +331,20 @@ PyObject* py_validate_json(PyObject*, PyObject* args, PyObject* kwargs) {
   PyObject* o_text = nullptr;
   if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:validate_json", const_cast<char**>(names), &o_text))
     return nullptr;
-  std::string text;
-  if (!take_text(o_text, "json_text", text)) return nullptr;
-  auto outcome = release_and_run([&] { return converter::validate_json(text); });
+  if (!PyUnicode_Check(o_text)) {
+    wrong_kind("json_text", "str", o_text);
+    return nullptr;
+  }
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(o_text, &size);  // a lone surrogate raises here
+  if (!data) return nullptr;
+  // The text is read where the str keeps its UTF-8 form, without a copy: a
+  // str never changes, and the reference held here keeps it (and that form)
+  // alive while the lock is released.
+  Py_INCREF(o_text);
+  auto outcome = release_and_run(
+      [&] { return converter::validate_json(std::string_view(data, static_cast<std::size_t>(size))); });
+  Py_DECREF(o_text);
   if (!outcome) return nullptr;
   if (!*outcome) {
     PyErr_SetString(PyExc_ValueError, ("invalid JSON: " + outcome->error()).c_str());
