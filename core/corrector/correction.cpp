@@ -8,6 +8,7 @@
 #include "core/json/cursor.hpp"
 #include "core/json/value.hpp"
 #include "core/json/write.hpp"
+#include "core/llm/protocol.hpp"
 #include "core/schema/members.hpp"
 #include "core/schema/record_impl.hpp"
 #include "core/validator/case_mapping.hpp"
@@ -315,6 +316,13 @@ CorrectionOutcome run_correction_pass(schema::SdsRoot& sheet, std::string_view s
   log::warn(kLogTarget, "correction pass: LLM call failed — " + failure);
   outcome.notes.push_back("Correction pass: LLM call failed (" + failure + "); H/P-code corrections skipped.");
   return outcome;
+}
+
+CorrectionOutcome run_correction_pass(schema::SdsRoot& sheet, std::string_view source,
+                                      const std::vector<InvalidCode>& codes, const llm::LlmClient& client) {
+  return run_correction_pass(sheet, source, codes, [&client](std::string_view system, std::string_view user) {
+    return llm::call_llm(client, system, user);
+  });
 }
 
 }  // namespace vormell::corrector

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/base/error.hpp"
+#include "core/llm/client.hpp"
 #include "core/schema/record.hpp"
 #include "core/schema/root.hpp"
 #include "core/validator/labelling.hpp"
@@ -64,6 +65,10 @@ std::vector<InvalidCode> collect_invalid_codes(const schema::SdsRoot& sheet);
 // leaves a note and every code as it was.
 CorrectionOutcome run_correction_pass(schema::SdsRoot& sheet, std::string_view source,
                                       const std::vector<InvalidCode>& codes, const AskModel& ask);
+
+// The same with the conversion's client: the request goes through `call_llm`.
+CorrectionOutcome run_correction_pass(schema::SdsRoot& sheet, std::string_view source,
+                                      const std::vector<InvalidCode>& codes, const llm::LlmClient& client);
 
 // The CAS text with its last character replaced by `digit`.
 std::string replace_check_digit(std::string_view cas, std::uint32_t digit);

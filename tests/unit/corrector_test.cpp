@@ -6,6 +6,8 @@
 #include "core/base/log.hpp"
 #include "core/corrector/correction.hpp"
 #include "core/schema/root.hpp"
+#include "tests/support/llm_fake.hpp"
+#include "tests/unit/llm_test_support.hpp"
 
 namespace vormell::corrector {
 namespace {
@@ -253,6 +255,37 @@ TEST(Corrector, FailuresLeaveCodesAndOneNote) {
     EXPECT_EQ(events[0].target, "vormell_core::converter::corrector");
     EXPECT_EQ(events[0].message, "correction pass: LLM call failed — " + e);
   }
+}
+
+// The same pass through the client against a loopback service of each protocol.
+TEST(Corrector, ThroughTheClient) {
+  for (const char* backend : {"anthropic", "openai"}) {
+    const bool anthropic = std::string_view(backend) == "anthropic";
+    const std::string answer = R"([{"original": "H999", "corrected": "H225", "reason": "typo"}])";
+    test::FakeLlmService fake([&](const test::LlmRequest&, std::size_t) {
+      return test::LlmReply{200, anthropic ? test::anthropic_body(answer) : test::openai_body(answer)};
+    });
+    auto sheet = sheet_of(labelled(R"([{"HazardStatementCode": "H999", "FullText": "flammable"}])"));
+    const auto outcome = run_correction_pass(sheet, "Section 2 flammable", collect_invalid_codes(sheet),
+                                             llm::testing::client_for(fake, backend));
+    EXPECT_EQ(outcome.notes, std::vector<std::string>{"H-code corrected: 'H999' → 'H225' at HazardStatement[0]"})
+        << backend;
+    EXPECT_EQ(hazard_codes(sheet), std::vector<std::string>{"H225/flammable"}) << backend;
+    const auto requests = fake.requests();
+    ASSERT_EQ(requests.size(), 1u) << backend;
+    EXPECT_NE(requests[0].body.find("not in the official GHS code list"), std::string::npos) << backend;
+  }
+
+  test::FakeLlmService failing([](const test::LlmRequest&, std::size_t) {
+    return test::LlmReply{400, R"({"error": "bad request"})"};
+  });
+  auto sheet = sheet_of(labelled(R"([{"HazardStatementCode": "H999"}])"));
+  const auto outcome = run_correction_pass(sheet, "text", collect_invalid_codes(sheet),
+                                           llm::testing::client_for(failing, "anthropic"));
+  ASSERT_EQ(outcome.notes.size(), 1u);
+  EXPECT_TRUE(outcome.notes[0].starts_with("Correction pass: LLM call failed (")) << outcome.notes[0];
+  EXPECT_NE(outcome.notes[0].find("bad request"), std::string::npos) << outcome.notes[0];
+  EXPECT_EQ(hazard_codes(sheet), std::vector<std::string>{"H999/-"});
 }
 
 }  // namespace
