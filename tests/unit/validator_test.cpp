@@ -220,6 +220,10 @@ TEST(Validator, ValidateJsonGivesTheFindings) {
             "]");
 }
 
+constexpr const char* kValueWithoutUnit =
+    "[MED][S9-VALUE-WITHOUT-UNIT] Section 9: numeric physical property value present without a Unit — add unit "
+    "(e.g. \"°C\", \"kPa\", \"g/cm³\").";
+
 struct RuleCase {
   const char* name;
   const char* patch;  // top-level members replacing the complete sheet's; null removes one
@@ -348,6 +352,17 @@ const RuleCase kRuleCases[] = {
      ONE_SUBSTANCE(R"({"SubstanceNames": {"CasInventoryName": "Ethanol"}})", ""), {}},
     {"an other name is a name", ONE_SUBSTANCE(R"({"CommonName": {"OtherName": ["", "alcohol"]}})", ""),
      {"[HIGH][S3-NAME-WITHOUT-CAS] Section 3 (Composition[0]): substance name present but CAS number is missing."}},
+    {"stability without either description", R"({"StabilityReactivity": {"ConditionsToAvoid": "heat"}})",
+     {"Section 10 (StabilityReactivity): neither StabilityDescription nor ReactivityDescription extracted."}},
+    {"a reactivity description is enough", R"({"StabilityReactivity": {"ReactivityDescription": "none"}})", {}},
+    {"values without units, a note excuses one",
+     R"({"PhysicalChemicalProperties": {"FlashPoint": [
+         {"NumericRangeWithUnitAndQualifier": {"ExactValue": {"Value": 13}, "Unit": " "}, "AdditionalInfo": {"ItemName": "x"}},
+         {"NumericRangeWithUnitAndQualifier": {"LowerValue": {"Value": 3}}},
+         {"NumericRangeWithUnitAndQualifier": {"UpperValue": {"Value": 3}, "AdditionalInfo": {"ItemName": "approx."}}},
+         {"NumericRangeWithUnitAndQualifier": {"ExactValue": {"Value": 13}, "Unit": "°C"}},
+         {"NumericRangeWithUnitAndQualifier": {"Unit": ""}}]}})",
+     {kValueWithoutUnit, kValueWithoutUnit}},
 };
 
 TEST(Validator, RulesGiveTheirTextsInOrder) {
