@@ -21,25 +21,25 @@ namespace {
 
 // A PDF's text: the better of the two text layers, or OCR when both are
 // short, or when the chosen one is not readable text.
-Result<std::string> pdf_text(const std::string& path) {
+Result<std::string> pdf_text(const std::string& path, std::uint64_t max_chars) {
   std::string chosen;
   try {
     chosen = chosen_pdf_text(path);
   } catch (...) {
     // Both candidates are lost; the scan reader may still find the text.
   }
-  if (trimmed_char_count(chosen) < kShortPdfText) return ocr_short_text(std::move(chosen), path);
+  if (trimmed_char_count(chosen) < kShortPdfText) return ocr_short_text(std::move(chosen), path, max_chars);
   if (!text_layer_unreadable(chosen)) return chosen;
   // The page images still show the text. Without OCR the layer is all there
   // is, so it is kept rather than failing a document that has text.
-  auto ocr = ocr_task(path);
+  auto ocr = ocr_task(path, max_chars);
   if (ocr && !unicode::is_blank(*ocr)) return std::move(*ocr);
   log::debug(log::kExtractorTarget, "PDF text layer looks unreadable and OCR gave no text; keeping the text layer",
              {{"error", ocr ? std::string() : ocr.error().message()}});
   return chosen;
 }
 
-Result<std::string> raw_text(const std::string& path, InputKind kind) {
+Result<std::string> raw_text(const std::string& path, InputKind kind, std::uint64_t max_chars) {
   switch (kind) {
     case InputKind::Docx:
       return guarded_step("DOCX reading", [&] { return extract_docx_text(path); });
@@ -54,7 +54,7 @@ Result<std::string> raw_text(const std::string& path, InputKind kind) {
         return html_to_text(*html);
       });
     case InputKind::Pdf:
-      return pdf_text(path);
+      return pdf_text(path, max_chars);
     case InputKind::Url:
       break;
   }
@@ -71,7 +71,7 @@ Result<std::string> extract_file_text(std::string_view path_text, std::uint64_t 
 
   const std::string path(path_text);
   if (auto size = check_file_size(path, *kind); !size) return fail(std::move(size.error()));
-  auto text = raw_text(path, *kind);
+  auto text = raw_text(path, *kind, max_chars);
   if (!text) return fail(std::move(text.error()));
   return clean_and_truncate_text(*text, max_chars);
 }

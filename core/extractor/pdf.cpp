@@ -5,6 +5,7 @@
 #include <poppler/cpp/poppler-page.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -19,6 +20,8 @@
 namespace vormell::extractor {
 
 namespace {
+
+constexpr std::chrono::milliseconds kPdftotextTimeLimit = std::chrono::seconds(120);
 
 void forward_poppler_message(const std::string& message, void*) {
   log::trace(log::kExtractorTarget, "poppler: " + message);
@@ -154,10 +157,29 @@ std::string builtin_pdf_text_task(const std::string& path) noexcept {
   }
 }
 
+std::optional<std::vector<PageSize>> pdf_page_sizes(const std::string& path) noexcept {
+  try {
+    route_poppler_messages();
+    Document doc = open_document(path);
+    if (!doc || doc->is_locked()) return std::nullopt;
+    std::vector<PageSize> sizes(static_cast<std::size_t>(std::max(0, doc->pages())));
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      std::unique_ptr<poppler::page> page(doc->create_page(static_cast<int>(i)));
+      if (!page) continue;
+      const poppler::rectf box = page->page_rect();
+      sizes[i] = {box.width(), box.height()};
+    }
+    return sizes;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 std::optional<std::string> run_pdftotext(std::string_view path) {
   if (!unicode::is_valid_utf8(path)) return std::nullopt;
-  auto run = run_program("pdftotext", {path_argument(path), "-"}, ChildStreams::CaptureOutput);
-  if (!run || !run->status.success()) return std::nullopt;
+  auto run = run_program("pdftotext", {path_argument(path), "-"},
+                         {.capture_output = true, .time_limit = kPdftotextTimeLimit});
+  if (!run || !run->success()) return std::nullopt;
   std::string text = unicode::is_valid_utf8(run->output) ? std::move(run->output)
                                                           : unicode::decode_lossy(run->output);
   if (unicode::is_blank(text)) return std::nullopt;

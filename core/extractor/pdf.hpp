@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vormell::extractor {
 
@@ -36,6 +37,14 @@ std::optional<std::string> pdftotext_task(const std::string& path) noexcept;
 // The built-in text wins only when it is long (200 characters or more) and
 // the pdftotext text is short or under three quarters of its length.
 std::string choose_pdf_text(std::string builtin, std::size_t builtin_chars, std::string pdftotext);
+
+// The size of each page of `path` in points (1/72 inch), in page order;
+// absent when the built-in reader cannot open the document.
+struct PageSize {
+  double width = 0;
+  double height = 0;
+};
+std::optional<std::vector<PageSize>> pdf_page_sizes(const std::string& path) noexcept;
 
 // Both candidates of `path` and the choice between them (the built-in text
 // alone when pdftotext gives none).

@@ -1,7 +1,16 @@
 // Child processes: external programs found on the search path, started with
 // an argument vector (never through a shell) and always waited for.
+//
+// Every child of the process counts toward one limit (the number of cores),
+// shared by all calls, so that concurrent conversions share the machine
+// instead of multiplying its processes. A child reads the null device, its
+// standard error is kept (the last few kilobytes) and never reaches the
+// caller's, and it is killed when it outlives its time limit or when the call
+// it works for is cancelled.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,17 +30,23 @@ struct ExitStatus {
 // "exit status: 1", or "signal: 11 (SIGSEGV)".
 std::string describe_exit(const ExitStatus& status);
 
-struct ProgramRun {
-  ExitStatus status;
-  std::string output;  // standard output, when captured
+// Why a child that started did not end by itself.
+enum class Stopped {
+  No,
+  TimedOut,   // it outlived its time limit and was killed
+  Cancelled,  // the call was cancelled and the child killed
 };
 
-enum class ChildStreams {
-  // Standard input and error are the null device; standard output is captured.
-  CaptureOutput,
-  // The child shares the host's standard streams.
-  Inherit,
+struct ProgramRun {
+  ExitStatus status;
+  Stopped stopped = Stopped::No;
+  std::string output;      // standard output, when captured
+  std::string error_tail;  // the last kErrorTailBytes of standard error
+
+  bool success() const noexcept { return stopped == Stopped::No && status.success(); }
 };
+
+inline constexpr std::size_t kErrorTailBytes = 4096;
 
 // A variable the child gets when our environment does not set it already:
 // what the caller chose for the process is kept.
@@ -40,15 +55,31 @@ struct EnvDefault {
   std::string value;
 };
 
+struct ChildOptions {
+  bool capture_output = false;  // otherwise standard output goes to the null device
+  std::chrono::milliseconds time_limit{0};  // 0: none
+  std::vector<EnvDefault> env_defaults = {};
+};
+
 // Runs `program` (looked up on PATH) with `args` as its arguments, waiting for
-// it to end. The child gets our environment plus `env_defaults`; ours is never
-// changed, since other threads read it. Fails only when the program could not
-// be started; the detail is the system's text for the cause ("No such file or
-// directory").
+// it to end, for its time limit to pass or for the call to be cancelled. The
+// child gets our environment plus `env_defaults`; ours is never changed, since
+// other threads read it. Fails only when the program could not be started (the
+// detail is the system's text for the cause, "No such file or directory") or
+// when the call was cancelled before it started ("cancelled").
 std::expected<ProgramRun, std::string> run_program(const std::string& program,
                                                    const std::vector<std::string>& args,
-                                                   ChildStreams streams,
-                                                   const std::vector<EnvDefault>& env_defaults = {});
+                                                   const ChildOptions& options = {});
+
+// "pdftoppm exited with exit status: 1", "pdftoppm was stopped after its time
+// limit of 60 s" or "pdftoppm was stopped: the call was cancelled", for a run
+// that did not succeed. The child's standard error goes to a debug event
+// instead, where it cannot change a message that callers match.
+std::string failure_text(std::string_view program, const ProgramRun& run,
+                         std::chrono::milliseconds time_limit);
+
+// The number of children that may run at once in this process.
+std::size_t child_limit() noexcept;
 
 // A file path as a program argument that no program reads as an option: a
 // path beginning with "-" gets a "./" in front, which names the same file.

@@ -33,8 +33,10 @@ struct OcrBench {
   bool tmp_is_empty() const { return fs::is_empty(tmp.path()); }
 };
 
+// Sets $prefix to the last argument, where pdftoppm takes its output prefix.
+#define PREFIX_IS_LAST_ARGUMENT "for prefix; do :; done; "
 // Writes the page images named in $PAGES (relative to the prefix's directory).
-constexpr const char* kWritePages = "dir=${5%/page}; for p in $PAGES; do : > \"$dir/$p\"; done";
+constexpr const char* kWritePages = PREFIX_IS_LAST_ARGUMENT "dir=${prefix%/page}; for p in $PAGES; do : > \"$dir/$p\"; done";
 // Reads a page: "text of <image name>".
 constexpr const char* kReadPage = "printf 'text of %s' \"${1##*/}\" > \"$2.txt\"";
 
@@ -82,7 +84,7 @@ TEST(OcrPdf, ProgramsGetTheirArgumentsAndJapaneseFallsBackToEnglish) {
 
   // The work directory is a fresh ".tmp" and six characters in TMPDIR.
   const std::string calls = bench.calls();
-  const std::string prefix = "pdftoppm -r 300 -png ./-scan.pdf ";
+  const std::string prefix = "pdftoppm -r 300 -png -l 100 ./-scan.pdf ";
   const std::string tmp = bench.tmp.path().string() + "/.tmp";
   ASSERT_TRUE(calls.starts_with(prefix + tmp)) << calls;
   const std::string work = calls.substr(prefix.size(), tmp.size() + 6);
@@ -104,7 +106,7 @@ TEST(OcrPdf, RenderingFailuresAreExtractionErrors) {
        "poppler` / `apt install poppler-utils` / https://github.com/oschwartz10612/poppler-windows/releases"},
       {"exit 2", "Extraction failed: pdftoppm exited with exit status: 2"},
       {"kill -9 $$", "Extraction failed: pdftoppm exited with signal: 9 (SIGKILL)"},
-      {": > \"$5-1.ppm\"", "Extraction failed: pdftoppm produced no images"},
+      {PREFIX_IS_LAST_ARGUMENT ": > \"$prefix-1.ppm\"", "Extraction failed: pdftoppm produced no images"},
   };
   for (const auto& c : cases) {
     OcrBench bench;

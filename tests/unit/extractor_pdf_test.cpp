@@ -198,6 +198,10 @@ TEST(ChosenPdfText, BothCandidatesAreReadAndCompared) {
   EXPECT_EQ(*events[0].field("pt_chars"), "5");
 }
 
+// pdftoppm rendering one page of a document the built-in reader lists: the
+// output prefix is the last argument, and the image is the prefix with ".tif".
+constexpr const char* kRenderPage = "for prefix; do :; done; : > \"$prefix.tif\"";
+
 // The whole chain, with pdftoppm and tesseract stood in for on PATH.
 TEST(ExtractFileTextPdf, ShortTextGoesToOcrWhoseFailureIsReported) {
   const ScratchDir dir;
@@ -212,9 +216,9 @@ TEST(ExtractFileTextPdf, ShortTextGoesToOcrWhoseFailureIsReported) {
        "file or directory). Install poppler: `brew install poppler` / `apt install poppler-utils` / https://"},
       {"exit 1", nullptr,
        "PDF appears to be image-only (OCR unavailable): Extraction failed: pdftoppm exited with exit status: 1"},
-      {": > \"$5-1.png\"", nullptr, "line 1 of the sample text.....\nline 2"},  // no tesseract: short text kept
-      {": > \"$5-1.png\"", "printf ' \\n' > \"$2.txt\"", "line 1 of the sample text.....\nline 2"},
-      {": > \"$5-1.png\"", "printf 'SCANNED TEXT' > \"$2.txt\"", "SCANNED TEXT\n"},
+      {kRenderPage, nullptr, "line 1 of the sample text.....\nline 2"},  // no tesseract: short text kept
+      {kRenderPage, "printf ' \\n' > \"$2.txt\"", "line 1 of the sample text.....\nline 2"},
+      {kRenderPage, "printf 'SCANNED TEXT' > \"$2.txt\"", "SCANNED TEXT\n"},
   };
   for (const auto& c : cases) {
     const ScratchDir bin;
@@ -240,7 +244,7 @@ TEST(ExtractFileTextPdf, UnreadableTextLayerIsReadFromThePageImages) {
     const char* pdftoppm;
     const char* result;
   } cases[] = {
-      {": > \"$5-1.png\"", "SAFETY DATA SHEET\n"},
+      {kRenderPage, "SAFETY DATA SHEET\n"},
       // Without OCR the layer is all there is; it is kept, cleaned.
       {"exit 1", "6$)(7<'$7$6$)(7<'$7$"},
   };

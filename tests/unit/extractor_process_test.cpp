@@ -48,22 +48,22 @@ TEST(RunProgram, ReportsHowTheChildEnded) {
   bin.write_program("args", "printf '[%s]' \"$@\"");
   const ScopedEnv path("PATH", bin.path().string());
 
-  auto ended = run_program("ends", {}, ChildStreams::CaptureOutput);
+  auto ended = run_program("ends", {}, {.capture_output = true});
   ASSERT_TRUE(ended.has_value());
   EXPECT_EQ(ended->status.code, 7);
   EXPECT_FALSE(ended->status.signaled);
   EXPECT_EQ(ended->output, "out\n");  // standard error is not mixed in
 
-  auto killed = run_program("killed", {}, ChildStreams::CaptureOutput);
+  auto killed = run_program("killed", {}, {.capture_output = true});
   ASSERT_TRUE(killed.has_value());
   EXPECT_EQ(describe_exit(killed->status), "signal: 9 (SIGKILL)");
 
   // Arguments arrive as given, with no shell in between to split or expand them.
-  auto args = run_program("args", {"a b", "$HOME", "*", ""}, ChildStreams::CaptureOutput);
+  auto args = run_program("args", {"a b", "$HOME", "*", ""}, {.capture_output = true});
   ASSERT_TRUE(args.has_value());
   EXPECT_EQ(args->output, "[a b][$HOME][*][]");
 
-  auto missing = run_program("no-such-program", {}, ChildStreams::CaptureOutput);
+  auto missing = run_program("no-such-program", {}, {.capture_output = true});
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), "No such file or directory");
 }
@@ -81,7 +81,7 @@ TEST(RunProgram, EnvironmentDefaultsYieldToTheCallersOwnValues) {
     std::optional<ScopedEnv> callers;
     if (c.callers) callers.emplace("VORMELL_TEST_LIMIT", c.callers);
     auto run = run_program("sh", {"-c", "echo \"$VORMELL_TEST_LIMIT|$VORMELL_TEST_MARK\""},
-                           ChildStreams::CaptureOutput, {{"VORMELL_TEST_LIMIT", "1"}});
+                           {.capture_output = true, .env_defaults = {{"VORMELL_TEST_LIMIT", "1"}}});
     ASSERT_TRUE(run.has_value()) << run.error();
     EXPECT_EQ(run->output, c.seen) << (c.callers ? c.callers : "unset");
   }
@@ -90,13 +90,13 @@ TEST(RunProgram, EnvironmentDefaultsYieldToTheCallersOwnValues) {
 }
 
 TEST(RunProgram, CapturesOutputLargerThanAPipeAndGivesTheChildNoInput) {
-  auto big = run_program("head", {"-c", "3000000", "/dev/zero"}, ChildStreams::CaptureOutput);
+  auto big = run_program("head", {"-c", "3000000", "/dev/zero"}, {.capture_output = true});
   ASSERT_TRUE(big.has_value());
   EXPECT_TRUE(big->status.success());
   EXPECT_EQ(big->output.size(), 3000000u);
 
   // cat with no file reads standard input: it must end at once, not wait.
-  auto reader = run_program("cat", {}, ChildStreams::CaptureOutput);
+  auto reader = run_program("cat", {}, {.capture_output = true});
   ASSERT_TRUE(reader.has_value());
   EXPECT_TRUE(reader->status.success());
   EXPECT_EQ(reader->output, "");
