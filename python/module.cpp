@@ -5,6 +5,10 @@
 #include <Python.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -14,6 +18,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/base/cancel.hpp"
 #include "core/base/error.hpp"
 #include "core/converter/options.hpp"
 #include "core/converter/routes.hpp"
@@ -175,29 +180,77 @@ PyObject* to_pair(const converter::ConversionOutput& out) {
 
 enum class Failure { None, Fatal, NoMemory, Internal };
 
+// How often a call that works with the lock released looks for a signal
+// that Python has caught (Ctrl-C) but can only act on with the lock held.
+constexpr std::chrono::milliseconds kSignalPoll{100};
+
 // Runs `work` with the lock released; nothing in it may touch a Python object.
 // Gives the outcome or nullopt with the interpreter's error set.
+//
+// An interruptible call works on a thread of its own while the calling
+// thread takes the lock now and then to let Python's signal handlers run;
+// when one raises (KeyboardInterrupt), the call's work is cancelled: its
+// children are killed, its transfers aborted and its temporary files
+// removed, and the call returns with that exception.
 template <class Work>
-auto release_and_run(Work&& work) -> std::optional<std::invoke_result_t<Work&>> {
+auto release_and_run(Work&& work, bool interruptible = true) -> std::optional<std::invoke_result_t<Work&>> {
   std::optional<std::invoke_result_t<Work&>> outcome;
   Failure failure = Failure::None;
   std::string what;
+  vormell::Cancellation cancellation;
+  const auto run = [&]() noexcept {
+    const vormell::CancellationScope scope(&cancellation);
+    try {
+      outcome.emplace(work());
+    } catch (const vormell::Fatal& e) {
+      failure = Failure::Fatal;
+      what = e.what();
+    } catch (const std::bad_alloc&) {
+      failure = Failure::NoMemory;
+    } catch (const std::exception& e) {
+      failure = Failure::Internal;
+      what = e.what();
+    } catch (...) {
+      failure = Failure::Internal;
+      what = "unknown exception";
+    }
+  };
+  bool interrupted = false;
   Py_BEGIN_ALLOW_THREADS
-  try {
-    outcome.emplace(work());
-  } catch (const vormell::Fatal& e) {
-    failure = Failure::Fatal;
-    what = e.what();
-  } catch (const std::bad_alloc&) {
-    failure = Failure::NoMemory;
-  } catch (const std::exception& e) {
-    failure = Failure::Internal;
-    what = e.what();
-  } catch (...) {
-    failure = Failure::Internal;
-    what = "unknown exception";
+  std::mutex lock;
+  std::condition_variable ended;
+  bool done = false;
+  std::thread worker;
+  if (interruptible) {
+    try {
+      worker = std::thread([&] {
+        run();
+        const std::lock_guard guard(lock);
+        done = true;
+        ended.notify_one();
+      });
+    } catch (...) {
+      // No thread to be had: the call runs here and cannot be interrupted.
+    }
+  }
+  if (!worker.joinable()) {
+    run();
+  } else {
+    std::unique_lock wait(lock);
+    while (!ended.wait_for(wait, kSignalPoll, [&] { return done; })) {
+      if (interrupted) continue;
+      wait.unlock();
+      PyEval_RestoreThread(_save);
+      interrupted = PyErr_CheckSignals() != 0;
+      _save = PyEval_SaveThread();
+      if (interrupted) cancellation.cancel();
+      wait.lock();
+    }
+    wait.unlock();
+    worker.join();
   }
   Py_END_ALLOW_THREADS
+  if (interrupted) return std::nullopt;
   switch (failure) {
     case Failure::None: break;
     case Failure::Fatal:
@@ -342,8 +395,9 @@ PyObject* py_validate_json(PyObject*, PyObject* args, PyObject* kwargs) {
   // str never changes, and the reference held here keeps it (and that form)
   // alive while the lock is released.
   Py_INCREF(o_text);
+  // A read of text in memory: nothing to wait for, nothing to interrupt.
   auto outcome = release_and_run(
-      [&] { return converter::validate_json(std::string_view(data, static_cast<std::size_t>(size))); });
+      [&] { return converter::validate_json(std::string_view(data, static_cast<std::size_t>(size))); }, false);
   Py_DECREF(o_text);
   if (!outcome) return nullptr;
   if (!*outcome) {

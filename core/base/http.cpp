@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "core/base/cancel.hpp"
 #include "core/base/error.hpp"
 
 namespace vormell::http {
@@ -104,6 +105,12 @@ curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* address) {
     return CURL_SOCKET_BAD;
   }
   return socket(address->family, address->socktype, address->protocol);
+}
+
+// Aborts the transfer of a call that was cancelled; libcurl asks at least
+// once a second, and more often while data flows.
+int on_progress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const Cancellation*>(data)->cancelled() ? 1 : 0;
 }
 
 struct SlistDeleter {
@@ -218,6 +225,12 @@ std::expected<Response, Failure> Client::send(const Request& request) const {
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+
+  if (const Cancellation* call = current_cancellation()) {
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, call);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  }
 
   const CURLcode rc = curl_easy_perform(h);
   if (t.too_large) return std::unexpected(Failure{Kind::TooLarge, true, "body too large", t.size});

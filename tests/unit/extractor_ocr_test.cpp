@@ -21,13 +21,12 @@ struct OcrBench {
   ScopedEnv path{"PATH", bin.path().string()};
   ScopedEnv tmpdir{"TMPDIR", tmp.path().string()};
 
-  void pdftoppm(const std::string& body) {
-    bin.write_program("pdftoppm", "printf 'pdftoppm' >> " + log + "; printf ' %s' \"$@\" >> " + log +
-                                      "; echo >> " + log + "\n" + body);
-  }
-  void tesseract(const std::string& body) {
-    bin.write_program("tesseract", "printf 'tesseract' >> " + log + "; printf ' %s' \"$@\" >> " + log +
-                                       "; echo >> " + log + "\n" + body);
+  // Each call is logged in one write, so that calls at once do not mix their lines.
+  void pdftoppm(const std::string& body) { program("pdftoppm", body); }
+  void tesseract(const std::string& body) { program("tesseract", body); }
+  void program(const std::string& name, const std::string& body) {
+    bin.write_program(name, "line=" + name + "; for a; do line=\"$line $a\"; done; echo \"$line\" >> " + log +
+                                "\n" + body);
   }
   std::string calls() const { return read_file(log); }
   bool tmp_is_empty() const { return fs::is_empty(tmp.path()); }
@@ -93,6 +92,87 @@ TEST(OcrPdf, ProgramsGetTheirArgumentsAndJapaneseFallsBackToEnglish) {
                        "tesseract " + work + "/page-1.png " + work + "/ocr -l eng\n" +
                        "tesseract " + work + "/page-2.png " + work + "/ocr -l jpn+eng\n" +
                        "tesseract " + work + "/page-2.png " + work + "/ocr -l eng\n");
+  EXPECT_TRUE(bench.tmp_is_empty());
+}
+
+// Documents the built-in reader lists are read page by page, several pages at
+// once: each page rendered alone, by its number, and read as soon as it is.
+constexpr const char* kRenderOnePage = PREFIX_IS_LAST_ARGUMENT ": > \"$prefix.tif\"";
+
+std::string blank_pages(int count, int width = 612, int height = 842) {
+  return testing::pdf_with_pages(std::vector<std::vector<std::string>>(static_cast<std::size_t>(count)), width,
+                                 height);
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+TEST(OcrPdfPages, PagesAreJoinedInPageOrderWhateverOrderTheyEndIn) {
+  const ScratchDir docs;
+  const std::string pdf = docs.write("scan.pdf", blank_pages(3));
+  OcrBench bench;
+  bench.pdftoppm(kRenderOnePage);
+  // The first page is read last.
+  bench.tesseract(std::string("case $1 in *page-1.tif) /bin/sleep 0.3;; esac\n") + kReadPage);
+  auto text = ocr_pdf(pdf);
+  ASSERT_TRUE(text.has_value()) << text.error().message();
+  EXPECT_EQ(*text, "text of page-1.tif\n\ftext of page-2.tif\n\ftext of page-3.tif\n");
+  const std::string calls = bench.calls();
+  for (const char* page : {"1", "2", "3"}) {
+    const std::string args = std::string("pdftoppm -r 300 -tiff -tiffcompression none -f ") + page + " -l " + page +
+                             " -singlefile " + pdf + " ";
+    EXPECT_EQ(count_of(calls, args), 1u) << calls;
+  }
+  EXPECT_TRUE(bench.tmp_is_empty());
+}
+
+TEST(OcrPdfPages, BoundsOnPagesPixelsAndCharacters) {
+  const struct {
+    const char* name;
+    std::string pdf;
+    std::uint64_t max_chars;
+    std::size_t renders;   // pdftoppm runs
+    const char* resolution;
+    std::size_t pages;     // page texts in the result
+  } cases[] = {
+      {"150 pages: the first 100 only", blank_pages(150), UINT64_MAX, 100, "-r 300 ", 100},
+      // 6000 points square at 300 dpi would be 625 million pixels; A3 is 17.4 million.
+      {"a huge page", blank_pages(1, 6000, 6000), UINT64_MAX, 1, "-r 50 ", 1},
+      {"A3 itself at 300 dpi", blank_pages(1, 841, 1190), UINT64_MAX, 1, "-r 300 ", 1},
+      // Each page gives 18 characters ("text of page-1.tif"): the second brings
+      // the total past 20.
+      {"no page after max_chars", blank_pages(8), 20, 0, "-r 300 ", 2},
+  };
+  for (const auto& c : cases) {
+    const ScratchDir docs;  // before the bench, which points TMPDIR elsewhere
+    const std::string pdf = docs.write("scan.pdf", c.pdf);
+    OcrBench bench;
+    bench.pdftoppm(kRenderOnePage);
+    bench.tesseract(kReadPage);
+    auto text = ocr_pdf(pdf, c.max_chars);
+    ASSERT_TRUE(text.has_value()) << c.name << ": " << text.error().message();
+    EXPECT_EQ(count_of(*text, "text of "), c.pages) << c.name;
+    const std::string calls = bench.calls();
+    if (c.renders > 0) {
+      EXPECT_EQ(count_of(calls, "pdftoppm "), c.renders) << c.name;
+    }
+    EXPECT_EQ(count_of(calls, c.resolution), count_of(calls, "pdftoppm ")) << c.name;
+    EXPECT_TRUE(bench.tmp_is_empty()) << c.name;
+  }
+}
+
+TEST(OcrPdfPages, APageThatFailsToRenderFailsTheStep) {
+  const ScratchDir docs;
+  const std::string pdf = docs.write("scan.pdf", blank_pages(4));
+  OcrBench bench;
+  bench.pdftoppm(std::string("case \"$*\" in *'-f 3 '*) exit 1;; esac\n") + kRenderOnePage);
+  bench.tesseract(kReadPage);
+  auto text = ocr_pdf(pdf);
+  ASSERT_FALSE(text.has_value());
+  EXPECT_EQ(text.error().message(), "Extraction failed: pdftoppm exited with exit status: 1");
   EXPECT_TRUE(bench.tmp_is_empty());
 }
 

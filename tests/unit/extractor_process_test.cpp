@@ -1,9 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <thread>
+#include <vector>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "core/base/cancel.hpp"
 #include "core/extractor/process.hpp"
 #include "extractor_test_support.hpp"
 
@@ -100,6 +111,77 @@ TEST(RunProgram, CapturesOutputLargerThanAPipeAndGivesTheChildNoInput) {
   ASSERT_TRUE(reader.has_value());
   EXPECT_TRUE(reader->status.success());
   EXPECT_EQ(reader->output, "");
+}
+
+// The children's standard error is kept for the log, never passed to ours.
+TEST(RunProgram, StandardErrorIsKeptNotPassedOn) {
+  const ScratchDir dir;
+  const std::string ours = dir.file("fd2");
+  const int saved = ::dup(2);
+  const int file = ::open(ours.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  ::dup2(file, 2);
+  ::close(file);
+  auto run = run_program("sh", {"-c", "head -c 10000 /dev/zero | tr '\\0' x >&2; echo LAST >&2; exit 3"});
+  ::dup2(saved, 2);
+  ::close(saved);
+  ASSERT_TRUE(run.has_value()) << run.error();
+  EXPECT_EQ(run->status.code, 3);
+  EXPECT_EQ(run->error_tail.size(), kErrorTailBytes);
+  EXPECT_TRUE(run->error_tail.ends_with("xxxxLAST\n"));
+  EXPECT_EQ(testing::read_file(ours), "");
+}
+
+TEST(RunProgram, AChildPastItsTimeLimitOrOfACancelledCallIsKilled) {
+  const auto started = std::chrono::steady_clock::now();
+  auto slow = run_program("sleep", {"30"}, {.time_limit = std::chrono::seconds(1)});
+  ASSERT_TRUE(slow.has_value());
+  EXPECT_EQ(slow->stopped, Stopped::TimedOut);
+  EXPECT_FALSE(slow->success());
+  EXPECT_EQ(failure_text("sleep", *slow, std::chrono::seconds(1)), "sleep was stopped after its time limit of 1 s");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+
+  Cancellation call;
+  const CancellationScope scope(&call);
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    call.cancel();
+  });
+  auto cancelled = run_program("sleep", {"30"});
+  canceller.join();
+  ASSERT_TRUE(cancelled.has_value());
+  EXPECT_EQ(cancelled->stopped, Stopped::Cancelled);
+  EXPECT_EQ(failure_text("sleep", *cancelled, {}), "sleep was stopped: the call was cancelled");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+
+  // A cancelled call starts no more children.
+  auto refused = run_program("true", {});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "cancelled");
+}
+
+// However many calls run children at once, no more than the process-wide
+// limit run at the same time.
+TEST(RunProgram, ChildrenOfAllCallsShareOneLimit) {
+  const ScratchDir dir;
+  const std::string running = dir.file("running");
+  ::mkdir(running.c_str(), 0700);
+  const std::string seen = dir.file("seen");
+  // Each child notes how many are running with it, itself included.
+  const std::string body = "touch " + running + "/$$; ls " + running + " | wc -l >> " + seen +
+                           "; sleep 0.2; rm " + running + "/$$";
+  std::vector<std::thread> calls;
+  for (std::size_t i = 0; i < 3 * child_limit(); ++i)
+    calls.emplace_back([&] { ASSERT_TRUE(run_program("sh", {"-c", body}).has_value()); });
+  for (auto& t : calls) t.join();
+  std::istringstream counts(testing::read_file(seen));
+  std::size_t most = 0, lines = 0;
+  for (std::size_t n; counts >> n; ++lines) most = std::max(most, n);
+  EXPECT_EQ(lines, 3 * child_limit());
+  EXPECT_LE(most, child_limit());
+  if (child_limit() > 1) {
+    EXPECT_GT(most, 1u);
+  }
 }
 
 }  // namespace

@@ -47,8 +47,9 @@ inline std::string read_file(const std::string& path) {
 }
 
 // A PDF with one page per entry of `pages`, each page's text layer holding
-// its lines (ASCII) in a standard font.
-inline std::string pdf_with_pages(const std::vector<std::vector<std::string>>& pages) {
+// its lines (ASCII) in a standard font; pages of `width` by `height` points.
+inline std::string pdf_with_pages(const std::vector<std::vector<std::string>>& pages, int width = 612,
+                                  int height = 842) {
   std::string kids;
   for (std::size_t i = 0; i < pages.size(); ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
   std::vector<std::string> objects = {
@@ -67,7 +68,8 @@ inline std::string pdf_with_pages(const std::vector<std::vector<std::string>>& p
       content += "(" + escaped + ") Tj T*\n";
     }
     content += "ET\n";
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 842] /Contents " +
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " +
+                      std::to_string(height) + "] /Contents " +
                       std::to_string(5 + 2 * i) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
     objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
   }
