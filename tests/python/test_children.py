@@ -1,0 +1,81 @@
+"""The programs a call starts: quiet, and ended with the call when Ctrl-C
+stops it."""
+
+from __future__ import annotations
+
+import os
+import signal
+import threading
+import time
+from pathlib import Path
+
+import pytest
+
+import _vormell
+from test_extract_text import write_pdf
+
+
+def children_of(pid: int) -> list[str]:
+    """The command lines of the live processes whose parent is `pid`."""
+    found = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            stat = (entry / "stat").read_text()
+            parent = int(stat.rsplit(")", 1)[1].split()[1])
+            if parent == pid:
+                found.append((entry / "cmdline").read_bytes().replace(b"\0", b" ").decode())
+        except (OSError, ValueError, IndexError):
+            continue
+    return found
+
+
+@pytest.fixture
+def slow_tesseract(tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> Path:
+    """A tesseract that never finishes, and a temporary directory of the test's own."""
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    program = bin_dir / "tesseract"
+    program.write_text("#!/bin/sh\nexec sleep 60\n")
+    program.chmod(0o755)
+    monkeypatch.setenv("PATH", f"{bin_dir}{os.pathsep}{os.environ['PATH']}")
+    work = tmp_path / "tmp"
+    work.mkdir()
+    monkeypatch.setenv("TMPDIR", str(work))
+    return work
+
+
+@pytest.mark.skipif(threading.current_thread() is not threading.main_thread(), reason="signals reach the main thread")
+def test_ctrl_c_stops_an_ocr_call_and_leaves_nothing_behind(tmp_path: Path, slow_tesseract: Path) -> None:
+    scan = write_pdf(tmp_path / "scan.pdf", ["ETHANOL"], size=40)  # a short text layer: OCR follows
+    sent: list[float] = []
+
+    def interrupt() -> None:
+        sent.append(time.monotonic())
+        os.kill(os.getpid(), signal.SIGINT)
+
+    timer = threading.Timer(1.0, interrupt)
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            _vormell.extract_text(str(scan))
+        raised = time.monotonic()
+    finally:
+        timer.cancel()
+    assert sent, "the call ended before the interrupt was sent"
+    assert raised - sent[0] < 1.0
+    assert children_of(os.getpid()) == []
+    assert list(slow_tesseract.iterdir()) == []
+
+
+def test_programs_print_nothing_to_the_callers_stderr(tmp_path: Path, capfd: pytest.CaptureFixture[str]) -> None:
+    scan = write_pdf(tmp_path / "scan.pdf", ["ETHANOL", "CAS 64-17-5"], size=40)
+    assert "ETHANOL" in _vormell.extract_text(str(scan))
+    damaged = tmp_path / "damaged.pdf"
+    damaged.write_bytes(b"%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n" + b"garbage " * 500)
+    with pytest.raises(RuntimeError):
+        _vormell.extract_text(str(damaged))
+    captured = capfd.readouterr()
+    assert captured.err == ""
+    assert captured.out == ""
