@@ -1,5 +1,6 @@
 #include "core/llm/repair.hpp"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -8,39 +9,32 @@
 namespace vormell::llm {
 namespace {
 
+// The bytes a scan has to look at; runs of other bytes are copied whole.
+struct ByteSet {
+  std::array<bool, 256> has{};
+  constexpr explicit ByteSet(std::string_view bytes) {
+    for (const char c : bytes) has[static_cast<unsigned char>(c)] = true;
+  }
+};
+
+constexpr ByteSet kStringStops("\"\\");
+
+// The first byte of `set` at or after `i`, or the end.
+std::size_t next_of(std::string_view s, std::size_t i, const ByteSet& set) {
+  while (i < s.size() && !set.has[static_cast<unsigned char>(s[i])]) ++i;
+  return i;
+}
+
+// Copies the run from `i` to the next byte of `set` and gives its place.
+std::size_t copy_run(std::string_view s, std::size_t i, const ByteSet& set, std::string& out) {
+  const std::size_t j = next_of(s, i, set);
+  out.append(s, i, j - i);
+  return j;
+}
+
 bool json_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// One scan of comma removal; whether it dropped anything.
-bool drop_trailing_commas(std::string_view in, std::string& out) {
-  out.clear();
-  out.reserve(in.size());
-  bool changed = false;
-  bool in_string = false;
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    const char c = in[i];
-    if (in_string) {
-      out += c;
-      if (c == '\\' && i + 1 < in.size()) {
-        out += in[++i];
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-    } else if (c == ',') {
-      std::size_t j = i + 1;
-      while (j < in.size() && json_blank(in[j])) ++j;
-      if (j < in.size() && (in[j] == ']' || in[j] == '}')) {
-        changed = true;
-        continue;
-      }
-    }
-    out += c;
-  }
-  return changed;
-}
+constexpr int kCommaScans = 10;
 
 }  // namespace
 
@@ -65,99 +59,133 @@ std::string strip_code_fences(std::string_view text) {
   return std::string(unicode::trim(s));
 }
 
-std::string repair_json(std::string_view text) {
-  std::string current(text), next;
-  for (int scan = 0; scan < 10; ++scan) {
-    const bool changed = drop_trailing_commas(current, next);
-    current.swap(next);
-    if (!changed) break;
-  }
+// Comma removal repeats its scan until nothing changes, at most ten times;
+// each scan takes the last comma off every run of commas (white space
+// between them) that a closer follows. One pass does the same by dropping
+// the last ten commas of such a run. Dropping commas changes neither the
+// texts nor the brackets, so the closing scan shares the pass.
+std::string repair_json(std::string_view s) {
+  static constexpr ByteSet kOutside("\",[]{}");
+  std::string out;
+  out.reserve(s.size() + 16);
   std::vector<char> closers;
   bool in_string = false;
-  for (std::size_t i = 0; i < current.size(); ++i) {
-    const char c = current[i];
+  std::size_t i = 0;
+  while (i < s.size()) {
     if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
+      i = copy_run(s, i, kStringStops, out);
+      if (i == s.size()) break;
+      out += s[i];
+      if (s[i] == '\\') {
+        if (i + 1 < s.size()) out += s[i + 1];
+        i += 2;
+      } else {
         in_string = false;
+        ++i;
       }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[') {
-      closers.push_back(']');
-    } else if (c == '{') {
-      closers.push_back('}');
-    } else if ((c == ']' || c == '}') && !closers.empty()) {
-      closers.pop_back();
+      continue;
+    }
+    i = copy_run(s, i, kOutside, out);
+    if (i == s.size()) break;
+    const char c = s[i];
+    if (c != ',') {
+      if (c == '"') {
+        in_string = true;
+      } else if (c == '[') {
+        closers.push_back(']');
+      } else if (c == '{') {
+        closers.push_back('}');
+      } else if (!closers.empty()) {
+        closers.pop_back();
+      }
+      out += c;
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    int commas = 0;
+    while (end < s.size() && (s[end] == ',' || json_blank(s[end]))) commas += s[end++] == ',';
+    const bool closed = end < s.size() && (s[end] == ']' || s[end] == '}');
+    const int keep = closed ? std::max(0, commas - kCommaScans) : commas;
+    for (int seen = 0; i < end; ++i) {
+      if (s[i] != ',' || seen++ < keep) out += s[i];
     }
   }
-  if (in_string) current += '"';
-  current.append(closers.rbegin(), closers.rend());
-  return current;
+  if (in_string) out += '"';
+  out.append(closers.rbegin(), closers.rend());
+  return out;
 }
 
 std::string escape_inner_quotes(std::string_view text) {
+  static constexpr ByteSet kStops("\"\\");
   std::string out;
   out.reserve(text.size() + text.size() / 16);
   bool in_string = false;
-  bool escape_pending = false;
-  // The character just copied was the second backslash of a `\\` pair.
+  // The last byte copied was the second backslash of a `\\` pair.
   bool after_escaped_backslash = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (escape_pending) {
-      out += c;
-      escape_pending = false;
-      after_escaped_backslash = c == '\\';
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t j = copy_run(text, i, kStops, out);
+    if (j != i) after_escaped_backslash = false;
+    if (j == text.size()) break;
+    i = j;
+    if (text[i] == '\\') {
+      out += '\\';
+      after_escaped_backslash = false;
+      if (i + 1 < text.size()) {
+        out += text[i + 1];
+        after_escaped_backslash = text[i + 1] == '\\';
+      }
+      i += 2;
       continue;
     }
     const bool follows_pair = after_escaped_backslash;
     after_escaped_backslash = false;
-    if (c == '\\') {
-      out += c;
-      escape_pending = true;
-    } else if (c == '"' && !in_string) {
-      out += c;
+    if (!in_string) {
+      out += '"';
       in_string = true;
-    } else if (c == '"') {
-      std::size_t j = i + 1;
-      while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
-      bool ends = j == text.size();
-      if (!ends) {
-        const char n = text[j];
-        ends = n == ',' || n == '}' || n == ']' || n == '\n' || n == '\r' || n == '\0' ||
-               (n == ':' && !follows_pair);
-      }
-      if (ends) {
-        out += c;
-        in_string = false;
-      } else {
-        out += "\\\"";
-      }
-    } else {
-      out += c;
+      ++i;
+      continue;
     }
+    std::size_t k = i + 1;
+    while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
+    bool ends = k == text.size();
+    if (!ends) {
+      const char n = text[k];
+      ends = n == ',' || n == '}' || n == ']' || n == '\n' || n == '\r' || n == '\0' || (n == ':' && !follows_pair);
+    }
+    if (ends) {
+      out += '"';
+      in_string = false;
+    } else {
+      out += "\\\"";
+    }
+    ++i;
   }
   return out;
 }
 
 std::string drop_unmatched_brackets(std::string_view text) {
+  static constexpr ByteSet kOutside("\"[]{}");
   std::string out;
   out.reserve(text.size());
   std::vector<char> closers;
   bool in_string = false;
-  bool escape_pending = false;
-  for (const char c : text) {
-    if (escape_pending) {
-      escape_pending = false;
-    } else if (in_string) {
-      if (c == '\\') {
-        escape_pending = true;
-      } else if (c == '"') {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    i = copy_run(text, i, in_string ? kStringStops : kOutside, out);
+    if (i == text.size()) break;
+    const char c = text[i++];
+    if (in_string) {
+      out += c;
+      if (c == '"') {
         in_string = false;
+      } else if (i < text.size()) {
+        out += text[i++];  // the escaped character
       }
-    } else if (c == '"') {
+      continue;
+    }
+    if (c == '"') {
       in_string = true;
     } else if (c == '[') {
       closers.push_back(']');
@@ -166,8 +194,8 @@ std::string drop_unmatched_brackets(std::string_view text) {
     } else if (c == ']') {
       if (closers.empty() || closers.back() != ']') continue;
       closers.pop_back();
-    } else if (c == '}') {
-      if (!closers.empty() && closers.back() == '}') closers.pop_back();
+    } else if (!closers.empty() && closers.back() == '}') {
+      closers.pop_back();
     }
     out += c;
   }
@@ -175,22 +203,27 @@ std::string drop_unmatched_brackets(std::string_view text) {
 }
 
 std::string insert_missing_commas(std::string_view text) {
+  static constexpr ByteSet kOutside("\"[{");
   std::string out;
   out.reserve(text.size() + 16);
   bool in_string = false;
-  bool escape_pending = false;
-  for (const char c : text) {
-    if (escape_pending) {
-      escape_pending = false;
-    } else if (in_string) {
-      if (c == '\\') {
-        escape_pending = true;
-      } else if (c == '"') {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    i = copy_run(text, i, in_string ? kStringStops : kOutside, out);
+    if (i == text.size()) break;
+    const char c = text[i++];
+    if (in_string) {
+      out += c;
+      if (c == '"') {
         in_string = false;
+      } else if (i < text.size()) {
+        out += text[i++];
       }
-    } else if (c == '"') {
+      continue;
+    }
+    if (c == '"') {
       in_string = true;
-    } else if (c == '{' || c == '[') {
+    } else {
       std::size_t last = out.size();
       while (last > 0 && json_blank(out[last - 1])) --last;
       if (last > 0 && (out[last - 1] == ']' || out[last - 1] == '}')) out.insert(last, 1, ',');
@@ -264,18 +297,15 @@ void normalize_loose_values(json::Value& value, bool in_additional_info) {
     return;
   }
   if (!value.is_object()) return;
-  json::Object& object = value.as_object();
-  if (!in_additional_info) {
-    for (std::string_view key : kJoinedTextKeys) {
-      if (json::Value* v = object.find(key)) join_lines(*v);
+  for (json::Entry& entry : value.as_object().entries()) {
+    if (!in_additional_info) {
+      if (std::ranges::find(kJoinedTextKeys, entry.key) != kJoinedTextKeys.end()) {
+        join_lines(entry.value);
+      } else if (entry.value.is_object() &&
+                 std::ranges::find(kObjectTextKeys, entry.key) != kObjectTextKeys.end()) {
+        if (auto text = loose_value_text(entry.value)) entry.value = json::Value(std::move(*text));
+      }
     }
-    for (std::string_view key : kObjectTextKeys) {
-      json::Value* v = object.find(key);
-      if (v == nullptr || !v->is_object()) continue;
-      if (auto text = loose_value_text(*v)) *v = json::Value(std::move(*text));
-    }
-  }
-  for (json::Entry& entry : object.entries()) {
     normalize_loose_values(entry.value, entry.key == "AdditionalInfo");
   }
 }

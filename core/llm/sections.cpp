@@ -146,19 +146,25 @@ std::expected<void, std::string> write_raw_dump(std::string_view path, std::stri
 
 Result<ParsedSections> parse_llm_sections(std::string_view answer, std::string_view dump_path) {
   const std::string text = strip_code_fences(answer);
+  // Every chain starts again from the fence-stripped text. A chain whose
+  // added repair changes nothing gives the text before it again, which has
+  // already failed with the error it would give.
   auto value = json::parse(text);
-  // Every chain starts again from the fence-stripped text.
-  for (int attempt = 2; !value && attempt <= 5; ++attempt) {
-    std::string repaired;
-    switch (attempt) {
-      case 2: repaired = repair_json(text); break;
-      case 3: repaired = repair_json(escape_inner_quotes(text)); break;
-      case 4: repaired = repair_json(escape_inner_quotes(drop_unmatched_brackets(text))); break;
-      default:
-        repaired = repair_json(escape_inner_quotes(drop_unmatched_brackets(insert_missing_commas(text))));
-        break;
-    }
-    value = json::parse(repaired);
+  if (!value) {
+    std::string repaired = repair_json(text);
+    if (repaired != text) value = json::parse(repaired);
+  }
+  if (!value) {
+    std::string escaped = escape_inner_quotes(text);
+    if (escaped != text) value = json::parse(repair_json(escaped));
+  }
+  if (!value) {
+    std::string dropped = drop_unmatched_brackets(text);
+    if (dropped != text) value = json::parse(repair_json(escape_inner_quotes(dropped)));
+  }
+  if (!value) {
+    std::string commas = insert_missing_commas(text);
+    if (commas != text) value = json::parse(repair_json(escape_inner_quotes(drop_unmatched_brackets(commas))));
   }
   if (!value) return unparsable(text, value.error(), dump_path);
   normalize_loose_values(*value);
