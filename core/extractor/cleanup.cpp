@@ -78,6 +78,14 @@ CleanedText clean_lines(std::string_view raw, std::uint64_t max_chars) {
   std::string stripped;
   int blanks = 0;
   const auto keep = [&](std::string_view line, std::uint32_t line_page) {
+    // A line longer than the whole result is cut inside itself whatever
+    // comes around it (no long line is ever dropped), so the rest of it
+    // would only take memory: a workbook row can be a gigabyte.
+    if (line.size() > kShortLineMaxBytes && line.size() - 1 > max_chars) {
+      std::size_t cut = std::max(unicode::offset_of_char(line, static_cast<std::size_t>(max_chars) + 1), kShortLineMaxBytes + 1);
+      while (cut < line.size() && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) ++cut;
+      line = line.substr(0, cut);
+    }
     out.text += line;
     out.text += '\n';
     if (paged) out.line_page.push_back(line_page);
