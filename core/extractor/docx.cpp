@@ -1,5 +1,6 @@
 #include "core/extractor/docx.hpp"
 
+#include <cstdint>
 #include <vector>
 
 #include "core/base/unicode.hpp"
@@ -18,115 +19,166 @@ bool is_inline_wrapper(std::string_view name) {
          name == "customXml" || name == "fldSimple";
 }
 
-void append_run_text(const pugi::xml_node& run, std::string& out) {
-  for (const pugi::xml_node item : run.children()) {
-    if (item.type() != pugi::node_element) continue;
-    const std::string_view name = local_name(item);
-    if (name == "t" || name == "instrText") {
-      out += item.child_value();
-    } else if (name == "tab") {
-      out += '\t';
-    } else if (name == "br" || name == "cr") {
-      out += '\n';
-    }
+// How the children of an open element are read.
+enum class Context : std::uint8_t {
+  Document,   // the root element is next
+  Root,       // its first body holds the text
+  Block,      // paragraphs give one piece each (an empty one too), tables one per row
+  BlockSdt,   // a block content control: its first content is block content
+  Inline,     // runs, and runs inside content controls and the other wrappers
+  InlineSdt,  // an inline content control
+  Run,        // text, tabs and breaks
+  Text,       // characters that are text
+  Rows,       // the rows of a table, looking through content controls and custom XML
+  RowsSdt,
+  Row,        // the cells of a row, the same way
+  RowSdt,
+  Cell,       // paragraphs of a cell and of the tables nested in it
+  Ignored,
+};
+
+// What the end of an element completes.
+enum class Completes : std::uint8_t { Nothing, Piece, CellParagraph, Cell, Row };
+
+struct Frame {
+  Context context;
+  Completes completes = Completes::Nothing;
+  bool content_seen = false;  // for a content control: its content came already
+};
+
+// The body text, built in one pass over the markup with an explicit stack of
+// open elements, so that no depth of nesting reaches the call stack.
+class BodyText final : public XmlHandler {
+ public:
+  bool start(std::string_view name, const XmlAttributes&) override {
+    Frame& parent = stack_.back();
+    stack_.push_back(child_of(parent, name));
+    return true;
   }
-}
 
-// Runs, and runs inside hyperlinks, inline content controls and the other
-// wrappers; deleted text and everything else adds nothing.
-void append_inline_text(const pugi::xml_node& parent, std::string& out) {
-  for (const pugi::xml_node item : parent.children()) {
-    if (item.type() != pugi::node_element) continue;
-    const std::string_view name = local_name(item);
-    if (name == "r") {
-      append_run_text(item, out);
-    } else if (name == "sdt") {
-      append_inline_text(child_named(item, "sdtContent"), out);
-    } else if (is_inline_wrapper(name)) {
-      append_inline_text(item, out);
+  bool end(std::string_view) override {
+    const Frame frame = stack_.back();
+    stack_.pop_back();
+    switch (frame.completes) {
+      case Completes::Nothing: break;
+      case Completes::Piece:
+        add_piece(paragraph_);
+        break;
+      case Completes::CellParagraph: {
+        // A cell's trimmed paragraphs joined by one space keep a row on one line.
+        const std::string_view trimmed = unicode::trim(paragraph_);
+        if (!trimmed.empty()) {
+          if (!cell_.empty()) cell_ += ' ';
+          cell_ += trimmed;
+        }
+        break;
+      }
+      case Completes::Cell:
+        if (!cell_.empty()) {
+          if (!row_.empty()) row_ += '\t';
+          row_ += cell_;
+        }
+        break;
+      case Completes::Row:
+        if (!row_.empty()) add_piece(row_);
+        break;
     }
+    return true;
   }
-}
 
-std::string paragraph_text(const pugi::xml_node& paragraph) {
-  std::string out;
-  append_inline_text(paragraph, out);
-  return out;
-}
+  bool text(std::string_view chars) override {
+    paragraph_ += chars;
+    return true;
+  }
 
-// The trimmed paragraphs of a cell (those of nested tables included) joined
-// by one space, so that a row stays one line.
-void append_cell_text(const pugi::xml_node& node, std::string& out) {
-  for (const pugi::xml_node item : node.children()) {
-    if (item.type() != pugi::node_element) continue;
-    const std::string_view name = local_name(item);
-    if (name == "p") {
-      std::string text = paragraph_text(item);
-      if (!unicode::is_valid_utf8(text)) text = unicode::decode_lossy(text);
-      const std::string_view trimmed = unicode::trim(text);
-      if (trimmed.empty()) continue;
-      if (!out.empty()) out += ' ';
-      out += trimmed;
-    } else if (name == "tbl" || name == "tr" || name == "tc" || name == "sdt" || name == "sdtContent" ||
-               name == "customXml") {
-      append_cell_text(item, out);
+  bool wants_text() const override { return stack_.back().context == Context::Text; }
+
+  std::string take() {
+    if (!unicode::is_valid_utf8(text_)) return unicode::decode_lossy(text_);
+    return std::move(text_);
+  }
+
+ private:
+  Frame child_of(Frame& parent, std::string_view name) {
+    switch (parent.context) {
+      case Context::Document: return {Context::Root};
+      case Context::Root:
+        if (name != "body" || parent.content_seen) break;
+        parent.content_seen = true;
+        return {Context::Block};
+      case Context::Block:
+        if (name == "p") return begin_paragraph(Context::Inline, Completes::Piece);
+        if (name == "tbl") return {Context::Rows};
+        if (name == "sdt") return {Context::BlockSdt};
+        if (name == "customXml") return {Context::Block};
+        if (name == "r") return begin_paragraph(Context::Run, Completes::Piece);
+        break;
+      case Context::BlockSdt: return first_content(parent, name, Context::Block);
+      case Context::Inline:
+        if (name == "r") return {Context::Run};
+        if (name == "sdt") return {Context::InlineSdt};
+        if (is_inline_wrapper(name)) return {Context::Inline};
+        break;
+      case Context::InlineSdt: return first_content(parent, name, Context::Inline);
+      case Context::Run:
+        if (name == "t" || name == "instrText") return {Context::Text};
+        if (name == "tab") paragraph_ += '\t';
+        else if (name == "br" || name == "cr") paragraph_ += '\n';
+        break;
+      case Context::Rows:
+        if (name == "tr") {
+          row_.clear();
+          return {Context::Row, Completes::Row};
+        }
+        if (name == "sdt") return {Context::RowsSdt};
+        if (name == "customXml") return {Context::Rows};
+        break;
+      case Context::RowsSdt: return first_content(parent, name, Context::Rows);
+      case Context::Row:
+        if (name == "tc") {
+          cell_.clear();
+          return {Context::Cell, Completes::Cell};
+        }
+        if (name == "sdt") return {Context::RowSdt};
+        if (name == "customXml") return {Context::Row};
+        break;
+      case Context::RowSdt: return first_content(parent, name, Context::Row);
+      case Context::Cell:
+        if (name == "p") return begin_paragraph(Context::Inline, Completes::CellParagraph);
+        if (name == "tbl" || name == "tr" || name == "tc" || name == "sdt" || name == "sdtContent" || name == "customXml")
+          return {Context::Cell};
+        break;
+      case Context::Text:
+      case Context::Ignored: break;
     }
+    return {Context::Ignored};
   }
-}
 
-// Row and cell elements, looking through the content controls and custom
-// XML that may wrap them.
-template <class Visit>
-void for_each_named(const pugi::xml_node& parent, std::string_view wanted, const Visit& visit) {
-  for (const pugi::xml_node item : parent.children()) {
-    if (item.type() != pugi::node_element) continue;
-    const std::string_view name = local_name(item);
-    if (name == wanted) {
-      visit(item);
-    } else if (name == "sdt") {
-      for_each_named(child_named(item, "sdtContent"), wanted, visit);
-    } else if (name == "customXml") {
-      for_each_named(item, wanted, visit);
-    }
+  Frame begin_paragraph(Context context, Completes completes) {
+    paragraph_.clear();
+    return {context, completes};
   }
-}
 
-// One piece per row: the non-empty cell texts joined by tabs.
-void append_table_rows(const pugi::xml_node& table, std::vector<std::string>& pieces) {
-  for_each_named(table, "tr", [&pieces](const pugi::xml_node& row) {
-    std::string line;
-    for_each_named(row, "tc", [&line](const pugi::xml_node& cell) {
-      std::string text;
-      append_cell_text(cell, text);
-      if (text.empty()) return;
-      if (!line.empty()) line += '\t';
-      line += text;
-    });
-    if (!line.empty()) pieces.push_back(std::move(line));
-  });
-}
-
-// Paragraphs give one piece each (an empty one too), tables one per row;
-// block content controls and custom XML are looked through.
-void collect_pieces(const pugi::xml_node& parent, std::vector<std::string>& pieces) {
-  for (const pugi::xml_node item : parent.children()) {
-    if (item.type() != pugi::node_element) continue;
-    const std::string_view name = local_name(item);
-    if (name == "p") {
-      pieces.push_back(paragraph_text(item));
-    } else if (name == "tbl") {
-      append_table_rows(item, pieces);
-    } else if (name == "sdt") {
-      collect_pieces(child_named(item, "sdtContent"), pieces);
-    } else if (name == "customXml") {
-      collect_pieces(item, pieces);
-    } else if (name == "r") {
-      std::string text;
-      append_run_text(item, text);
-      pieces.push_back(std::move(text));
-    }
+  // Only the first content element of a content control is read.
+  static Frame first_content(Frame& control, std::string_view name, Context context) {
+    if (name != "sdtContent" || control.content_seen) return {Context::Ignored};
+    control.content_seen = true;
+    return {context};
   }
-}
+
+  void add_piece(std::string_view piece) {
+    if (pieces_ != 0) text_ += "\r\n";
+    text_ += piece;
+    ++pieces_;
+  }
+
+  std::vector<Frame> stack_{Frame{Context::Document}};
+  std::string paragraph_;  // the paragraph (or bare run) being read
+  std::string cell_;
+  std::string row_;
+  std::string text_;
+  std::size_t pieces_ = 0;
+};
 
 ConvertError package_error(const PackageFailure& failure) {
   switch (failure.layer) {
@@ -139,6 +191,18 @@ ConvertError package_error(const PackageFailure& failure) {
 
 }  // namespace
 
+Result<std::string> docx_text(std::string_view file) {
+  auto package = ZipPackage::open(file);
+  if (!package) return fail(package_error(package.error()));
+  const auto main_name = main_part_name(*package, "word/document.xml");
+  if (!main_name) return fail(package_error(main_name.error()));
+  BodyText body;
+  const auto found = parse_xml_part(*package, *main_name, body);
+  if (!found) return fail(package_error(found.error()));
+  if (!*found) return fail(ConvertError::docx("open failed: Zip(no main document part " + *main_name + ")"));
+  return body.take();
+}
+
 Result<std::string> extract_docx_text(std::string_view path) {
   auto file = read_regular_file(std::string(path), InputKind::Docx);
   if (!file) {
@@ -146,26 +210,6 @@ Result<std::string> extract_docx_text(std::string_view path) {
     return fail(package_error({PackageFailure::Layer::Io, file.error().text}));
   }
   return docx_text(*file);
-}
-
-Result<std::string> docx_text(std::string_view file) {
-  auto package = ZipPackage::open(file);
-  if (!package) return fail(package_error(package.error()));
-  const auto main_name = main_part_name(*package, "word/document.xml");
-  if (!main_name) return fail(package_error(main_name.error()));
-  auto document = read_xml_part(*package, *main_name);
-  if (!document) return fail(package_error(document.error()));
-  if (!*document) return fail(ConvertError::docx("open failed: Zip(no main document part " + *main_name + ")"));
-
-  std::vector<std::string> pieces;
-  collect_pieces(child_named((*document)->root(), "body"), pieces);
-  std::string text;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    if (i != 0) text += "\r\n";
-    text += pieces[i];
-  }
-  if (!unicode::is_valid_utf8(text)) text = unicode::decode_lossy(text);
-  return text;
 }
 
 }  // namespace vormell::extractor

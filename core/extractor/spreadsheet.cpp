@@ -20,25 +20,60 @@ WorkbookFailure text_bound_failure(std::string_view layer) {
 
 bool WorkbookText::add(std::uint32_t row, std::uint32_t col, std::string_view text) {
   if (text.empty()) return true;
+  if (!fits(text.size() + 1)) return false;
   bytes_ += text.size() + 1;
-  if (bytes_ > kMaxWorkbookTextBytes) return false;
-  cells_.push_back({row, col, pool_.size(), text.size()});
+  const auto size = static_cast<std::uint32_t>(text.size());  // within the bound, so within 32 bits
+  cells_.push_back({row, col, pool_.size()});
+  pool_.append(reinterpret_cast<const char*>(&size), sizeof size);
   pool_.append(text);
   return true;
 }
 
+bool WorkbookText::add_shared(std::uint32_t row, std::uint32_t col, std::size_t index) {
+  if (strings_ == nullptr || index >= strings_->size()) return true;
+  const std::string_view text = (*strings_)[index];
+  if (text.empty()) return true;
+  if (!fits(text.size() + 1)) return false;
+  bytes_ += text.size() + 1;
+  cells_.push_back({row, col, kShared | index});
+  return true;
+}
+
+bool WorkbookText::add_row(std::string_view cells, std::uint64_t times) {
+  if (cells.empty() || times == 0) return true;
+  const std::uint64_t line = cells.size() + 1;
+  if (times > kMaxWorkbookTextBytes / line || !fits(line * times)) return false;
+  bytes_ += line * times;
+  out_.reserve(out_.size() + line * times);
+  for (std::uint64_t i = 0; i < times; ++i) {
+    out_ += cells;
+    out_ += '\n';
+  }
+  return true;
+}
+
+std::string_view WorkbookText::text_of(const Cell& cell) const {
+  if ((cell.ref & kShared) != 0) return (*strings_)[cell.ref & ~kShared];
+  std::uint32_t size;
+  std::memcpy(&size, pool_.data() + cell.ref, sizeof size);
+  return std::string_view(pool_).substr(cell.ref + sizeof size, size);
+}
+
 void WorkbookText::end_sheet() {
-  std::stable_sort(cells_.begin(), cells_.end(), [](const Cell& a, const Cell& b) {
-    return a.row != b.row ? a.row < b.row : a.col < b.col;
-  });
+  const auto before = [](const Cell& a, const Cell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; };
+  // Sheets come in order as a rule; sorting one would take a buffer as large again.
+  if (!std::is_sorted(cells_.begin(), cells_.end(), before)) std::stable_sort(cells_.begin(), cells_.end(), before);
+  // Grown to the exact size: doubling a text near the bound would take twice the memory.
+  std::uint64_t bytes = 0;
+  for (const Cell& cell : cells_) bytes += text_of(cell).size() + 1;
+  out_.reserve(out_.size() + bytes);
   for (std::size_t i = 0; i < cells_.size(); ++i) {
     const bool row_start = i == 0 || cells_[i].row != cells_[i - 1].row;
     if (!row_start) out_ += '\t';
-    out_.append(pool_, cells_[i].offset, cells_[i].size);
+    out_ += text_of(cells_[i]);
     if (i + 1 == cells_.size() || cells_[i + 1].row != cells_[i].row) out_ += '\n';
   }
-  cells_.clear();
-  pool_.clear();
+  drop_sheet();
 }
 
 std::string WorkbookText::take() {

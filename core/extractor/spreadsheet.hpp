@@ -41,34 +41,82 @@ using WorkbookResult = std::expected<void, WorkbookFailure>;
 // `layer` is the reader's prefix ("Xlsx error: ").
 WorkbookFailure text_bound_failure(std::string_view layer);
 
+// The strings that cells refer to by number (a workbook's shared strings),
+// kept in one block: a table of millions of short strings costs little more
+// than their text.
+class StringTable {
+ public:
+  void add(std::string_view text) {
+    pool_.append(text);
+    ends_.push_back(pool_.size());
+  }
+  std::size_t size() const { return ends_.size(); }
+  std::string_view operator[](std::size_t index) const {
+    const std::size_t start = index == 0 ? 0 : ends_[index - 1];
+    return std::string_view(pool_).substr(start, ends_[index] - start);
+  }
+
+ private:
+  std::string pool_;
+  std::vector<std::uint64_t> ends_;
+};
+
 // Gathers the cells of one sheet at a time and appends its rows to the text.
+// Every byte of text counts toward the bound before it is kept anywhere.
 class WorkbookText {
  public:
+  // Lets `add_shared` refer to a table for as long as the guard lives.
+  class StringsInUse {
+   public:
+    StringsInUse(WorkbookText& text, const StringTable& strings) : text_(text) { text_.strings_ = &strings; }
+    ~StringsInUse() { text_.strings_ = nullptr; }
+    StringsInUse(const StringsInUse&) = delete;
+    StringsInUse& operator=(const StringsInUse&) = delete;
+
+   private:
+    WorkbookText& text_;
+  };
+
   // Adds a cell in display form; empty texts are dropped. False once the
   // workbook's text has passed its bound.
   bool add(std::uint32_t row, std::uint32_t col, std::string_view text);
+  // Adds a cell holding shared string `index` without copying the string,
+  // however many cells use it; an index out of range gives an empty cell.
+  bool add_shared(std::uint32_t row, std::uint32_t col, std::size_t index);
+  // For readers that meet a sheet's rows in order: appends `cells` (the
+  // row's non-empty cells joined by tabs) as a line, `times` times. False,
+  // with nothing added, when that passes the bound.
+  bool add_row(std::string_view cells, std::uint64_t times);
+  // Whether `bytes` more bytes of text stay within the bound.
+  bool fits(std::uint64_t bytes) const { return bytes <= kMaxWorkbookTextBytes - bytes_; }
+
   // Ends the current sheet: its rows go to the text, top to bottom and each
   // left to right.
   void end_sheet();
   // Forgets the current sheet's cells (it could not be read after all).
   void drop_sheet() {
-    cells_.clear();
-    pool_.clear();
+    cells_ = {};
+    pool_ = {};
   }
 
   std::string take();
 
  private:
+  static constexpr std::uint64_t kShared = std::uint64_t{1} << 63;
   struct Cell {
     std::uint32_t row;
     std::uint32_t col;
-    std::size_t offset;  // into pool_
-    std::size_t size;
+    // kShared | the string's index, or the offset in pool_ of the text's
+    // length (four bytes) and the text.
+    std::uint64_t ref;
   };
+  std::string_view text_of(const Cell& cell) const;
+
+  const StringTable* strings_ = nullptr;
   std::vector<Cell> cells_;
   std::string pool_;
   std::string out_;
-  std::size_t bytes_ = 0;
+  std::uint64_t bytes_ = 0;
 };
 
 // A number's display form: shortest round-trip digits, never an exponent,

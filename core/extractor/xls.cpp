@@ -240,8 +240,8 @@ class SstReader {
  public:
   explicit SstReader(std::vector<std::string_view> segments) : segments_(std::move(segments)) {}
 
-  std::vector<std::string> read_all() {
-    std::vector<std::string> strings;
+  StringTable read_all() {
+    StringTable strings;
     if (!skip(8)) return strings;  // total and unique counts
     while (!at_end()) {
       std::uint16_t count = 0;
@@ -269,7 +269,7 @@ class SstReader {
         pos_ += take * unit;
         left -= take;
       }
-      strings.push_back(std::move(text));
+      strings.add(text);
       if (!skip(std::size_t{runs} * 4 + ext)) break;
     }
     return strings;
@@ -318,7 +318,7 @@ class SstReader {
 
 struct Globals {
   std::vector<std::uint32_t> sheet_offsets;
-  std::vector<std::string> shared;
+  StringTable shared;
   std::uint16_t code_page = 1252;
   bool biff8 = true;
   bool encrypted = false;
@@ -384,8 +384,8 @@ bool read_sheet(std::string_view stream, std::uint32_t offset, const Globals& g,
     switch (type) {
       case kLabelSst:
         if (rec.size() >= 10) {
-          const std::uint32_t index = le_u32(rec, 6);
-          if (index < g.shared.size()) return add(row, col, g.shared[index]);
+          if (!out.add_shared(row, col, le_u32(rec, 6))) full = true;
+          return !full;
         }
         break;
       case kLabel:
@@ -451,6 +451,7 @@ WorkbookResult read_xls_workbook(std::string_view file, WorkbookText& out) {
   if (globals->encrypted)
     return std::unexpected(WorkbookFailure{std::string(kLayer) + "the workbook is password-protected", true});
   CodePage code_page(globals->code_page);
+  const WorkbookText::StringsInUse strings(out, globals->shared);
   for (const std::uint32_t offset : globals->sheet_offsets) {
     if (!read_sheet(*stream, offset, *globals, code_page, out)) return std::unexpected(text_bound_failure(kLayer));
     out.end_sheet();

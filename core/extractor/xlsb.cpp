@@ -79,7 +79,8 @@ std::string rich_string(std::string_view rec, std::size_t at) {
   return wide_string(rec, at).value_or(std::string());
 }
 
-std::string cell_text(std::uint32_t type, std::string_view rec, const std::vector<std::string>& shared) {
+// The text of a cell record other than a shared-string one.
+std::string cell_text(std::uint32_t type, std::string_view rec) {
   constexpr std::size_t kCell = 8;  // column, then style and flags
   switch (type) {
     case kCellRk:
@@ -100,11 +101,6 @@ std::string cell_text(std::uint32_t type, std::string_view rec, const std::vecto
     }
     case kCellRichString:
       return rich_string(rec, kCell);
-    case kCellSharedString: {
-      if (rec.size() < kCell + 4) return {};
-      const std::uint32_t index = le_u32(rec, kCell);
-      return index < shared.size() ? shared[index] : std::string();
-    }
     default: return {};
   }
 }
@@ -143,17 +139,18 @@ WorkbookResult read_xlsb_workbook(std::string_view file, WorkbookText& out) {
   });
   if (!whole) return std::unexpected(WorkbookFailure{std::string(kLayer) + "damaged workbook part", true});
 
-  std::vector<std::string> shared;
+  StringTable shared;
   const Relationship* strings = find_relationship(*rels, "sharedStrings");
   if (strings != nullptr) {
     auto sst = package->read(strings->target);
     if (!sst) return std::unexpected(package_workbook_failure(kLayer, sst.error(), true));
     if (*sst && !for_each_record(**sst, [&shared](std::uint32_t type, std::string_view rec) {
-          if (type == kStringItem) shared.push_back(rich_string(rec, 0));
+          if (type == kStringItem) shared.add(rich_string(rec, 0));
         }))
       return std::unexpected(WorkbookFailure{std::string(kLayer) + "damaged shared string table", true});
   }
 
+  const WorkbookText::StringsInUse strings_in_use(out, shared);
   for (const std::string& name : sheet_parts) {
     auto sheet = package->read(name);
     if (!sheet) {
@@ -167,7 +164,12 @@ WorkbookResult read_xlsb_workbook(std::string_view file, WorkbookText& out) {
       if (full) return;
       if (type == kRowHeader && rec.size() >= 4) row = le_u32(rec, 0);
       if (!is_cell(type) || rec.size() < 8) return;
-      if (!out.add(row, le_u32(rec, 0), cell_text(type, rec, shared))) full = true;
+      const std::uint32_t col = le_u32(rec, 0);
+      if (type == kCellSharedString) {
+        if (rec.size() >= 12 && !out.add_shared(row, col, le_u32(rec, 8))) full = true;
+      } else if (!out.add(row, col, cell_text(type, rec))) {
+        full = true;
+      }
     });
     if (full) return std::unexpected(text_bound_failure(kLayer));
     if (!readable) {

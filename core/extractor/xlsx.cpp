@@ -1,7 +1,6 @@
 #include "core/extractor/xlsx.hpp"
 
 #include <charconv>
-#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -64,89 +63,245 @@ namespace {
 
 constexpr std::string_view kLayer = "Xlsx error: ";
 
-// The visible text of a string item: its own text element or those of its
-// rich-text runs; phonetic guides (rPh) are readings, not content.
-std::string string_item_text(const pugi::xml_node& item) {
-  std::string out;
-  for (const pugi::xml_node child : item.children()) {
-    if (child.type() != pugi::node_element) continue;
-    const std::string_view name = local_name(child);
-    if (name == "t") {
-      out += child.child_value();
-    } else if (name == "r") {
-      out += child_named(child, "t").child_value();
+// The visible text of a string item (a shared string, an inline string): its
+// own text element or the first one of each rich-text run; phonetic guides
+// (rPh) are readings, not content. Fed the elements inside the item.
+class StringItem {
+ public:
+  void begin() {
+    text_.clear();
+    depth_ = 0;
+    text_depth_ = 0;
+  }
+  void start(std::string_view name) {
+    ++depth_;
+    if (depth_ == 1) {
+      in_run_ = name == "r";
+      run_text_seen_ = false;
+      if (name == "t") text_depth_ = 1;
+    } else if (depth_ == 2 && in_run_ && name == "t" && !run_text_seen_) {
+      run_text_seen_ = true;
+      text_depth_ = 2;
     }
   }
-  return out.find("_x") == std::string::npos ? out : decode_x_escapes(out);
-}
+  void end() {
+    if (depth_ == text_depth_) text_depth_ = 0;
+    --depth_;
+  }
+  bool wants_text() const { return text_depth_ != 0 && depth_ == text_depth_; }
+  void text(std::string_view chars) { text_ += chars; }
+  // The item's text with its escapes resolved.
+  std::string take() {
+    if (text_.find("_x") != std::string::npos) return decode_x_escapes(text_);
+    return std::move(text_);
+  }
 
-// Reads one worksheet part into `out`; false with `failure` set when the
-// workbook must be refused, false without it when the sheet is skipped.
-bool read_sheet(const XmlPart& sheet, const std::vector<std::string>& shared, WorkbookText& out,
-                std::optional<WorkbookFailure>& failure) {
-  const pugi::xml_node data = child_named(sheet.root(), "sheetData");
-  std::uint32_t row_index = 0;
-  bool first_row = true;
-  std::string scratch;
-  for (const pugi::xml_node row : data.children()) {
-    if (row.type() != pugi::node_element || local_name(row) != "row") continue;
-    std::uint32_t r = 0;
-    const std::string_view r_attr = attribute_value(row, "r");
-    if (!r_attr.empty() && std::from_chars(r_attr.data(), r_attr.data() + r_attr.size(), r).ec == std::errc() && r > 0) {
-      row_index = r - 1;
-    } else if (!first_row) {
-      ++row_index;
-    }
-    first_row = false;
-    std::uint32_t col_index = 0;
-    bool first_cell = true;
-    for (const pugi::xml_node cell : row.children()) {
-      if (cell.type() != pugi::node_element || local_name(cell) != "c") continue;
-      std::uint32_t cr = 0, cc = 0;
-      if (parse_cell_reference(attribute_value(cell, "r"), cr, cc)) {
-        col_index = cc;
-      } else if (!first_cell) {
-        ++col_index;
-      }
-      first_cell = false;
-      const std::string_view type = attribute_value(cell, "t");
-      const char* v = child_named(cell, "v").child_value();
-      std::string_view value = v;
-      std::string_view text;
-      if (type == "s") {
-        std::size_t index = 0;
-        const auto res = std::from_chars(value.data(), value.data() + value.size(), index);
-        if (res.ec == std::errc() && index < shared.size()) text = shared[index];
-      } else if (type == "inlineStr") {
-        scratch = string_item_text(child_named(cell, "is"));
-        text = scratch;
-      } else if (type == "b") {
-        if (!value.empty()) text = value == "0" ? "false" : "true";
-      } else if (type == "str" || type == "e" || type == "d") {
-        if (type == "str" && value.find("_x") != std::string_view::npos) {
-          scratch = decode_x_escapes(value);
-          text = scratch;
-        } else {
-          text = value;
-        }
-      } else if (!value.empty()) {
-        double number = 0;
-        const auto res = std::from_chars(value.data(), value.data() + value.size(), number);
-        if (res.ec == std::errc() && res.ptr == value.data() + value.size()) {
-          scratch = number_text(number);
-          text = scratch;
-        } else {
-          text = value;
-        }
-      }
-      if (!out.add(row_index, col_index, text)) {
-        failure = text_bound_failure(kLayer);
-        return false;
-      }
-    }
+ private:
+  std::string text_;
+  std::size_t depth_ = 0;
+  std::size_t text_depth_ = 0;
+  bool in_run_ = false;
+  bool run_text_seen_ = false;
+};
+
+// The workbook part: whether it is one, and its sheets' relationship ids in
+// workbook order.
+class WorkbookPart final : public XmlHandler {
+ public:
+  bool start(std::string_view name, const XmlAttributes& a) override {
+    ++depth_;
+    if (depth_ == 1) is_workbook = name == "workbook";
+    else if (depth_ == 2) in_sheets_ = name == "sheets" && !sheets_seen_ && (sheets_seen_ = true);
+    else if (depth_ == 3 && in_sheets_ && name == "sheet") sheet_ids.emplace_back(a.get("id"));
+    return true;
   }
-  return true;
-}
+  bool end(std::string_view) override {
+    if (depth_-- == 2) in_sheets_ = false;
+    return true;
+  }
+  bool text(std::string_view) override { return true; }
+  bool wants_text() const override { return false; }
+
+  bool is_workbook = false;
+  std::vector<std::string> sheet_ids;
+
+ private:
+  std::size_t depth_ = 0;
+  bool in_sheets_ = false;
+  bool sheets_seen_ = false;
+};
+
+// The shared string table: the items under its root, in order.
+class SharedStrings final : public XmlHandler {
+ public:
+  explicit SharedStrings(StringTable& table) : table_(table) {}
+  bool start(std::string_view name, const XmlAttributes&) override {
+    ++depth_;
+    if (depth_ == 2) {
+      in_item_ = name == "si";
+      if (in_item_) item_.begin();
+    } else if (depth_ > 2 && in_item_) {
+      item_.start(name);
+    }
+    return true;
+  }
+  bool end(std::string_view) override {
+    if (depth_ == 2 && in_item_) {
+      table_.add(item_.take());
+      in_item_ = false;
+    } else if (depth_ > 2 && in_item_) {
+      item_.end();
+    }
+    --depth_;
+    return true;
+  }
+  bool text(std::string_view chars) override {
+    item_.text(chars);
+    return true;
+  }
+  bool wants_text() const override { return in_item_ && item_.wants_text(); }
+
+ private:
+  StringTable& table_;
+  StringItem item_;
+  std::size_t depth_ = 0;
+  bool in_item_ = false;
+};
+
+// One worksheet part: the cells of its first sheetData, in rows.
+class Worksheet final : public XmlHandler {
+ public:
+  explicit Worksheet(WorkbookText& out) : out_(out) {}
+
+  bool start(std::string_view name, const XmlAttributes& a) override {
+    ++depth_;
+    switch (depth_) {
+      case 2:
+        in_data_ = name == "sheetData" && !data_seen_ && (data_seen_ = true);
+        break;
+      case 3:
+        in_row_ = in_data_ && name == "row";
+        if (in_row_) start_row(a.get("r"));
+        break;
+      case 4:
+        in_cell_ = in_row_ && name == "c";
+        if (in_cell_) start_cell(a.get("r"), a.get("t"));
+        break;
+      case 5:
+        if (!in_cell_) break;
+        if (name == "v" && !value_seen_) {
+          value_seen_ = true;
+          in_value_ = true;
+        } else if (name == "is" && !item_seen_) {
+          item_seen_ = true;
+          in_item_ = true;
+          item_.begin();
+        }
+        break;
+      default:
+        if (in_item_) item_.start(name);
+        break;
+    }
+    return true;
+  }
+
+  bool end(std::string_view) override {
+    bool ok = true;
+    switch (depth_) {
+      case 2: in_data_ = false; break;
+      case 3: in_row_ = false; break;
+      case 4:
+        if (in_cell_) ok = end_cell();
+        in_cell_ = false;
+        break;
+      case 5:
+        in_value_ = false;
+        in_item_ = false;
+        break;
+      default:
+        if (in_item_) item_.end();
+        break;
+    }
+    --depth_;
+    if (!ok) full = true;
+    return ok;
+  }
+
+  bool text(std::string_view chars) override {
+    if (in_value_) value_ += chars;
+    else item_.text(chars);
+    return true;
+  }
+
+  bool wants_text() const override { return (in_value_ && depth_ == 5) || (in_item_ && item_.wants_text()); }
+
+  bool full = false;  // the workbook's text passed its bound
+
+ private:
+  void start_row(std::string_view r_attr) {
+    std::uint32_t r = 0;
+    if (!r_attr.empty() && std::from_chars(r_attr.data(), r_attr.data() + r_attr.size(), r).ec == std::errc() && r > 0) {
+      row_ = r - 1;
+    } else if (!first_row_) {
+      ++row_;
+    }
+    first_row_ = false;
+    first_cell_ = true;
+    col_ = 0;
+  }
+
+  void start_cell(std::string_view ref, std::string_view type) {
+    std::uint32_t cr = 0, cc = 0;
+    if (parse_cell_reference(ref, cr, cc)) {
+      col_ = cc;
+    } else if (!first_cell_) {
+      ++col_;
+    }
+    first_cell_ = false;
+    type_.assign(type);
+    value_.clear();
+    value_seen_ = item_seen_ = false;
+  }
+
+  bool end_cell() {
+    if (in_item_) in_item_ = false;
+    const std::string_view value = value_;
+    if (type_ == "s") {
+      std::size_t index = 0;
+      const auto res = std::from_chars(value.data(), value.data() + value.size(), index);
+      return res.ec != std::errc() || out_.add_shared(row_, col_, index);
+    }
+    if (type_ == "inlineStr") return !item_seen_ || out_.add(row_, col_, item_.take());
+    if (type_ == "b") return value.empty() || out_.add(row_, col_, value == "0" ? "false" : "true");
+    if (type_ == "str" || type_ == "e" || type_ == "d") {
+      if (type_ == "str" && value.find("_x") != std::string_view::npos) return out_.add(row_, col_, decode_x_escapes(value));
+      return out_.add(row_, col_, value);
+    }
+    if (value.empty()) return true;
+    double number = 0;
+    const auto res = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (res.ec == std::errc() && res.ptr == value.data() + value.size()) return out_.add(row_, col_, number_text(number));
+    return out_.add(row_, col_, value);
+  }
+
+  WorkbookText& out_;
+  StringItem item_;
+  std::string type_;
+  std::string value_;
+  std::size_t depth_ = 0;
+  std::uint32_t row_ = 0;
+  std::uint32_t col_ = 0;
+  bool first_row_ = true;
+  bool first_cell_ = true;
+  bool data_seen_ = false;
+  bool in_data_ = false;
+  bool in_row_ = false;
+  bool in_cell_ = false;
+  bool in_value_ = false;
+  bool in_item_ = false;
+  bool value_seen_ = false;
+  bool item_seen_ = false;
+};
 
 }  // namespace
 
@@ -156,10 +311,10 @@ WorkbookResult read_xlsx_workbook(std::string_view file, WorkbookText& out) {
   const auto main_name = main_part_name(*package, "xl/workbook.xml");
   if (!main_name) return std::unexpected(package_workbook_failure(kLayer, main_name.error(), false));
   const std::string& workbook_name = *main_name;
-  auto workbook = read_xml_part(*package, workbook_name);
-  if (!workbook) return std::unexpected(package_workbook_failure(kLayer, workbook.error(), false));
-  if (!*workbook || local_name((*workbook)->root()) != "workbook")
-    return std::unexpected(WorkbookFailure{std::string(kLayer) + "no workbook part"});
+  WorkbookPart workbook;
+  const auto found = parse_xml_part(*package, workbook_name, workbook);
+  if (!found) return std::unexpected(package_workbook_failure(kLayer, found.error(), false));
+  if (!*found || !workbook.is_workbook) return std::unexpected(WorkbookFailure{std::string(kLayer) + "no workbook part"});
 
   // From here on the file is a workbook of this format.
   auto rels = read_relationships(*package, workbook_name);
@@ -167,33 +322,25 @@ WorkbookResult read_xlsx_workbook(std::string_view file, WorkbookText& out) {
   std::unordered_map<std::string, std::string> targets;
   for (const Relationship& rel : *rels) targets.emplace(rel.id, rel.target);
 
-  std::vector<std::string> shared;
+  StringTable shared;
   const Relationship* strings = find_relationship(*rels, "sharedStrings");
   const std::string strings_name = strings != nullptr ? strings->target : resolve_part_target(workbook_name, "sharedStrings.xml");
   {
-    auto sst = read_xml_part(*package, strings_name);
+    SharedStrings handler(shared);
+    const auto sst = parse_xml_part(*package, strings_name, handler);
     if (!sst) return std::unexpected(package_workbook_failure(kLayer, sst.error(), true));
-    if (*sst) {
-      for (const pugi::xml_node item : (*sst)->root().children()) {
-        if (item.type() == pugi::node_element && local_name(item) == "si") shared.push_back(string_item_text(item));
-      }
-    }
   }
+  const WorkbookText::StringsInUse strings_in_use(out, shared);
 
-  for (const pugi::xml_node sheet : child_named((*workbook)->root(), "sheets").children()) {
-    if (sheet.type() != pugi::node_element || local_name(sheet) != "sheet") continue;
-    const auto target = targets.find(std::string(attribute_value(sheet, "id")));
+  for (const std::string& id : workbook.sheet_ids) {
+    const auto target = targets.find(id);
     if (target == targets.end()) continue;
-    auto part = read_xml_part(*package, target->second);
+    Worksheet sheet(out);
+    const auto part = parse_xml_part(*package, target->second, sheet);
+    if (sheet.full) return std::unexpected(text_bound_failure(kLayer));
     if (!part) {
       if (part.error().refused) return std::unexpected(package_workbook_failure(kLayer, part.error(), true));
-      continue;  // a damaged sheet is passed over
-    }
-    if (!*part) continue;
-    std::optional<WorkbookFailure> failure;
-    if (!read_sheet(**part, shared, out, failure)) {
-      if (failure) return std::unexpected(std::move(*failure));
-      out.drop_sheet();
+      out.drop_sheet();  // a damaged sheet is passed over
       continue;
     }
     out.end_sheet();

@@ -1,57 +1,326 @@
 #include "core/extractor/xml.hpp"
 
+#include <expat.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <exception>
+#include <utility>
+#include <cstring>
+#include <algorithm>
+#include <limits>
 
 namespace vormell::extractor {
 
-std::expected<XmlPart, XmlFailure> parse_xml(std::string bytes) {
-  XmlPart part;
-  part.bytes = std::make_unique<std::string>(std::move(bytes));
-  part.doc = std::make_unique<pugi::xml_document>();
-  // A lone space in a text element is content; indentation between elements is not.
-  constexpr unsigned kOptions = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype;
-  const pugi::xml_parse_result result =
-      part.doc->load_buffer_inplace(part.bytes->data(), part.bytes->size(), kOptions, pugi::encoding_auto);
-  if (!result) {
-    return std::unexpected(
-        XmlFailure{std::string(result.description()) + " at offset " + std::to_string(result.offset)});
+namespace {
+
+// ---- The parser's memory, counted per part ----
+
+// expat's allocation hooks take no context, so the part being parsed on this
+// thread is found here; one parse runs at a time on a thread.
+struct ParserBudget {
+  std::uint64_t used = 0;
+  bool exceeded = false;
+};
+thread_local ParserBudget* t_budget = nullptr;
+
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+bool take(std::size_t n) {
+  ParserBudget* budget = t_budget;
+  if (budget == nullptr) return true;
+  if (n > kMaxParserBytes - std::min(budget->used, kMaxParserBytes)) {
+    budget->exceeded = true;
+    return false;
   }
-  for (const pugi::xml_node node : part.doc->children()) {
-    if (node.type() == pugi::node_doctype) return std::unexpected(XmlFailure{"DOCTYPE declarations are not accepted", true});
-  }
-  if (!part.root()) return std::unexpected(XmlFailure{"no root element"});
-  return part;
+  budget->used += n;
+  return true;
 }
 
-std::string_view attribute_value(const pugi::xml_node& node, std::string_view name) {
-  for (const pugi::xml_attribute attr : node.attributes()) {
-    std::string_view n = attr.name();
-    const std::size_t colon = n.find(':');
-    if (colon != std::string_view::npos) n.remove_prefix(colon + 1);
-    if (n == name) return attr.value();
+void give_back(std::size_t n) {
+  if (t_budget != nullptr) t_budget->used -= std::min<std::uint64_t>(n, t_budget->used);
+}
+
+void* counted_malloc(std::size_t n) {
+  if (n > std::numeric_limits<std::size_t>::max() - kHeader || !take(n + kHeader)) return nullptr;
+  void* block = std::malloc(n + kHeader);
+  if (block == nullptr) {
+    give_back(n + kHeader);
+    return nullptr;
+  }
+  std::memcpy(block, &n, sizeof n);
+  return static_cast<char*>(block) + kHeader;
+}
+
+void counted_free(void* p) {
+  if (p == nullptr) return;
+  void* block = static_cast<char*>(p) - kHeader;
+  std::size_t n;
+  std::memcpy(&n, block, sizeof n);
+  give_back(n + kHeader);
+  std::free(block);
+}
+
+void* counted_realloc(void* p, std::size_t n) {
+  if (p == nullptr) return counted_malloc(n);
+  void* block = static_cast<char*>(p) - kHeader;
+  std::size_t old;
+  std::memcpy(&old, block, sizeof old);
+  if (n > old) {
+    if (n > std::numeric_limits<std::size_t>::max() - kHeader || !take(n - old)) return nullptr;
+  }
+  void* grown = std::realloc(block, n + kHeader);
+  if (grown == nullptr) {
+    if (n > old) give_back(n - old);
+    return nullptr;
+  }
+  if (n < old) give_back(old - n);
+  std::memcpy(grown, &n, sizeof n);
+  return static_cast<char*>(grown) + kHeader;
+}
+
+const XML_Memory_Handling_Suite kCountedMemory{counted_malloc, counted_realloc, counted_free};
+
+// White space as XML has it.
+bool is_markup_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// One parse of one part.
+class XmlStream {
+ public:
+  explicit XmlStream(XmlHandler& handler) : handler_(handler) {
+    const ScopedBudget scope(budget_);
+    parser_ = XML_ParserCreate_MM(nullptr, &kCountedMemory, nullptr);
+    if (parser_ == nullptr) return;
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, on_start, on_end);
+    XML_SetCharacterDataHandler(parser_, on_text);
+    XML_SetCdataSectionHandler(parser_, on_cdata_start, on_cdata_end);
+    XML_SetStartDoctypeDeclHandler(parser_, on_doctype);
+    XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+  }
+  ~XmlStream() {
+    const ScopedBudget scope(budget_);
+    if (parser_ != nullptr) XML_ParserFree(parser_);
+  }
+  XmlStream(const XmlStream&) = delete;
+  XmlStream& operator=(const XmlStream&) = delete;
+
+  // False once the parse has ended (an error, or the handler stopped it).
+  // expat scans an unfinished token again from its start with every new
+  // piece, so a start tag of millions of attributes fed in small pieces
+  // would take quadratic time; pieces that grow with what was fed keep it
+  // to a few scans.
+  bool feed(std::string_view chunk) {
+    if (done_ || parser_ == nullptr) return false;
+    input_.append(chunk);
+    if (input_.size() < next_piece_) return true;
+    fed_ += input_.size();
+    next_piece_ = std::max<std::uint64_t>(kFirstPiece, fed_ / 2);
+    const bool going = parse(input_, false);
+    input_.clear();
+    return going;
+  }
+  bool ended() const { return done_; }
+
+  std::expected<void, XmlFailure> finish() {
+    if (!done_) parse(input_, true);
+    input_ = {};
+    if (parser_ == nullptr || budget_.exceeded)
+      return std::unexpected(XmlFailure{"the markup needs more than " + std::to_string(kMaxParserBytes) +
+                                            " bytes of parser memory",
+                                        true});
+    if (doctype_) return std::unexpected(XmlFailure{"DOCTYPE declarations are not accepted", true});
+    if (stopped_ || error_ == XML_ERROR_NONE) return {};
+    return std::unexpected(XmlFailure{std::string(XML_ErrorString(error_)) + " at offset " + std::to_string(offset_)});
+  }
+
+ private:
+  struct ScopedBudget {
+    explicit ScopedBudget(ParserBudget& budget) : saved(t_budget) { t_budget = &budget; }
+    ~ScopedBudget() { t_budget = saved; }
+    ParserBudget* saved;
+  };
+
+  bool parse(std::string_view chunk, bool last) {
+    if (done_ || parser_ == nullptr) return false;
+    const ScopedBudget scope(budget_);
+    // expat takes an int length; parts come in pieces far smaller anyway.
+    constexpr std::size_t kPiece = kGiB;
+    do {
+      const std::string_view piece = chunk.substr(0, kPiece);
+      chunk.remove_prefix(piece.size());
+      const XML_Status status = XML_Parse(parser_, piece.data(), static_cast<int>(piece.size()), last && chunk.empty());
+      if (exception_) std::rethrow_exception(std::exchange(exception_, nullptr));
+      if (status == XML_STATUS_ERROR) {
+        done_ = true;
+        error_ = XML_GetErrorCode(parser_);
+        const XML_Index at = XML_GetCurrentByteIndex(parser_);
+        offset_ = at < 0 ? 0 : static_cast<std::uint64_t>(at);
+        return false;
+      }
+    } while (!chunk.empty());
+    if (last) done_ = true;
+    return true;
+  }
+
+  void stop() {
+    stopped_ = true;
+    XML_StopParser(parser_, XML_FALSE);
+  }
+
+  // Hands on the white space held since the last tag. White space alone
+  // counts only as the whole content of an element: `whole_content` tells
+  // that the tag now read ends the element whose start tag came just before.
+  bool flush(bool whole_content) {
+    const bool keep = !pending_space_only_ || whole_content;
+    pending_space_only_ = true;
+    if (pending_.empty()) return true;
+    const std::string text = std::move(pending_);
+    pending_.clear();
+    return !keep || handler_.text(text);
+  }
+
+  // The callbacks run inside expat, which is C: an exception must not pass
+  // through it, so it is kept and thrown again once expat has returned.
+  template <class F>
+  static void guarded(void* self, F&& f) {
+    auto& s = *static_cast<XmlStream*>(self);
+    try {
+      f(s);
+    } catch (...) {
+      s.exception_ = std::current_exception();
+      s.stop();
+    }
+  }
+
+  static void on_start(void* self, const XML_Char* name, const XML_Char** attributes) {
+    guarded(self, [&](XmlStream& s) {
+      if (!s.flush(false)) return s.stop();
+      s.after_start_ = true;
+      if (!s.handler_.start(local_name(name), XmlAttributes(attributes))) s.stop();
+    });
+  }
+
+  static void on_end(void* self, const XML_Char* name) {
+    guarded(self, [&](XmlStream& s) {
+      if (!s.flush(s.after_start_)) return s.stop();
+      s.after_start_ = false;
+      if (!s.handler_.end(local_name(name))) s.stop();
+    });
+  }
+
+  static void on_text(void* self, const XML_Char* chars, int length) {
+    guarded(self, [&](XmlStream& s) {
+      if (s.stopped_ || !s.handler_.wants_text()) return;
+      const std::string_view piece(chars, static_cast<std::size_t>(length));
+      if (s.pending_space_only_ && !s.in_cdata_) {
+        std::size_t i = 0;
+        while (i < piece.size() && is_markup_space(piece[i])) ++i;
+        if (i == piece.size()) {
+          s.pending_.append(piece);  // may yet be the whole content of its element
+          return;
+        }
+      }
+      // Text that is content whatever follows goes on at once, with the
+      // white space held back before it.
+      s.pending_space_only_ = false;
+      if (!s.pending_.empty()) {
+        const std::string held = std::move(s.pending_);
+        s.pending_.clear();
+        if (!s.handler_.text(held)) return s.stop();
+      }
+      if (!s.handler_.text(piece)) s.stop();
+    });
+  }
+
+  static void on_cdata_start(void* self) { static_cast<XmlStream*>(self)->in_cdata_ = true; }
+  static void on_cdata_end(void* self) { static_cast<XmlStream*>(self)->in_cdata_ = false; }
+
+  static void on_doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    auto& s = *static_cast<XmlStream*>(self);
+    s.doctype_ = true;
+    XML_StopParser(s.parser_, XML_FALSE);
+  }
+
+  static constexpr std::uint64_t kFirstPiece = 64 * kKiB;
+
+  XmlHandler& handler_;
+  ParserBudget budget_;
+  std::string input_;  // fed but not yet parsed
+  std::uint64_t fed_ = 0;
+  std::uint64_t next_piece_ = kFirstPiece;
+  XML_Parser parser_ = nullptr;
+  std::string pending_;
+  bool pending_space_only_ = true;
+  bool after_start_ = false;
+  bool in_cdata_ = false;
+  bool doctype_ = false;
+  bool stopped_ = false;
+  bool done_ = false;
+  XML_Error error_ = XML_ERROR_NONE;
+  std::uint64_t offset_ = 0;
+  std::exception_ptr exception_;
+};
+
+}  // namespace
+
+std::string_view local_name(std::string_view qualified) {
+  const std::size_t colon = qualified.find(':');
+  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+std::string_view XmlAttributes::get(std::string_view name) const {
+  for (const char** a = list_; a != nullptr && *a != nullptr; a += 2) {
+    if (local_name(a[0]) == name) return a[1];
   }
   return {};
 }
 
-pugi::xml_node child_named(const pugi::xml_node& node, std::string_view name) {
-  for (const pugi::xml_node child : node.children()) {
-    if (child.type() == pugi::node_element && local_name(child) == name) return child;
-  }
-  return {};
+std::expected<void, XmlFailure> parse_xml(std::string_view bytes, XmlHandler& handler) {
+  XmlStream stream(handler);
+  stream.feed(bytes);
+  return stream.finish();
 }
 
-std::expected<std::optional<XmlPart>, PackageFailure> read_xml_part(ZipPackage& package,
-                                                                    std::string_view name) {
-  auto bytes = package.read(name);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  if (!*bytes) return std::optional<XmlPart>{};
-  auto part = parse_xml(std::move(**bytes));
-  if (!part) {
-    return std::unexpected(PackageFailure{PackageFailure::Layer::Xml,
-                                          "part " + std::string(name) + ": " + part.error().text,
-                                          part.error().doctype});
-  }
-  return std::optional<XmlPart>(std::move(*part));
+std::expected<bool, PackageFailure> parse_xml_part(ZipPackage& package, std::string_view name, XmlHandler& handler) {
+  XmlStream stream(handler);
+  auto found = package.read(name, [&stream](std::string_view chunk) { return stream.feed(chunk); });
+  // A part cut short by the container is the container's failure, unless
+  // the parse had already ended on its own.
+  if (!found && !stream.ended()) return std::unexpected(std::move(found.error()));
+  if (found && !*found) return false;
+  auto parsed = stream.finish();
+  if (!parsed)
+    return std::unexpected(PackageFailure{PackageFailure::Layer::Xml, "part " + std::string(name) + ": " + parsed.error().text,
+                                          parsed.error().refused});
+  if (!found) return std::unexpected(std::move(found.error()));
+  return true;
 }
+
+namespace {
+
+class RelationshipsHandler final : public XmlHandler {
+ public:
+  RelationshipsHandler(std::string_view part, std::vector<Relationship>& rels) : part_(part), rels_(rels) {}
+  bool start(std::string_view name, const XmlAttributes& a) override {
+    if (++depth_ == 2 && name == "Relationship" && a.get("TargetMode") != "External")
+      rels_.push_back({std::string(a.get("Type")), std::string(a.get("Id")), resolve_part_target(part_, a.get("Target"))});
+    return true;
+  }
+  bool end(std::string_view) override {
+    --depth_;
+    return true;
+  }
+  bool text(std::string_view) override { return true; }
+  bool wants_text() const override { return false; }
+
+ private:
+  std::string_view part_;
+  std::vector<Relationship>& rels_;
+  std::size_t depth_ = 0;
+};
+
+}  // namespace
 
 std::expected<std::vector<Relationship>, PackageFailure> read_relationships(ZipPackage& package,
                                                                             std::string_view part) {
@@ -62,16 +331,10 @@ std::expected<std::vector<Relationship>, PackageFailure> read_relationships(ZipP
   } else {
     rels_name = std::string(part.substr(0, slash)) + "/_rels/" + std::string(part.substr(slash + 1)) + ".rels";
   }
-  auto xml = read_xml_part(package, rels_name);
-  if (!xml) return std::unexpected(std::move(xml.error()));
   std::vector<Relationship> rels;
-  if (!*xml) return rels;
-  for (const pugi::xml_node node : (*xml)->root().children()) {
-    if (node.type() != pugi::node_element || local_name(node) != "Relationship") continue;
-    if (attribute_value(node, "TargetMode") == "External") continue;
-    rels.push_back({std::string(attribute_value(node, "Type")), std::string(attribute_value(node, "Id")),
-                    resolve_part_target(part, attribute_value(node, "Target"))});
-  }
+  RelationshipsHandler handler(part, rels);
+  auto found = parse_xml_part(package, rels_name, handler);
+  if (!found) return std::unexpected(std::move(found.error()));
   return rels;
 }
 

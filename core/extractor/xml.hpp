@@ -1,54 +1,73 @@
-// XML parts of office packages, parsed with pugixml.
+// XML parts of office packages, read as a stream of events with expat.
+//
+// A part is never held as a tree: the parser's own memory is capped per part
+// (`kMaxParserBytes`) and the readers keep only what becomes text, so a part
+// of millions of empty or deeply nested elements costs no more than its
+// text. Nothing here recurses on the depth of the markup.
 //
 // A part that declares a DOCTYPE is refused outright: no office format needs
 // one, and refusing it closes the door on entity tricks whatever the parser
 // would have done with them.
 #pragma once
 
-#include <pugixml.hpp>
-
+#include <cstdint>
 #include <expected>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/base/size.hpp"
 #include "core/extractor/zip.hpp"
 
 namespace vormell::extractor {
 
-// A parsed part. The document keeps pointers into the bytes it was parsed
-// from, so both live here together.
-struct XmlPart {
-  std::unique_ptr<std::string> bytes;
-  std::unique_ptr<pugi::xml_document> doc;
+// What the parser may allocate for one part (its buffer, open elements and
+// the attribute names it has seen); deep nesting of a million elements takes
+// about a tenth of it.
+inline constexpr std::uint64_t kMaxParserBytes = 512 * kMiB;
 
-  pugi::xml_node root() const { return doc->document_element(); }
+// The name without its namespace prefix ("w:p" gives "p").
+std::string_view local_name(std::string_view qualified);
+
+// The attributes of a start tag.
+class XmlAttributes {
+ public:
+  explicit XmlAttributes(const char** list) : list_(list) {}
+  // The value of the attribute whose local name is `name`, or "".
+  std::string_view get(std::string_view name) const;
+
+ private:
+  const char** list_;  // name, value, name, value, ..., nullptr
+};
+
+// Receives a part's markup in document order, element names without their
+// prefix. Character data may come in several pieces; text made only of white
+// space is given only when it is the whole content of its element (the
+// indentation between elements is not content, a lone space in a cell is).
+// A handler returns false to stop the parse and keeps its own reason.
+class XmlHandler {
+ public:
+  virtual ~XmlHandler() = default;
+  virtual bool start(std::string_view name, const XmlAttributes& attributes) = 0;
+  virtual bool end(std::string_view name) = 0;
+  virtual bool text(std::string_view chars) = 0;
+  // Whether character data at the current place matters; text nobody wants
+  // is never buffered.
+  virtual bool wants_text() const { return true; }
 };
 
 struct XmlFailure {
-  std::string text;  // fit to follow a layer name ("unexpected end of data at offset 120")
-  bool doctype = false;
+  std::string text;  // fit to follow a layer name ("mismatched tag at offset 120")
+  bool refused = false;  // a DOCTYPE or the parser's memory cap, as against damage
 };
 
-std::expected<XmlPart, XmlFailure> parse_xml(std::string bytes);
+// Parses `bytes` (a whole part) into `handler`.
+std::expected<void, XmlFailure> parse_xml(std::string_view bytes, XmlHandler& handler);
 
-// The element name without its namespace prefix ("w:p" gives "p").
-inline std::string_view local_name(const pugi::xml_node& node) {
-  const std::string_view name = node.name();
-  const std::size_t colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-// The value of the attribute whose local name is `name`, or "".
-std::string_view attribute_value(const pugi::xml_node& node, std::string_view name);
-
-// The first child element whose local name is `name` (an empty node when none).
-pugi::xml_node child_named(const pugi::xml_node& node, std::string_view name);
-
-// Reads and parses the part `name`; nullopt when the package has none.
-std::expected<std::optional<XmlPart>, PackageFailure> read_xml_part(ZipPackage& package,
-                                                                    std::string_view name);
+// Streams the part `name` out of the package through the parser; false when
+// the package has no such part.
+std::expected<bool, PackageFailure> parse_xml_part(ZipPackage& package, std::string_view name, XmlHandler& handler);
 
 struct Relationship {
   std::string type;    // the full type URI
