@@ -1,8 +1,9 @@
 #include "core/llm/client.hpp"
 
 #include <array>
-#include <thread>
 #include <utility>
+
+#include "core/base/cancel.hpp"
 
 namespace vormell::llm {
 namespace {
@@ -54,7 +55,7 @@ LlmClient build_llm_client(std::string_view backend, std::string api_key, std::s
       max_tokens,
       endpoint_of(backend),
       http::Client(settings, "LLM HTTP client"),
-      [](std::chrono::seconds s) { std::this_thread::sleep_for(s); },
+      [](std::chrono::seconds s) { return sleep_unless_cancelled(s); },
   };
 }
 

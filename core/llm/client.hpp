@@ -15,9 +15,10 @@ namespace vormell::llm {
 
 enum class LlmBackend { Anthropic, OpenAiCompatible };
 
-// The pause before a repeated request. Requests run on their own threads, so
-// a pause is a plain sleep; tests put a recorder in its place.
-using RetryWait = std::function<void(std::chrono::seconds)>;
+// The pause before a repeated request; false when the call was cancelled
+// meanwhile. Requests run on their own threads, so a pause is a sleep that
+// watches the call's cancellation; tests put a recorder in its place.
+using RetryWait = std::function<bool(std::chrono::seconds)>;
 
 struct LlmClient {
   LlmBackend backend = LlmBackend::Anthropic;

@@ -7,6 +7,7 @@
 #include <thread>
 #include <tuple>
 
+#include "core/base/cancel.hpp"
 #include "core/base/log.hpp"
 #include "core/llm/prompt.hpp"
 #include "core/llm/protocol.hpp"
@@ -107,7 +108,10 @@ std::pair<Result<std::string>, Result<std::string>> join_section_groups(const Ll
                                                                          std::string_view prompt_b) {
   std::optional<Result<std::string>> b;
   std::exception_ptr b_failed;
+  // Group B works for the same call: a cancelled call stops it too.
+  const Cancellation* call = current_cancellation();
   auto run_b = [&]() noexcept {
+    CancellationScope scope(call);
     try {
       b.emplace(call_llm(client, system, prompt_b));
     } catch (...) {

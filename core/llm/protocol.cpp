@@ -131,7 +131,7 @@ Result<std::string> call_llm(const LlmClient& client, std::string_view system_pr
       log::warn(log::kLlmTarget, "HTTP " + std::to_string(status) + " (attempt " + std::to_string(retries) + "/" +
                                 std::to_string(kMaxRetries) + "), retrying in " +
                                 std::to_string(wait.count()) + "s");
-      client.wait(wait);
+      if (!client.wait(wait)) return fail(ConvertError::http("request cancelled"));
       continue;
     }
     if (status < 200 || status > 299) {

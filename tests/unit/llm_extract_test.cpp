@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <string>
 
+#include "core/base/cancel.hpp"
 #include "core/json/cursor.hpp"
 #include "core/json/write.hpp"
 #include "core/llm/extract.hpp"
@@ -210,6 +212,28 @@ TEST(ExtractWithLlm, AnUnparsableRetryAnswerKeepsWhatWasThere) {
   EXPECT_TRUE(warns.back().starts_with("Retry JSON parse failed: LLM response parse error: Invalid JSON: "))
       << warns.back();
   EXPECT_EQ(testing::messages(capture.events(), log::Level::Trace).back(), "Retry JSON:\n{{{ not json");
+}
+
+TEST(ExtractWithLlm, ACancelledCallStopsBothGroupsAndTheirWaits) {
+  // A waits before its repeat, B waits for its slow answer; both give up.
+  auto fake = fake_for({LlmReply{529, "busy"}, ok("{}", 2000), ok("{}")});
+  LlmClient client = testing::client_for(fake, "openai");
+  client.wait = build_llm_client("openai", "", "", 0).wait;
+  Cancellation call;
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    call.cancel();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  Result<LlmExtraction> r = fail(ConvertError::http("not run"));
+  {
+    CancellationScope scope(&call);
+    r = extract_with_llm(client, "t", SourceLanguage::Auto, TargetCountry::Unset);
+  }
+  canceller.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "HTTP error: request cancelled");
 }
 
 TEST(MergeSections, EachMemberComesWholeFromTheFirstThatHasIt) {

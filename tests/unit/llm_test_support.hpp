@@ -32,6 +32,7 @@ inline LlmClient client_for(const test::FakeLlmService& fake, std::string_view b
   c.wait = [waits](std::chrono::seconds s) {
     std::lock_guard lock(waits->mutex);
     waits->seconds.push_back(static_cast<long>(s.count()));
+    return true;
   };
   return c;
 }
