@@ -101,6 +101,21 @@ TEST(ParseLlmSections, ASectionThatDoesNotFitIsSkippedAndTheOthersStay) {
   }
 }
 
+TEST(ParseLlmSections, LooseValuesAreRewrittenBeforeTheSectionsAreRead) {
+  const struct {
+    const char* answer;
+    const char* outcome;
+  } cases[] = {
+      {R"({"PhysicalChemicalProperties":{"BasePhysicalChemicalProperties":{"Colour":{"AdditionalInfo":{"FullText":["無色"]}}}}})",
+       R"({"PhysicalChemicalProperties":{"BasePhysicalChemicalProperties":{"Colour":"無色"}}})"},
+      {R"({"PhysicalChemicalProperties":{"BasePhysicalChemicalProperties":{"Colour":{"Unit":"x"}}}})",
+       "{} skipped:PhysicalChemicalProperties"},
+      {R"({"StabilityReactivity":{"ConditionsToAvoid":["熱","火花"]}})",
+       R"({"StabilityReactivity":{"ConditionsToAvoid":"熱\n火花"}})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outcome(parse_llm_sections(c.answer)), c.outcome) << c.answer;
+}
+
 TEST(ParseLlmSections, TheValuePreviewIsCutAtTwoHundredCharacters) {
   const std::string long_text(300, 'x');
   log::ScopedLogCapture capture;
