@@ -67,6 +67,19 @@ bool header_values_sendable(const std::vector<http::Header>& headers) {
   return true;
 }
 
+// Services echo a wrong key in their refusals; the key goes no further than
+// the request. A key shorter than this is too likely to be ordinary text.
+constexpr std::size_t kRedactedKeySize = 8;
+
+std::string without_key(std::string text, std::string_view key) {
+  if (key.size() < kRedactedKeySize) return text;
+  for (std::size_t at = 0; (at = text.find(key, at)) != std::string::npos;) {
+    text.replace(at, key.size(), "[redacted]");
+    at += 10;
+  }
+  return text;
+}
+
 // Member `key` of an object, or nullptr for anything else.
 const json::Value* member(const json::Value* v, std::string_view key) {
   if (v == nullptr || !v->is_object()) return nullptr;
@@ -123,7 +136,7 @@ Result<std::string> call_llm(const LlmClient& client, std::string_view system_pr
   std::uint32_t retries = 0;
   while (true) {
     auto response = client.http_client.send(request);
-    if (!response) return fail(ConvertError::http(response.error().message));
+    if (!response) return fail(ConvertError::http(without_key(response.error().message, client.api_key)));
     const long status = response->status;
     if ((status == 429 || status == 529) && retries < kMaxRetries) {
       ++retries;
@@ -136,7 +149,7 @@ Result<std::string> call_llm(const LlmClient& client, std::string_view system_pr
     }
     if (status < 200 || status > 299) {
       return fail(ConvertError::llm_api(static_cast<std::uint16_t>(status),
-                                        unicode::decode_lossy(response->body)));
+                                        without_key(unicode::decode_lossy(response->body), client.api_key)));
     }
     auto answer = json::parse(response->body);
     if (!answer) return fail(ConvertError::http("error decoding response body: " + answer.error().text()));

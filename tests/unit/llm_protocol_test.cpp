@@ -234,6 +234,16 @@ TEST(LlmProtocol, ErrorBodiesAreKeptWholeWithBadBytesReplaced) {
             "LLM API error: 400 - " + std::string(100000, 'x') + "\xEF\xBF\xBD" + "end");
 }
 
+TEST(LlmProtocol, AKeyEchoedInARefusalIsNotPassedOn) {
+  auto fake = answering({401, R"({"error":"Incorrect API key provided: sk-live-12345678; sk-live-12345678"})"});
+  EXPECT_EQ(outcome(call_llm(client_for(fake, "openai", nullptr, "sk-live-12345678"), "s", "u")),
+            R"(LLM API error: 401 - {"error":"Incorrect API key provided: [redacted]; [redacted]"})");
+  // A short key is left to chance rather than cut out of every word.
+  auto short_key = answering({401, "key abc refused"});
+  EXPECT_EQ(outcome(call_llm(client_for(short_key, "openai", nullptr, "abc"), "s", "u")),
+            "LLM API error: 401 - key abc refused");
+}
+
 TEST(LlmProtocol, AnswersAreReadFromTheirOneTextMember) {
   const struct {
     const char* backend;
