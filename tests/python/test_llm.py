@@ -3,6 +3,7 @@ OpenAI-compatible service on 127.0.0.1:11434."""
 
 from __future__ import annotations
 
+import contextlib
 import json
 import sys
 import threading
@@ -33,11 +34,17 @@ def sds_file(tmp_path: Path) -> Path:
     return path
 
 
+@contextlib.contextmanager
 def serve(answers: dict[str, Reply]):
+    fake = FakeLlm(lambda r: answers[group(r)])
     try:
-        return FakeLlm(lambda r: answers[group(r)])
-    except OSError as e:  # pragma: no cover - the port is taken on this machine
+        fake.__enter__()
+    except OSError as e:  # the port is taken, by another test run on this machine say
         pytest.skip(f"127.0.0.1:11434 is in use: {e}")
+    try:
+        yield fake
+    finally:
+        fake.__exit__(None, None, None)
 
 
 def test_a_document_becomes_the_models_data_sheet(sds_file: Path) -> None:

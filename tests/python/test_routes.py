@@ -1,6 +1,7 @@
 """What the three conversion routes do before their LLM step."""
 
 import os
+import socket
 
 import pytest
 
@@ -36,6 +37,9 @@ def test_bytes_route_errors_and_no_file_left_behind(private_tmpdir, filename, da
 def test_bytes_route_reads_the_document_by_its_suffix(private_tmpdir):
     # Text is read and goes on to the model step; nothing listens where the
     # request goes, so the call ends with the request's error.
+    with socket.socket() as probe:
+        if probe.connect_ex(("127.0.0.1", 11434)) == 0:
+            pytest.skip("a server listens on 127.0.0.1:11434")
     with pytest.raises(RuntimeError) as info:
         _vormell.to_json_bytes_with_report("製品名: テスト\n".encode(), "SDS.TXT", backend="local")
     assert str(info.value).startswith("HTTP error: ")
