@@ -273,6 +273,28 @@ constexpr std::array<std::string_view, 6> kJoinedTextKeys = {
     "MaterialsToAvoid"};
 constexpr std::array<std::string_view, 3> kObjectTextKeys = {"Colour", "Odour", "PhysicalState"};
 
+enum class KeyRole { Other, JoinedText, ObjectText, AdditionalInfo };
+
+// Every member key of every answer comes through here: most are told apart
+// by their length alone.
+KeyRole role_of(std::string_view key) {
+  auto is = [&](const auto& keys) {
+    for (std::string_view k : keys)
+      if (k.size() == key.size() && k == key) return true;
+    return false;
+  };
+  switch (key.size()) {
+    case 8: case 9: case 16: case 17: case 20: case 21:
+      return is(kJoinedTextKeys) ? KeyRole::JoinedText : KeyRole::Other;
+    case 5: case 6: case 13:
+      return is(kObjectTextKeys) ? KeyRole::ObjectText : KeyRole::Other;
+    case 14:
+      return key == "AdditionalInfo" ? KeyRole::AdditionalInfo : KeyRole::Other;
+    default:
+      return KeyRole::Other;
+  }
+}
+
 void join_lines(json::Value& value) {
   if (!value.is_array() || value.as_array().empty()) return;
   std::string joined;
@@ -298,15 +320,16 @@ void normalize_loose_values(json::Value& value, bool in_additional_info) {
   }
   if (!value.is_object()) return;
   for (json::Entry& entry : value.as_object().entries()) {
+    const KeyRole role = role_of(entry.key);
     if (!in_additional_info) {
-      if (std::ranges::find(kJoinedTextKeys, entry.key) != kJoinedTextKeys.end()) {
+      if (role == KeyRole::JoinedText) {
         join_lines(entry.value);
-      } else if (entry.value.is_object() &&
-                 std::ranges::find(kObjectTextKeys, entry.key) != kObjectTextKeys.end()) {
+      } else if (role == KeyRole::ObjectText && entry.value.is_object()) {
         if (auto text = loose_value_text(entry.value)) entry.value = json::Value(std::move(*text));
       }
     }
-    normalize_loose_values(entry.value, entry.key == "AdditionalInfo");
+    if (entry.value.is_array() || entry.value.is_object())
+      normalize_loose_values(entry.value, role == KeyRole::AdditionalInfo);
   }
 }
 
