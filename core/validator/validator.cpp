@@ -101,13 +101,10 @@ void composition_cas(const schema::SdsRoot& sheet, Findings& out) {
   }
 }
 
-template <class Stability>
-void stability(const Stability& section, Findings& out) {
-  if constexpr (built<Stability>) {
-    if (!section.ReactivityDescription && !section.StabilityDescription)
-      out.emplace_back(
-          "Section 10 (StabilityReactivity): neither StabilityDescription nor ReactivityDescription extracted.");
-  }
+void stability(const schema::StabilityReactivity& section, Findings& out) {
+  if (!section.ReactivityDescription && !section.StabilityDescription)
+    out.emplace_back(
+        "Section 10 (StabilityReactivity): neither StabilityDescription nor ReactivityDescription extracted.");
 }
 
 // The two sections given as one record per substance.
@@ -363,16 +360,13 @@ struct UnitCheck {
   }
 };
 
-template <class Properties>
-void value_units(const Properties& properties, Findings& out) {
-  if constexpr (built<Properties>) {
-    UnitCheck check;
-    walk_record(properties, check);
-    for (std::size_t n = 0; n < check.missing; ++n)
-      out.emplace_back(
-          "[MED][S9-VALUE-WITHOUT-UNIT] Section 9: numeric physical property value present without a Unit — "
-          "add unit (e.g. \"°C\", \"kPa\", \"g/cm³\").");
-  }
+void value_units(const schema::PhysicalChemicalProperties& properties, Findings& out) {
+  UnitCheck check;
+  walk_record(properties, check);
+  for (std::size_t n = 0; n < check.missing; ++n)
+    out.emplace_back(
+        "[MED][S9-VALUE-WITHOUT-UNIT] Section 9: numeric physical property value present without a Unit — "
+        "add unit (e.g. \"°C\", \"kPa\", \"g/cm³\").");
 }
 
 }  // namespace

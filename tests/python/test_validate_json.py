@@ -83,3 +83,19 @@ def test_threads_read_at_once():
     for t in threads:
         t.join()
     assert errors == []
+
+
+def test_a_large_sheet_gives_the_same_findings_every_time():
+    # Large sheets are freed on a thread of their own after the findings are made.
+    entry = {"SubstanceIdentifiers": {"SubstanceNames": {"IupacName": "ethanol " * 20},
+                                      "SubstanceIdentity": {"CASno": {"FullText": ["64-17-6"]}}}}
+    text = json.dumps({"Composition": {"CompositionAndConcentration": [entry] * 4000}})
+    assert len(text) > 1 << 20
+    first = _vormell.validate_json(text)
+    messages = [f["message"] for f in json.loads(first)]
+    assert messages.count(
+        "Section 3 (Composition[3999]): CAS check digit mismatch '64-17-6' (expected check digit 5, source has 6)"
+    ) == 1
+    assert len(messages) == 15 + 4000
+    for _ in range(5):
+        assert _vormell.validate_json(text) == first
