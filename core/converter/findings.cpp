@@ -1,9 +1,5 @@
 #include "core/converter/findings.hpp"
 
-#include <memory>
-#include <system_error>
-#include <thread>
-
 #include "core/base/unicode.hpp"
 #include "core/converter/output.hpp"
 #include "core/converter/routes.hpp"
@@ -11,23 +7,6 @@
 #include "core/schema/root.hpp"
 
 namespace vormell::converter {
-namespace {
-
-// From this size of text on, a data sheet is taken apart on a thread of its
-// own: freeing its tens of thousands of records would otherwise hold up the
-// caller after its findings are ready.
-constexpr std::size_t kFreeApartBytes = std::size_t{1} << 20;
-
-void free_apart(schema::SdsRoot&& sheet) {
-  auto owned = std::make_unique<schema::SdsRoot>(std::move(sheet));
-  try {
-    std::thread([owned = std::move(owned)]() mutable { owned.reset(); }).detach();
-  } catch (const std::system_error&) {
-    // No thread to be had: the lambda, and the sheet with it, is freed here.
-  }
-}
-
-}  // namespace
 
 Finding warning_to_finding(std::string_view w) {
   std::size_t close = w.empty() || w.front() != '[' ? std::string_view::npos : w.find(']');
@@ -60,7 +39,6 @@ std::expected<std::string, std::string> validate_json(std::string_view json_text
   for (const std::string& w : validator::validate_datasheet(*sheet)) {
     findings.push_back(finding_to_value(warning_to_finding(w)));
   }
-  if (json_text.size() >= kFreeApartBytes) free_apart(std::move(*sheet));
   return to_pretty_json(json::Value(std::move(findings)));
 }
 

@@ -86,7 +86,6 @@ def test_threads_read_at_once():
 
 
 def test_a_large_sheet_gives_the_same_findings_every_time():
-    # Large sheets are freed on a thread of their own after the findings are made.
     entry = {"SubstanceIdentifiers": {"SubstanceNames": {"IupacName": "ethanol " * 20},
                                       "SubstanceIdentity": {"CASno": {"FullText": ["64-17-6"]}}}}
     text = json.dumps({"Composition": {"CompositionAndConcentration": [entry] * 4000}})
