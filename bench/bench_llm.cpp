@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -55,9 +56,12 @@ int parse(const char* path) {
   file.read(text.data(), static_cast<std::streamsize>(text.size()));
   double best = 1e9;
   std::size_t skipped = 0;
+  const std::string dump = (std::filesystem::temp_directory_path() / "bench_llm_raw_error.json").string();
   for (int round = 0; round < 7; ++round) {
     const auto start = Clock::now();
-    auto r = vormell::llm::parse_llm_sections(text, "/dev/null");
+    // The dump of an answer that does not parse replaces the file at its path
+    // by a rename, so it must name a file of the bench's own, never a device.
+    auto r = vormell::llm::parse_llm_sections(text, dump);
     const double s = seconds_since(start);
     if (!r) {
       std::fprintf(stderr, "failed: %s\n", r.error().message().substr(0, 200).c_str());
