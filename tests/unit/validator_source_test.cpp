@@ -7,6 +7,7 @@
 #include "core/extractor/extract.hpp"
 #include "core/schema/root.hpp"
 #include "core/validator/source.hpp"
+#include "tests/support/corpus.hpp"
 
 namespace vormell::validator {
 namespace {
@@ -157,11 +158,10 @@ TEST(SourceVerify, Warnings) {
 // Text extracted from real data sheets, with names and numbers that are and
 // are not in them.
 TEST(SourceVerify, CorpusDocuments) {
-  const std::filesystem::path corpus = std::filesystem::path(VORMELL_SOURCE_DIR) / ".." / "shared" / "corpus";
+  VORMELL_SKIP_WITHOUT_CORPUS();
+  const std::filesystem::path corpus = vormell::testing::corpus_dir();
   const auto ja = corpus / "ja" / "sds-ja-01.pdf";
   const auto en = corpus / "en" / "acros_organics_1.pdf";
-  if (!std::filesystem::exists(ja) || !std::filesystem::exists(en))
-    GTEST_SKIP() << "the shared corpus is not at " << corpus;
   auto ja_text = extractor::extract_file_text(ja.string(), 80000);
   auto en_text = extractor::extract_file_text(en.string(), 80000);
   ASSERT_TRUE(ja_text && en_text);
