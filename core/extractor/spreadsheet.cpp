@@ -18,10 +18,37 @@ WorkbookFailure text_bound_failure(std::string_view layer) {
   return {std::string(layer) + "the workbook's text passes 1 GiB", true};
 }
 
-bool WorkbookText::add(std::uint32_t row, std::uint32_t col, std::string_view text) {
+void WorkbookText::begin_sheet(bool in_order) {
+  drop_sheet();
+  in_order_ = in_order;
+  unordered_ = false;
+  any_ = false;
+  sheet_start_ = out_.size();
+  sheet_bytes_ = bytes_;
+}
+
+bool WorkbookText::add_text(std::uint32_t row, std::uint32_t col, std::string_view text, std::uint64_t shared) {
   if (text.empty()) return true;
+  if (in_order_) {
+    if (any_ && (row < last_row_ || (row == last_row_ && col <= last_col_))) {
+      unordered_ = true;
+      return false;
+    }
+    if (!fits(text.size() + 1)) return false;
+    bytes_ += text.size() + 1;
+    if (any_) out_ += row == last_row_ ? '\t' : '\n';
+    out_ += text;
+    any_ = true;
+    last_row_ = row;
+    last_col_ = col;
+    return true;
+  }
   if (!fits(text.size() + 1)) return false;
   bytes_ += text.size() + 1;
+  if (shared != 0) {
+    cells_.push_back({row, col, shared});
+    return true;
+  }
   const auto size = static_cast<std::uint32_t>(text.size());  // within the bound, so within 32 bits
   cells_.push_back({row, col, pool_.size()});
   pool_.append(reinterpret_cast<const char*>(&size), sizeof size);
@@ -29,14 +56,13 @@ bool WorkbookText::add(std::uint32_t row, std::uint32_t col, std::string_view te
   return true;
 }
 
+bool WorkbookText::add(std::uint32_t row, std::uint32_t col, std::string_view text) {
+  return add_text(row, col, text, 0);
+}
+
 bool WorkbookText::add_shared(std::uint32_t row, std::uint32_t col, std::size_t index) {
   if (strings_ == nullptr || index >= strings_->size()) return true;
-  const std::string_view text = (*strings_)[index];
-  if (text.empty()) return true;
-  if (!fits(text.size() + 1)) return false;
-  bytes_ += text.size() + 1;
-  cells_.push_back({row, col, kShared | index});
-  return true;
+  return add_text(row, col, (*strings_)[index], kShared | index);
 }
 
 bool WorkbookText::add_row(std::string_view cells, std::uint64_t times) {
@@ -59,7 +85,24 @@ std::string_view WorkbookText::text_of(const Cell& cell) const {
   return std::string_view(pool_).substr(cell.ref + sizeof size, size);
 }
 
+void WorkbookText::drop_sheet() {
+  if (in_order_) {
+    out_.resize(sheet_start_);
+    bytes_ = sheet_bytes_;
+  }
+  in_order_ = false;
+  any_ = false;
+  cells_ = {};
+  pool_ = {};
+}
+
 void WorkbookText::end_sheet() {
+  if (in_order_) {
+    if (any_) out_ += '\n';
+    in_order_ = false;
+    any_ = false;
+    return;
+  }
   const auto before = [](const Cell& a, const Cell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; };
   // Sheets come in order as a rule; sorting one would take a buffer as large again.
   if (!std::is_sorted(cells_.begin(), cells_.end(), before)) std::stable_sort(cells_.begin(), cells_.end(), before);
@@ -73,7 +116,8 @@ void WorkbookText::end_sheet() {
     out_ += text_of(cells_[i]);
     if (i + 1 == cells_.size() || cells_[i + 1].row != cells_[i].row) out_ += '\n';
   }
-  drop_sheet();
+  cells_ = {};
+  pool_ = {};
 }
 
 std::string WorkbookText::take() {

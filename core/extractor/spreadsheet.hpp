@@ -77,8 +77,15 @@ class WorkbookText {
     WorkbookText& text_;
   };
 
+  // Starts a sheet. Read `in_order`, its cells are written as they come, at
+  // no cost beyond the text, until one comes before the last (or at its
+  // place); then `add` fails and `unordered()` tells that the sheet must be
+  // dropped and read again without `in_order`, its cells gathered and sorted.
+  void begin_sheet(bool in_order);
+  bool unordered() const { return unordered_; }
+
   // Adds a cell in display form; empty texts are dropped. False once the
-  // workbook's text has passed its bound.
+  // workbook's text has passed its bound (or the sheet is out of order).
   bool add(std::uint32_t row, std::uint32_t col, std::string_view text);
   // Adds a cell holding shared string `index` without copying the string,
   // however many cells use it; an index out of range gives an empty cell.
@@ -93,11 +100,8 @@ class WorkbookText {
   // Ends the current sheet: its rows go to the text, top to bottom and each
   // left to right.
   void end_sheet();
-  // Forgets the current sheet's cells (it could not be read after all).
-  void drop_sheet() {
-    cells_ = {};
-    pool_ = {};
-  }
+  // Forgets the current sheet (it could not be read after all).
+  void drop_sheet();
 
   std::string take();
 
@@ -112,7 +116,17 @@ class WorkbookText {
   };
   std::string_view text_of(const Cell& cell) const;
 
+  bool add_text(std::uint32_t row, std::uint32_t col, std::string_view text, std::uint64_t shared);
+
   const StringTable* strings_ = nullptr;
+  // The sheet being read in order: where its text began, and its last cell.
+  bool in_order_ = false;
+  bool unordered_ = false;
+  bool any_ = false;
+  std::uint32_t last_row_ = 0;
+  std::uint32_t last_col_ = 0;
+  std::size_t sheet_start_ = 0;
+  std::uint64_t sheet_bytes_ = 0;  // bytes_ when the sheet began
   std::vector<Cell> cells_;
   std::string pool_;
   std::string out_;

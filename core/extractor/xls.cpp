@@ -453,7 +453,14 @@ WorkbookResult read_xls_workbook(std::string_view file, WorkbookText& out) {
   CodePage code_page(globals->code_page);
   const WorkbookText::StringsInUse strings(out, globals->shared);
   for (const std::uint32_t offset : globals->sheet_offsets) {
-    if (!read_sheet(*stream, offset, *globals, code_page, out)) return std::unexpected(text_bound_failure(kLayer));
+    // Read in order first; a sheet whose cells are not is read once more.
+    bool read = false;
+    for (const bool in_order : {true, false}) {
+      out.begin_sheet(in_order);
+      read = read_sheet(*stream, offset, *globals, code_page, out);
+      if (!out.unordered()) break;
+    }
+    if (!read) return std::unexpected(text_bound_failure(kLayer));
     out.end_sheet();
   }
   return {};

@@ -158,19 +158,26 @@ WorkbookResult read_xlsb_workbook(std::string_view file, WorkbookText& out) {
       continue;
     }
     if (!*sheet) continue;
-    std::uint32_t row = 0;
+    // Read in order first; a sheet whose cells are not is read once more.
     bool full = false;
-    const bool readable = for_each_record(**sheet, [&](std::uint32_t type, std::string_view rec) {
-      if (full) return;
-      if (type == kRowHeader && rec.size() >= 4) row = le_u32(rec, 0);
-      if (!is_cell(type) || rec.size() < 8) return;
-      const std::uint32_t col = le_u32(rec, 0);
-      if (type == kCellSharedString) {
-        if (rec.size() >= 12 && !out.add_shared(row, col, le_u32(rec, 8))) full = true;
-      } else if (!out.add(row, col, cell_text(type, rec))) {
-        full = true;
-      }
-    });
+    bool readable = true;
+    for (const bool in_order : {true, false}) {
+      out.begin_sheet(in_order);
+      std::uint32_t row = 0;
+      full = false;
+      readable = for_each_record(**sheet, [&](std::uint32_t type, std::string_view rec) {
+        if (full) return;
+        if (type == kRowHeader && rec.size() >= 4) row = le_u32(rec, 0);
+        if (!is_cell(type) || rec.size() < 8) return;
+        const std::uint32_t col = le_u32(rec, 0);
+        if (type == kCellSharedString) {
+          if (rec.size() >= 12 && !out.add_shared(row, col, le_u32(rec, 8))) full = true;
+        } else if (!out.add(row, col, cell_text(type, rec))) {
+          full = true;
+        }
+      });
+      if (!out.unordered()) break;
+    }
     if (full) return std::unexpected(text_bound_failure(kLayer));
     if (!readable) {
       out.drop_sheet();

@@ -335,9 +335,17 @@ WorkbookResult read_xlsx_workbook(std::string_view file, WorkbookText& out) {
   for (const std::string& id : workbook.sheet_ids) {
     const auto target = targets.find(id);
     if (target == targets.end()) continue;
-    Worksheet sheet(out);
-    const auto part = parse_xml_part(*package, target->second, sheet);
-    if (sheet.full) return std::unexpected(text_bound_failure(kLayer));
+    // Read in order first; a sheet whose cells are not is read once more.
+    std::expected<bool, PackageFailure> part = false;
+    bool full = false;
+    for (const bool in_order : {true, false}) {
+      out.begin_sheet(in_order);
+      Worksheet sheet(out);
+      part = parse_xml_part(*package, target->second, sheet);
+      full = sheet.full && !out.unordered();
+      if (!out.unordered()) break;
+    }
+    if (full) return std::unexpected(text_bound_failure(kLayer));
     if (!part) {
       if (part.error().refused) return std::unexpected(package_workbook_failure(kLayer, part.error(), true));
       out.drop_sheet();  // a damaged sheet is passed over

@@ -158,6 +158,12 @@ TEST(ExtractorSpreadsheet, OdsCellsAndRepeats) {
        ods_entries(R"(<table:table table:name="A"><table:table-header-rows><table:table-row><table:table-cell office:value-type="string"><text:p>h</text:p></table:table-cell></table:table-row></table:table-header-rows></table:table>)"
                    R"(<table:table table:name="B"><table:table-row-group><table:table-row><table:table-cell office:value-type="float" office:value="2"/></table:table-row></table:table-row-group></table:table>)"),
        "h\n2\n"},
+      {"indentation between elements is not content, a lone space is",
+       ods_entries("\n  <table:table>\n    <table:table-row>\n      <table:table-cell office:value-type=\"string\">\n"
+                   "        <text:p>\n          <text:span>a</text:span>\n          <text:span>b</text:span>\n        </text:p>\n"
+                   "      </table:table-cell>\n      <table:table-cell office:value-type=\"string\"><text:p> </text:p></table:table-cell>\n"
+                   "    </table:table-row>\n  </table:table>\n"),
+       "ab\t \n"},
   };
   expect_texts(cases, "book.ods");
 }
@@ -229,6 +235,11 @@ TEST(ExtractorSpreadsheet, XlsbRecords) {
       {"value kinds and rows", xlsb_entries({sheet1}, {u"Name", u" "}),
        "Name\t42\t3.14\t45292.5\ttrue\t#DIV/0!\t\xE6\x97\xA5\xE6\x9C\xAC\tf\t0.1\tfalse\t#N/A\n \n"},
       {"a damaged sheet is passed over", xlsb_entries({broken, row0 + record(0x02, cell(0, le32(7 << 2 | 2)))}, {u"x"}), "7\n"},
+      {"cells out of order come out row by row",
+       xlsb_entries({row4 + record(0x02, cell(1, le32(2 << 2 | 2))) + record(0x02, cell(0, le32(1 << 2 | 2))) + row0 +
+                     record(0x07, cell(0, le32(0)))},
+                    {u"first"}),
+       "first\n1\t2\n"},
   };
   expect_texts(cases, "book.xlsb");
 }
