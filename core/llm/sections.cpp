@@ -1,6 +1,7 @@
 #include "core/llm/sections.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -117,6 +118,11 @@ Result<ParsedSections> unparsable(std::string_view text, const json::JsonError& 
 
 std::expected<void, std::string> write_raw_dump(std::string_view path, std::string_view text) {
   const std::string target(path);
+  // Only a file (or a link, which the rename replaces) is ever replaced: a
+  // device or a directory at the path stays as it is.
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+    return std::unexpected(std::string("not a regular file"));
   const std::size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);

@@ -30,7 +30,9 @@ Result<ParsedSections> parse_llm_sections(std::string_view answer,
 
 // Writes `text` to a new owner-only file beside `path` and renames it over
 // `path`, so a link planted there is replaced, never followed, and two
-// writers never mix their texts. Gives the error's description on failure.
+// writers never mix their texts. Anything at `path` other than a file or a
+// link (a device, a directory) is left alone and the dump is not written.
+// Gives the error's description on failure.
 std::expected<void, std::string> write_raw_dump(std::string_view path, std::string_view text);
 
 }  // namespace vormell::llm

@@ -181,12 +181,28 @@ TEST(ParseLlmSections, AnEmptyAnswerLeavesAnEmptyDumpAndNoPlace) {
 
 TEST(ParseLlmSections, ADumpThatCannotBeWrittenIsSaidSo) {
   ScratchDir dir;
-  const std::string path = dir.file("missing/dump.json");
-  log::ScopedLogCapture capture;
-  ASSERT_FALSE(parse_llm_sections("nope", path));
-  EXPECT_EQ(testing::messages(capture.events(), log::Level::Warn),
-            (std::vector<std::string>{"JSON parse error near col 1: ...nope...",
-                                      "Raw JSON could not be written to " + path + ": No such file or directory"}));
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    std::string why;
+  } cases[] = {
+      {dir.file("missing/dump.json"), "No such file or directory"},
+      // What is not a file stays: a device or a pipe is never replaced.
+      {fifo, "not a regular file"},
+      {dir.path().string(), "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    log::ScopedLogCapture capture;
+    ASSERT_FALSE(parse_llm_sections("nope", c.path));
+    EXPECT_EQ(testing::messages(capture.events(), log::Level::Warn),
+              (std::vector<std::string>{"JSON parse error near col 1: ...nope...",
+                                        "Raw JSON could not be written to " + c.path + ": " + c.why}));
+  }
+  struct stat st{};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace
