@@ -10,6 +10,7 @@
 
 #include "core/schema/accidental_release_measures.hpp"
 #include "core/schema/composition.hpp"
+#include "core/schema/exposure_control.hpp"
 #include "core/schema/fire_fighting_measures.hpp"
 #include "core/schema/first_aid_measures.hpp"
 #include "core/schema/handling_and_storage.hpp"
@@ -47,7 +48,7 @@ struct SdsRoot {
   Box<schema::FireFightingMeasures> FireFightingMeasures;
   Box<schema::AccidentalReleaseMeasures> AccidentalReleaseMeasures;
   Box<schema::HandlingAndStorage> HandlingAndStorage;
-  std::optional<Unbuilt> ExposureControlPersonalProtection;
+  Box<schema::ExposureControlPersonalProtection> ExposureControlPersonalProtection;
   Box<schema::PhysicalChemicalProperties> PhysicalChemicalProperties;
   Box<schema::StabilityReactivity> StabilityReactivity;
   std::optional<Unbuilt> ToxicologicalInformation;
@@ -67,8 +68,7 @@ inline constexpr auto record_of<SdsRoot> = record<SdsRoot>(
     member("FireFightingMeasures", &SdsRoot::FireFightingMeasures),
     member("AccidentalReleaseMeasures", &SdsRoot::AccidentalReleaseMeasures),
     member("HandlingAndStorage", &SdsRoot::HandlingAndStorage),
-    member<Pending>("ExposureControlPersonalProtection",
-                    &SdsRoot::ExposureControlPersonalProtection),
+    member("ExposureControlPersonalProtection", &SdsRoot::ExposureControlPersonalProtection),
     member("PhysicalChemicalProperties", &SdsRoot::PhysicalChemicalProperties),
     member("StabilityReactivity", &SdsRoot::StabilityReactivity),
     member<Pending>("ToxicologicalInformation", &SdsRoot::ToxicologicalInformation),

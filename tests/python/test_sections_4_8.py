@@ -56,6 +56,43 @@ REFUSED = [
         '{"HandlingAndStorage": [null]}',
         "invalid length 1, expected struct HandlingAndStorage with 2 elements at line 1 column 29",
     ),
+    (
+        '{"ExposureControlPersonalProtection": {"OccupationalExposureLimits": '
+        '{"SubstanceIdentifiers": {}}}}',
+        "invalid type: map, expected a sequence at line 1 column 69",
+    ),
+    (
+        '{"ExposureControlPersonalProtection": {"OccupationalExposureLimits": [{"OccupationalExposureLimit": '
+        '[{"LimitValue": {"Limit8H": {"NumericRangeWithUnitAndQualifier": [null]}}}]}]}}',
+        "invalid type: null, expected struct NumericRangeWithUnitAndQualifier at line 1 column 170",
+    ),
+    (
+        '{"ExposureControlPersonalProtection": {"OccupationalExposureLimits": [{"DecompositionProduct": "no"}]}}',
+        'invalid type: string "no", expected a boolean at line 1 column 99',
+    ),
+    (
+        '{"ExposureControlPersonalProtection": {"PersonalProtectionEquipment": {"HandProtection": '
+        '[{"RecommendedProtectiveGloveArticles": [{"GloveBreakthroughTime": {"PermeationChart": 480.0}}]}]}}}',
+        "invalid type: floating point `480.0`, expected i64 at line 1 column 181",
+    ),
+    (
+        '{"ExposureControlPersonalProtection": {"PersonalProtectionEquipment": '
+        '{"EyeProtection": [{"SuitableEyeProtection": "goggles"}]}}}',
+        'invalid type: string "goggles", expected struct '
+        "ExposureControlPersonalProtectionPersonalProtectionEquipmentEyeProtectionSuitableEyeProtection "
+        "at line 1 column 124",
+    ),
+    (
+        '{"ExposureControlPersonalProtection": {"PersonalProtectionEquipment": '
+        '{"SkinProtection": [[]]}}}',
+        "invalid length 1, expected struct "
+        "ExposureControlPersonalProtectionPersonalProtectionEquipmentSkinProtection with 5 elements "
+        "at line 1 column 92",
+    ),
+    (
+        '{"ExposureControlPersonalProtection": {"SpecialInstructions": "Wash hands."}}',
+        'invalid type: string "Wash hands.", expected a sequence at line 1 column 75',
+    ),
 ]
 
 
@@ -79,6 +116,12 @@ READ = [
     '"HandlingAndStorage": {"Storage": {"ConditionsForSafeStorage": '
     '{"ConditionsToAvoid": 1, "ConditionsToAvoid": "heat"}}}}',
     '{"HandlingAndStorage": {"Storage": ["Keep cool.", null, null, null]}}',
+    '{"ExposureControlPersonalProtection": {}}',
+    # Misspelt keys are the schema's own; the spelling in full names no member.
+    '{"ExposureControlPersonalProtection": {"PersonalProtectionEquipment": {"RespiratoryProtection": '
+    '[{"SuitableRespiratoryProtectionEquipment": [{"ProductInfomation": "p", "ProductInformation": 5}]}], '
+    '"EyeProtection": [{"UnSuitableEyeProtection": "u", "UnsuitableEyeProtection": 5}]}, '
+    '"OccupationalExposureLimits": [{"BiologicalLimitValue": [{"substance": "phenol", "Substance": 5}]}]}}',
 ]
 
 
