@@ -5,6 +5,8 @@ from __future__ import annotations
 
 import os
 import signal
+import subprocess
+import sys
 import threading
 import time
 from pathlib import Path
@@ -13,6 +15,9 @@ import pytest
 
 import _vormell
 from test_extract_text import write_pdf
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+from corpus import corpus_absence, corpus_dir  # noqa: E402
 
 
 def children_of(pid: int) -> list[str]:
@@ -79,3 +84,29 @@ def test_programs_print_nothing_to_the_callers_stderr(tmp_path: Path, capfd: pyt
     captured = capfd.readouterr()
     assert captured.err == ""
     assert captured.out == ""
+
+
+def plain_chain_pages(pdf: Path, work: Path) -> list[str]:
+    """Every page rendered by one pdftoppm, then read by tesseract one after the other."""
+    subprocess.run(["pdftoppm", "-r", "300", "-png", str(pdf), str(work / "page")], check=True, capture_output=True)
+    pages = []
+    one_thread = dict(os.environ, OMP_THREAD_LIMIT="1")  # as the module runs it
+    for image in sorted(p for p in work.iterdir() if p.suffix.lower() == ".png"):
+        for lang in ("jpn+eng", "eng"):
+            read = subprocess.run(["tesseract", str(image), str(work / "ocr"), "-l", lang], capture_output=True, env=one_thread)
+            if read.returncode == 0:
+                pages.append((work / "ocr.txt").read_text(encoding="utf-8"))
+                break
+    return pages
+
+
+@pytest.mark.skipif(bool(corpus_absence()), reason=corpus_absence() or "corpus present")
+@pytest.mark.parametrize("name", ["en/ungerer_2.pdf", "en/firmenich_2.pdf"])
+def test_parallel_ocr_gives_the_text_of_the_page_by_page_chain(tmp_path: Path, name: str) -> None:
+    scan = corpus_dir() / name
+    pages = plain_chain_pages(scan, tmp_path)
+    # The chain's pages, parted by form feeds as OCR parts them, go through the
+    # same clean-up when read back as a text file.
+    chained = tmp_path / "chain.txt"
+    chained.write_text("\f".join(page + "\n" for page in pages), encoding="utf-8")
+    assert _vormell.extract_text(str(scan)) == _vormell.extract_text(str(chained))
