@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "core/base/cancel.hpp"
 #include "core/extractor/web.hpp"
 #include "tests/support/http_server.hpp"
 
@@ -300,6 +301,27 @@ TEST(HttpClient, ARequestTimeOutCanOnlyShortenTheClients) {
     EXPECT_GE(took, c.at_least) << c.request.count();
     EXPECT_LT(took, c.below) << c.request.count();
   }
+}
+
+// A stalled transfer of a call that is cancelled gives up within a second or
+// so, however long its own time-out.
+TEST(HttpClient, ACancelledCallsTransferIsAborted) {
+  HttpServer server([](const std::string&) { return Reply{"", "", 0, true}; });
+  const http::Client client({std::chrono::seconds(30), std::chrono::seconds(10)}, "test HTTP client");
+  http::Request request;
+  request.url = server.url();
+  Cancellation call;
+  const CancellationScope scope(&call);
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    call.cancel();
+  });
+  const auto start = Clock::now();
+  const auto response = client.send(request);
+  canceller.join();
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().kind, http::Failure::Kind::Transport);
+  EXPECT_LT(since(start).count(), 2500);
 }
 
 TEST(HttpClient, PostsBodyAndHeadersAndReturnsStatusAndHeaders) {
