@@ -65,7 +65,10 @@ std::expected<bool, PackageFailure> ZipPackage::read(std::string_view name,
                                                      const std::function<bool(std::string_view)>& sink) {
   const std::int64_t index = locate(name);
   if (index < 0) return false;
-  zip_file_t* file = zip_fopen_index(zip_.get(), static_cast<zip_uint64_t>(index), 0);
+  // Closed however the reading ends, a sink that throws included.
+  const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> opened(
+      zip_fopen_index(zip_.get(), static_cast<zip_uint64_t>(index), 0), zip_fclose);
+  zip_file_t* const file = opened.get();
   if (file == nullptr) {
     PackageFailure failure = from_zip_error(zip_get_error(zip_.get()));
     failure.detail = "part " + std::string(name) + ": " + failure.detail;
@@ -79,13 +82,11 @@ std::expected<bool, PackageFailure> ZipPackage::read(std::string_view name,
     if (n < 0) {
       PackageFailure failure = from_zip_error(zip_file_get_error(file));
       failure.detail = "part " + std::string(name) + ": " + failure.detail;
-      zip_fclose(file);
       return std::unexpected(std::move(failure));
     }
     if (n == 0) break;
     const auto got = static_cast<std::uint64_t>(n);
     if (part + got > bounds_.part || inflated_ + got > bounds_.package) {
-      zip_fclose(file);
       const bool one = part + got > bounds_.part;
       return std::unexpected(PackageFailure{
           PackageFailure::Layer::Zip,
@@ -99,7 +100,6 @@ std::expected<bool, PackageFailure> ZipPackage::read(std::string_view name,
     inflated_ += got;
     if (!sink(std::string_view(buffer, static_cast<std::size_t>(n)))) break;
   }
-  zip_fclose(file);
   return true;
 }
 

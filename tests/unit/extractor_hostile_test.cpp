@@ -244,6 +244,22 @@ TEST(ExtractorHostile, DeepDocxNestingIsWalkedWithoutRecursion) {
          return docx(d, "<w:tbl><w:tr>" + nest("<w:customXml>", "<w:tc>" + para("deep") + "</w:tc>", "</w:customXml>") + "</w:tr></w:tbl>");
        },
        true, "deep\n"},
+      {"fields and moves in a paragraph",
+       [](const ScratchDir& d) { return docx(d, "<w:p>" + nest("<w:fldSimple><w:moveTo>", run("deep"), "</w:moveTo></w:fldSimple>") + "</w:p>"); },
+       true, "deep\n"},
+      {"custom XML around table rows",
+       [](const ScratchDir& d) {
+         return docx(d, "<w:tbl>" + nest("<w:customXml>", "<w:tr><w:tc>" + para("deep") + "</w:tc></w:tr>", "</w:customXml>") + "</w:tbl>");
+       },
+       true, "deep\n"},
+      {"content controls around and inside cells",
+       [](const ScratchDir& d) {
+         return docx(d, "<w:tbl><w:tr>" +
+                            nest("<w:sdt><w:sdtContent>", "<w:tc>" + nest("<w:sdt><w:sdtContent>", para("deep"), "</w:sdtContent></w:sdt>", 500'000) + "</w:tc>",
+                                 "</w:sdtContent></w:sdt>", 500'000) +
+                            "</w:tr></w:tbl>");
+       },
+       true, "deep\n"},
       {"markup the reader passes over",
        [](const ScratchDir& d) { return docx(d, "<w:p>" + run("a") + "<w:r><w:drawing>" + nest("<a>", "<w:t>no</w:t>", "</a>") + "</w:drawing></w:r></w:p>"); },
        true, "a\n"},
