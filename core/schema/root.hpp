@@ -20,6 +20,7 @@
 #include "core/schema/record.hpp"
 #include "core/schema/shared.hpp"
 #include "core/schema/stability_reactivity.hpp"
+#include "core/schema/toxicological_information.hpp"
 
 namespace vormell::schema {
 
@@ -51,7 +52,7 @@ struct SdsRoot {
   Box<schema::ExposureControlPersonalProtection> ExposureControlPersonalProtection;
   Box<schema::PhysicalChemicalProperties> PhysicalChemicalProperties;
   Box<schema::StabilityReactivity> StabilityReactivity;
-  std::optional<Unbuilt> ToxicologicalInformation;
+  std::optional<std::vector<schema::ToxicologicalInformation>> ToxicologicalInformation;
   std::optional<Unbuilt> EcologicalInformation;
   std::optional<Unbuilt> DisposalConsiderations;
   std::optional<Unbuilt> TransportInformation;
@@ -71,7 +72,7 @@ inline constexpr auto record_of<SdsRoot> = record<SdsRoot>(
     member("ExposureControlPersonalProtection", &SdsRoot::ExposureControlPersonalProtection),
     member("PhysicalChemicalProperties", &SdsRoot::PhysicalChemicalProperties),
     member("StabilityReactivity", &SdsRoot::StabilityReactivity),
-    member<Pending>("ToxicologicalInformation", &SdsRoot::ToxicologicalInformation),
+    member("ToxicologicalInformation", &SdsRoot::ToxicologicalInformation),
     member<Pending>("EcologicalInformation", &SdsRoot::EcologicalInformation),
     member<Pending>("DisposalConsiderations", &SdsRoot::DisposalConsiderations),
     member<Pending>("TransportInformation", &SdsRoot::TransportInformation),

@@ -52,6 +52,35 @@ REFUSED = [
         '{"StabilityReactivity": [null, null, null, null, null, null]}',
         "invalid length 6, expected struct StabilityReactivity with 7 elements at line 1 column 60",
     ),
+    (
+        '{"ToxicologicalInformation": {"CompositionType": "単一製品"}}',
+        "invalid type: map, expected a sequence at line 1 column 29",
+    ),
+    (
+        '{"ToxicologicalInformation": [{}, null]}',
+        "invalid type: null, expected struct ToxicologicalInformation at line 1 column 38",
+    ),
+    (
+        '{"ToxicologicalInformation": [{"AcuteToxicity": {"ExposureRoute": [{"Result": '
+        '[{"toxicityTestInfo": {"Dose/Concentration": "2000"}}]}]}}]}',
+        'invalid type: string "2000", expected f64 at line 1 column 129',
+    ),
+    (
+        '{"ToxicologicalInformation": [{"SpecificTargetOrganRE": {"Result": [{"STOTData": '
+        '[[200, "mg/kg", "liver"]]}]}}]}',
+        "invalid length 4, expected struct ToxicologicalInformationSpecificTargetOrganREResultSTOTData "
+        "with 5 elements at line 1 column 105",
+    ),
+    (
+        '{"ToxicologicalInformation": [{"Carcinogenicity": {"EvaluationOrganization": '
+        '[["IARC", "Group 1", "note"]]}}]}',
+        'invalid type: string "note", expected struct AdditionalInfo at line 1 column 104',
+    ),
+    (
+        '{"ToxicologicalInformation": [{"SkinSensitisation": {"Result": '
+        '[{"HumanExperience": "rash"}]}}]}',
+        'invalid type: string "rash", expected a sequence at line 1 column 90',
+    ),
 ]
 
 
@@ -72,7 +101,12 @@ READ = [
     # The tolerant members accept their other shapes.
     '{"PhysicalChemicalProperties": {"Flammability": [{"ItemName": "区分2"}, 5, "不燃性"], '
     '"FlashPoint": [{"Condition": ["closed", "cup"]}]}, "StabilityReactivity": '
-    '{"HazardousReactions": {"FullText": ["a", "b"]}, "HazardousDecompositionProducts": [["CO"], "fire", null]}}',
+    '{"HazardousReactions": {"FullText": ["a", "b"]}, '
+    '"HazardousDecompositionProducts": [["CO"], "fire", null]}}',
+    # One entry per substance; each entry reads on its own.
+    '{"ToxicologicalInformation": [{"CompositionType": "a", "AcuteToxicity": {"ExposureRoute": []}}, '
+    '{"toxicityTestInfo": 5, "SpecificTargetOrganSE": {"TargetOrgan": ["肝臓"], '
+    '"Result": [{"STOTData": [{"FullText": ["a", "b"]}]}]}}]}',
 ]
 
 

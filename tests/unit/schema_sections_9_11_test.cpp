@@ -10,6 +10,7 @@
 #include "core/schema/physical_chemical_properties.hpp"
 #include "core/schema/root.hpp"
 #include "core/schema/stability_reactivity.hpp"
+#include "core/schema/toxicological_information.hpp"
 #include "tests/support/record_cases.hpp"
 
 namespace vormell::schema {
@@ -561,6 +562,491 @@ TEST(SectionRecordsPhysical, SectionAndFlammability) {
 }
 
 
+using TestInfo = ToxicityTestInfo;
+using Acute = ToxicologicalInformationAcuteToxicity;
+using Route = ToxicologicalInformationAcuteToxicityExposureRoute;
+using RouteResult = ToxicologicalInformationAcuteToxicityExposureRouteResult;
+using Ate = ToxicologicalInformationAcuteToxicityExposureRouteResultAte;
+using SkinResult = ToxicologicalInformationSkinSensitisationResult;
+using CarcinogenicityResult = ToxicologicalInformationCarcinogenicityResult;
+using GermResult = ToxicologicalInformationGermCellMutagenicityResult;
+using AspirationResult = ToxicologicalInformationAspirationHazardResult;
+using SkinCorrosion = ToxicologicalInformationSkinCorrosionIrritation;
+using Respiratory = ToxicologicalInformationRespiratorySensitisation;
+using GermCell = ToxicologicalInformationGermCellMutagenicity;
+using Aspiration = ToxicologicalInformationAspirationHazard;
+using Carcinogenicity = ToxicologicalInformationCarcinogenicity;
+using Evaluation = ToxicologicalInformationCarcinogenicityEvaluationOrganization;
+using Reproductive = ToxicologicalInformationReproductiveToxicity;
+using SE = ToxicologicalInformationSpecificTargetOrganSE;
+using RE = ToxicologicalInformationSpecificTargetOrganRE;
+using SEResult = ToxicologicalInformationSpecificTargetOrganSEResult;
+using REResult = ToxicologicalInformationSpecificTargetOrganREResult;
+using SEData = ToxicologicalInformationSpecificTargetOrganSEResultSTOTData;
+using REData = ToxicologicalInformationSpecificTargetOrganREResultSTOTData;
+using Entry = ToxicologicalInformation;
+
+TEST(SectionRecordsToxicology, TestRecord) {
+  const Case cases[] = {
+      {routes<TestInfo>, "{}", "{}"},
+      {routes<TestInfo>, "[null,null,null,null,null,null,null,null,null,null,null,null,null]", "{}"},
+      {routes<TestInfo>, "[]",
+       "invalid length 0, expected struct ToxicityTestInfo with 13 elements",
+       "invalid length 0, expected struct ToxicityTestInfo with 13 elements at line 1 column 2"},
+      {routes<TestInfo>, "[null,null,null,null,null,null,null,null,null,null,null,null]",
+       "invalid length 12, expected struct ToxicityTestInfo with 13 elements",
+       "invalid length 12, expected struct ToxicityTestInfo with 13 elements at line 1 column 61"},
+      {routes<TestInfo>, "[null,null,null,null,null,null,null,null,null,null,null,null,null,null]",
+       "invalid length 14, expected fewer elements in array",
+       "trailing characters at line 1 column 67"},
+      // The keys are the schema's as spelt; near misses name no member.
+      {routes<TestInfo>, R"({"TestGuideline":"x","method":"y","Dose":1,"Concentration":2,"FullText":"z"})",
+       "{}"},
+      {routes<TestInfo>, R"({"TestGuidline":"OECD 401","GLP":"yes","Dose\/Concentration":300})",
+       R"({"Dose/Concentration":300.0,"GLP":"yes","TestGuidline":"OECD 401"})"},
+      {routes<TestInfo>, R"({"Dose/Concentration":-0.5,"Unit":"mg/kg"})",
+       R"({"Dose/Concentration":-0.5,"Unit":"mg/kg"})"},
+      {routes<TestInfo>, R"({"Dose/Concentration":1e3,"Result":"","Method":null})",
+       R"({"Dose/Concentration":1000.0,"Result":""})"},
+      {routes<TestInfo>, R"({"Dose/Concentration":true})",
+       "invalid type: boolean `true`, expected f64",
+       "invalid type: boolean `true`, expected f64 at line 1 column 26"},
+      {routes<TestInfo>, R"({"Dose/Concentration":"300"})",
+       R"(invalid type: string "300", expected f64)",
+       R"(invalid type: string "300", expected f64 at line 1 column 27)"},
+      {routes<TestInfo>, R"({"Method":5})",
+       "invalid type: integer `5`, expected a string",
+       "invalid type: integer `5`, expected a string at line 1 column 11"},
+      {routes<TestInfo>, R"({"GLP":true})",
+       "invalid type: boolean `true`, expected a string",
+       "invalid type: boolean `true`, expected a string at line 1 column 11"},
+      {routes<TestInfo>, R"({"GLP":null,"GLP":"yes"})",
+       R"({"GLP":"yes"})",
+       "duplicate field `GLP` at line 1 column 17"},
+      {routes<TestInfo>, R"({"Unit":"mg","Unit":null})",
+       "{}",
+       "duplicate field `Unit` at line 1 column 19"},
+      // In the array form the dose is the ninth element.
+      {routes<TestInfo>, R"([null,null,null,null,null,null,null,null,"300",null,null,null,null])",
+       R"(invalid type: string "300", expected f64)",
+       R"(invalid type: string "300", expected f64 at line 1 column 46)"},
+      {routes<TestInfo>, R"(["m","g","GLP","rat","f","14 d","4 h","once",2000,"mg/kg","no deaths","ref",{"ItemName":"i"}])",
+       R"({"AdditionalInfo":{"ItemName":"i"},"Dose/Concentration":2000.0,"ExposureFrequency":"once","ExposureTime":"4 h","GLP":"GLP","Gender":"f","Method":"m","Result":"no deaths","Species":"rat","TestDuration":"14 d","TestGuidline":"g","TestReference":"ref","Unit":"mg/kg"})"},
+      // Several bad members: capitals sort before lower case, so GLP comes before Gender.
+      {routes<TestInfo>, R"({"Unit":1,"Dose/Concentration":"x"})",
+       R"(invalid type: string "x", expected f64)",
+       "invalid type: integer `1`, expected a string at line 1 column 9"},
+      {routes<TestInfo>, R"({"Gender":1,"GLP":2})",
+       "invalid type: integer `2`, expected a string",
+       "invalid type: integer `1`, expected a string at line 1 column 11"},
+  };
+  check(cases);
+}
+
+TEST(SectionRecordsToxicology, AcuteToxicity) {
+  const Case cases[] = {
+      {routes<Acute>, "[]",
+       "invalid length 0, expected struct ToxicologicalInformationAcuteToxicity with 2 elements",
+       "invalid length 0, expected struct ToxicologicalInformationAcuteToxicity with 2 elements at line 1 column 2"},
+      {routes<Acute>, "[null]",
+       "invalid length 1, expected struct ToxicologicalInformationAcuteToxicity with 2 elements",
+       "invalid length 1, expected struct ToxicologicalInformationAcuteToxicity with 2 elements at line 1 column 6"},
+      {routes<Acute>, "[null,null]", "{}"},
+      {routes<Acute>, "[null,null,null]",
+       "invalid length 3, expected fewer elements in array",
+       "trailing characters at line 1 column 12"},
+      {routes<Acute>, R"({"ExposureRoute":[]})", R"({"ExposureRoute":[]})"},
+      {routes<Acute>, R"({"ExposureRoute":null})", "{}"},
+      {routes<Acute>, R"({"ExposureRoute":{}})",
+       "invalid type: map, expected a sequence",
+       "invalid type: map, expected a sequence at line 1 column 17"},
+      {routes<Acute>, R"({"ExposureRoute":[null]})",
+       "invalid type: null, expected struct ToxicologicalInformationAcuteToxicityExposureRoute",
+       "invalid type: null, expected struct ToxicologicalInformationAcuteToxicityExposureRoute at line 1 column 22"},
+      {routes<Route>, R"(["oral","4",null,[],null])",
+       R"({"Category":"4","ExposureRouteName":"oral","Result":[]})"},
+      {routes<Route>, R"(["oral","4",null,[]])",
+       "invalid length 4, expected struct ToxicologicalInformationAcuteToxicityExposureRoute with 5 elements",
+       "invalid length 4, expected struct ToxicologicalInformationAcuteToxicityExposureRoute with 5 elements at line 1 column 20"},
+      {routes<Route>, R"({"Category":4})",
+       "invalid type: integer `4`, expected a string",
+       "invalid type: integer `4`, expected a string at line 1 column 13"},
+      {routes<Route>, R"({"Result":[null]})",
+       "invalid type: null, expected struct ToxicologicalInformationAcuteToxicityExposureRouteResult",
+       "invalid type: null, expected struct ToxicologicalInformationAcuteToxicityExposureRouteResult at line 1 column 15"},
+      {routes<Route>, R"({"Result":{}})",
+       "invalid type: map, expected a sequence",
+       "invalid type: map, expected a sequence at line 1 column 10"},
+      // The test is keyed toxicityTestInfo; the type's own name is no key.
+      {routes<RouteResult>, R"({"ToxicityTestInfo":{"Method":5}})", "{}"},
+      {routes<RouteResult>, "[null,null,null,null]", "{}"},
+      {routes<RouteResult>, "[null,null,null]",
+       "invalid length 3, expected struct ToxicologicalInformationAcuteToxicityExposureRouteResult with 4 elements",
+       "invalid length 3, expected struct ToxicologicalInformationAcuteToxicityExposureRouteResult with 4 elements at line 1 column 16"},
+      {routes<RouteResult>, R"({"HumanExperience":["a",""]})", R"({"HumanExperience":["a",""]})"},
+      {routes<RouteResult>, R"({"HumanExperience":[]})", R"({"HumanExperience":[]})"},
+      {routes<RouteResult>, R"({"HumanExperience":"a"})",
+       R"(invalid type: string "a", expected a sequence)",
+       R"(invalid type: string "a", expected a sequence at line 1 column 22)"},
+      {routes<RouteResult>, R"({"HumanExperience":["a",null]})",
+       "invalid type: null, expected a string",
+       "invalid type: null, expected a string at line 1 column 28"},
+      {routes<RouteResult>, R"({"toxicityTestInfo":[null,null,null,null,null,null,null,null,null,null,null,null]})",
+       "invalid length 12, expected struct ToxicityTestInfo with 13 elements",
+       "invalid length 12, expected struct ToxicityTestInfo with 13 elements at line 1 column 81"},
+      {routes<RouteResult>, R"({"Ate":null,"Ate":[]})",
+       R"({"Ate":[]})",
+       "duplicate field `Ate` at line 1 column 17"},
+      {routes<RouteResult>, R"({"Ate":{"AteTypes":"LD50"}})",
+       "invalid type: map, expected a sequence",
+       "invalid type: map, expected a sequence at line 1 column 7"},
+      {routes<RouteResult>, R"({"toxicityTestInfo":5,"AdditionalInfo":6})",
+       "invalid type: integer `6`, expected struct AdditionalInfo",
+       "invalid type: integer `5`, expected struct ToxicityTestInfo at line 1 column 21"},
+      {routes<Ate>, "[]",
+       "invalid length 0, expected struct ToxicologicalInformationAcuteToxicityExposureRouteResultAte with 2 elements",
+       "invalid length 0, expected struct ToxicologicalInformationAcuteToxicityExposureRouteResultAte with 2 elements at line 1 column 2"},
+      {routes<Ate>, R"(["LD50"])",
+       "invalid length 1, expected struct ToxicologicalInformationAcuteToxicityExposureRouteResultAte with 2 elements",
+       "invalid length 1, expected struct ToxicologicalInformationAcuteToxicityExposureRouteResultAte with 2 elements at line 1 column 8"},
+      {routes<Ate>, R"({"NumericRangeWithUnitAndQualifier":5})",
+       "invalid type: integer `5`, expected struct NumericRangeWithUnitAndQualifier",
+       "invalid type: integer `5`, expected struct NumericRangeWithUnitAndQualifier at line 1 column 37"},
+      // The estimate's value is one range: an array is its positional form.
+      {routes<Ate>, R"({"NumericRangeWithUnitAndQualifier":[{"Unit":"mg/kg"}]})",
+       "invalid length 1, expected struct NumericRangeWithUnitAndQualifier with 5 elements",
+       "invalid length 1, expected struct NumericRangeWithUnitAndQualifier with 5 elements at line 1 column 54"},
+      {routes<Ate>, R"({"AteTypes":null,"AteTypes":"LD50"})",
+       R"({"AteTypes":"LD50"})",
+       "duplicate field `AteTypes` at line 1 column 27"},
+      {routes<Ate>, R"(["ATE",{"ExactValue":{"Value":500},"Unit":"mg/kg"}])",
+       R"({"AteTypes":"ATE","NumericRangeWithUnitAndQualifier":{"ExactValue":{"Value":500.0},"Unit":"mg/kg"}})"},
+  };
+  check(cases);
+}
+
+TEST(SectionRecordsToxicology, Results) {
+  const Case cases[] = {
+      {routes<SkinResult>, "{}", "{}"},
+      {routes<SkinResult>, "[null,null,null]", "{}"},
+      {routes<SkinResult>, "[]",
+       "invalid length 0, expected struct ToxicologicalInformationSkinSensitisationResult with 3 elements",
+       "invalid length 0, expected struct ToxicologicalInformationSkinSensitisationResult with 3 elements at line 1 column 2"},
+      {routes<SkinResult>, "[null,null,null,null]",
+       "invalid length 4, expected fewer elements in array",
+       "trailing characters at line 1 column 17"},
+      {routes<CarcinogenicityResult>, "[null,null]",
+       "invalid length 2, expected struct ToxicologicalInformationCarcinogenicityResult with 3 elements",
+       "invalid length 2, expected struct ToxicologicalInformationCarcinogenicityResult with 3 elements at line 1 column 11"},
+      {routes<SkinResult>, R"({"HumanExperience":"rash"})",
+       R"(invalid type: string "rash", expected a sequence)",
+       R"(invalid type: string "rash", expected a sequence at line 1 column 25)"},
+      {routes<SkinResult>, R"({"HumanExperience":[1]})",
+       "invalid type: integer `1`, expected a string",
+       "invalid type: integer `1`, expected a string at line 1 column 21"},
+      {routes<SkinResult>, R"({"toxicityTestInfo":true})",
+       "invalid type: boolean `true`, expected struct ToxicityTestInfo",
+       "invalid type: boolean `true`, expected struct ToxicityTestInfo at line 1 column 24"},
+      {routes<SkinResult>, R"({"toxicityTestInfo":[null,null,null,null,null,null,null,null,null,null,null,null,null]})",
+       R"({"toxicityTestInfo":{}})"},
+      {routes<SkinResult>, R"({"ToxicityTestInfo":5,"humanExperience":5})", "{}"},
+      {routes<SkinResult>, R"({"toxicityTestInfo":null,"toxicityTestInfo":{}})",
+       R"({"toxicityTestInfo":{}})",
+       "duplicate field `toxicityTestInfo` at line 1 column 43"},
+      {routes<SkinResult>, R"({"toxicityTestInfo":[],"HumanExperience":"x"})",
+       R"(invalid type: string "x", expected a sequence)",
+       "invalid length 0, expected struct ToxicityTestInfo with 13 elements at line 1 column 22"},
+      // The germ cell result puts its species first and has no human experience.
+      {routes<GermResult>, R"({"HumanExperience":[1]})", "{}"},
+      {routes<GermResult>, "[{},null,null]",
+       "invalid type: map, expected a string",
+       "invalid type: map, expected a string at line 1 column 1"},
+      {routes<GermResult>, R"({"Species":"rat","toxicityTestInfo":{"Species":"mouse"}})",
+       R"({"Species":"rat","toxicityTestInfo":{"Species":"mouse"}})"},
+      {routes<GermResult>, R"({"Species":5})",
+       "invalid type: integer `5`, expected a string",
+       "invalid type: integer `5`, expected a string at line 1 column 12"},
+      // The aspiration result holds a viscosity instead of a test.
+      {routes<AspirationResult>, "[[],null,null,null]", R"({"HumanExperience":[]})"},
+      {routes<AspirationResult>, "[[],null,null]",
+       "invalid length 3, expected struct ToxicologicalInformationAspirationHazardResult with 4 elements",
+       "invalid length 3, expected struct ToxicologicalInformationAspirationHazardResult with 4 elements at line 1 column 14"},
+      {routes<AspirationResult>, "[null,null]",
+       "invalid length 2, expected struct ToxicologicalInformationAspirationHazardResult with 4 elements",
+       "invalid length 2, expected struct ToxicologicalInformationAspirationHazardResult with 4 elements at line 1 column 11"},
+      {routes<AspirationResult>, R"({"DynamicViscosity":20,"Unit":"mm2/s","toxicityTestInfo":5})",
+       R"({"DynamicViscosity":20.0,"Unit":"mm2/s"})"},
+      {routes<AspirationResult>, R"({"DynamicViscosity":"20"})",
+       R"(invalid type: string "20", expected f64)",
+       R"(invalid type: string "20", expected f64 at line 1 column 24)"},
+      {routes<AspirationResult>, R"({"dynamicViscosity":"20","Humanexperience":1})", "{}"},
+      {routes<AspirationResult>, R"({"Unit":1,"HumanExperience":2})",
+       "invalid type: integer `2`, expected a sequence",
+       "invalid type: integer `1`, expected a string at line 1 column 9"},
+  };
+  check(cases);
+}
+
+TEST(SectionRecordsToxicology, HazardClasses) {
+  const Case cases[] = {
+      {routes<SkinCorrosion>, "{}", "{}"},
+      {routes<SkinCorrosion>, R"({"category":1,"Categories":2})", "{}"},
+      {routes<SkinCorrosion>, "[]",
+       "invalid length 0, expected struct ToxicologicalInformationSkinCorrosionIrritation with 4 elements",
+       "invalid length 0, expected struct ToxicologicalInformationSkinCorrosionIrritation with 4 elements at line 1 column 2"},
+      {routes<SkinCorrosion>, "[null]",
+       "invalid length 1, expected struct ToxicologicalInformationSkinCorrosionIrritation with 4 elements",
+       "invalid length 1, expected struct ToxicologicalInformationSkinCorrosionIrritation with 4 elements at line 1 column 6"},
+      {routes<SkinCorrosion>, "[null,null,null,null]", "{}"},
+      {routes<SkinCorrosion>, "[null,null,null,null,null]",
+       "invalid length 5, expected fewer elements in array",
+       "trailing characters at line 1 column 22"},
+      {routes<SkinCorrosion>, "[1,null,null,null,null]",
+       "invalid type: integer `1`, expected a string",
+       "invalid type: integer `1`, expected a string at line 1 column 2"},
+      {routes<SkinCorrosion>, R"({"Result":[],"Category":""})", R"({"Category":"","Result":[]})"},
+      {routes<SkinCorrosion>, R"({"Result":null})", "{}"},
+      {routes<SkinCorrosion>, R"({"Result":{}})",
+       "invalid type: map, expected a sequence",
+       "invalid type: map, expected a sequence at line 1 column 10"},
+      {routes<SkinCorrosion>, R"({"Category":["1"]})",
+       "invalid type: sequence, expected a string",
+       "invalid type: sequence, expected a string at line 1 column 12"},
+      {routes<SkinCorrosion>, R"({"Category":1})",
+       "invalid type: integer `1`, expected a string",
+       "invalid type: integer `1`, expected a string at line 1 column 13"},
+      {routes<SkinCorrosion>, R"({"Category":null,"Category":"1"})",
+       R"({"Category":"1"})",
+       "duplicate field `Category` at line 1 column 27"},
+      {routes<SkinCorrosion>, R"({"Result":5,"AdditionalInfo":6})",
+       "invalid type: integer `6`, expected struct AdditionalInfo",
+       "invalid type: integer `5`, expected a sequence at line 1 column 11"},
+      // Each class reads its own result type, and names it.
+      {routes<SkinCorrosion>, R"({"Result":[null]})",
+       "invalid type: null, expected struct ToxicologicalInformationSkinCorrosionIrritationResult",
+       "invalid type: null, expected struct ToxicologicalInformationSkinCorrosionIrritationResult at line 1 column 15"},
+      {routes<GermCell>, R"({"Result":[null]})",
+       "invalid type: null, expected struct ToxicologicalInformationGermCellMutagenicityResult",
+       "invalid type: null, expected struct ToxicologicalInformationGermCellMutagenicityResult at line 1 column 15"},
+      {routes<Aspiration>, R"({"Result":[null]})",
+       "invalid type: null, expected struct ToxicologicalInformationAspirationHazardResult",
+       "invalid type: null, expected struct ToxicologicalInformationAspirationHazardResult at line 1 column 15"},
+      {routes<Respiratory>, R"({"Result":[{"toxicityTestInfo":{},"DynamicViscosity":2}]})",
+       R"({"Result":[{"toxicityTestInfo":{}}]})"},
+      {routes<Aspiration>, R"({"Result":[{"toxicityTestInfo":{},"DynamicViscosity":2}]})",
+       R"({"Result":[{"DynamicViscosity":2.0}]})"},
+      {routes<GermCell>, "7",
+       "invalid type: integer `7`, expected struct ToxicologicalInformationGermCellMutagenicity",
+       "invalid type: integer `7`, expected struct ToxicologicalInformationGermCellMutagenicity at line 1 column 1"},
+      {routes<Aspiration>, R"(["x"])",
+       "invalid length 1, expected struct ToxicologicalInformationAspirationHazard with 4 elements",
+       "invalid length 1, expected struct ToxicologicalInformationAspirationHazard with 4 elements at line 1 column 5"},
+      {routes<Carcinogenicity>, "{}", "{}"},
+      {routes<Carcinogenicity>, "[null,null,null,null,null]", "{}"},
+      {routes<Carcinogenicity>, "[]",
+       "invalid length 0, expected struct ToxicologicalInformationCarcinogenicity with 5 elements",
+       "invalid length 0, expected struct ToxicologicalInformationCarcinogenicity with 5 elements at line 1 column 2"},
+      {routes<Carcinogenicity>, "[null,null,null,null,null,null]",
+       "invalid length 6, expected fewer elements in array",
+       "trailing characters at line 1 column 27"},
+      {routes<Carcinogenicity>, R"({"EvaluationOrganization":{}})",
+       "invalid type: map, expected a sequence",
+       "invalid type: map, expected a sequence at line 1 column 26"},
+      {routes<Carcinogenicity>, R"({"EvaluationOrganization":[null]})",
+       "invalid type: null, expected struct ToxicologicalInformationCarcinogenicityEvaluationOrganization",
+       "invalid type: null, expected struct ToxicologicalInformationCarcinogenicityEvaluationOrganization at line 1 column 31"},
+      {routes<Carcinogenicity>, R"({"Result":[null]})",
+       "invalid type: null, expected struct ToxicologicalInformationCarcinogenicityResult",
+       "invalid type: null, expected struct ToxicologicalInformationCarcinogenicityResult at line 1 column 15"},
+      {routes<Carcinogenicity>, R"({"Result":5,"Category":1})",
+       "invalid type: integer `1`, expected a string",
+       "invalid type: integer `5`, expected a sequence at line 1 column 11"},
+      // An organisation's AdditionalInfo stands third, before its notes.
+      {routes<Evaluation>, R"(["IARC","Group 1",null,"n"])",
+       R"({"EvaluationResults":"Group 1","ExplanatoryNotes":"n","OrganizationName":"IARC"})"},
+      {routes<Evaluation>, R"(["IARC","Group 1","n"])",
+       R"(invalid type: string "n", expected struct AdditionalInfo)",
+       R"(invalid type: string "n", expected struct AdditionalInfo at line 1 column 21)"},
+      {routes<Evaluation>, R"(["IARC","Group 1",true,"n"])",
+       "invalid type: boolean `true`, expected struct AdditionalInfo",
+       "invalid type: boolean `true`, expected struct AdditionalInfo at line 1 column 22"},
+      {routes<Evaluation>, R"(["IARC","Group 1",null])",
+       "invalid length 3, expected struct ToxicologicalInformationCarcinogenicityEvaluationOrganization with 4 elements",
+       "invalid length 3, expected struct ToxicologicalInformationCarcinogenicityEvaluationOrganization with 4 elements at line 1 column 23"},
+      {routes<Evaluation>, R"({"organizationName":"x","EvaluationResult":"y"})", "{}"},
+      {routes<Evaluation>, R"({"EvaluationResults":["a"]})",
+       "invalid type: sequence, expected a string",
+       "invalid type: sequence, expected a string at line 1 column 21"},
+      {routes<Reproductive>, "[null,null,null,null,null]",
+       "invalid length 5, expected struct ToxicologicalInformationReproductiveToxicity with 7 elements",
+       "invalid length 5, expected struct ToxicologicalInformationReproductiveToxicity with 7 elements at line 1 column 26"},
+      {routes<Reproductive>, "[null,null,null,null,null,null,null]", "{}"},
+      {routes<Reproductive>, R"({"Rationale":"r","Lactation":"l","ReproductiveEffects":"e","DevelopmentalEffects":"d"})",
+       R"({"DevelopmentalEffects":"d","Lactation":"l","Rationale":"r","ReproductiveEffects":"e"})"},
+      {routes<Reproductive>, R"({"Lactation":null,"Lactation":"l"})",
+       R"({"Lactation":"l"})",
+       "duplicate field `Lactation` at line 1 column 29"},
+      {routes<Reproductive>, R"({"Result":[{"HumanExperience":["x"]}]})",
+       R"({"Result":[{"HumanExperience":["x"]}]})"},
+  };
+  check(cases);
+}
+
+TEST(SectionRecordsToxicology, TargetOrgans) {
+  const Case cases[] = {
+      {routes<SE>, "{}", "{}"},
+      {routes<SE>, "[]",
+       "invalid length 0, expected struct ToxicologicalInformationSpecificTargetOrganSE with 5 elements",
+       "invalid length 0, expected struct ToxicologicalInformationSpecificTargetOrganSE with 5 elements at line 1 column 2"},
+      {routes<SE>, R"(["1"])",
+       "invalid length 1, expected struct ToxicologicalInformationSpecificTargetOrganSE with 5 elements",
+       "invalid length 1, expected struct ToxicologicalInformationSpecificTargetOrganSE with 5 elements at line 1 column 5"},
+      {routes<SE>, "[{}]",
+       "invalid type: map, expected a string",
+       "invalid type: map, expected a string at line 1 column 1"},
+      {routes<SE>, R"(["1",["肝臓"],"r",[],null])",
+       R"({"Category":"1","Rationale":"r","Result":[],"TargetOrgan":["肝臓"]})"},
+      {routes<SE>, R"(["1",["肝臓"],"r",[]])",
+       "invalid length 4, expected struct ToxicologicalInformationSpecificTargetOrganSE with 5 elements",
+       "invalid length 4, expected struct ToxicologicalInformationSpecificTargetOrganSE with 5 elements at line 1 column 23"},
+      {routes<SE>, R"({"TargetOrgan":"肝臓"})",
+       R"(invalid type: string "肝臓", expected a sequence)",
+       R"(invalid type: string "肝臓", expected a sequence at line 1 column 23)"},
+      {routes<SE>, R"({"TargetOrgan":[]})", R"({"TargetOrgan":[]})"},
+      {routes<SE>, R"({"TargetOrgan":[null]})",
+       "invalid type: null, expected a string",
+       "invalid type: null, expected a string at line 1 column 20"},
+      {routes<SE>, R"({"Result":{}})",
+       "invalid type: map, expected a sequence",
+       "invalid type: map, expected a sequence at line 1 column 10"},
+      {routes<SE>, R"({"Result":[null]})",
+       "invalid type: null, expected struct ToxicologicalInformationSpecificTargetOrganSEResult",
+       "invalid type: null, expected struct ToxicologicalInformationSpecificTargetOrganSEResult at line 1 column 15"},
+      {routes<RE>, R"({"Result":[null]})",
+       "invalid type: null, expected struct ToxicologicalInformationSpecificTargetOrganREResult",
+       "invalid type: null, expected struct ToxicologicalInformationSpecificTargetOrganREResult at line 1 column 15"},
+      {routes<RE>, "[]",
+       "invalid length 0, expected struct ToxicologicalInformationSpecificTargetOrganRE with 5 elements",
+       "invalid length 0, expected struct ToxicologicalInformationSpecificTargetOrganRE with 5 elements at line 1 column 2"},
+      {routes<SEResult>, "[null,[],null]", R"({"STOTData":[]})"},
+      {routes<SEResult>, "[null,[]]",
+       "invalid length 2, expected struct ToxicologicalInformationSpecificTargetOrganSEResult with 3 elements",
+       "invalid length 2, expected struct ToxicologicalInformationSpecificTargetOrganSEResult with 3 elements at line 1 column 9"},
+      {routes<REResult>, "[]",
+       "invalid length 0, expected struct ToxicologicalInformationSpecificTargetOrganREResult with 3 elements",
+       "invalid length 0, expected struct ToxicologicalInformationSpecificTargetOrganREResult with 3 elements at line 1 column 2"},
+      {routes<SEResult>, R"({"STOTData":{}})",
+       "invalid type: map, expected a sequence",
+       "invalid type: map, expected a sequence at line 1 column 12"},
+      {routes<SEResult>, R"({"STOTData":[null]})",
+       "invalid type: null, expected struct ToxicologicalInformationSpecificTargetOrganSEResultSTOTData",
+       "invalid type: null, expected struct ToxicologicalInformationSpecificTargetOrganSEResultSTOTData at line 1 column 17"},
+      {routes<REResult>, R"({"STOTData":[null]})",
+       "invalid type: null, expected struct ToxicologicalInformationSpecificTargetOrganREResultSTOTData",
+       "invalid type: null, expected struct ToxicologicalInformationSpecificTargetOrganREResultSTOTData at line 1 column 17"},
+      // The data's FullText is tolerant: missing at the end it moves the failure to ResultEvaluation.
+      {routes<SEData>, "[]",
+       "invalid length 0, expected struct ToxicologicalInformationSpecificTargetOrganSEResultSTOTData with 5 elements",
+       "invalid length 0, expected struct ToxicologicalInformationSpecificTargetOrganSEResultSTOTData with 5 elements at line 1 column 2"},
+      {routes<SEData>, "[5]",
+       "invalid length 1, expected struct ToxicologicalInformationSpecificTargetOrganSEResultSTOTData with 5 elements",
+       "invalid length 1, expected struct ToxicologicalInformationSpecificTargetOrganSEResultSTOTData with 5 elements at line 1 column 3"},
+      {routes<SEData>, R"([5,"mg/kg"])",
+       "invalid length 2, expected struct ToxicologicalInformationSpecificTargetOrganSEResultSTOTData with 5 elements",
+       "invalid length 2, expected struct ToxicologicalInformationSpecificTargetOrganSEResultSTOTData with 5 elements at line 1 column 11"},
+      {routes<SEData>, R"([5,"mg/kg","liver"])",
+       "invalid length 4, expected struct ToxicologicalInformationSpecificTargetOrganSEResultSTOTData with 5 elements",
+       "invalid length 4, expected struct ToxicologicalInformationSpecificTargetOrganSEResultSTOTData with 5 elements at line 1 column 19"},
+      {routes<SEData>, R"([5,"mg/kg","liver",null])",
+       "invalid length 4, expected struct ToxicologicalInformationSpecificTargetOrganSEResultSTOTData with 5 elements",
+       "invalid length 4, expected struct ToxicologicalInformationSpecificTargetOrganSEResultSTOTData with 5 elements at line 1 column 24"},
+      {routes<REData>, R"([5,"mg/kg","liver"])",
+       "invalid length 4, expected struct ToxicologicalInformationSpecificTargetOrganREResultSTOTData with 5 elements",
+       "invalid length 4, expected struct ToxicologicalInformationSpecificTargetOrganREResultSTOTData with 5 elements at line 1 column 19"},
+      {routes<SEData>, R"([5,null,null,["a","","b"],null])",
+       R"({"Dose/Concentration":5.0,"FullText":"a\nb"})"},
+      {routes<SEData>, R"([5,null,null,null,"x",null])",
+       "invalid length 6, expected fewer elements in array",
+       "trailing characters at line 1 column 23"},
+      {routes<SEData>, R"({"FullText":"","OrganAffected":""})", R"({"OrganAffected":""})"},
+      {routes<SEData>, R"({"FullText":["",""]})", "{}"},
+      {routes<SEData>, R"({"FullText":"  "})", R"({"FullText":"  "})"},
+      {routes<SEData>, R"({"FullText":["a",1]})",
+       "invalid type: integer `1`, expected a string",
+       "invalid type: integer `1`, expected a string at line 1 column 18"},
+      {routes<SEData>, R"({"FullText":5})",
+       "invalid type: integer `5`, expected a string, an array of strings, or null",
+       "invalid type: integer `5`, expected a string, an array of strings, or null at line 1 column 13"},
+      {routes<SEData>, R"({"FullText":{}})",
+       "invalid type: map, expected a string, an array of strings, or null",
+       "invalid type: map, expected a string, an array of strings, or null at line 1 column 14"},
+      {routes<SEData>, R"({"FullText":"","FullText":"x"})",
+       R"({"FullText":"x"})",
+       "duplicate field `FullText` at line 1 column 25"},
+      {routes<SEData>, R"({"Dose/Concentration":"5"})",
+       R"(invalid type: string "5", expected f64)",
+       R"(invalid type: string "5", expected f64 at line 1 column 25)"},
+      {routes<SEData>, R"({"DoseConcentration":1,"Dose":2})", "{}"},
+      {routes<SEData>, R"({"Unit":{},"Dose/Concentration":{}})",
+       "invalid type: map, expected f64",
+       "invalid type: map, expected a string at line 1 column 8"},
+  };
+  check(cases);
+}
+
+TEST(SectionRecordsToxicology, Entry) {
+  const Case cases[] = {
+      {routes<Entry>, "{}", "{}"},
+      {routes<Entry>, "[null,null,null,null,null,null,null,null,null,null,null,null,null,null]",
+       "{}"},
+      {routes<Entry>, "[]",
+       "invalid length 0, expected struct ToxicologicalInformation with 14 elements",
+       "invalid length 0, expected struct ToxicologicalInformation with 14 elements at line 1 column 2"},
+      {routes<Entry>, "[null,null,null,null,null,null,null,null,null,null,null,null,null]",
+       "invalid length 13, expected struct ToxicologicalInformation with 14 elements",
+       "invalid length 13, expected struct ToxicologicalInformation with 14 elements at line 1 column 66"},
+      {routes<Entry>, "[null,null,null,null,null,null,null,null,null,null,null,null,null,null,null]",
+       "invalid length 15, expected fewer elements in array",
+       "trailing characters at line 1 column 72"},
+      // The entry has no AdditionalInfo; keys in another letter case name no member.
+      {routes<Entry>, R"({"compositionType":"x","Acutetoxicity":{"a":[1]},"SpecificTargetOrganSe":5,"AdditionalInfo":5})",
+       "{}"},
+      {routes<Entry>, R"({"AcuteToxicity":null,"AcuteToxicity":{}})",
+       R"({"AcuteToxicity":{}})",
+       "duplicate field `AcuteToxicity` at line 1 column 37"},
+      {routes<Entry>, R"({"AdditionalToxicologicalInformation":["a"]})",
+       "invalid type: sequence, expected a string",
+       "invalid type: sequence, expected a string at line 1 column 38"},
+      {routes<Entry>, R"({"AdditionalToxicologicalInformation":"","CompositionType":""})",
+       R"({"AdditionalToxicologicalInformation":"","CompositionType":""})"},
+      {routes<Entry>, R"({"CompositionType":5})",
+       "invalid type: integer `5`, expected a string",
+       "invalid type: integer `5`, expected a string at line 1 column 20"},
+      // Each hazard class is one record: an array is its positional form.
+      {routes<Entry>, R"({"AcuteToxicity":[]})",
+       "invalid length 0, expected struct ToxicologicalInformationAcuteToxicity with 2 elements",
+       "invalid length 0, expected struct ToxicologicalInformationAcuteToxicity with 2 elements at line 1 column 19"},
+      {routes<Entry>, R"({"AcuteToxicity":5})",
+       "invalid type: integer `5`, expected struct ToxicologicalInformationAcuteToxicity",
+       "invalid type: integer `5`, expected struct ToxicologicalInformationAcuteToxicity at line 1 column 18"},
+      {routes<Entry>, R"({"SpecificTargetOrganSE":[{}]})",
+       "invalid type: map, expected a string",
+       "invalid type: map, expected a string at line 1 column 26"},
+      {routes<Entry>, R"({"SpecificTargetOrganSE":["1"]})",
+       "invalid length 1, expected struct ToxicologicalInformationSpecificTargetOrganSE with 5 elements",
+       "invalid length 1, expected struct ToxicologicalInformationSpecificTargetOrganSE with 5 elements at line 1 column 30"},
+      {routes<Entry>, R"({"SubstanceIdentifiers":"ethanol"})",
+       R"(invalid type: string "ethanol", expected struct SubstanceIdentifiers)",
+       R"(invalid type: string "ethanol", expected struct SubstanceIdentifiers at line 1 column 33)"},
+      {routes<Entry>, R"({"CompositionType":1,"AcuteToxicity":2})",
+       "invalid type: integer `2`, expected struct ToxicologicalInformationAcuteToxicity",
+       "invalid type: integer `1`, expected a string at line 1 column 20"},
+      {routes<Entry>, R"(["物質",{"SubstanceNames":{"IupacName":"ethanol"}},null,null,null,null,null,null,null,null,null,null,null,"x"])",
+       R"({"AdditionalToxicologicalInformation":"x","CompositionType":"物質","SubstanceIdentifiers":{"SubstanceNames":{"IupacName":"ethanol"}}})"},
+  };
+  check(cases);
+}
+
 // The sections as members of the data sheet, read from a whole text.
 TEST(SectionRecordsRoot, PhysicalAndStabilityInTheDataSheet) {
   struct RootCase {
@@ -941,6 +1427,333 @@ TEST(SectionRecordsRoot, PhysicalAndStabilityRoundTrip) {
   ASSERT_TRUE(physical && stability);
   from_tree.PhysicalChemicalProperties = std::move(*physical);
   from_tree.StabilityReactivity = std::move(*stability);
+  EXPECT_EQ(json::to_pretty(write(from_tree)), printed);
+
+  // What was written reads back as the same data sheet.
+  auto again = read_sds(printed);
+  ASSERT_TRUE(again) << again.error().text();
+  EXPECT_EQ(json::to_pretty(write(*again)), printed);
+}
+
+
+// Section 11 is a list of entries, one per substance.
+TEST(SectionRecordsRoot, ToxicologyInTheDataSheet) {
+  struct RootCase {
+    const char* json;
+    const char* expected;
+  };
+  const RootCase cases[] = {
+      {R"({"ToxicologicalInformation":null})", "{}"},
+      {R"({"ToxicologicalInformation":[]})", R"({"ToxicologicalInformation":[]})"},
+      {R"({"ToxicologicalInformation":{}})", "invalid type: map, expected a sequence at line 1 column 28"},
+      {R"({"ToxicologicalInformation":"x"})",
+       R"(invalid type: string "x", expected a sequence at line 1 column 31)"},
+      {R"({"ToxicologicalInformation":[null]})",
+       "invalid type: null, expected struct ToxicologicalInformation at line 1 column 33"},
+      {R"({"ToxicologicalInformation":[{},{"CompositionType":5}]})",
+       "invalid type: integer `5`, expected a string at line 1 column 52"},
+      {R"({"ToxicologicalInformation":[{"CompositionType":"a"},[null,null,null,null,null,null,null,null,null,null,null,null,null,"b"]]})",
+       R"({"ToxicologicalInformation":[{"CompositionType":"a"},{"AdditionalToxicologicalInformation":"b"}]})"},
+      {"[null,null,null,null,null,null,null,null,null,null,null,[{}],null,null,null,null,null]",
+       R"({"ToxicologicalInformation":[{}]})"},
+      {R"({"ToxicologicalInformation":[],"ToxicologicalInformation":null})",
+       "duplicate field `ToxicologicalInformation` at line 1 column 57"},
+      {R"({"ToxicologicalInformation":[{},]})", "trailing comma at line 1 column 33"},
+  };
+  for (const auto& c : cases) {
+    auto sds = read_sds(c.json);
+    EXPECT_EQ(sds ? json::to_compact(write(*sds)) : sds.error().text(), c.expected) << c.json;
+  }
+}
+
+// Two substances, every record of the section with every member present,
+// read from text and from a parsed value, written, pruned and printed.
+TEST(SectionRecordsRoot, ToxicologyRoundTrip) {
+  const char* sheet = R"({
+  "ToxicologicalInformation": [
+    {
+      "CompositionType": "単一製品",
+      "SubstanceIdentifiers": {"SubstanceNames": {"IupacName": "ethanol"}, "CBI": false},
+      "AcuteToxicity": {
+        "ExposureRoute": [{"ExposureRouteName": "経口", "Category": "区分外", "Rationale": "LD50 > 2000",
+          "Result": [{"toxicityTestInfo": {"Method": "m", "TestGuidline": "OECD 401", "GLP": "yes", "Species": "rat",
+              "Gender": "f", "TestDuration": "14 d", "ExposureTime": "4 h", "ExposureFrequency": "once",
+              "Dose/Concentration": 7060, "Unit": "mg/kg", "Result": "LD50", "TestReference": "ref",
+              "AdditionalInfo": {"ItemName": "t"}},
+            "Ate": [{"AteTypes": "LD50", "NumericRangeWithUnitAndQualifier": {"ExactValue": {"Value": 7060}, "Unit": "mg/kg"}}],
+            "HumanExperience": ["なし", ""], "AdditionalInfo": {"ItemName": "r"}}],
+          "AdditionalInfo": {"ItemName": "route"}}],
+        "AdditionalInfo": {"ItemName": "acute"}},
+      "SkinCorrosionIrritation": {"Category": "区分2", "Rationale": "r", "Result": [{"toxicityTestInfo": {"Species": "rabbit"}, "HumanExperience": []}],
+        "AdditionalInfo": {"ItemName": "skin"}},
+      "EyeDamageOrIrritation": {"Category": "2A", "Result": [[null, ["redness"], null]]},
+      "RespiratorySensitisation": {"Category": "-", "Result": []},
+      "SkinSensitisation": {"Rationale": "no data"},
+      "GermCellMutagenicity": {"Result": [{"Species": "in vitro", "toxicityTestInfo": {"Method": "Ames"}, "AdditionalInfo": {"ItemName": "g"}}]},
+      "Carcinogenicity": {"Category": "1A",
+        "EvaluationOrganization": [["IARC", "Group 1", {"ItemName": "e"}, "alcoholic beverages"]],
+        "Result": [{"HumanExperience": ["epidemiology"]}], "AdditionalInfo": {"ItemName": "c"}},
+      "ReproductiveToxicity": {"Category": "1A", "Rationale": "r", "ReproductiveEffects": "re", "DevelopmentalEffects": "de",
+        "Lactation": "la", "Result": [{"toxicityTestInfo": {"Dose/Concentration": 1.5}}], "AdditionalInfo": {"ItemName": "rt"}},
+      "SpecificTargetOrganSE": {"Category": "3", "TargetOrgan": ["中枢神経系", "呼吸器"], "Rationale": "r",
+        "Result": [{"toxicityTestInfo": {"Species": "human"}, "STOTData": [{"Dose/Concentration": 5, "Unit": "mg/L",
+          "OrganAffected": "CNS", "FullText": ["麻酔作用", "", "眠気"], "ResultEvaluation": "positive"}],
+          "AdditionalInfo": {"ItemName": "ser"}}],
+        "AdditionalInfo": {"ItemName": "se"}},
+      "SpecificTargetOrganRE": {"Category": "1", "TargetOrgan": ["肝臓"],
+        "Result": [[null, [[200, "mg/kg/day", "liver", "", "adverse"]], null]]},
+      "AspirationHazard": {"Category": "-", "Result": [{"HumanExperience": [], "DynamicViscosity": 1.2, "Unit": "mm2/s",
+        "AdditionalInfo": {"ItemName": "a"}}], "AdditionalInfo": {"ItemName": "ah"}},
+      "AdditionalToxicologicalInformation": "なし"
+    },
+    {"CompositionType": "", "AdditionalToxicologicalInformation": "second"}
+  ]
+})";
+  const char* printed = R"({
+  "ToxicologicalInformation": [
+    {
+      "AcuteToxicity": {
+        "AdditionalInfo": {
+          "ItemName": "acute"
+        },
+        "ExposureRoute": [
+          {
+            "AdditionalInfo": {
+              "ItemName": "route"
+            },
+            "Category": "区分外",
+            "ExposureRouteName": "経口",
+            "Rationale": "LD50 > 2000",
+            "Result": [
+              {
+                "AdditionalInfo": {
+                  "ItemName": "r"
+                },
+                "Ate": [
+                  {
+                    "AteTypes": "LD50",
+                    "NumericRangeWithUnitAndQualifier": {
+                      "ExactValue": {
+                        "Value": 7060.0
+                      },
+                      "Unit": "mg/kg"
+                    }
+                  }
+                ],
+                "HumanExperience": [
+                  "なし",
+                  ""
+                ],
+                "toxicityTestInfo": {
+                  "AdditionalInfo": {
+                    "ItemName": "t"
+                  },
+                  "Dose/Concentration": 7060.0,
+                  "ExposureFrequency": "once",
+                  "ExposureTime": "4 h",
+                  "GLP": "yes",
+                  "Gender": "f",
+                  "Method": "m",
+                  "Result": "LD50",
+                  "Species": "rat",
+                  "TestDuration": "14 d",
+                  "TestGuidline": "OECD 401",
+                  "TestReference": "ref",
+                  "Unit": "mg/kg"
+                }
+              }
+            ]
+          }
+        ]
+      },
+      "AdditionalToxicologicalInformation": "なし",
+      "AspirationHazard": {
+        "AdditionalInfo": {
+          "ItemName": "ah"
+        },
+        "Category": "-",
+        "Result": [
+          {
+            "AdditionalInfo": {
+              "ItemName": "a"
+            },
+            "DynamicViscosity": 1.2,
+            "HumanExperience": [],
+            "Unit": "mm2/s"
+          }
+        ]
+      },
+      "Carcinogenicity": {
+        "AdditionalInfo": {
+          "ItemName": "c"
+        },
+        "Category": "1A",
+        "EvaluationOrganization": [
+          {
+            "AdditionalInfo": {
+              "ItemName": "e"
+            },
+            "EvaluationResults": "Group 1",
+            "ExplanatoryNotes": "alcoholic beverages",
+            "OrganizationName": "IARC"
+          }
+        ],
+        "Result": [
+          {
+            "HumanExperience": [
+              "epidemiology"
+            ]
+          }
+        ]
+      },
+      "CompositionType": "単一製品",
+      "EyeDamageOrIrritation": {
+        "Category": "2A",
+        "Result": [
+          {
+            "HumanExperience": [
+              "redness"
+            ]
+          }
+        ]
+      },
+      "GermCellMutagenicity": {
+        "Result": [
+          {
+            "AdditionalInfo": {
+              "ItemName": "g"
+            },
+            "Species": "in vitro",
+            "toxicityTestInfo": {
+              "Method": "Ames"
+            }
+          }
+        ]
+      },
+      "ReproductiveToxicity": {
+        "AdditionalInfo": {
+          "ItemName": "rt"
+        },
+        "Category": "1A",
+        "DevelopmentalEffects": "de",
+        "Lactation": "la",
+        "Rationale": "r",
+        "ReproductiveEffects": "re",
+        "Result": [
+          {
+            "toxicityTestInfo": {
+              "Dose/Concentration": 1.5
+            }
+          }
+        ]
+      },
+      "RespiratorySensitisation": {
+        "Category": "-",
+        "Result": []
+      },
+      "SkinCorrosionIrritation": {
+        "AdditionalInfo": {
+          "ItemName": "skin"
+        },
+        "Category": "区分2",
+        "Rationale": "r",
+        "Result": [
+          {
+            "HumanExperience": [],
+            "toxicityTestInfo": {
+              "Species": "rabbit"
+            }
+          }
+        ]
+      },
+      "SkinSensitisation": {
+        "Rationale": "no data"
+      },
+      "SpecificTargetOrganRE": {
+        "Category": "1",
+        "Result": [
+          {
+            "STOTData": [
+              {
+                "Dose/Concentration": 200.0,
+                "OrganAffected": "liver",
+                "ResultEvaluation": "adverse",
+                "Unit": "mg/kg/day"
+              }
+            ]
+          }
+        ],
+        "TargetOrgan": [
+          "肝臓"
+        ]
+      },
+      "SpecificTargetOrganSE": {
+        "AdditionalInfo": {
+          "ItemName": "se"
+        },
+        "Category": "3",
+        "Rationale": "r",
+        "Result": [
+          {
+            "AdditionalInfo": {
+              "ItemName": "ser"
+            },
+            "STOTData": [
+              {
+                "Dose/Concentration": 5.0,
+                "FullText": "麻酔作用\n眠気",
+                "OrganAffected": "CNS",
+                "ResultEvaluation": "positive",
+                "Unit": "mg/L"
+              }
+            ],
+            "toxicityTestInfo": {
+              "Species": "human"
+            }
+          }
+        ],
+        "TargetOrgan": [
+          "中枢神経系",
+          "呼吸器"
+        ]
+      },
+      "SubstanceIdentifiers": {
+        "CBI": false,
+        "SubstanceNames": {
+          "IupacName": "ethanol"
+        }
+      }
+    },
+    {
+      "AdditionalToxicologicalInformation": "second",
+      "CompositionType": ""
+    }
+  ]
+})";
+  auto from_text = read_sds(sheet);
+  ASSERT_TRUE(from_text) << from_text.error().text();
+  EXPECT_EQ(json::to_pretty(write(*from_text)), printed);
+
+  // The output step drops what is empty: a blank item of a text list, empty
+  // lists and an empty text.
+  std::string pruned = printed;
+  for (const std::string empty : {",\n                  \"\"",
+                                  "\n            \"HumanExperience\": [],",
+                                  "\n            \"HumanExperience\": [],",
+                                  ",\n        \"Result\": []",
+                                  ",\n      \"CompositionType\": \"\""}) {
+    ASSERT_NE(pruned.find(empty), std::string::npos) << empty;
+    pruned.erase(pruned.find(empty), empty.size());
+  }
+  EXPECT_EQ(converter::to_pretty_json(converter::prune_empty_values(write(*from_text))), pruned);
+
+  // The parsed-value route reads the list of entries.
+  auto tree = json::parse(sheet);
+  ASSERT_TRUE(tree);
+  auto entries = read_list<ToxicologicalInformation>(std::move(*tree->as_object().find("ToxicologicalInformation")));
+  ASSERT_TRUE(entries) << entries.error().text();
+  SdsRoot from_tree;
+  from_tree.ToxicologicalInformation = std::move(*entries);
   EXPECT_EQ(json::to_pretty(write(from_tree)), printed);
 
   // What was written reads back as the same data sheet.
