@@ -60,6 +60,9 @@ def test_ctrl_c_stops_an_ocr_call_and_leaves_nothing_behind(tmp_path: Path, slow
         sent.append(time.monotonic())
         os.kill(os.getpid(), signal.SIGINT)
 
+    # A run started in the background by a shell inherits SIGINT ignored, and
+    # then Python installs no handler of its own; the test needs one.
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
     timer = threading.Timer(1.0, interrupt)
     timer.start()
     try:
@@ -68,6 +71,7 @@ def test_ctrl_c_stops_an_ocr_call_and_leaves_nothing_behind(tmp_path: Path, slow
         raised = time.monotonic()
     finally:
         timer.cancel()
+        signal.signal(signal.SIGINT, previous)
     assert sent, "the call ended before the interrupt was sent"
     assert raised - sent[0] < 1.0
     assert children_of(os.getpid()) == []
