@@ -77,22 +77,12 @@ inline constexpr auto record_of<GazetteNo> =
         member("ISHA", &GazetteNo::ISHA),
         member("AdditionalInfo", &GazetteNo::AdditionalInfo));
 
-// A concentration always comes wrapped: the range stands under its own key.
-// The ingredient and the impurity each have their own wrapper type.
-template <class Item>
-struct ConcentrationLayout {
-  Box<schema::NumericRangeWithUnitAndQualifier> NumericRangeWithUnitAndQualifier;
-};
+// The ingredient and the impurity each have their own concentration type.
 using CompositionCompositionAndConcentrationConcentration =
     ConcentrationLayout<struct IngredientTag>;
 using CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentrationConcentration =
     ConcentrationLayout<struct ImpurityTag>;
 
-template <class T>
-constexpr auto concentration_table(std::string_view name) {
-  return record<T>(name, member("NumericRangeWithUnitAndQualifier",
-                                &T::NumericRangeWithUnitAndQualifier));
-}
 template <>
 inline constexpr auto record_of<CompositionCompositionAndConcentrationConcentration> =
     concentration_table<CompositionCompositionAndConcentrationConcentration>(

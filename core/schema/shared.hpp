@@ -63,6 +63,35 @@ inline constexpr auto record_of<NumericRangeWithUnitAndQualifier> =
         member("Unit", &NumericRangeWithUnitAndQualifier::Unit),
         member("AdditionalInfo", &NumericRangeWithUnitAndQualifier::AdditionalInfo));
 
+// A concentration always comes wrapped: the range stands under its own key.
+// Every record holding one (ingredients, impurities, the substances named by
+// the laws of section 15) has its own wrapper type, one per holder.
+template <class Holder>
+struct ConcentrationLayout {
+  Box<schema::NumericRangeWithUnitAndQualifier> NumericRangeWithUnitAndQualifier;
+};
+
+template <class T>
+constexpr auto concentration_table(std::string_view name) {
+  return record<T>(name, member("NumericRangeWithUnitAndQualifier",
+                                &T::NumericRangeWithUnitAndQualifier));
+}
+
+// A range with its free-text note, one type per holder: the bioconcentration
+// factor of section 12 and the odour threshold of section 9 have this layout.
+template <class Holder>
+struct RangeWithNoteLayout {
+  Box<schema::NumericRangeWithUnitAndQualifier> NumericRangeWithUnitAndQualifier;
+  Box<schema::AdditionalInfo> AdditionalInfo;
+};
+
+template <class T>
+constexpr auto range_with_note_table(std::string_view name) {
+  return record<T>(name,
+      member("NumericRangeWithUnitAndQualifier", &T::NumericRangeWithUnitAndQualifier),
+      member("AdditionalInfo", &T::AdditionalInfo));
+}
+
 }  // namespace vormell::schema
 
 VORMELL_EXTERN_RECORD(vormell::schema::AdditionalInfo);
