@@ -1,0 +1,32 @@
+// Section 13 of the data sheet: how the product's waste and its packaging
+// are disposed of.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/schema/record.hpp"
+#include "core/schema/shared.hpp"
+
+namespace vormell::schema {
+
+// The section's own text is tolerant (lines are joined); the two lists of
+// advice are strict, so a lone string there is refused.
+struct DisposalConsiderations {
+  std::optional<std::string> FullText;
+  std::optional<std::vector<std::string>> ProductWaste;
+  std::optional<std::vector<std::string>> PackagingWaste;
+  Box<schema::AdditionalInfo> AdditionalInfo;
+};
+template <>
+inline constexpr auto record_of<DisposalConsiderations> = record<DisposalConsiderations>(
+    "DisposalConsiderations",
+    member<JoinedLines>("FullText", &DisposalConsiderations::FullText),
+    member("ProductWaste", &DisposalConsiderations::ProductWaste),
+    member("PackagingWaste", &DisposalConsiderations::PackagingWaste),
+    member("AdditionalInfo", &DisposalConsiderations::AdditionalInfo));
+
+}  // namespace vormell::schema
+
+VORMELL_EXTERN_RECORD(vormell::schema::DisposalConsiderations);
