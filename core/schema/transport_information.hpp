@@ -1,0 +1,135 @@
+// Section 14 of the data sheet: transport under international and domestic
+// regulations.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/schema/record.hpp"
+#include "core/schema/shared.hpp"
+
+namespace vormell::schema {
+
+// One regulation under which the product travels. Its FullText is one text;
+// an array of lines is joined.
+struct TransportInformationInternationalRegulationsRegulationName {
+  std::optional<std::string> TransportationType;
+  std::optional<std::string> FullText;
+  std::optional<std::string> UnNo;
+  std::optional<std::string> ProperShippingName;
+  std::optional<std::string> DangerReleasingSubstance;
+  std::optional<std::string> PackingGroup;
+  std::optional<std::string> SubsidiaryRisk;
+  Box<schema::AdditionalInfo> AdditionalInfo;
+};
+template <>
+inline constexpr auto record_of<TransportInformationInternationalRegulationsRegulationName> =
+    record<TransportInformationInternationalRegulationsRegulationName>(
+        "TransportInformationInternationalRegulationsRegulationName",
+        member("TransportationType",
+               &TransportInformationInternationalRegulationsRegulationName::TransportationType),
+        member<JoinedLines>("FullText",
+               &TransportInformationInternationalRegulationsRegulationName::FullText),
+        member("UnNo", &TransportInformationInternationalRegulationsRegulationName::UnNo),
+        member("ProperShippingName",
+               &TransportInformationInternationalRegulationsRegulationName::ProperShippingName),
+        member("DangerReleasingSubstance",
+               &TransportInformationInternationalRegulationsRegulationName::DangerReleasingSubstance),
+        member("PackingGroup",
+               &TransportInformationInternationalRegulationsRegulationName::PackingGroup),
+        member("SubsidiaryRisk",
+               &TransportInformationInternationalRegulationsRegulationName::SubsidiaryRisk),
+        member("AdditionalInfo",
+               &TransportInformationInternationalRegulationsRegulationName::AdditionalInfo));
+
+struct TransportInformationInternationalRegulations {
+  std::optional<std::vector<TransportInformationInternationalRegulationsRegulationName>>
+      RegulationName;
+  std::optional<std::string> MarinePollutant;
+  std::optional<std::string> TransportInBulkSubstanceName;
+  Box<schema::AdditionalInfo> AdditionalInfo;
+};
+template <>
+inline constexpr auto record_of<TransportInformationInternationalRegulations> =
+    record<TransportInformationInternationalRegulations>(
+        "TransportInformationInternationalRegulations",
+        member("RegulationName", &TransportInformationInternationalRegulations::RegulationName),
+        member("MarinePollutant", &TransportInformationInternationalRegulations::MarinePollutant),
+        member("TransportInBulkSubstanceName",
+               &TransportInformationInternationalRegulations::TransportInBulkSubstanceName),
+        member("AdditionalInfo", &TransportInformationInternationalRegulations::AdditionalInfo));
+
+struct TransportInformationDomesticRegulations {
+  std::optional<std::string> TransportationType;
+  std::optional<std::string> LegislationName;
+  std::optional<std::string> FullText;
+  std::optional<std::string> Erg;
+  Box<schema::AdditionalInfo> AdditionalInfo;
+};
+template <>
+inline constexpr auto record_of<TransportInformationDomesticRegulations> =
+    record<TransportInformationDomesticRegulations>(
+        "TransportInformationDomesticRegulations",
+        member("TransportationType", &TransportInformationDomesticRegulations::TransportationType),
+        member("LegislationName", &TransportInformationDomesticRegulations::LegislationName),
+        member<JoinedLines>("FullText", &TransportInformationDomesticRegulations::FullText),
+        member("Erg", &TransportInformationDomesticRegulations::Erg),
+        member("AdditionalInfo", &TransportInformationDomesticRegulations::AdditionalInfo));
+
+// Special precautions for the user and special provisions: one layout under
+// two names. Here FullText is a list of texts; a lone string is one item.
+template <class Entry>
+struct TransportNoteLayout {
+  std::optional<std::string> TransportationType;
+  std::optional<std::vector<std::string>> FullText;
+  Box<schema::AdditionalInfo> AdditionalInfo;
+};
+using TransportInformationSpecialPrecautionUser = TransportNoteLayout<struct PrecautionUserTag>;
+using TransportInformationSpecialProvisions = TransportNoteLayout<struct ProvisionsTag>;
+
+template <class T>
+constexpr auto transport_note_table(std::string_view name) {
+  return record<T>(name,
+      member("TransportationType", &T::TransportationType),
+      member<StringOrList>("FullText", &T::FullText),
+      member("AdditionalInfo", &T::AdditionalInfo));
+}
+template <>
+inline constexpr auto record_of<TransportInformationSpecialPrecautionUser> =
+    transport_note_table<TransportInformationSpecialPrecautionUser>(
+        "TransportInformationSpecialPrecautionUser");
+template <>
+inline constexpr auto record_of<TransportInformationSpecialProvisions> =
+    transport_note_table<TransportInformationSpecialProvisions>(
+        "TransportInformationSpecialProvisions");
+
+// AccidentalReleaseMeasures here is a plain text, not the record of
+// section 6 that has the same key in the data sheet.
+struct TransportInformation {
+  std::optional<std::vector<TransportInformationInternationalRegulations>> InternationalRegulations;
+  std::optional<std::vector<TransportInformationDomesticRegulations>> DomesticRegulations;
+  std::optional<std::vector<TransportInformationSpecialPrecautionUser>> SpecialPrecautionUser;
+  std::optional<std::vector<TransportInformationSpecialProvisions>> SpecialProvisions;
+  std::optional<std::string> AccidentalReleaseMeasures;
+  Box<schema::AdditionalInfo> AdditionalInfo;
+};
+template <>
+inline constexpr auto record_of<TransportInformation> = record<TransportInformation>(
+    "TransportInformation",
+    member("InternationalRegulations", &TransportInformation::InternationalRegulations),
+    member("DomesticRegulations", &TransportInformation::DomesticRegulations),
+    member("SpecialPrecautionUser", &TransportInformation::SpecialPrecautionUser),
+    member("SpecialProvisions", &TransportInformation::SpecialProvisions),
+    member("AccidentalReleaseMeasures", &TransportInformation::AccidentalReleaseMeasures),
+    member("AdditionalInfo", &TransportInformation::AdditionalInfo));
+
+}  // namespace vormell::schema
+
+VORMELL_EXTERN_RECORD(vormell::schema::TransportInformationInternationalRegulationsRegulationName);
+VORMELL_EXTERN_RECORD(vormell::schema::TransportInformationInternationalRegulations);
+VORMELL_EXTERN_RECORD(vormell::schema::TransportInformationDomesticRegulations);
+VORMELL_EXTERN_RECORD(vormell::schema::TransportInformationSpecialPrecautionUser);
+VORMELL_EXTERN_RECORD(vormell::schema::TransportInformationSpecialProvisions);
+VORMELL_EXTERN_RECORD(vormell::schema::TransportInformation);
