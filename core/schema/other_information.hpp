@@ -1,0 +1,44 @@
+// Section 16 of the data sheet: related documents, the revision history and
+// the disclaimer.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/schema/record.hpp"
+#include "core/schema/shared.hpp"
+
+namespace vormell::schema {
+
+// One revision: its date, as written, and what changed (lines joined).
+struct OtherInformationRevisionInformation {
+  std::optional<std::string> LastUpdateDate;
+  std::optional<std::string> FullText;
+};
+template <>
+inline constexpr auto record_of<OtherInformationRevisionInformation> =
+    record<OtherInformationRevisionInformation>(
+        "OtherInformationRevisionInformation",
+        member("LastUpdateDate", &OtherInformationRevisionInformation::LastUpdateDate),
+        member<JoinedLines>("FullText", &OtherInformationRevisionInformation::FullText));
+
+// The disclaimer's key is spelt "Desclaimer".
+struct OtherInformation {
+  std::optional<std::string> RelatedDocuments;
+  std::optional<std::vector<OtherInformationRevisionInformation>> RevisionInformation;
+  std::optional<std::string> Desclaimer;
+  Box<schema::AdditionalInfo> AdditionalInfo;
+};
+template <>
+inline constexpr auto record_of<OtherInformation> = record<OtherInformation>(
+    "OtherInformation",
+    member("RelatedDocuments", &OtherInformation::RelatedDocuments),
+    member("RevisionInformation", &OtherInformation::RevisionInformation),
+    member("Desclaimer", &OtherInformation::Desclaimer),
+    member("AdditionalInfo", &OtherInformation::AdditionalInfo));
+
+}  // namespace vormell::schema
+
+VORMELL_EXTERN_RECORD(vormell::schema::OtherInformationRevisionInformation);
+VORMELL_EXTERN_RECORD(vormell::schema::OtherInformation);
