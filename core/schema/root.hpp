@@ -10,17 +10,22 @@
 
 #include "core/schema/accidental_release_measures.hpp"
 #include "core/schema/composition.hpp"
+#include "core/schema/disposal_considerations.hpp"
+#include "core/schema/ecological_information.hpp"
 #include "core/schema/exposure_control.hpp"
 #include "core/schema/fire_fighting_measures.hpp"
 #include "core/schema/first_aid_measures.hpp"
 #include "core/schema/handling_and_storage.hpp"
 #include "core/schema/hazard_identification.hpp"
 #include "core/schema/identification.hpp"
+#include "core/schema/other_information.hpp"
 #include "core/schema/physical_chemical_properties.hpp"
 #include "core/schema/record.hpp"
+#include "core/schema/regulatory_information.hpp"
 #include "core/schema/shared.hpp"
 #include "core/schema/stability_reactivity.hpp"
 #include "core/schema/toxicological_information.hpp"
+#include "core/schema/transport_information.hpp"
 
 namespace vormell::schema {
 
@@ -53,11 +58,11 @@ struct SdsRoot {
   Box<schema::PhysicalChemicalProperties> PhysicalChemicalProperties;
   Box<schema::StabilityReactivity> StabilityReactivity;
   std::optional<std::vector<schema::ToxicologicalInformation>> ToxicologicalInformation;
-  std::optional<Unbuilt> EcologicalInformation;
-  std::optional<Unbuilt> DisposalConsiderations;
-  std::optional<Unbuilt> TransportInformation;
-  std::optional<Unbuilt> RegulatoryInformation;
-  std::optional<Unbuilt> OtherInformation;
+  std::optional<std::vector<schema::EcologicalInformation>> EcologicalInformation;
+  Box<schema::DisposalConsiderations> DisposalConsiderations;
+  Box<schema::TransportInformation> TransportInformation;
+  Box<schema::RegulatoryInformation> RegulatoryInformation;
+  Box<schema::OtherInformation> OtherInformation;
 };
 template <>
 inline constexpr auto record_of<SdsRoot> = record<SdsRoot>(
@@ -73,11 +78,11 @@ inline constexpr auto record_of<SdsRoot> = record<SdsRoot>(
     member("PhysicalChemicalProperties", &SdsRoot::PhysicalChemicalProperties),
     member("StabilityReactivity", &SdsRoot::StabilityReactivity),
     member("ToxicologicalInformation", &SdsRoot::ToxicologicalInformation),
-    member<Pending>("EcologicalInformation", &SdsRoot::EcologicalInformation),
-    member<Pending>("DisposalConsiderations", &SdsRoot::DisposalConsiderations),
-    member<Pending>("TransportInformation", &SdsRoot::TransportInformation),
-    member<Pending>("RegulatoryInformation", &SdsRoot::RegulatoryInformation),
-    member<Pending>("OtherInformation", &SdsRoot::OtherInformation));
+    member("EcologicalInformation", &SdsRoot::EcologicalInformation),
+    member("DisposalConsiderations", &SdsRoot::DisposalConsiderations),
+    member("TransportInformation", &SdsRoot::TransportInformation),
+    member("RegulatoryInformation", &SdsRoot::RegulatoryInformation),
+    member("OtherInformation", &SdsRoot::OtherInformation));
 
 // A whole JSON text as one data sheet; only blanks may follow it.
 JsonResult<SdsRoot> read_sds(std::string_view text);
