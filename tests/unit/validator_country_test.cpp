@@ -67,29 +67,25 @@ TEST(CountryRules, ChinaGivesBothWarningsInOrder) {
 }
 
 TEST(CountryRules, ChinaCatalogueReference) {
-  if constexpr (!schema::Recorded<std::remove_cvref_t<decltype(*schema::SdsRoot{}.RegulatoryInformation)>>) {
-    GTEST_SKIP() << "the records of section 15 are not built yet";
-  } else {
-    struct Case {
-      const char* regulatory;
-      bool found;
-    };
-    const Case cases[] = {
-        {R"({"OtherLegislation": ["GB 30000 applies"]})", true},
-        {R"({"OtherLegislation": ["列入危险化学品目录"]})", true},
-        {R"({"OtherLegislation": ["GB13690-2009"]})", true},
-        {R"({"OtherLegislation": ["GB\n13690"]})", false},  // split by an escape
-        {R"({"OtherLegislation": ["gb 13690"]})", false},
-        {R"({})", false},
-    };
-    for (const auto& c : cases) {
-      const std::string sheet =
-          R"({"Identification": {"SupplierInformation": {"EmergencyContact": [{"Phone": "119"}]}}, "RegulatoryInformation": )" +
-          std::string(c.regulatory) + "}";
-      EXPECT_EQ(rules(sheet.c_str(), Country::China),
-                c.found ? std::vector<std::string>{} : std::vector<std::string>{kChinaCatalogue})
-          << c.regulatory;
-    }
+  struct Case {
+    const char* regulatory;
+    bool found;
+  };
+  const Case cases[] = {
+      {R"({"OtherLegislation": {"Legislation": [{"LegislationName": "GB 30000 applies"}]}})", true},
+      {R"({"OtherLegislation": {"Legislation": [{"LegislationName": "列入危险化学品目录"}]}})", true},
+      {R"({"AdditionalInfo": {"FullText": "GB13690-2009"}})", true},
+      {R"({"OtherLegislation": {"Legislation": [{"LegislationName": "GB\n13690"}]}})", false},  // split by an escape
+      {R"({"OtherLegislation": {"Legislation": [{"LegislationName": "gb 13690"}]}})", false},
+      {R"({})", false},
+  };
+  for (const auto& c : cases) {
+    const std::string sheet =
+        R"({"Identification": {"SupplierInformation": {"EmergencyContact": [{"Phone": "119"}]}}, "RegulatoryInformation": )" +
+        std::string(c.regulatory) + "}";
+    EXPECT_EQ(rules(sheet.c_str(), Country::China),
+              c.found ? std::vector<std::string>{} : std::vector<std::string>{kChinaCatalogue})
+        << c.regulatory;
   }
 }
 
