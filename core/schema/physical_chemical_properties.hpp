@@ -308,18 +308,12 @@ inline constexpr auto record_of<PhysicalChemicalPropertiesSolubilities> =
         member("OtherSolubility", &PhysicalChemicalPropertiesSolubilities::OtherSolubility),
         member("AdditionalInfo", &PhysicalChemicalPropertiesSolubilities::AdditionalInfo));
 
-struct PhysicalChemicalPropertiesBasePhysicalChemicalPropertiesOdourThreshold {
-  Box<schema::NumericRangeWithUnitAndQualifier> NumericRangeWithUnitAndQualifier;
-  Box<schema::AdditionalInfo> AdditionalInfo;
-};
+using PhysicalChemicalPropertiesBasePhysicalChemicalPropertiesOdourThreshold =
+    RangeWithNoteLayout<struct OdourThresholdTag>;
 template <>
 inline constexpr auto record_of<PhysicalChemicalPropertiesBasePhysicalChemicalPropertiesOdourThreshold> =
-    record<PhysicalChemicalPropertiesBasePhysicalChemicalPropertiesOdourThreshold>(
-        "PhysicalChemicalPropertiesBasePhysicalChemicalPropertiesOdourThreshold",
-        member("NumericRangeWithUnitAndQualifier",
-               &PhysicalChemicalPropertiesBasePhysicalChemicalPropertiesOdourThreshold::NumericRangeWithUnitAndQualifier),
-        member("AdditionalInfo",
-               &PhysicalChemicalPropertiesBasePhysicalChemicalPropertiesOdourThreshold::AdditionalInfo));
+    range_with_note_table<PhysicalChemicalPropertiesBasePhysicalChemicalPropertiesOdourThreshold>(
+        "PhysicalChemicalPropertiesBasePhysicalChemicalPropertiesOdourThreshold");
 
 // State, colour and odour are plain texts: an object under one of them is
 // refused here (the model answers' clean-up flattens it before reading).
