@@ -218,6 +218,17 @@ void Cursor::close_quietly(char bracket) {
   if (c && *c == bracket) eat();
 }
 
+void Cursor::close_array_quietly() {
+  auto c = peek_past_blanks();
+  if (!c) return;
+  if (*c == ']') {
+    eat();
+  } else if (*c == ',') {
+    eat();
+    peek_past_blanks();
+  }
+}
+
 std::optional<JsonError> Cursor::parse_escape(bool keep) {
   if (at_end()) return error_here("EOF while parsing a string");
   char c = text_[pos_++];
@@ -302,7 +313,8 @@ std::optional<JsonError> Cursor::scan_string(bool keep) {
       if (auto e = parse_escape(keep)) return e;
       run = pos_;
     } else {
-      ++pos_;
+      // The control character itself is not consumed: the place is the
+      // end of the text before it.
       return error_here("control character (\\u0000-\\u001F) found while parsing a string");
     }
   }

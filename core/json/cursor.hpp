@@ -87,6 +87,9 @@ class Cursor {
   std::optional<JsonError> end_object();
   // After a failure inside: blanks, and the closing bracket if it is next.
   void close_quietly(char bracket);
+  // After a failure inside a record given as an array: blanks, then the
+  // closing bracket if it is next, or else a comma and the blanks after it.
+  void close_array_quietly();
 
   // Value steps. Each expects blanks skipped and the value's first byte next.
   JsonResult<std::string_view> string();  // at `"`; valid until the next string

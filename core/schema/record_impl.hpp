@@ -273,7 +273,12 @@ std::optional<JsonError> record_text(json::Cursor& in, R& rec) {
   auto failure = object ? object_text<R>(in, rec) : array_text<R>(in, rec);
   in.leave();
   if (!failure) return object ? in.end_object() : in.end_array();
-  in.close_quietly(object ? '}' : ']');
+  // A failure that has no place yet takes the place after this step.
+  if (object) {
+    in.close_quietly('}');
+  } else {
+    in.close_array_quietly();
+  }
   in.place(*failure);
   return failure;
 }

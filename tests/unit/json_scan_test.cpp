@@ -33,7 +33,8 @@ std::string fill(std::size_t bytes, bool japanese) {
 TEST(JsonScan, StringFaultsAtEveryOffset) {
   struct Case {
     std::string fault;    // placed after the first k bytes of the string
-    std::string message;  // the error, found right after the fault's first byte
+    std::string message;  // the error
+    int taken = 1;        // bytes of the fault before the error's place
   };
   const Case cases[] = {
       {"\xff", "invalid unicode code point"},
@@ -44,15 +45,16 @@ TEST(JsonScan, StringFaultsAtEveryOffset) {
       {"\xed\xa0\x80", "invalid unicode code point"},      // a surrogate
       {"\xf4\x90\x80\x80", "invalid unicode code point"},  // past U+10FFFF
       {"\xc0\xaf", "invalid unicode code point"},
-      {"\x01", "control character (\\u0000-\\u001F) found while parsing a string"},
-      {"\x1f", "control character (\\u0000-\\u001F) found while parsing a string"},
+      // A control character is not taken: the place is the text before it.
+      {"\x01", "control character (\\u0000-\\u001F) found while parsing a string", 0},
+      {"\x1f", "control character (\\u0000-\\u001F) found while parsing a string", 0},
   };
   for (const auto& c : cases) {
     for (bool japanese : {false, true}) {
       for (std::size_t k = 0; k < 40; ++k) {
         std::string text = "\"";
         text += fill(k, japanese) + c.fault + fill(20, japanese) + "\"";
-        std::string at = " at line 1 column " + std::to_string(k + 2);
+        std::string at = " at line 1 column " + std::to_string(k + 1 + c.taken);
         EXPECT_EQ(read_string(text), c.message + at) << k << " " << japanese << " " << c.message;
       }
     }

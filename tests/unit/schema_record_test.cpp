@@ -352,6 +352,10 @@ TEST(SchemaTolerant, WholeValueReaders) {
        "invalid type: string \"x\", expected a sequence at line 1 column 30"},
       {R"([null, null, [[]]])",
        "invalid length 0, expected struct TestItem with 2 elements at line 1 column 18"},
+      // A member read whole fails after its value: the record's end step
+      // takes the comma and the blanks after it, as it would a bracket.
+      {R"([null, null, 1.5, null, null])",
+       "invalid type: floating point `1.5`, expected struct TestItem at line 1 column 18"},
       {R"({"Mixed": ["a", 1, null, {"ItemName": "b"}, ["c"], true]})",
        R"({"Mixed":["a","b"]})"},
       {R"({"Mixed": {"ItemName": "b"}})", "{}"},

@@ -444,6 +444,12 @@ TEST(SectionRecordsHandlingAndStorage, StorageConditions) {
        "invalid type: integer `5`, expected struct HandlingAndStorageStorageConditionsForSafeStorage",
        "invalid type: integer `5`, expected struct HandlingAndStorageStorageConditionsForSafeStorage "
        "at line 1 column 30"},
+      // Read whole, the member fails after its value; the array's comma and
+      // the blank after it are taken before the failure is placed.
+      {routes<Storage>, R"([true, "P", "E", null])",
+       "invalid type: boolean `true`, expected struct HandlingAndStorageStorageConditionsForSafeStorage",
+       "invalid type: boolean `true`, expected struct HandlingAndStorageStorageConditionsForSafeStorage "
+       "at line 1 column 7"},
       {routes<Storage>, R"({"ConditionsForSafeStorage":[]})",
        "invalid length 0, expected struct HandlingAndStorageStorageConditionsForSafeStorage with 4 "
        "elements",
