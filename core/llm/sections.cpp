@@ -41,19 +41,15 @@ void skip(ParsedSections& out, std::string_view key, const json::JsonError& e, c
   out.skipped.emplace_back(key);
 }
 
-// One member of the data sheet from the answer's object. Sections whose
-// records are still to come (Pending) are dropped unread; every other member
-// is read by the readers its type names, so a section that gains its records
-// is read here without more code.
+// One member of the data sheet from the answer's object, read by the
+// readers its type names.
 template <class M>
 void read_section(const M& m, json::Object& root, ParsedSections& out) {
   using F = typename M::value_type;
   json::Value* found = root.find(m.key);
   if (found == nullptr) return;
   json::Value value = std::move(*found);
-  if constexpr (std::is_same_v<typename M::kind, schema::Pending>) {
-    return;
-  } else if constexpr (section_list<F>::value) {
+  if constexpr (section_list<F>::value) {
     // One substance given as a lone object.
     if (value.is_object()) {
       json::Array one;
@@ -65,7 +61,7 @@ void read_section(const M& m, json::Object& root, ParsedSections& out) {
     if (!list) return skip(out, m.key, list.error(), preview);
     out.sheet.*(m.field) = std::move(*list);
   } else {
-    static_assert(schema::Recorded<F>, "a data-sheet member is a record, a list of records or Pending");
+    static_assert(schema::Recorded<F>, "a data-sheet member is a record or a list of records");
     // A record given as a list of records: the first one counts.
     if (value.is_array() && !value.as_array().empty() && value.as_array().front().is_object()) {
       json::Value first = std::move(value.as_array().front());

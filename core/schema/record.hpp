@@ -28,7 +28,6 @@
 //   OneOrMany          std::vector<R>, also from one object
 //   StringOrMixedList  std::vector<std::string>, from strings and objects
 //   StringOrRecord     R, also from a sentence, which fills R's first member
-//   Pending            Unbuilt: a section still to come, its value dropped
 //
 // Each section header declares `VORMELL_EXTERN_RECORD(R)` for its records at
 // global scope after its namespace (R fully qualified), and its .cpp includes "core/schema/record_impl.hpp"
@@ -66,10 +65,6 @@ struct StringOrList {};
 struct OneOrMany {};
 struct StringOrMixedList {};
 struct StringOrRecord {};
-// A section whose records are not built yet: it holds its place in the
-// positional form, and its value is read over and dropped.
-struct Pending {};
-struct Unbuilt {};
 
 // An optional record kept on the heap: it reads and writes like
 // std::optional, but an absent record costs one pointer, so records made

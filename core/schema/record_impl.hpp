@@ -33,8 +33,7 @@ constexpr const auto& member_at() {
 
 // Tolerant members may be missing at the end of the positional form.
 template <class M>
-constexpr bool tolerant = !std::is_same_v<typename M::kind, Plain> &&
-                          !std::is_same_v<typename M::kind, Pending>;
+constexpr bool tolerant = !std::is_same_v<typename M::kind, Plain>;
 
 inline std::string length_message(std::size_t position, std::string_view name, std::size_t count) {
   std::string out = "invalid length " + std::to_string(position) + ", expected struct ";
@@ -112,19 +111,6 @@ auto read_member(Source&& src) {
     } else {
       static_assert(Recorded<F>, "a member must be text, number, flag, integer, a list or a record");
       return read_optional<F>(std::forward<Source>(src));
-    }
-  } else if constexpr (std::is_same_v<K, Pending>) {
-    static_assert(std::is_same_v<F, Unbuilt>);
-    // The value is dropped, but a section that is there stays present.
-    if constexpr (from_text) {
-      auto null = take_null(src);
-      if (!null) return JsonResult<std::optional<F>>(std::unexpected(null.error()));
-      if (*null) return JsonResult<std::optional<F>>(std::nullopt);
-      if (auto e = src.skip_value()) return JsonResult<std::optional<F>>(std::unexpected(*e));
-      return JsonResult<std::optional<F>>(Unbuilt{});
-    } else {
-      if (src.is_null()) return JsonResult<std::optional<F>>(std::nullopt);
-      return JsonResult<std::optional<F>>(Unbuilt{});
     }
   } else if constexpr (std::is_same_v<K, JoinedLines>) {
     static_assert(std::is_same_v<F, std::string>);
@@ -293,9 +279,7 @@ std::optional<JsonError> list_text(json::Cursor& in, std::vector<R>& list) {
 
 template <class F>
 json::Value to_value(const F& v) {
-  if constexpr (std::is_same_v<F, Unbuilt>) {
-    return json::Value();
-  } else if constexpr (std::is_same_v<F, std::string>) {
+  if constexpr (std::is_same_v<F, std::string>) {
     return json::Value(v);
   } else if constexpr (std::is_same_v<F, double>) {
     return std::isfinite(v) ? json::Value(v) : json::Value();
@@ -315,9 +299,7 @@ json::Value to_value(const F& v) {
 
 template <class F>
 void to_text(const F& v, std::string& out) {
-  if constexpr (std::is_same_v<F, Unbuilt>) {
-    out += "null";
-  } else if constexpr (std::is_same_v<F, std::string>) {
+  if constexpr (std::is_same_v<F, std::string>) {
     json::append_quoted(out, v);
   } else if constexpr (std::is_same_v<F, double>) {
     if (std::isfinite(v)) {

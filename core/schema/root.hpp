@@ -1,6 +1,4 @@
-// The data sheet: its header and its sections. A section whose records are
-// not built yet is a Pending member: it keeps its position and its value is
-// read over.
+// The data sheet: its header and its sixteen sections.
 #pragma once
 
 #include <optional>

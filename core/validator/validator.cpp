@@ -38,11 +38,6 @@ std::string composition_prefix(std::size_t index) {
   return "Section 3 (Composition[" + std::to_string(index) + "]): ";
 }
 
-// Section records still being built hold no members yet; the checks of
-// their members apply once the records exist.
-template <class T>
-inline constexpr bool built = schema::Recorded<T>;
-
 void identification(const schema::SdsRoot& sheet, Findings& out) {
   if (!sheet.Identification) return not_extracted(out, 1, "Identification");
   const auto& id = *sheet.Identification;
@@ -110,13 +105,11 @@ void stability(const schema::StabilityReactivity& section, Findings& out) {
 // The two sections given as one record per substance.
 template <class List>
 void per_substance(const List& list, int section, std::string_view key, Findings& out) {
-  if constexpr (requires { list.empty(); }) {
-    if (list.empty()) {
-      std::string text = "Section " + std::to_string(section) + " (";
-      text += key;
-      text += "): array is present but empty.";
-      out.push_back(std::move(text));
-    }
+  if (list.empty()) {
+    std::string text = "Section " + std::to_string(section) + " (";
+    text += key;
+    text += "): array is present but empty.";
+    out.push_back(std::move(text));
   }
 }
 
@@ -284,21 +277,18 @@ void names_and_numbers(const schema::SdsRoot& sheet, Findings& out) {
   }
 }
 
-template <class Transport>
-void un_numbers(const Transport& transport, Findings& out) {
-  if constexpr (built<Transport>) {
-    if (!transport.InternationalRegulations) return;
-    for (const auto& regulation : *transport.InternationalRegulations) {
-      if (!regulation.RegulationName) continue;
-      for (const auto& name : *regulation.RegulationName) {
-        if (!given(name.UnNo)) continue;
-        if (!given(name.ProperShippingName))
-          out.push_back(quoted("[HIGH][S14-UN-INCOMPLETE] Section 14: UN No. ", *name.UnNo,
-                               " present but ProperShippingName is missing."));
-        if (!given(name.PackingGroup))
-          out.push_back(quoted("[HIGH][S14-UN-INCOMPLETE] Section 14: UN No. ", *name.UnNo,
-                               " present but PackingGroup is missing."));
-      }
+void un_numbers(const schema::TransportInformation& transport, Findings& out) {
+  if (!transport.InternationalRegulations) return;
+  for (const auto& regulation : *transport.InternationalRegulations) {
+    if (!regulation.RegulationName) continue;
+    for (const auto& name : *regulation.RegulationName) {
+      if (!given(name.UnNo)) continue;
+      if (!given(name.ProperShippingName))
+        out.push_back(quoted("[HIGH][S14-UN-INCOMPLETE] Section 14: UN No. ", *name.UnNo,
+                             " present but ProperShippingName is missing."));
+      if (!given(name.PackingGroup))
+        out.push_back(quoted("[HIGH][S14-UN-INCOMPLETE] Section 14: UN No. ", *name.UnNo,
+                             " present but PackingGroup is missing."));
     }
   }
 }

@@ -45,7 +45,7 @@ bool walk_value(const F& value, Visitor& visit) {
   } else if constexpr (schema::Recorded<F>) {
     return walk_record(value, visit);
   } else {
-    return false;  // numbers, flags and sections still to come hold no text
+    return false;  // numbers and flags hold no text
   }
 }
 

@@ -118,49 +118,35 @@ TEST(ParseLlmSections, LooseValuesAreRewrittenBeforeTheSectionsAreRead) {
   for (const auto& c : cases) EXPECT_EQ(outcome(parse_llm_sections(c.answer)), c.outcome) << c.answer;
 }
 
-// Sections whose records are still being built are dropped unread until
-// they are; their cases run from then on.
-template <class Member>
-constexpr bool built_section =
-    !std::is_same_v<std::remove_cvref_t<decltype(*std::declval<Member>())>, schema::Unbuilt>;
-
 TEST(ParseLlmSections, TheTwoListSectionsTakeOneObjectOrAList) {
-  const bool toxicology = built_section<decltype(schema::SdsRoot::ToxicologicalInformation)>;
-  const bool ecology = built_section<decltype(schema::SdsRoot::EcologicalInformation)>;
-  const bool disposal = built_section<decltype(schema::SdsRoot::DisposalConsiderations)>;
   const struct {
-    bool built;
     const char* answer;
     const char* outcome;
     std::vector<std::string> warnings;
   } cases[] = {
-      {toxicology, R"({"ToxicologicalInformation":{"AdditionalToxicologicalInformation":"x"}})",
+      {R"({"ToxicologicalInformation":{"AdditionalToxicologicalInformation":"x"}})",
        R"({"ToxicologicalInformation":[{"AdditionalToxicologicalInformation":"x"}]})", {}},
-      {toxicology, R"({"ToxicologicalInformation":[]})", R"({"ToxicologicalInformation":[]})", {}},
-      {toxicology, R"({"ToxicologicalInformation":null})", "{} skipped:ToxicologicalInformation",
+      {R"({"ToxicologicalInformation":[]})", R"({"ToxicologicalInformation":[]})", {}},
+      {R"({"ToxicologicalInformation":null})", "{} skipped:ToxicologicalInformation",
        {"Section 'ToxicologicalInformation' skipped (schema mismatch): invalid type: null, expected a sequence | "
         "value preview: null"}},
-      {toxicology, R"({"ToxicologicalInformation":[{},null]})", "{} skipped:ToxicologicalInformation",
+      {R"({"ToxicologicalInformation":[{},null]})", "{} skipped:ToxicologicalInformation",
        {"Section 'ToxicologicalInformation' skipped (schema mismatch): invalid type: null, expected struct "
         "ToxicologicalInformation | value preview: [{},null]"}},
-      {ecology, R"({"EcologicalInformation":{"AdditionalEcotoxInformation":"y"}})",
+      {R"({"EcologicalInformation":{"AdditionalEcotoxInformation":"y"}})",
        R"({"EcologicalInformation":[{"AdditionalEcotoxInformation":"y"}]})", {}},
-      {ecology, R"({"EcologicalInformation":"none"})", "{} skipped:EcologicalInformation",
+      {R"({"EcologicalInformation":"none"})", "{} skipped:EcologicalInformation",
        {"Section 'EcologicalInformation' skipped (schema mismatch): invalid type: string \"none\", expected a "
         "sequence | value preview: \"none\""}},
       // Line lists become one text outside AdditionalInfo.
-      {disposal, R"({"DisposalConsiderations":{"FullText":["a","","b"],"AdditionalInfo":{"FullText":["c","d"]}}})",
+      {R"({"DisposalConsiderations":{"FullText":["a","","b"],"AdditionalInfo":{"FullText":["c","d"]}}})",
        R"({"DisposalConsiderations":{"AdditionalInfo":{"FullText":["c","d"]},"FullText":"a\nb"}})", {}},
   };
-  int run = 0;
   for (const auto& c : cases) {
-    if (!c.built) continue;
-    ++run;
     log::ScopedLogCapture capture;
     EXPECT_EQ(outcome(parse_llm_sections(c.answer)), c.outcome) << c.answer;
     EXPECT_EQ(testing::messages(capture.events(), log::Level::Warn), c.warnings) << c.answer;
   }
-  if (run == 0) GTEST_SKIP() << "the records of sections 11, 12 and 13 are not built yet";
 }
 
 TEST(ParseLlmSections, TheValuePreviewIsCutAtTwoHundredCharacters) {

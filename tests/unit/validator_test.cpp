@@ -375,26 +375,17 @@ TEST(Validator, RulesGiveTheirTextsInOrder) {
   }
 }
 
-// The rules on sections whose records are still being built apply once they
-// are; until then such a case is skipped.
-template <class Member>
-constexpr bool built_section = !std::is_same_v<std::remove_cvref_t<decltype(*std::declval<Member>())>, schema::Unbuilt>;
-
 TEST(Validator, LaterSectionRules) {
   struct Case {
     const char* name;
-    bool built;
     const char* patch;
     std::vector<std::string> findings;
   };
   const Case cases[] = {
-      {"toxicology given as an empty list", built_section<decltype(schema::SdsRoot::ToxicologicalInformation)>,
-       R"({"ToxicologicalInformation": []})",
+      {"toxicology given as an empty list", R"({"ToxicologicalInformation": []})",
        {"Section 11 (ToxicologicalInformation): array is present but empty."}},
-      {"ecology given as an empty list", built_section<decltype(schema::SdsRoot::EcologicalInformation)>,
-       R"({"EcologicalInformation": []})", {"Section 12 (EcologicalInformation): array is present but empty."}},
+      {"ecology given as an empty list", R"({"EcologicalInformation": []})", {"Section 12 (EcologicalInformation): array is present but empty."}},
       {"UN numbers without shipping name or packing group",
-       built_section<decltype(schema::SdsRoot::TransportInformation)>,
        R"({"TransportInformation": {"InternationalRegulations": [
            {"RegulationName": [{"UnNo": "UN1170"}, {"UnNo": " ", "ProperShippingName": "x"}]},
            {"RegulationName": [{"UnNo": "1993", "ProperShippingName": "Flammable liquid, n.o.s.", "PackingGroup": "\u3000"},
@@ -404,15 +395,11 @@ TEST(Validator, LaterSectionRules) {
         "[HIGH][S14-UN-INCOMPLETE] Section 14: UN No. 'UN1170' present but PackingGroup is missing.",
         "[HIGH][S14-UN-INCOMPLETE] Section 14: UN No. '1993' present but PackingGroup is missing."}},
   };
-  int run = 0;
   for (const Case& c : cases) {
-    if (!c.built) continue;
-    ++run;
     auto sheet = schema::read_sds(test::patched_sheet(c.patch));
     ASSERT_TRUE(sheet) << c.name << ": " << sheet.error().text();
     EXPECT_EQ(validate_datasheet(*sheet), c.findings) << c.name;
   }
-  if (run == 0) GTEST_SKIP() << "the records of sections 11, 12 and 14 are not built yet";
 }
 
 }  // namespace
