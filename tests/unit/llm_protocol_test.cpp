@@ -122,12 +122,15 @@ TEST(LlmProtocol, OpenAiCompatibleRequestIsTheSameForEveryService) {
 TEST(LlmProtocol, AnEmptyKeyIsSentEmpty) {
   auto anthropic = answering({200, anthropic_body("a")});
   ASSERT_TRUE(call_llm(client_for(anthropic, "anthropic", nullptr, ""), "s", "u"));
-  const std::string* key = anthropic.requests().at(0).header("x-api-key");
+  // requests() gives a copy: keep it while a header points into it.
+  const auto anthropic_requests = anthropic.requests();
+  const std::string* key = anthropic_requests.at(0).header("x-api-key");
   ASSERT_NE(key, nullptr);
   EXPECT_EQ(*key, "");
   auto openai = answering({200, openai_body("a")});
   ASSERT_TRUE(call_llm(client_for(openai, "openai", nullptr, ""), "s", "u"));
-  const std::string* auth = openai.requests().at(0).header("authorization");
+  const auto openai_requests = openai.requests();
+  const std::string* auth = openai_requests.at(0).header("authorization");
   ASSERT_NE(auth, nullptr);
   EXPECT_EQ(*auth, "Bearer ");
 }
