@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/extractor/xlsx.hpp"
+#include "core/extractor/dates.hpp"
 #include "core/extractor/xml.hpp"
 
 namespace vormell::extractor {
@@ -36,8 +37,8 @@ std::optional<std::string> attribute_text(const XmlAttributes& a) {
     if (res.ec == std::errc() && res.ptr == v.data() + v.size()) return number_text(number);
     return std::string(v);
   }
-  if (type == "date") return std::string(a.get("date-value"));
-  if (type == "time") return std::string(a.get("time-value"));
+  if (type == "date") return ods_date_text(a.get("date-value"));
+  if (type == "time") return ods_time_text(a.get("time-value"));
   if (type == "boolean") return std::string(a.get("boolean-value") == "true" ? "true" : "false");
   return std::nullopt;
 }

@@ -11,6 +11,7 @@
 
 #include "core/base/error.hpp"
 #include "core/base/unicode.hpp"
+#include "core/extractor/dates.hpp"
 
 // The workbook is read from its records here rather than through freexl:
 // besides giving booleans as integers, passing over error cells and formula
@@ -138,6 +139,7 @@ std::expected<std::string, std::string> workbook_stream(std::string_view file) {
 enum : std::uint16_t {
   kFormula = 0x0006,
   kEof = 0x000A,
+  kDateMode = 0x0022,
   kFilePass = 0x002F,
   kContinue = 0x003C,
   kCodePage = 0x0042,
@@ -151,6 +153,8 @@ enum : std::uint16_t {
   kBoolErr = 0x0205,
   kString = 0x0207,
   kRk = 0x027E,
+  kFormat = 0x041E,
+  kXf = 0x00E0,
   kBof = 0x0809,
 };
 
@@ -232,6 +236,25 @@ std::string record_string(std::string_view rec, std::size_t at, bool biff8, Code
   const bool wide = (rec[at] & 1) != 0;
   ++at;
   return biff8_chars(rec.substr(at, std::min(count * (wide ? 2 : 1), rec.size() - at)), wide);
+}
+
+// The code of a FORMAT record as far as its letters go: the date tokens are
+// ASCII, so a wide string's low bytes and a code page's raw bytes serve.
+std::string format_code(std::string_view rec, bool biff8) {
+  std::size_t count = 0, at = 0;
+  bool wide = false;
+  if (biff8) {
+    if (rec.size() < 5) return {};
+    count = le_u16(rec, 2);
+    wide = (rec[4] & 1) != 0;
+    at = 5;
+  } else {
+    count = static_cast<unsigned char>(rec[2]);
+    at = 3;
+  }
+  std::string code;
+  for (std::size_t i = 0; i < count && at < rec.size(); ++i, at += wide ? 2 : 1) code += rec[at];
+  return code;
 }
 
 // The shared string table: strings may run on into CONTINUE records, and
@@ -319,6 +342,7 @@ class SstReader {
 struct Globals {
   std::vector<std::uint32_t> sheet_offsets;
   StringTable shared;
+  DateFormats formats;
   std::uint16_t code_page = 1252;
   bool biff8 = true;
   bool encrypted = false;
@@ -351,6 +375,15 @@ std::expected<Globals, std::string> read_globals(std::string_view stream) {
       case kBoundSheet:
         if (rec.size() >= 6) g.sheet_offsets.push_back(le_u32(rec, 0));
         break;
+      case kDateMode:
+        if (rec.size() >= 2) g.formats.date1904 = le_u16(rec, 0) != 0;
+        break;
+      case kXf:
+        if (rec.size() >= 4) g.formats.add_cell_format(le_u16(rec, 2));
+        break;
+      case kFormat:
+        if (rec.size() >= 3) g.formats.add_format(le_u16(rec, 0), format_code(rec, g.biff8));
+        break;
       case kSst:
         sst = {rec};
         in_sst = true;
@@ -374,6 +407,11 @@ bool read_sheet(std::string_view stream, std::uint32_t offset, const Globals& g,
     if (!out.add(row, col, text)) full = true;
     return !full;
   };
+  // A number in cell format `xf`: its date when the format shows one.
+  auto add_number = [&](std::uint32_t row, std::uint32_t col, double value, std::uint16_t xf) {
+    const std::string date = g.formats.date_text(value, xf);
+    return add(row, col, date.empty() ? number_text(value) : date);
+  };
   for_each_record(stream, offset, [&](std::uint16_t type, std::string_view rec) {
     if (first) {
       first = false;
@@ -392,16 +430,16 @@ bool read_sheet(std::string_view stream, std::uint32_t offset, const Globals& g,
       case kRString:
         return add(row, col, record_string(rec, 6, g.biff8, code_page));
       case kNumber:
-        if (rec.size() >= 14) return add(row, col, number_text(le_f64(rec, 6)));
+        if (rec.size() >= 14) return add_number(row, col, le_f64(rec, 6), le_u16(rec, 4));
         break;
       case kRk:
-        if (rec.size() >= 10) return add(row, col, number_text(rk_number(le_u32(rec, 6))));
+        if (rec.size() >= 10) return add_number(row, col, rk_number(le_u32(rec, 6)), le_u16(rec, 4));
         break;
       case kMulRk:
         if (rec.size() >= 6) {
           std::uint32_t c = col;
           for (std::size_t at = 4; at + 6 <= rec.size() - 2; at += 6, ++c)
-            if (!add(row, c, number_text(rk_number(le_u32(rec, at + 2))))) return false;
+            if (!add_number(row, c, rk_number(le_u32(rec, at + 2)), le_u16(rec, at))) return false;
         }
         break;
       case kBoolErr:
@@ -412,7 +450,7 @@ bool read_sheet(std::string_view stream, std::uint32_t offset, const Globals& g,
         break;
       case kFormula:  // its stored result
         if (rec.size() >= 14) {
-          if (le_u16(rec, 12) != 0xFFFF) return add(row, col, number_text(le_f64(rec, 6)));
+          if (le_u16(rec, 12) != 0xFFFF) return add_number(row, col, le_f64(rec, 6), le_u16(rec, 4));
           const auto v = static_cast<std::uint8_t>(rec[8]);
           switch (rec[6]) {
             case 0: pending_string = {row, col}; break;

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/extractor/dates.hpp"
 #include "core/extractor/xlsx.hpp"
 #include "core/extractor/xml.hpp"
 
@@ -32,6 +33,11 @@ enum : std::uint32_t {
   kStringItem = 0x13,
   kCellRichString = 0x3E,
   kSheetBundle = 0x9C,
+  kWorkbookProperties = 0x99,
+  kFormat = 0x2C,
+  kCellFormat = 0x2F,
+  kBeginCellFormats = 0x269,
+  kEndCellFormats = 0x26A,
 };
 
 // A number of at most `max_bytes` bytes of seven bits each, the high bit
@@ -79,12 +85,19 @@ std::string rich_string(std::string_view rec, std::size_t at) {
   return wide_string(rec, at).value_or(std::string());
 }
 
+// A number in the cell format of cell record `rec`: its date when the format
+// shows one.
+std::string number_cell_text(double value, std::string_view rec, const DateFormats& formats) {
+  const std::string date = formats.date_text(value, le_u32(rec, 4) & 0xFFFFFF);
+  return date.empty() ? number_text(value) : date;
+}
+
 // The text of a cell record other than a shared-string one.
-std::string cell_text(std::uint32_t type, std::string_view rec) {
+std::string cell_text(std::uint32_t type, std::string_view rec, const DateFormats& formats) {
   constexpr std::size_t kCell = 8;  // column, then style and flags
   switch (type) {
     case kCellRk:
-      return rec.size() >= kCell + 4 ? number_text(rk_number(le_u32(rec, kCell))) : std::string();
+      return rec.size() >= kCell + 4 ? number_cell_text(rk_number(le_u32(rec, kCell)), rec, formats) : std::string();
     case kCellError:
     case kFormulaError:
       return rec.size() >= kCell + 1 ? std::string(error_code_text(static_cast<std::uint8_t>(rec[kCell]))) : std::string();
@@ -93,7 +106,7 @@ std::string cell_text(std::uint32_t type, std::string_view rec) {
       return rec.size() >= kCell + 1 ? std::string(rec[kCell] != 0 ? "true" : "false") : std::string();
     case kCellReal:
     case kFormulaNumber:
-      return rec.size() >= kCell + 8 ? number_text(le_f64(rec, kCell)) : std::string();
+      return rec.size() >= kCell + 8 ? number_cell_text(le_f64(rec, kCell), rec, formats) : std::string();
     case kCellString:
     case kFormulaString: {
       std::size_t at = kCell;
@@ -129,7 +142,9 @@ WorkbookResult read_xlsb_workbook(std::string_view file, WorkbookText& out) {
   for (const Relationship& rel : *rels) targets.emplace(rel.id, rel.target);
 
   std::vector<std::string> sheet_parts;
+  DateFormats formats;
   const bool whole = for_each_record(**workbook, [&](std::uint32_t type, std::string_view rec) {
+    if (type == kWorkbookProperties && rec.size() >= 4) formats.date1904 = (le_u32(rec, 0) & 1) != 0;
     if (type != kSheetBundle) return;
     std::size_t at = 8;  // visibility and tab id
     const auto rel_id = wide_string(rec, at);
@@ -148,6 +163,23 @@ WorkbookResult read_xlsb_workbook(std::string_view file, WorkbookText& out) {
           if (type == kStringItem) shared.add(rich_string(rec, 0));
         }))
       return std::unexpected(WorkbookFailure{std::string(kLayer) + "damaged shared string table", true});
+  }
+
+  // The cell formats, as far as dates go; without them numbers stay numbers.
+  if (const Relationship* styles = find_relationship(*rels, "styles")) {
+    auto part = package->read(styles->target);
+    if (part && *part) {
+      bool in_cell_formats = false;
+      (void)for_each_record(**part, [&](std::uint32_t type, std::string_view rec) {
+        if (type == kBeginCellFormats) in_cell_formats = true;
+        else if (type == kEndCellFormats) in_cell_formats = false;
+        else if (type == kCellFormat && in_cell_formats && rec.size() >= 4) formats.add_cell_format(le_u16(rec, 2));
+        else if (type == kFormat && rec.size() >= 2) {
+          std::size_t at = 2;
+          formats.add_format(le_u16(rec, 0), wide_string(rec, at).value_or(std::string()));
+        }
+      });
+    }
   }
 
   const WorkbookText::StringsInUse strings_in_use(out, shared);
@@ -172,7 +204,7 @@ WorkbookResult read_xlsb_workbook(std::string_view file, WorkbookText& out) {
         const std::uint32_t col = le_u32(rec, 0);
         if (type == kCellSharedString) {
           if (rec.size() >= 12 && !out.add_shared(row, col, le_u32(rec, 8))) full = true;
-        } else if (!out.add(row, col, cell_text(type, rec))) {
+        } else if (!out.add(row, col, cell_text(type, rec, formats))) {
           full = true;
         }
       });

@@ -6,6 +6,7 @@
 
 #include "core/base/ascii.hpp"
 #include "core/base/unicode.hpp"
+#include "core/extractor/dates.hpp"
 #include "core/extractor/xml.hpp"
 
 namespace vormell::extractor {
@@ -111,6 +112,7 @@ class WorkbookPart final : public XmlHandler {
   bool start(std::string_view name, const XmlAttributes& a) override {
     ++depth_;
     if (depth_ == 1) is_workbook = name == "workbook";
+    else if (depth_ == 2 && name == "workbookPr") date1904 = a.get("date1904") == "1" || a.get("date1904") == "true";
     else if (depth_ == 2) in_sheets_ = name == "sheets" && !sheets_seen_ && (sheets_seen_ = true);
     else if (depth_ == 3 && in_sheets_ && name == "sheet") sheet_ids.emplace_back(a.get("id"));
     return true;
@@ -123,6 +125,7 @@ class WorkbookPart final : public XmlHandler {
   bool wants_text() const override { return false; }
 
   bool is_workbook = false;
+  bool date1904 = false;
   std::vector<std::string> sheet_ids;
 
  private:
@@ -168,10 +171,45 @@ class SharedStrings final : public XmlHandler {
   bool in_item_ = false;
 };
 
+// The styles part, as far as dates go: the custom number formats and the
+// cell formats in order.
+class StylesPart final : public XmlHandler {
+ public:
+  explicit StylesPart(DateFormats& formats) : formats_(formats) {}
+  bool start(std::string_view name, const XmlAttributes& a) override {
+    ++depth_;
+    if (depth_ == 2) {
+      in_ = name == "numFmts" ? In::Formats : name == "cellXfs" ? In::CellFormats : In::Other;
+    } else if (depth_ == 3 && in_ == In::Formats && name == "numFmt") {
+      formats_.add_format(number(a.get("numFmtId")), a.get("formatCode"));
+    } else if (depth_ == 3 && in_ == In::CellFormats && name == "xf") {
+      formats_.add_cell_format(number(a.get("numFmtId")));
+    }
+    return true;
+  }
+  bool end(std::string_view) override {
+    if (depth_-- == 2) in_ = In::Other;
+    return true;
+  }
+  bool text(std::string_view) override { return true; }
+  bool wants_text() const override { return false; }
+
+ private:
+  enum class In { Other, Formats, CellFormats };
+  static std::uint32_t number(std::string_view v) {
+    std::uint32_t n = 0;
+    std::from_chars(v.data(), v.data() + v.size(), n);
+    return n;
+  }
+  DateFormats& formats_;
+  std::size_t depth_ = 0;
+  In in_ = In::Other;
+};
+
 // One worksheet part: the cells of its first sheetData, in rows.
 class Worksheet final : public XmlHandler {
  public:
-  explicit Worksheet(WorkbookText& out) : out_(out) {}
+  Worksheet(WorkbookText& out, const DateFormats& formats) : out_(out), formats_(formats) {}
 
   bool start(std::string_view name, const XmlAttributes& a) override {
     ++depth_;
@@ -185,7 +223,7 @@ class Worksheet final : public XmlHandler {
         break;
       case 4:
         in_cell_ = in_row_ && name == "c";
-        if (in_cell_) start_cell(a.get("r"), a.get("t"));
+        if (in_cell_) start_cell(a.get("r"), a.get("t"), a.get("s"));
         break;
       case 5:
         if (!in_cell_) break;
@@ -250,7 +288,9 @@ class Worksheet final : public XmlHandler {
     col_ = 0;
   }
 
-  void start_cell(std::string_view ref, std::string_view type) {
+  void start_cell(std::string_view ref, std::string_view type, std::string_view style) {
+    style_ = 0;
+    std::from_chars(style.data(), style.data() + style.size(), style_);
     std::uint32_t cr = 0, cc = 0;
     if (parse_cell_reference(ref, cr, cc)) {
       col_ = cc;
@@ -280,13 +320,19 @@ class Worksheet final : public XmlHandler {
     if (value.empty()) return true;
     double number = 0;
     const auto res = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (res.ec == std::errc() && res.ptr == value.data() + value.size()) return out_.add(row_, col_, number_text(number));
+    if (res.ec == std::errc() && res.ptr == value.data() + value.size()) {
+      if (const std::string date = formats_.date_text(number, style_); !date.empty())
+        return out_.add(row_, col_, date);
+      return out_.add(row_, col_, number_text(number));
+    }
     return out_.add(row_, col_, value);
   }
 
   WorkbookText& out_;
+  const DateFormats& formats_;
   StringItem item_;
   std::string type_;
+  std::uint32_t style_ = 0;
   std::string value_;
   std::size_t depth_ = 0;
   std::uint32_t row_ = 0;
@@ -332,6 +378,16 @@ WorkbookResult read_xlsx_workbook(std::string_view file, WorkbookText& out) {
   }
   const WorkbookText::StringsInUse strings_in_use(out, shared);
 
+  DateFormats formats;
+  formats.date1904 = workbook.date1904;
+  {
+    const Relationship* styles = find_relationship(*rels, "styles");
+    StylesPart handler(formats);
+    // Without its styles a workbook's numbers are written as numbers.
+    (void)parse_xml_part(*package, styles != nullptr ? styles->target : resolve_part_target(workbook_name, "styles.xml"),
+                         handler);
+  }
+
   for (const std::string& id : workbook.sheet_ids) {
     const auto target = targets.find(id);
     if (target == targets.end()) continue;
@@ -340,7 +396,7 @@ WorkbookResult read_xlsx_workbook(std::string_view file, WorkbookText& out) {
     bool full = false;
     for (const bool in_order : {true, false}) {
       out.begin_sheet(in_order);
-      Worksheet sheet(out);
+      Worksheet sheet(out, formats);
       part = parse_xml_part(*package, target->second, sheet);
       full = sheet.full && !out.unordered();
       if (!out.unordered()) break;

@@ -21,7 +21,11 @@ VALUE_CASES = [
     pytest.param([["Name", None, 3], [None, None, None]], "Name\t3\n", id="empty cell and row drop out"),
     pytest.param([[42, 3.14, -7, 0.1, 2.0]], "42\t3.14\t-7\t0.1\t2\n", id="numbers"),
     pytest.param([[1e21, 1e-7]], "1000000000000000000000\t0.0000001\n", id="no exponent"),
-    pytest.param([[datetime.date(2024, 1, 1), datetime.datetime(2024, 1, 1, 12)]], "45292\t45292.5\n", id="dates as serials"),
+    pytest.param(
+        [[datetime.date(2024, 1, 1), datetime.datetime(2024, 1, 1, 12), 45292]],
+        "2024-01-01\t2024-01-01T12:00:00\t45292\n",
+        id="dates as dates, numbers as numbers",
+    ),
     pytest.param([[True, False]], "true\tfalse\n", id="booleans"),
     pytest.param([["日本語", "a\nb"]], "日本語\ta\nb\n", id="text with a line break"),
 ]
@@ -141,3 +145,22 @@ def test_several_threads_read_at_once(tmp_path: Path) -> None:
     with ThreadPoolExecutor(max_workers=8) as pool:
         got = list(pool.map(lambda i: _vormell.extract_text(paths[i % 2]), range(16)))
     assert got == [expected[i % 2] for i in range(16)]
+
+
+def test_xlsx_dates_times_percentages_and_the_1904_system(tmp_path: Path) -> None:
+    import openpyxl
+    from openpyxl.utils.datetime import CALENDAR_MAC_1904
+
+    for epoch, name in ((None, "1900.xlsx"), (CALENDAR_MAC_1904, "1904.xlsx")):
+        wb = openpyxl.Workbook()
+        if epoch is not None:
+            wb.epoch = epoch
+        ws = wb.active
+        ws.append([datetime.date(2024, 1, 1), datetime.datetime(2024, 1, 1, 12, 30, 5), datetime.time(12, 0), 0.25, 7])
+        ws["D1"].number_format = "0%"
+        ws["F1"] = 45292
+        ws["F1"].number_format = "yyyy\"年\"m\"月\"d\"日\""
+        wb.save(str(tmp_path / name))
+        text = _vormell.extract_text(str(tmp_path / name))
+        own_format = "2024-01-01" if epoch is None else "2028-01-02"
+        assert text == f"2024-01-01\t2024-01-01T12:30:05\t12:00:00\t0.25\t7\t{own_format}\n", name

@@ -146,7 +146,7 @@ TEST(ExtractorSpreadsheet, OdsCellsAndRepeats) {
                    R"(<table:table-cell office:value-type="boolean" office:boolean-value="true"/>)"
                    R"(<table:table-cell office:value-type="string"><text:p>a<text:s text:c="2"/>b<text:span>c</text:span></text:p><text:p>d</text:p></table:table-cell>)"
                    R"(</table:table-row></table:table>)"),
-       "42\t0.5\t2024-01-01\tPT12H00M00S\ttrue\ta  bc\nd\n"},
+       "42\t0.5\t2024-01-01\t12:00:00\ttrue\ta  bc\nd\n"},
       {"repeated cells and rows, huge empty repeats",
        ods_entries(R"(<table:table table:name="A"><table:table-row table:number-rows-repeated="2">)"
                    R"(<table:table-cell table:number-columns-repeated="16000"/>)"
@@ -199,9 +199,14 @@ std::string wide(const std::u16string& s) {
 
 std::string cell(std::uint32_t col, const std::string& value) { return le32(col) + le32(0) + value; }
 
-ZipEntries xlsb_entries(const std::vector<std::string>& sheets, const std::vector<std::u16string>& shared) {
-  std::string workbook, rels = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+ZipEntries xlsb_entries(const std::vector<std::string>& sheets, const std::vector<std::u16string>& shared,
+                        const std::string& workbook_head = "", const std::string& styles = "") {
+  std::string workbook = workbook_head, rels = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
   ZipEntries entries{{"_rels/.rels", std::string(kRootRels).replace(kRootRels.find("workbook.xml"), 12, "workbook.bin")}};
+  if (!styles.empty()) {
+    rels += R"(<Relationship Id="rIdY" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.bin"/>)";
+    entries.push_back({"xl/styles.bin", styles});
+  }
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     const std::string n = std::to_string(i + 1);
     std::u16string id = u"rId" + std::u16string(n.begin(), n.end());
@@ -243,6 +248,7 @@ TEST(ExtractorSpreadsheet, XlsbRecords) {
   };
   expect_texts(cases, "book.xlsb");
 }
+
 
 // ---- Legacy workbooks: a compound file around BIFF records ----
 
@@ -345,6 +351,51 @@ TEST(ExtractorSpreadsheet, XlsCompoundFilesAndRecords) {
   };
   ScratchDir dir;
   for (const auto& c : cases) {
+    std::ofstream(dir / "book.xls", std::ios::binary) << c.file;
+    const auto text = extract_spreadsheet_text((dir / "book.xls").string());
+    EXPECT_EQ(text ? *text : text.error().message(), c.expected) << c.name;
+  }
+}
+
+// Numbers in a date's cell format are written as ISO dates, in every format.
+TEST(ExtractorSpreadsheet, DatesInEveryFormat) {
+  // XLSB: cell formats 0 (General), 1 (built-in 14), 2 (own yyyy/mm/dd), 3 (0.00).
+  const std::string xlsb_styles = record(0x2C, std::string("\xA4\x00", 2) + wide(u"yyyy/mm/dd")) +
+                                  record(0x272, le32(1)) + record(0x2F, std::string(16, '\0')) + record(0x273, "") +
+                                  record(0x269, le32(4)) + record(0x2F, std::string(16, '\0')) +
+                                  record(0x2F, std::string("\0\0\x0E\0", 4) + std::string(12, '\0')) +
+                                  record(0x2F, std::string("\0\0\xA4\0", 4) + std::string(12, '\0')) +
+                                  record(0x2F, std::string("\0\0\x02\0", 4) + std::string(12, '\0')) + record(0x26A, "");
+  const auto styled = [](std::uint32_t col, std::uint32_t xf, const std::string& value) { return le32(col) + le32(xf) + value; };
+  const std::string xlsb_sheet = record(0x00, le32(0) + std::string(9, '\0')) + record(0x05, styled(0, 1, le64(45292))) +
+                                 record(0x05, styled(1, 2, le64(45292.5))) + record(0x05, styled(2, 1, le64(0.5))) +
+                                 record(0x05, styled(3, 3, le64(45292))) + record(0x05, styled(4, 0, le64(45292)));
+  const TextCase xlsb[] = {
+      {"xlsb", xlsb_entries({xlsb_sheet}, {}, "", xlsb_styles), "2024-01-01\t2024-01-01T12:00:00\t12:00:00\t45292\t45292\n"},
+      {"xlsb in the 1904 system", xlsb_entries({xlsb_sheet}, {}, record(0x99, le32(1) + std::string(8, '\0')), xlsb_styles),
+       "2028-01-02\t2028-01-02T12:00:00\t12:00:00\t45292\t45292\n"},
+  };
+  expect_texts(xlsb, "book.xlsb");
+
+  // XLS: the same cell formats from FORMAT and XF records.
+  std::string xfs;
+  for (std::uint16_t format : {0, 14, 164, 2}) xfs += biff(0x00E0, le16(0) + le16(format) + std::string(16, '\0'));
+  const std::string format = biff(0x041E, le16(164) + le16(10) + std::string(1, '\0') + "yyyy/mm/dd");
+  const auto number = [](std::uint16_t col, std::uint16_t xf, double v) { return biff(0x0203, le16(0) + le16(col) + le16(xf) + le64(v)); };
+  const std::string cells = number(0, 1, 45292) + number(1, 2, 45292.5) + number(2, 1, 0.5) + number(3, 3, 45292) +
+                            number(4, 0, 45292) + biff(0x027E, le16(0) + le16(5) + le16(1) + le32((45292u << 2) | 2));
+  const struct {
+    const char* name;
+    std::string file;
+    std::string expected;
+  } xls[] = {
+      {"xls", compound_file(biff_stream(0x0600, format + xfs, cells)),
+       "2024-01-01\t2024-01-01T12:00:00\t12:00:00\t45292\t45292\t2024-01-01\n"},
+      {"xls in the 1904 system", compound_file(biff_stream(0x0600, biff(0x0022, le16(1)) + format + xfs, cells)),
+       "2028-01-02\t2028-01-02T12:00:00\t12:00:00\t45292\t45292\t2028-01-02\n"},
+  };
+  ScratchDir dir;
+  for (const auto& c : xls) {
     std::ofstream(dir / "book.xls", std::ios::binary) << c.file;
     const auto text = extract_spreadsheet_text((dir / "book.xls").string());
     EXPECT_EQ(text ? *text : text.error().message(), c.expected) << c.name;

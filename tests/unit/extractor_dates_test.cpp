@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/extractor/dates.hpp"
+
+namespace vormell::extractor {
+namespace {
+
+TEST(SerialDateText, DaysAndTimesInBothDateSystems) {
+  const struct {
+    double serial;
+    bool date1904;
+    const char* text;
+  } cases[] = {
+      {45292, false, "2024-01-01"},
+      {45292.5, false, "2024-01-01T12:00:00"},
+      {45292.999999, false, "2024-01-02"},  // to the nearest second
+      {0.5, false, "12:00:00"},
+      {0.75, true, "18:00:00"},
+      {1, false, "1900-01-01"},
+      {59, false, "1900-02-28"},
+      {60, false, "1900-02-29"},  // the 1900 system counts a day the calendar lacks
+      {61, false, "1900-03-01"},
+      {43830, true, "2024-01-01"},
+      {2958465, false, "9999-12-31"},
+      {2958466, false, ""},
+      {-1, false, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(serial_date_text(c.serial, c.date1904), c.text) << c.serial;
+}
+
+TEST(IsDateFormatCode, DateAndTimeTokensOutsideTextAndBrackets) {
+  const struct {
+    const char* code;
+    bool date;
+  } cases[] = {
+      {"yyyy-mm-dd", true},
+      {"m/d/yy h:mm", true},
+      {"[h]:mm:ss", true},
+      {"[$-411]ggge\"\xE5\xB9\xB4\"m\"\xE6\x9C\x88\"d\"\xE6\x97\xA5\"", true},
+      {"hh:mm AM/PM", true},
+      {"General", false},
+      {"0.00", false},
+      {"0%", false},
+      {"0.00E+00", false},
+      {"#,##0 \"days\"", false},
+      {"[Red]#,##0", false},
+      {"\\d0", false},
+      {"_(* #,##0_)", false},
+      {"@", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_date_format_code(c.code), c.date) << c.code;
+}
+
+TEST(DateFormats, CellFormatsByBuiltInOrOwnFormat) {
+  DateFormats formats;
+  formats.add_format(164, "yyyy/mm/dd");
+  formats.add_format(165, "0.000");
+  for (std::uint32_t id : {0u, 14u, 164u, 165u, 10u, 22u, 57u}) formats.add_cell_format(id);
+  const char* texts[] = {"", "2024-01-01", "2024-01-01", "", "", "2024-01-01", "2024-01-01"};
+  for (std::uint32_t xf = 0; xf < 7; ++xf) EXPECT_EQ(formats.date_text(45292, xf), texts[xf]) << xf;
+  EXPECT_EQ(formats.date_text(45292, 99), "");  // no such cell format
+}
+
+TEST(OdsDateText, MidnightAndTimesOfDay) {
+  EXPECT_EQ(ods_date_text("2024-01-01"), "2024-01-01");
+  EXPECT_EQ(ods_date_text("2024-01-01T00:00:00"), "2024-01-01");
+  EXPECT_EQ(ods_date_text("2024-01-01T12:00:00"), "2024-01-01T12:00:00");
+  EXPECT_EQ(ods_time_text("PT12H00M00S"), "12:00:00");
+  EXPECT_EQ(ods_time_text("PT7H5M9S"), "07:05:09");
+  EXPECT_EQ(ods_time_text("PT36H00M00S"), "PT36H00M00S");  // a duration, not a time of day
+  EXPECT_EQ(ods_time_text("PT12H00M00.5S"), "PT12H00M00.5S");
+}
+
+}  // namespace
+}  // namespace vormell::extractor
