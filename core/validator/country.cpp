@@ -25,14 +25,11 @@ bool emergency_contact_found(const schema::SdsRoot& sheet) {
 
 // The section's compact JSON text, member names included, holds a reference
 // to the catalogue; a keyword split by an escape is not found.
-template <class Regulatory>
-bool catalogue_referenced(const Regulatory& regulatory) {
-  if constexpr (schema::Recorded<Regulatory>) {
-    std::string text;
-    schema::write(regulatory, text);
-    for (std::string_view keyword : kChinaCatalogueKeywords) {
-      if (text.find(keyword) != std::string::npos) return true;
-    }
+bool catalogue_referenced(const schema::RegulatoryInformation& regulatory) {
+  std::string text;
+  schema::write(regulatory, text);
+  for (std::string_view keyword : kChinaCatalogueKeywords) {
+    if (text.find(keyword) != std::string::npos) return true;
   }
   return false;
 }
