@@ -14,6 +14,8 @@ constexpr std::size_t kMinSeparatorChars = 3;
 constexpr std::size_t kShortLineMaxBytes = 80;
 constexpr std::uint32_t kFurniturePages = 4;
 constexpr std::size_t kEdgeLines = 3;
+// More pages than a document has: past it a text's form feeds are not page breaks.
+constexpr std::size_t kMaxPages = 100000;
 
 bool is_control(unsigned char b) noexcept { return b < 0x20 && b != '\t'; }
 
@@ -59,22 +61,23 @@ bool is_short(std::string_view line) noexcept {
   return !line.empty() && line.size() <= kShortLineMaxBytes;
 }
 
-// The first pass's text with the page of each of its lines. A page break is a
-// form feed: pdftotext and the PDF readers end each page with one. A line
-// belongs to the page on which its first visible character stands.
+// The first pass's text and where its pages begin. A page break is a form
+// feed: pdftotext and the PDF readers part their pages with one. A line
+// belongs to the page on which its first visible character stands. The
+// breaks cost a few bytes a page, not a line; a text of more pages than any
+// document has (a workbook's cells can hold form feeds) has no pages.
 struct CleanedText {
   std::string text;
-  std::vector<std::uint32_t> line_page;  // empty when the raw text had no page break
+  std::vector<std::uint32_t> page_starts;  // the first line of each page after the first
+  bool paged = false;
 };
 
-// First pass: trimmed lines without control characters, at most one blank
-// line in a row, rule lines gone.
 CleanedText clean_lines(std::string_view raw, std::uint64_t max_chars) {
   CleanedText out;
   const std::uint64_t budget = max_chars > UINT64_MAX - 1024 ? UINT64_MAX : max_chars + 1024;
   out.text.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(raw.size(), budget)));
-  const bool paged = raw.find('\f') != std::string_view::npos;
-  std::uint32_t page = 0;
+  bool paged = raw.find('\f') != std::string_view::npos;
+  std::uint32_t page = 0, last_page = 0, lines = 0;
   std::string stripped;
   int blanks = 0;
   const auto keep = [&](std::string_view line, std::uint32_t line_page) {
@@ -88,7 +91,16 @@ CleanedText clean_lines(std::string_view raw, std::uint64_t max_chars) {
     }
     out.text += line;
     out.text += '\n';
-    if (paged) out.line_page.push_back(line_page);
+    if (paged && line_page != last_page) {
+      last_page = line_page;
+      if (out.page_starts.size() >= kMaxPages) {
+        paged = false;
+        out.page_starts = {};
+      } else {
+        out.page_starts.push_back(lines);
+      }
+    }
+    ++lines;
   };
   for_each_line(raw, [&](std::string_view line) {
     std::uint32_t line_page = page;
@@ -116,6 +128,7 @@ CleanedText clean_lines(std::string_view raw, std::uint64_t max_chars) {
     keep(line, line_page);
     blanks = 0;
   });
+  out.paged = paged && !out.page_starts.empty();
   return out;
 }
 
@@ -125,55 +138,66 @@ CleanedText clean_lines(std::string_view raw, std::uint64_t max_chars) {
 // that merely repeats (a table's "Not applicable", a substance's name) stays
 // wherever it occurs. A text without page breaks has no furniture.
 std::string drop_furniture(CleanedText cleaned) {
-  if (cleaned.line_page.empty()) return std::move(cleaned.text);
+  if (!cleaned.paged) return std::move(cleaned.text);
   struct Seen {
     std::uint32_t pages = 0;      // pages whose edge the line stands at
     std::uint32_t last_page = 0;  // the last of them, +1 (0: none yet)
     bool written = false;
   };
-  std::vector<std::string_view> lines;
-  lines.reserve(cleaned.line_page.size());
-  for_each_line(cleaned.text, [&](std::string_view line) { lines.push_back(line); });
-
-  // Marks the first and the last three non-blank lines of each page.
-  std::vector<bool> at_edge(lines.size(), false);
-  for (std::size_t begin = 0; begin < lines.size();) {
-    std::size_t end = begin;
-    while (end < lines.size() && cleaned.line_page[end] == cleaned.line_page[begin]) ++end;
-    std::size_t marked = 0;
-    for (std::size_t i = begin; i < end && marked < kEdgeLines; ++i)
-      if (!lines[i].empty()) at_edge[i] = true, ++marked;
-    marked = 0;
-    for (std::size_t i = end; i > begin && marked < kEdgeLines; --i)
-      if (!lines[i - 1].empty()) at_edge[i - 1] = true, ++marked;
-    begin = end;
-  }
-
+  // The short lines among the first and the last three non-blank lines of
+  // each page, with the pages they stand at.
   std::unordered_map<std::string_view, Seen> edge_lines;
   bool any_furniture = false;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!at_edge[i] || !is_short(lines[i])) continue;
-    Seen& seen = edge_lines[lines[i]];
-    const std::uint32_t page = cleaned.line_page[i] + 1;
-    if (seen.last_page == page) continue;
-    seen.last_page = page;
+  const auto at_edge = [&](std::string_view line, std::uint32_t page) {
+    if (!is_short(line)) return;
+    Seen& seen = edge_lines[line];
+    if (seen.last_page == page + 1) return;
+    seen.last_page = page + 1;
     if (++seen.pages >= kFurniturePages) any_furniture = true;
-  }
+  };
+  std::uint32_t page = 0, index = 0, head = 0;
+  std::string_view tail[kEdgeLines];  // the page's last non-blank lines so far, oldest first
+  std::size_t tail_size = 0;
+  const auto end_page = [&] {
+    // A line among both the first and the last three counts once: at_edge
+    // sees a page once per line text.
+    for (std::size_t i = 0; i < tail_size; ++i) at_edge(tail[i], page);
+    tail_size = 0;
+    head = 0;
+  };
+  for_each_line(cleaned.text, [&](std::string_view line) {
+    while (page < cleaned.page_starts.size() && cleaned.page_starts[page] == index) {
+      end_page();
+      ++page;
+    }
+    ++index;
+    if (line.empty()) return;
+    if (head < kEdgeLines) {
+      ++head;
+      at_edge(line, page);
+    }
+    if (tail_size == kEdgeLines) {
+      std::move(tail + 1, tail + kEdgeLines, tail);
+      --tail_size;
+    }
+    tail[tail_size++] = line;
+  });
+  end_page();
   if (!any_furniture) return std::move(cleaned.text);
 
   std::string out;
   out.reserve(cleaned.text.size());
-  for (std::string_view line : lines) {
+  for_each_line(cleaned.text, [&](std::string_view line) {
     if (is_short(line)) {
       const auto found = edge_lines.find(line);
       if (found != edge_lines.end() && found->second.pages >= kFurniturePages) {
-        if (found->second.written) continue;
+        if (found->second.written) return;
         found->second.written = true;
       }
     }
     out += line;
     out += '\n';
-  }
+  });
   return out;
 }
 

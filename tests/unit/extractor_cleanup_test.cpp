@@ -117,6 +117,14 @@ TEST(CleanAndTruncateText, DropsPageFurnitureOnly) {
   }
 }
 
+// Form feeds in more places than a document has pages (a workbook's cells can
+// hold them) are not page breaks, and cost nothing per line.
+TEST(CleanAndTruncateText, TooManyPagesMeanNoPages) {
+  std::string raw;
+  for (int i = 0; i < 100001; ++i) raw += "F\n\f";
+  EXPECT_EQ(clean_and_truncate_text(raw, UINT64_MAX).size(), 100001u * 2 + 1);  // every F kept, and the last form feed as a blank line
+}
+
 TEST(CleanAndTruncateText, CutsAfterMaxCharsCharacters) {
   const struct {
     std::string raw;
