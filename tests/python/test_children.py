@@ -114,3 +114,21 @@ def test_parallel_ocr_gives_the_text_of_the_page_by_page_chain(tmp_path: Path, n
     chained = tmp_path / "chain.txt"
     chained.write_text("\f".join(page + "\n" for page in pages), encoding="utf-8")
     assert _vormell.extract_text(str(scan)) == _vormell.extract_text(str(chained))
+
+
+@pytest.mark.parametrize(
+    ("pages", "size"),
+    [(10000, (595, 842)), (1, (6000, 6000))],
+    ids=["10,000 empty pages", "one huge page"],
+)
+def test_scans_that_would_be_unbounded_end_within_bounds(tmp_path: Path, pages: int, size: tuple[int, int]) -> None:
+    from reportlab.pdfgen import canvas
+
+    pdf = tmp_path / "scan.pdf"
+    c = canvas.Canvas(str(pdf), pagesize=size)
+    for _ in range(pages):
+        c.showPage()
+    c.save()
+    started = time.monotonic()
+    assert _vormell.extract_text(str(pdf)).strip() == ""  # empty pages: no text, and no error
+    assert time.monotonic() - started < 120
