@@ -23,7 +23,7 @@ enum class ErrorKind : std::uint8_t {
 
 // A failed step. The detail is kept exactly as made; `message()` puts the
 // kind's fixed prefix in front of it and adds nothing after it.
-struct ConvertError {
+struct [[nodiscard]] ConvertError {
   ErrorKind kind;
   std::string detail;
   std::uint16_t status = 0;  // LlmApi only

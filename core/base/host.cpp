@@ -129,7 +129,7 @@ bool has_punycode_label(std::string_view domain) {
   return false;
 }
 
-std::expected<std::string, std::string_view> domain_to_ascii(std::string_view domain) {
+[[nodiscard]] std::expected<std::string, std::string_view> domain_to_ascii(std::string_view domain) {
   const bool ascii = std::all_of(domain.begin(), domain.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii && !has_punycode_label(domain)) {
@@ -145,7 +145,7 @@ std::expected<std::string, std::string_view> domain_to_ascii(std::string_view do
   return ascii::to_lower(output);
 }
 
-std::expected<Host, std::string_view> parse_opaque_host(std::string_view input) {
+[[nodiscard]] std::expected<Host, std::string_view> parse_opaque_host(std::string_view input) {
   std::string out;
   for (char ch : input) {
     const auto c = static_cast<unsigned char>(ch);
@@ -266,7 +266,7 @@ std::expected<Ipv6Address, std::string_view> parse_ipv6(std::string_view input) 
   return address;
 }
 
-std::expected<Host, std::string_view> parse_host(std::string_view input, bool opaque) {
+[[nodiscard]] std::expected<Host, std::string_view> parse_host(std::string_view input, bool opaque) {
   if (!input.empty() && input.front() == '[') {
     if (input.size() < 2 || input.back() != ']') return std::unexpected(kInvalidIpv6);
     auto v6 = parse_ipv6(input.substr(1, input.size() - 2));
@@ -384,7 +384,7 @@ bool is_private_host(std::string_view host) {
   return v4 && is_private_address(*v4);
 }
 
-std::expected<IpAddress, std::string_view> address_of(const sockaddr* address) {
+[[nodiscard]] std::expected<IpAddress, std::string_view> address_of(const sockaddr* address) {
   if (address == nullptr) return std::unexpected("no address");
   if (address->sa_family == AF_INET) {
     sockaddr_in in;

@@ -72,6 +72,6 @@ bool is_loopback_address(const IpAddress& address) noexcept;
 bool is_private_host(std::string_view host);
 
 // The address held by a socket address of family AF_INET or AF_INET6.
-std::expected<IpAddress, std::string_view> address_of(const sockaddr* address);
+[[nodiscard]] std::expected<IpAddress, std::string_view> address_of(const sockaddr* address);
 
 }  // namespace vormell::net

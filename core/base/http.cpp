@@ -170,7 +170,7 @@ Client::~Client() = default;
 Client::Client(Client&&) noexcept = default;
 Client& Client::operator=(Client&&) noexcept = default;
 
-std::expected<Response, Failure> Client::send(const Request& request) const {
+[[nodiscard]] std::expected<Response, Failure> Client::send(const Request& request) const {
   using Kind = Failure::Kind;
   CURL* h = pool_->take();
   if (h == nullptr) return std::unexpected(Failure{Kind::Transport, false, "no transfer handle", 0});

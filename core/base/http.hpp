@@ -55,7 +55,7 @@ struct Response {
   std::string body;
 };
 
-struct Failure {
+struct [[nodiscard]] Failure {
   enum class Kind {
     Unsupported,     // the URL or its scheme was refused before sending
     Transport,       // connection, TLS, time-out, broken transfer
@@ -78,7 +78,7 @@ class Client {
   Client(Client&&) noexcept;
   Client& operator=(Client&&) noexcept;
 
-  std::expected<Response, Failure> send(const Request& request) const;
+  [[nodiscard]] std::expected<Response, Failure> send(const Request& request) const;
 
   const ClientSettings& settings() const noexcept { return settings_; }
 

@@ -29,7 +29,7 @@ std::string random_name_part() {
 // Tries fresh names until `create` makes one (it returns a descriptor or 0 on
 // success, -1 with errno set on failure); a name that exists is never reused.
 template <class Create>
-std::expected<std::pair<fs::path, int>, TempFailure> create_new(std::string_view suffix, Create create) {
+[[nodiscard]] std::expected<std::pair<fs::path, int>, TempFailure> create_new(std::string_view suffix, Create create) {
   std::error_code ec;
   const fs::path dir = fs::temp_directory_path(ec);
   if (ec) return std::unexpected(TempFailure{ec.message(), {}});
@@ -67,7 +67,7 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
-std::expected<TempFile, TempFailure> make_temp_file(std::string_view suffix) {
+[[nodiscard]] std::expected<TempFile, TempFailure> make_temp_file(std::string_view suffix) {
   auto made = create_new(suffix, [](const fs::path& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   });
@@ -75,7 +75,7 @@ std::expected<TempFile, TempFailure> make_temp_file(std::string_view suffix) {
   return TempFile(std::move(made->first), made->second);
 }
 
-std::expected<TempDir, TempFailure> make_temp_dir() {
+[[nodiscard]] std::expected<TempDir, TempFailure> make_temp_dir() {
   auto made = create_new({}, [](const fs::path& path) { return ::mkdir(path.c_str(), 0700); });
   if (!made) return std::unexpected(std::move(made.error()));
   return TempDir(std::move(made->first));

@@ -12,7 +12,7 @@ namespace vormell {
 
 // Why a temporary file or directory could not be made, and the path the
 // failure concerns (empty when the temporary directory itself is unknown).
-struct TempFailure {
+struct [[nodiscard]] TempFailure {
   std::string why;
   std::string path;
 };

@@ -100,7 +100,7 @@ class Parser {
  public:
   explicit Parser(std::string input) : in_(std::move(input)) {}
 
-  std::expected<Url, std::string_view> run() {
+  [[nodiscard]] std::expected<Url, std::string_view> run() {
     State state = State::SchemeStart;
     std::string buffer;
     bool at_sign_seen = false, inside_brackets = false, password_token_seen = false;
@@ -307,7 +307,7 @@ class Parser {
     return p + 1 < static_cast<std::ptrdiff_t>(in_.size()) && in_[p + 1] == c;
   }
 
-  std::expected<void, std::string_view> set_host(std::string_view text) {
+  [[nodiscard]] std::expected<void, std::string_view> set_host(std::string_view text) {
     auto host = parse_host(text, !special_);
     if (!host) return std::unexpected(host.error());
     url_.host = std::move(*host);
@@ -342,7 +342,7 @@ std::optional<std::uint16_t> Url::port_or_default() const {
   return default_port(scheme);
 }
 
-std::expected<Url, std::string_view> parse_url(std::string_view input) {
+[[nodiscard]] std::expected<Url, std::string_view> parse_url(std::string_view input) {
   if (input.size() > std::numeric_limits<std::uint32_t>::max()) return std::unexpected(kUrlTooLong);
   return Parser(strip_input(input)).run();
 }

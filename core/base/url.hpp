@@ -35,7 +35,7 @@ inline constexpr std::string_view kUrlTooLong = "URLs more than 4 GB are not sup
 
 // Reads `input` as an absolute URL (no base). The error is one of the fixed
 // texts here or in host.hpp.
-std::expected<Url, std::string_view> parse_url(std::string_view input);
+[[nodiscard]] std::expected<Url, std::string_view> parse_url(std::string_view input);
 
 // The URL's text in its one normal form; with `with_fragment` false the
 // "#..." part, which never goes on the wire, is left out.

@@ -32,7 +32,7 @@ json::Value finding_to_value(const Finding& f) {
   return json::Value(std::move(o));
 }
 
-std::expected<std::string, std::string> validate_json(std::string_view json_text) {
+[[nodiscard]] std::expected<std::string, std::string> validate_json(std::string_view json_text) {
   auto sheet = schema::read_sds(json_text);
   if (!sheet) return std::unexpected(sheet.error().text());
   json::Array findings;

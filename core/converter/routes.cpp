@@ -24,7 +24,7 @@ llm::LlmClient client_for(const LlmSettings& llm) {
 }
 
 // The model's data sheet, printed, and its warnings as a JSON array of texts.
-Result<ConversionOutput> extract_sheet(const llm::LlmClient& client, const std::string& text,
+[[nodiscard]] Result<ConversionOutput> extract_sheet(const llm::LlmClient& client, const std::string& text,
                                        const ConvertOptions& options) {
   auto extraction = llm::extract_with_llm(client, text, options.lang, options.country);
   if (!extraction) return fail(std::move(extraction.error()));
@@ -35,7 +35,7 @@ Result<ConversionOutput> extract_sheet(const llm::LlmClient& client, const std::
 }
 
 // The document's text, refused when blank; later steps get it unchanged.
-Result<std::string> document_text(const std::string& path, const ConvertOptions& options) {
+[[nodiscard]] Result<std::string> document_text(const std::string& path, const ConvertOptions& options) {
   auto text = extractor::extract_file_text(path, options.max_chars);
   if (!text) return text;
   if (unicode::is_blank(*text))
@@ -44,7 +44,7 @@ Result<std::string> document_text(const std::string& path, const ConvertOptions&
 }
 
 // The conversion of one document file, as far as its steps exist.
-Result<ConversionOutput> convert_file(const std::string& path, const llm::LlmClient& client,
+[[nodiscard]] Result<ConversionOutput> convert_file(const std::string& path, const llm::LlmClient& client,
                                       const ConvertOptions& options) {
   auto text = document_text(path, options);
   if (!text) return fail(std::move(text.error()));
@@ -52,7 +52,7 @@ Result<ConversionOutput> convert_file(const std::string& path, const llm::LlmCli
 }
 
 // A private temporary file holding `data`, removed with the handle.
-Result<TempFile> write_temp_file(const std::string& suffix, const std::string& data) {
+[[nodiscard]] Result<TempFile> write_temp_file(const std::string& suffix, const std::string& data) {
   auto file = make_temp_file(suffix);
   if (!file)
     return fail(ConvertError::extraction("tempfile create: " + file.error().why + " at path \"" +
@@ -89,17 +89,17 @@ std::string temp_suffix_of(std::string_view filename) {
   return ascii::to_lower(last.substr(dot));
 }
 
-Result<std::string> extract_text(const std::string& path, std::uint64_t max_chars) {
+[[nodiscard]] Result<std::string> extract_text(const std::string& path, std::uint64_t max_chars) {
   return extractor::extract_file_text(path, max_chars);
 }
 
-Result<ConversionOutput> convert_document(const std::string& path, const LlmSettings& llm,
+[[nodiscard]] Result<ConversionOutput> convert_document(const std::string& path, const LlmSettings& llm,
                                           const ConvertOptions& options, bool) {
   const llm::LlmClient client = client_for(llm);
   return convert_file(path, client, options);
 }
 
-Result<ConversionOutput> convert_bytes(const std::string& data, const std::string& filename,
+[[nodiscard]] Result<ConversionOutput> convert_bytes(const std::string& data, const std::string& filename,
                                        const LlmSettings& llm, const ConvertOptions& options) {
   const llm::LlmClient client = client_for(llm);
   auto file = write_temp_file(temp_suffix_of(filename), data);
@@ -107,7 +107,7 @@ Result<ConversionOutput> convert_bytes(const std::string& data, const std::strin
   return convert_file(file->path().string(), client, options);
 }
 
-Result<ConversionOutput> convert_url(const std::string& url, const LlmSettings& llm,
+[[nodiscard]] Result<ConversionOutput> convert_url(const std::string& url, const LlmSettings& llm,
                                      const ConvertOptions& options) {
   const llm::LlmClient client = client_for(llm);
   auto page = extractor::extract_text_from_url(url);

@@ -16,15 +16,15 @@ struct ConversionOutput {
 };
 
 // A document file to data-sheet JSON and its report.
-Result<ConversionOutput> convert_document(const std::string& path, const LlmSettings& llm,
+[[nodiscard]] Result<ConversionOutput> convert_document(const std::string& path, const LlmSettings& llm,
                                           const ConvertOptions& options, bool enrich);
 
 // A document held in memory, named by `filename` for its kind.
-Result<ConversionOutput> convert_bytes(const std::string& data, const std::string& filename,
+[[nodiscard]] Result<ConversionOutput> convert_bytes(const std::string& data, const std::string& filename,
                                        const LlmSettings& llm, const ConvertOptions& options);
 
 // A web page.
-Result<ConversionOutput> convert_url(const std::string& url, const LlmSettings& llm,
+[[nodiscard]] Result<ConversionOutput> convert_url(const std::string& url, const LlmSettings& llm,
                                      const ConvertOptions& options);
 
 // The suffix of the in-memory route's temporary file: "." and the extension of
@@ -32,10 +32,10 @@ Result<ConversionOutput> convert_url(const std::string& url, const LlmSettings& 
 std::string temp_suffix_of(std::string_view filename);
 
 // The plain text of a document, cleaned and cut to `max_chars` characters.
-Result<std::string> extract_text(const std::string& path, std::uint64_t max_chars);
+[[nodiscard]] Result<std::string> extract_text(const std::string& path, std::uint64_t max_chars);
 
 // Findings for a data-sheet JSON text, printed; on a text that does not read
 // as a data sheet, the reader's message.
-std::expected<std::string, std::string> validate_json(std::string_view json_text);
+[[nodiscard]] std::expected<std::string, std::string> validate_json(std::string_view json_text);
 
 }  // namespace vormell::converter

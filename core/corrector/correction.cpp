@@ -253,7 +253,7 @@ std::expected<std::vector<CorrectionEntry>, std::string> parse_correction_reply(
   auto error = schema::read_sequence(in, [&]() -> std::optional<json::JsonError> {
     CorrectionEntry& entry = entries.emplace_back();
     if (auto e = schema::detail::record_text(in, entry)) return e;
-    if (!entry.original) return in.error_here("missing field `original`");
+    if (!entry.original) return in.error_here(json::JsonErrorCode::MissingField, "missing field `original`");
     return std::nullopt;
   });
   if (!error) error = in.finish();

@@ -191,7 +191,7 @@ ConvertError package_error(const PackageFailure& failure) {
 
 }  // namespace
 
-Result<std::string> docx_text(std::string_view file) {
+[[nodiscard]] Result<std::string> docx_text(std::string_view file) {
   auto package = ZipPackage::open(file);
   if (!package) return fail(package_error(package.error()));
   const auto main_name = main_part_name(*package, "word/document.xml");
@@ -203,7 +203,7 @@ Result<std::string> docx_text(std::string_view file) {
   return body.take();
 }
 
-Result<std::string> extract_docx_text(std::string_view path) {
+[[nodiscard]] Result<std::string> extract_docx_text(std::string_view path) {
   auto file = read_regular_file(std::string(path), InputKind::Docx);
   if (!file) {
     if (file.error().reason != FileFailure::Reason::System) return fail(ConvertError::extraction(file.error().text));

@@ -8,7 +8,7 @@
 
 namespace vormell::extractor {
 
-Result<std::string> extract_docx_text(std::string_view path);
+[[nodiscard]] Result<std::string> extract_docx_text(std::string_view path);
 
 // The body text of a DOCX package given as the bytes of the whole file.
 Result<std::string> docx_text(std::string_view file);

@@ -21,7 +21,7 @@ namespace {
 
 // A PDF's text: the better of the two text layers, or OCR when both are
 // short, or when the chosen one is not readable text.
-Result<std::string> pdf_text(const std::string& path, std::uint64_t max_chars) {
+[[nodiscard]] Result<std::string> pdf_text(const std::string& path, std::uint64_t max_chars) {
   std::string chosen;
   try {
     chosen = chosen_pdf_text(path);
@@ -39,7 +39,7 @@ Result<std::string> pdf_text(const std::string& path, std::uint64_t max_chars) {
   return chosen;
 }
 
-Result<std::string> raw_text(const std::string& path, InputKind kind, std::uint64_t max_chars) {
+[[nodiscard]] Result<std::string> raw_text(const std::string& path, InputKind kind, std::uint64_t max_chars) {
   switch (kind) {
     case InputKind::Docx:
       return guarded_step("DOCX reading", [&] { return extract_docx_text(path); });
@@ -63,7 +63,7 @@ Result<std::string> raw_text(const std::string& path, InputKind kind, std::uint6
 
 }  // namespace
 
-Result<std::string> extract_file_text(std::string_view path_text, std::uint64_t max_chars) {
+[[nodiscard]] Result<std::string> extract_file_text(std::string_view path_text, std::uint64_t max_chars) {
   auto kind = detect_input_kind_of_path(path_text);
   if (!kind) return fail(std::move(kind.error()));
   // Refused before the file system is touched: a URL is never a file name here.

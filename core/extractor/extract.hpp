@@ -11,6 +11,6 @@ namespace vormell::extractor {
 
 // The text of the document at `path`, its kind taken from the path, cleaned
 // and cut to `max_chars` characters. May be empty.
-Result<std::string> extract_file_text(std::string_view path, std::uint64_t max_chars);
+[[nodiscard]] Result<std::string> extract_file_text(std::string_view path, std::uint64_t max_chars);
 
 }  // namespace vormell::extractor

@@ -43,7 +43,7 @@ std::optional<std::string_view> extension_of(std::string_view path) {
 
 }  // namespace
 
-Result<InputKind> detect_input_kind(std::string_view path) {
+[[nodiscard]] Result<InputKind> detect_input_kind(std::string_view path) {
   if (path.starts_with("http://") || path.starts_with("https://")) return InputKind::Url;
   const auto extension = extension_of(path);
   if (!extension) return fail(ConvertError::unsupported_format("(no extension)"));
@@ -53,7 +53,7 @@ Result<InputKind> detect_input_kind(std::string_view path) {
   return fail(ConvertError::unsupported_format(std::move(lowered)));
 }
 
-Result<InputKind> detect_input_kind_of_path(std::string_view path) {
+[[nodiscard]] Result<InputKind> detect_input_kind_of_path(std::string_view path) {
   if (!unicode::is_valid_utf8(path)) return fail(ConvertError::unsupported_format("(invalid path)"));
   return detect_input_kind(path);
 }

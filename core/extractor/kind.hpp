@@ -14,10 +14,10 @@ enum class InputKind : std::uint8_t { Pdf, Docx, Txt, Spreadsheet, Html, Url };
 // ASCII-lowered extension of the last path component decides. An unknown
 // extension fails with `UnsupportedFormat` naming it, a missing one with
 // "(no extension)".
-Result<InputKind> detect_input_kind(std::string_view path);
+[[nodiscard]] Result<InputKind> detect_input_kind(std::string_view path);
 
 // As `detect_input_kind`, for a path that may not be valid UTF-8: such a path
 // fails with `UnsupportedFormat` "(invalid path)".
-Result<InputKind> detect_input_kind_of_path(std::string_view path);
+[[nodiscard]] Result<InputKind> detect_input_kind_of_path(std::string_view path);
 
 }  // namespace vormell::extractor

@@ -41,7 +41,7 @@ ConvertError too_large(std::uint64_t size, InputKind kind) {
                                   std::to_string(size_limit(kind) / kMiB) + " MB)");
 }
 
-Result<void> check_file_size(const std::string& path, InputKind kind) {
+[[nodiscard]] Result<void> check_file_size(const std::string& path, InputKind kind) {
   // The system would read the path only up to a NUL byte, a different file.
   if (path.find('\0') != std::string::npos)
     return fail(ConvertError::extraction("file stat failed: file name contained an unexpected NUL byte"));

@@ -22,9 +22,9 @@ ConvertError too_large(std::uint64_t size, InputKind kind);
 // regular file ("not a regular file: {path}": a FIFO would block, a device
 // never ends) and a file larger than the kind's limit; a file of exactly the
 // limit passes.
-Result<void> check_file_size(const std::string& path, InputKind kind);
+[[nodiscard]] Result<void> check_file_size(const std::string& path, InputKind kind);
 
-struct FileFailure {
+struct [[nodiscard]] FileFailure {
   enum class Reason : std::uint8_t { System, NotRegular, TooLarge } reason;
   // The system's error text, or the whole detail of the refusal.
   std::string text;
@@ -34,6 +34,6 @@ struct FileFailure {
 // blocking and checked on the open descriptor, so nothing that was swapped in
 // after `check_file_size` is read either; reading stops at the kind's limit,
 // so a file that grows or lies about its size cannot take more memory.
-std::expected<std::string, FileFailure> read_regular_file(const std::string& path, InputKind kind);
+[[nodiscard]] std::expected<std::string, FileFailure> read_regular_file(const std::string& path, InputKind kind);
 
 }  // namespace vormell::extractor

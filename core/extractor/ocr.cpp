@@ -28,7 +28,7 @@ constexpr std::string_view kTesseractDownloads = "https://github.com/UB-Mannheim
 
 // The working directory of one call, removed with its content when the call
 // ends, whatever the way out.
-Result<TempDir> make_work_dir() {
+[[nodiscard]] Result<TempDir> make_work_dir() {
   auto dir = make_temp_dir();
   if (!dir) return fail(ConvertError::extraction("OCR tmpdir: " + dir.error().why));
   return std::move(*dir);
@@ -58,7 +58,7 @@ std::string pdftoppm_not_found(const std::string& why) {
 }
 
 // `pdftoppm ARGS PDF PREFIX`.
-Result<void> run_pdftoppm(std::string_view pdf, std::vector<std::string> args, const fs::path& prefix,
+[[nodiscard]] Result<void> run_pdftoppm(std::string_view pdf, std::vector<std::string> args, const fs::path& prefix,
                           std::chrono::milliseconds time_limit) {
   args.push_back(unicode::is_valid_utf8(pdf) ? path_argument(pdf) : std::string());
   args.push_back(program_path(prefix));
@@ -104,7 +104,7 @@ void append_page(std::string& text, bool& first, const std::string& page) {
 
 // A document the built-in reader cannot list: pdftoppm renders its first
 // pages in one run and tesseract reads them one after the other.
-Result<std::string> ocr_unlisted(std::string_view path, const TempDir& work) {
+[[nodiscard]] Result<std::string> ocr_unlisted(std::string_view path, const TempDir& work) {
   if (auto rendered = run_pdftoppm(path, {"-r", std::to_string(kResolution), "-png", "-l", std::to_string(kMaxOcrPages)},
                                    work.path() / "page", kPdftoppmTimeLimit * kMaxOcrPages);
       !rendered)
@@ -155,7 +155,7 @@ PageOutcome ocr_page(std::string_view path, const TempDir& work, std::size_t ind
 // on disk are at most one per worker. The texts are joined in page order,
 // whatever order the pages end in, up to the page whose text brings the
 // total past `max_chars`.
-Result<std::string> ocr_listed(std::string_view path, const TempDir& work, const std::vector<PageSize>& sizes,
+[[nodiscard]] Result<std::string> ocr_listed(std::string_view path, const TempDir& work, const std::vector<PageSize>& sizes,
                                std::uint64_t max_chars) {
   const std::size_t count = std::min(sizes.size(), kMaxOcrPages);
   std::vector<std::optional<PageOutcome>> outcomes(count);
@@ -226,7 +226,7 @@ Result<std::string> ocr_listed(std::string_view path, const TempDir& work, const
 
 }  // namespace
 
-Result<void> run_tesseract(const std::string& image, const std::string& output_base, std::string_view lang) {
+[[nodiscard]] Result<void> run_tesseract(const std::string& image, const std::string& output_base, std::string_view lang) {
   // Left alone, tesseract starts a thread per core for every page; pages are
   // read in parallel instead, each on one thread, within the process-wide
   // limit on children.
@@ -256,7 +256,7 @@ std::vector<fs::path> png_pages_in_dir(fs::directory_iterator dir) {
   return pages;
 }
 
-Result<std::string> ocr_pdf(std::string_view path, std::uint64_t max_chars) {
+[[nodiscard]] Result<std::string> ocr_pdf(std::string_view path, std::uint64_t max_chars) {
   auto made = make_work_dir();
   if (!made) return fail(std::move(made.error()));
   const std::optional<std::vector<PageSize>> sizes = pdf_page_sizes(std::string(path));
@@ -264,11 +264,11 @@ Result<std::string> ocr_pdf(std::string_view path, std::uint64_t max_chars) {
   return ocr_listed(path, *made, *sizes, max_chars);
 }
 
-Result<std::string> ocr_task(const std::string& path, std::uint64_t max_chars) noexcept {
+[[nodiscard]] Result<std::string> ocr_task(const std::string& path, std::uint64_t max_chars) noexcept {
   return guarded_step("OCR", [&] { return ocr_pdf(path, max_chars); });
 }
 
-Result<std::string> ocr_short_text(std::string chosen, const std::string& path, std::uint64_t max_chars) {
+[[nodiscard]] Result<std::string> ocr_short_text(std::string chosen, const std::string& path, std::uint64_t max_chars) {
   auto ocr = ocr_task(path, max_chars);
   if (!ocr) return fail(ConvertError::ocr_unavailable(ocr.error().message()));
   if (unicode::is_blank(*ocr)) return chosen;

@@ -27,7 +27,7 @@ Result<std::string> ocr_pdf(std::string_view path, std::uint64_t max_chars = UIN
 Result<std::string> ocr_task(const std::string& path, std::uint64_t max_chars = UINT64_MAX) noexcept;
 
 // `tesseract IMAGE BASE -l LANG`, which writes BASE.txt.
-Result<void> run_tesseract(const std::string& image, const std::string& output_base, std::string_view lang);
+[[nodiscard]] Result<void> run_tesseract(const std::string& image, const std::string& output_base, std::string_view lang);
 
 // The page images (extension "png", any case) among the entries of `dir`,
 // in listing order; entries that cannot be read are passed over.
@@ -36,7 +36,7 @@ std::vector<std::filesystem::path> png_pages_in_dir(std::filesystem::directory_i
 // The OCR step for a PDF whose chosen text is short: a non-blank OCR text
 // replaces `chosen`, a blank one keeps it; a failure is `OcrUnavailable`
 // carrying the rendered inner error.
-Result<std::string> ocr_short_text(std::string chosen, const std::string& path,
+[[nodiscard]] Result<std::string> ocr_short_text(std::string chosen, const std::string& path,
                                    std::uint64_t max_chars = UINT64_MAX);
 
 }  // namespace vormell::extractor

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <stdexcept>
 #include <vector>
 #include <memory>
 #include <thread>
@@ -43,9 +42,11 @@ void append_utf8_bytes(std::string& out, const poppler::byte_array& bytes) {
   else out += unicode::decode_lossy(view);
 }
 
-struct Extracted {
-  std::string text;
-  std::string error;  // set when the extractor refused the file
+// Why the built-in extractor gave no text: it refused the file (`reason`
+// says why), or it failed part way through the pages.
+struct BuiltinFailure {
+  bool crashed = false;
+  std::string reason;
 };
 
 using Document = std::unique_ptr<poppler::document>;
@@ -75,16 +76,19 @@ std::string pages_text(poppler::document& doc, int first, int last) {
 constexpr int kPagesPerThread = 4;
 constexpr unsigned kMaxThreads = 4;
 
-Extracted builtin_text(const std::string& path) {
+// Poppler and the allocator may still throw; the caller catches that.
+[[nodiscard]] std::expected<std::string, BuiltinFailure> builtin_text(const std::string& path) {
   route_poppler_messages();
   Document doc = open_document(path);
-  if (!doc) return {{}, "the file could not be opened as a PDF (damaged, encrypted or not a PDF)"};
-  if (doc->is_locked()) return {{}, "the document is locked by a password"};
+  if (!doc)
+    return std::unexpected(
+        BuiltinFailure{false, "the file could not be opened as a PDF (damaged, encrypted or not a PDF)"});
+  if (doc->is_locked()) return std::unexpected(BuiltinFailure{false, "the document is locked by a password"});
   const int pages = doc->pages();
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
   const auto by_pages = static_cast<unsigned>(std::max(1, pages / kPagesPerThread));
   const int ranges = static_cast<int>(std::min({kMaxThreads, hardware, by_pages}));
-  if (ranges <= 1) return {pages_text(*doc, 0, pages), {}};
+  if (ranges <= 1) return pages_text(*doc, 0, pages);
 
   std::vector<std::string> parts(static_cast<std::size_t>(ranges));
   std::vector<char> failed(parts.size(), 0);
@@ -92,7 +96,10 @@ Extracted builtin_text(const std::string& path) {
   const auto read_range = [&](int r) {
     try {
       Document own = open_document(path);
-      if (!own) throw std::runtime_error("document could not be opened again");
+      if (!own) {
+        failed[static_cast<std::size_t>(r)] = 1;
+        return;
+      }
       const auto [first, last] = bounds(r);
       parts[static_cast<std::size_t>(r)] = pages_text(*own, first, last);
     } catch (...) {
@@ -116,10 +123,10 @@ Extracted builtin_text(const std::string& path) {
   }
   for (auto& t : helpers) t.join();
   // A range that failed means the extractor failed on this document.
-  if (std::find(failed.begin(), failed.end(), 1) != failed.end()) throw std::runtime_error("page range failed");
+  if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return std::unexpected(BuiltinFailure{true, {}});
 
-  Extracted out;
-  for (const auto& part : parts) out.text += part;
+  std::string out;
+  for (const auto& part : parts) out += part;
   return out;
 }
 
@@ -140,19 +147,32 @@ bool text_layer_unreadable(std::string_view text) noexcept {
   return control * 20 > visible;
 }
 
+namespace {
+
+void log_crash() noexcept {
+  try {
+    log::debug(log::kExtractorTarget,
+               "built-in PDF extractor crashed (likely a font with an unsupported encoding); "
+               "trying pdftotext and OCR");
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
 std::string builtin_pdf_text_task(const std::string& path) noexcept {
   try {
-    Extracted got = builtin_text(path);
-    if (!got.error.empty())
-      log::debug(log::kExtractorTarget, "built-in PDF extractor failed: " + got.error + "; trying pdftotext and OCR");
-    return std::move(got.text);
-  } catch (...) {
-    try {
+    auto got = builtin_text(path);
+    if (got) return std::move(*got);
+    if (got.error().crashed) {
+      log_crash();
+    } else {
       log::debug(log::kExtractorTarget,
-                 "built-in PDF extractor crashed (likely a font with an unsupported encoding); "
-                 "trying pdftotext and OCR");
-    } catch (...) {
+                 "built-in PDF extractor failed: " + got.error().reason + "; trying pdftotext and OCR");
     }
+    return {};
+  } catch (...) {
+    log_crash();
     return {};
   }
 }

@@ -136,7 +136,7 @@ std::string failure_text(std::string_view program, const ProgramRun& run,
   return text;
 }
 
-std::expected<ProgramRun, std::string> run_program(const std::string& program,
+[[nodiscard]] std::expected<ProgramRun, std::string> run_program(const std::string& program,
                                                    const std::vector<std::string>& args,
                                                    const ChildOptions& options) {
   std::vector<char*> argv;

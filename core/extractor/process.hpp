@@ -67,7 +67,7 @@ struct ChildOptions {
 // other threads read it. Fails only when the program could not be started (the
 // detail is the system's text for the cause, "No such file or directory") or
 // when the call was cancelled before it started ("cancelled").
-std::expected<ProgramRun, std::string> run_program(const std::string& program,
+[[nodiscard]] std::expected<ProgramRun, std::string> run_program(const std::string& program,
                                                    const std::vector<std::string>& args,
                                                    const ChildOptions& options = {});
 

@@ -242,7 +242,7 @@ Reader reader_for(std::string_view ext) {
 
 }  // namespace
 
-Result<std::string> extract_spreadsheet_text(std::string_view path) {
+[[nodiscard]] Result<std::string> extract_spreadsheet_text(std::string_view path) {
   // Read once, whatever number of formats is tried on the bytes.
   auto file = read_regular_file(std::string(path), InputKind::Spreadsheet);
   if (!file) {
@@ -252,7 +252,7 @@ Result<std::string> extract_spreadsheet_text(std::string_view path) {
   return spreadsheet_text(*file, extension_of(path));
 }
 
-Result<std::string> spreadsheet_text(std::string_view file, std::string_view extension) {
+[[nodiscard]] Result<std::string> spreadsheet_text(std::string_view file, std::string_view extension) {
   WorkbookText text;
   if (const Reader reader = reader_for(extension)) {
     const WorkbookResult result = reader(file, text);

@@ -14,7 +14,7 @@ namespace vormell::extractor {
 
 // The workbook's sheets in workbook order, one line per row that holds a
 // non-empty cell, its non-empty cells joined by tabs.
-Result<std::string> extract_spreadsheet_text(std::string_view path);
+[[nodiscard]] Result<std::string> extract_spreadsheet_text(std::string_view path);
 
 // The same for a workbook given as the bytes of the whole file; `extension`
 // (as it stands in the file name) chooses the format, or none does.
@@ -30,7 +30,7 @@ inline constexpr std::size_t kMaxWorkbookTextBytes = 1 * kGiB;
 // A format reader's failure: `text` is the reader's error with its layer
 // prefix ("Xlsx error: ..."). `opened` tells that the file was recognised as
 // the reader's format before it failed, so no other format is tried.
-struct WorkbookFailure {
+struct [[nodiscard]] WorkbookFailure {
   std::string text;
   bool opened = false;
 };

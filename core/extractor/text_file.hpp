@@ -12,6 +12,6 @@ namespace vormell::extractor {
 // UTF-8" otherwise); a read failure gives the system's text. Reading stops at
 // the kind's size limit, so a file that grew since it was measured (or a
 // device behind a link) cannot take more memory than the limit allows.
-Result<std::string> read_text_file(const std::string& path, InputKind kind);
+[[nodiscard]] Result<std::string> read_text_file(const std::string& path, InputKind kind);
 
 }  // namespace vormell::extractor

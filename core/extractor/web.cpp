@@ -107,7 +107,7 @@ const http::Client& shared_http_client() {
   return client;
 }
 
-Result<std::string> extract_text_from_url(std::string_view text, const FetchPolicy& policy) {
+[[nodiscard]] Result<std::string> extract_text_from_url(std::string_view text, const FetchPolicy& policy) {
   const auto started = Clock::now();
   auto url = net::parse_url(text);
   if (!url) return fail(ConvertError::extraction("Invalid URL: " + std::string(url.error())));

@@ -67,7 +67,7 @@ struct Cfb {
 };
 
 // The workbook stream, or a reason why it cannot be had.
-std::expected<std::string, std::string> workbook_stream(std::string_view file) {
+[[nodiscard]] std::expected<std::string, std::string> workbook_stream(std::string_view file) {
   Cfb cfb{file, 512, {}};
   const unsigned shift = le_u16(file, 0x1E);
   if (shift != 9 && shift != 12) return std::unexpected("invalid sector size");
@@ -348,7 +348,7 @@ struct Globals {
   bool encrypted = false;
 };
 
-std::expected<Globals, std::string> read_globals(std::string_view stream) {
+[[nodiscard]] std::expected<Globals, std::string> read_globals(std::string_view stream) {
   Globals g;
   bool first = true;
   bool bof = false;

@@ -122,7 +122,7 @@ class XmlStream {
   }
   bool ended() const { return done_; }
 
-  std::expected<void, XmlFailure> finish() {
+  [[nodiscard]] std::expected<void, XmlFailure> finish() {
     if (!done_) parse(input_, true);
     input_ = {};
     if (parser_ == nullptr || budget_.exceeded)
@@ -276,13 +276,13 @@ std::string_view XmlAttributes::get(std::string_view name) const {
   return {};
 }
 
-std::expected<void, XmlFailure> parse_xml(std::string_view bytes, XmlHandler& handler) {
+[[nodiscard]] std::expected<void, XmlFailure> parse_xml(std::string_view bytes, XmlHandler& handler) {
   XmlStream stream(handler);
   stream.feed(bytes);
   return stream.finish();
 }
 
-std::expected<bool, PackageFailure> parse_xml_part(ZipPackage& package, std::string_view name, XmlHandler& handler) {
+[[nodiscard]] std::expected<bool, PackageFailure> parse_xml_part(ZipPackage& package, std::string_view name, XmlHandler& handler) {
   XmlStream stream(handler);
   auto found = package.read(name, [&stream](std::string_view chunk) { return stream.feed(chunk); });
   // A part cut short by the container is the container's failure, unless
@@ -322,7 +322,7 @@ class RelationshipsHandler final : public XmlHandler {
 
 }  // namespace
 
-std::expected<std::vector<Relationship>, PackageFailure> read_relationships(ZipPackage& package,
+[[nodiscard]] std::expected<std::vector<Relationship>, PackageFailure> read_relationships(ZipPackage& package,
                                                                             std::string_view part) {
   std::string rels_name;
   const std::size_t slash = part.rfind('/');
@@ -348,7 +348,7 @@ const Relationship* find_relationship(const std::vector<Relationship>& rels, std
   return nullptr;
 }
 
-std::expected<std::string, PackageFailure> main_part_name(ZipPackage& package, std::string_view fallback) {
+[[nodiscard]] std::expected<std::string, PackageFailure> main_part_name(ZipPackage& package, std::string_view fallback) {
   auto rels = read_relationships(package, "");
   if (!rels) return std::unexpected(std::move(rels.error()));
   const Relationship* main = find_relationship(*rels, "officeDocument");

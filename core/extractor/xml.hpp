@@ -57,17 +57,17 @@ class XmlHandler {
   virtual bool wants_text() const { return true; }
 };
 
-struct XmlFailure {
+struct [[nodiscard]] XmlFailure {
   std::string text;  // fit to follow a layer name ("mismatched tag at offset 120")
   bool refused = false;  // a DOCTYPE or the parser's memory cap, as against damage
 };
 
 // Parses `bytes` (a whole part) into `handler`.
-std::expected<void, XmlFailure> parse_xml(std::string_view bytes, XmlHandler& handler);
+[[nodiscard]] std::expected<void, XmlFailure> parse_xml(std::string_view bytes, XmlHandler& handler);
 
 // Streams the part `name` out of the package through the parser; false when
 // the package has no such part.
-std::expected<bool, PackageFailure> parse_xml_part(ZipPackage& package, std::string_view name, XmlHandler& handler);
+[[nodiscard]] std::expected<bool, PackageFailure> parse_xml_part(ZipPackage& package, std::string_view name, XmlHandler& handler);
 
 struct Relationship {
   std::string type;    // the full type URI
@@ -77,7 +77,7 @@ struct Relationship {
 
 // The relationships of `part` (of the package itself when `part` is empty),
 // in document order; none when the package has no relationship part for it.
-std::expected<std::vector<Relationship>, PackageFailure> read_relationships(ZipPackage& package,
+[[nodiscard]] std::expected<std::vector<Relationship>, PackageFailure> read_relationships(ZipPackage& package,
                                                                             std::string_view part);
 
 // The target of the first relationship whose type ends with "/" + `type_tail`.
@@ -85,6 +85,6 @@ const Relationship* find_relationship(const std::vector<Relationship>& rels, std
 
 // The name of the package's main part (its "officeDocument" relationship),
 // or `fallback` when the package names none.
-std::expected<std::string, PackageFailure> main_part_name(ZipPackage& package, std::string_view fallback);
+[[nodiscard]] std::expected<std::string, PackageFailure> main_part_name(ZipPackage& package, std::string_view fallback);
 
 }  // namespace vormell::extractor

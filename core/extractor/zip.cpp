@@ -26,7 +26,7 @@ PackageFailure from_zip_error(zip_error_t* error) {
 
 void ZipPackage::Closer::operator()(::zip* z) const noexcept { zip_discard(z); }
 
-std::expected<ZipPackage, PackageFailure> ZipPackage::open(std::string_view file, InflateBounds bounds) {
+[[nodiscard]] std::expected<ZipPackage, PackageFailure> ZipPackage::open(std::string_view file, InflateBounds bounds) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(file.data(), file.size(), 0, &error);
@@ -50,7 +50,7 @@ std::int64_t ZipPackage::locate(std::string_view name) const {
 
 bool ZipPackage::contains(std::string_view name) const { return locate(name) >= 0; }
 
-std::expected<std::optional<std::string>, PackageFailure> ZipPackage::read(std::string_view name) {
+[[nodiscard]] std::expected<std::optional<std::string>, PackageFailure> ZipPackage::read(std::string_view name) {
   std::string out;
   auto found = read(name, [&out](std::string_view chunk) {
     out.append(chunk);
@@ -61,7 +61,7 @@ std::expected<std::optional<std::string>, PackageFailure> ZipPackage::read(std::
   return std::optional<std::string>(std::move(out));
 }
 
-std::expected<bool, PackageFailure> ZipPackage::read(std::string_view name,
+[[nodiscard]] std::expected<bool, PackageFailure> ZipPackage::read(std::string_view name,
                                                      const std::function<bool(std::string_view)>& sink) {
   const std::int64_t index = locate(name);
   if (index < 0) return false;

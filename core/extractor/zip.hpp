@@ -25,7 +25,7 @@ inline constexpr std::uint64_t kMaxPackageBytes = 1 * kGiB;
 
 // Why a package or one of its parts could not be read: the file, the
 // container, or (for the XML helpers) the contents of a part.
-struct PackageFailure {
+struct [[nodiscard]] PackageFailure {
   enum class Layer : std::uint8_t { Io, Zip, Xml } layer;
   std::string detail;
   // A bound or a DOCTYPE, as against damage: readers that pass over a
@@ -46,7 +46,7 @@ class ZipPackage {
   // The inflated bytes of the part named `name` (found exactly, else without
   // regard to ASCII case, as package part names are), or nullopt when the
   // package has no such part.
-  std::expected<std::optional<std::string>, PackageFailure> read(std::string_view name);
+  [[nodiscard]] std::expected<std::optional<std::string>, PackageFailure> read(std::string_view name);
 
   // As `read`, handing the bytes to `sink` as they are inflated instead of
   // keeping them; reading stops early when `sink` returns false. False when

@@ -124,45 +124,45 @@ bool Cursor::skip_plain() {
   return high != 0;
 }
 
-JsonError Cursor::error_at(std::size_t index, std::string message) const {
+JsonError Cursor::error_at(std::size_t index, JsonErrorCode code, std::string message) const {
   index = std::min(index, text_.size());
   std::string_view before = text_.substr(0, index);
   auto lines = static_cast<std::uint32_t>(std::count(before.begin(), before.end(), '\n'));
   std::size_t line_start = before.rfind('\n');
   line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
-  return JsonError{std::move(message), lines + 1, static_cast<std::uint32_t>(index - line_start)};
+  return JsonError{code, std::move(message), lines + 1, static_cast<std::uint32_t>(index - line_start)};
 }
 
-std::optional<JsonError> Cursor::enter() {
+[[nodiscard]] std::optional<JsonError> Cursor::enter() {
   if (--allowance_ == 0) {
     ++allowance_;
-    return error_at_next("recursion limit exceeded");
+    return error_at_next(JsonErrorCode::RecursionLimitExceeded);
   }
   eat();
   return std::nullopt;
 }
 
-JsonResult<bool> Cursor::next_element(bool& first) {
+[[nodiscard]] JsonResult<bool> Cursor::next_element(bool& first) {
   auto c = peek_past_blanks();
-  if (!c) return std::unexpected(error_at_next("EOF while parsing a list"));
+  if (!c) return std::unexpected(error_at_next(JsonErrorCode::EofInList));
   if (*c == ']') return false;
   if (*c == ',' && !first) {
     eat();
     c = peek_past_blanks();
-    if (!c) return std::unexpected(error_at_next("EOF while parsing a value"));
-    if (*c == ']') return std::unexpected(error_at_next("trailing comma"));
+    if (!c) return std::unexpected(error_at_next(JsonErrorCode::EofInValue));
+    if (*c == ']') return std::unexpected(error_at_next(JsonErrorCode::TrailingComma));
     return true;
   }
   if (first) {
     first = false;
     return true;
   }
-  return std::unexpected(error_at_next("expected `,` or `]`"));
+  return std::unexpected(error_at_next(JsonErrorCode::ExpectedListCommaOrEnd));
 }
 
-JsonResult<bool> Cursor::next_entry(bool& first) {
+[[nodiscard]] JsonResult<bool> Cursor::next_entry(bool& first) {
   auto c = peek_past_blanks();
-  if (!c) return std::unexpected(error_at_next("EOF while parsing an object"));
+  if (!c) return std::unexpected(error_at_next(JsonErrorCode::EofInObject));
   if (*c == '}') return false;
   if (*c == ',' && !first) {
     eat();
@@ -170,27 +170,27 @@ JsonResult<bool> Cursor::next_entry(bool& first) {
   } else if (first) {
     first = false;
   } else {
-    return std::unexpected(error_at_next("expected `,` or `}`"));
+    return std::unexpected(error_at_next(JsonErrorCode::ExpectedObjectCommaOrEnd));
   }
-  if (!c) return std::unexpected(error_at_next("EOF while parsing a value"));
+  if (!c) return std::unexpected(error_at_next(JsonErrorCode::EofInValue));
   if (*c == '"') return true;
-  if (*c == '}') return std::unexpected(error_at_next("trailing comma"));
-  return std::unexpected(error_at_next("key must be a string"));
+  if (*c == '}') return std::unexpected(error_at_next(JsonErrorCode::TrailingComma));
+  return std::unexpected(error_at_next(JsonErrorCode::KeyMustBeString));
 }
 
-JsonResult<std::string_view> Cursor::key() { return string(); }
+[[nodiscard]] JsonResult<std::string_view> Cursor::key() { return string(); }
 
-std::optional<JsonError> Cursor::colon() {
+[[nodiscard]] std::optional<JsonError> Cursor::colon() {
   auto c = peek_past_blanks();
-  if (!c) return error_at_next("EOF while parsing an object");
-  if (*c != ':') return error_at_next("expected `:`");
+  if (!c) return error_at_next(JsonErrorCode::EofInObject);
+  if (*c != ':') return error_at_next(JsonErrorCode::ExpectedColon);
   eat();
   return std::nullopt;
 }
 
-std::optional<JsonError> Cursor::end_array() {
+[[nodiscard]] std::optional<JsonError> Cursor::end_array() {
   auto c = peek_past_blanks();
-  if (!c) return error_at_next("EOF while parsing a list");
+  if (!c) return error_at_next(JsonErrorCode::EofInList);
   if (*c == ']') {
     eat();
     return std::nullopt;
@@ -198,19 +198,19 @@ std::optional<JsonError> Cursor::end_array() {
   if (*c == ',') {
     eat();
     auto d = peek_past_blanks();
-    return error_at_next(d && *d == ']' ? "trailing comma" : "trailing characters");
+    return error_at_next(d && *d == ']' ? JsonErrorCode::TrailingComma : JsonErrorCode::TrailingCharacters);
   }
-  return error_at_next("expected `,` or `]`");
+  return error_at_next(JsonErrorCode::ExpectedListCommaOrEnd);
 }
 
-std::optional<JsonError> Cursor::end_object() {
+[[nodiscard]] std::optional<JsonError> Cursor::end_object() {
   auto c = peek_past_blanks();
-  if (!c) return error_at_next("EOF while parsing an object");
+  if (!c) return error_at_next(JsonErrorCode::EofInObject);
   if (*c == '}') {
     eat();
     return std::nullopt;
   }
-  return error_at_next(*c == ',' ? "trailing comma" : "trailing characters");
+  return error_at_next(*c == ',' ? JsonErrorCode::TrailingComma : JsonErrorCode::TrailingCharacters);
 }
 
 void Cursor::close_quietly(char bracket) {
@@ -229,8 +229,8 @@ void Cursor::close_array_quietly() {
   }
 }
 
-std::optional<JsonError> Cursor::parse_escape(bool keep) {
-  if (at_end()) return error_here("EOF while parsing a string");
+[[nodiscard]] std::optional<JsonError> Cursor::parse_escape(bool keep) {
+  if (at_end()) return error_here(JsonErrorCode::EofInString);
   char c = text_[pos_++];
   char plain = 0;
   switch (c) {
@@ -243,7 +243,7 @@ std::optional<JsonError> Cursor::parse_escape(bool keep) {
     case 'r': plain = '\r'; break;
     case 't': plain = '\t'; break;
     case 'u': break;
-    default: return error_here("invalid escape");
+    default: return error_here(JsonErrorCode::InvalidEscape);
   }
   if (plain) {
     if (keep) scratch_ += plain;
@@ -252,32 +252,32 @@ std::optional<JsonError> Cursor::parse_escape(bool keep) {
   auto hex4 = [&](std::uint32_t& out) -> std::optional<JsonError> {
     out = 0;
     for (int k = 0; k < 4; ++k) {
-      if (at_end()) return error_here("EOF while parsing a string");
+      if (at_end()) return error_here(JsonErrorCode::EofInString);
       int h = ascii::hex_value(text_[pos_++]);
-      if (h < 0) return error_here("invalid escape");
+      if (h < 0) return error_here(JsonErrorCode::InvalidEscape);
       out = out * 16 + static_cast<std::uint32_t>(h);
     }
     return std::nullopt;
   };
   std::uint32_t cp;
   if (auto e = hex4(cp)) return e;
-  if (cp >= 0xDC00 && cp <= 0xDFFF) return error_here("invalid unicode code point");
+  if (cp >= 0xDC00 && cp <= 0xDFFF) return error_here(JsonErrorCode::InvalidUnicodeCodePoint);
   if (cp >= 0xD800 && cp <= 0xDBFF) {
-    if (at_end()) return error_here("EOF while parsing a string");
-    if (text_[pos_] != '\\') return error_at_next("lone leading surrogate in hex escape");
+    if (at_end()) return error_here(JsonErrorCode::EofInString);
+    if (text_[pos_] != '\\') return error_at_next(JsonErrorCode::LoneLeadingSurrogate);
     ++pos_;
-    if (at_end()) return error_here("EOF while parsing a string");
-    if (text_[pos_++] != 'u') return error_here("unexpected end of hex escape");
+    if (at_end()) return error_here(JsonErrorCode::EofInString);
+    if (text_[pos_++] != 'u') return error_here(JsonErrorCode::UnexpectedEndOfHexEscape);
     std::uint32_t low;
     if (auto e = hex4(low)) return e;
-    if (low < 0xDC00 || low > 0xDFFF) return error_here("lone leading surrogate in hex escape");
+    if (low < 0xDC00 || low > 0xDFFF) return error_here(JsonErrorCode::LoneLeadingSurrogate);
     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
   }
   if (keep) unicode::append_utf8(scratch_, static_cast<char32_t>(cp));
   return std::nullopt;
 }
 
-std::optional<JsonError> Cursor::scan_string(bool keep) {
+[[nodiscard]] std::optional<JsonError> Cursor::scan_string(bool keep) {
   eat();  // the opening quote
   scratch_.clear();
   std::size_t run = pos_;
@@ -290,10 +290,10 @@ std::optional<JsonError> Cursor::scan_string(bool keep) {
       std::size_t bad = unicode::first_invalid_utf8(text_.substr(from, pos_ - from));
       if (from + bad < pos_) {
         pos_ = from + bad + 1;
-        return error_here("invalid unicode code point");
+        return error_here(JsonErrorCode::InvalidUnicodeCodePoint);
       }
     }
-    if (at_end()) return error_here("EOF while parsing a string");
+    if (at_end()) return error_here(JsonErrorCode::EofInString);
     auto c = static_cast<unsigned char>(text_[pos_]);
     if (c == '"') {
       if (keep && escaped) {
@@ -315,52 +315,52 @@ std::optional<JsonError> Cursor::scan_string(bool keep) {
     } else {
       // The control character itself is not consumed: the place is the
       // end of the text before it.
-      return error_here("control character (\\u0000-\\u001F) found while parsing a string");
+      return error_here(JsonErrorCode::ControlCharacterInString);
     }
   }
 }
 
-JsonResult<std::string_view> Cursor::string() {
+[[nodiscard]] JsonResult<std::string_view> Cursor::string() {
   if (auto e = scan_string(true)) return std::unexpected(std::move(*e));
   return last_;
 }
 
-std::optional<JsonError> Cursor::skip_string() { return scan_string(false); }
+[[nodiscard]] std::optional<JsonError> Cursor::skip_string() { return scan_string(false); }
 
-JsonResult<Number> Cursor::number() {
+[[nodiscard]] JsonResult<Number> Cursor::number() {
   std::size_t start = pos_;
   bool negative = false;
   if (text_[pos_] == '-') {
     negative = true;
     ++pos_;
-    if (at_end()) return std::unexpected(error_here("EOF while parsing a value"));
+    if (at_end()) return std::unexpected(error_here(JsonErrorCode::EofInValue));
   }
   char c = text_[pos_];
   if (c == '0') {
     ++pos_;
-    if (!at_end() && is_digit(text_[pos_])) return std::unexpected(error_at_next("invalid number"));
+    if (!at_end() && is_digit(text_[pos_])) return std::unexpected(error_at_next(JsonErrorCode::InvalidNumber));
   } else if (is_digit(c)) {
     while (!at_end() && is_digit(text_[pos_])) ++pos_;
   } else {
     ++pos_;
-    return std::unexpected(error_here("invalid number"));
+    return std::unexpected(error_here(JsonErrorCode::InvalidNumber));
   }
   std::size_t int_begin = start + (negative ? 1 : 0), int_end = pos_;
   bool is_float = false;
   if (!at_end() && text_[pos_] == '.') {
     ++pos_;
-    if (at_end()) return std::unexpected(error_at_next("EOF while parsing a value"));
-    if (!is_digit(text_[pos_])) return std::unexpected(error_at_next("invalid number"));
+    if (at_end()) return std::unexpected(error_at_next(JsonErrorCode::EofInValue));
+    if (!is_digit(text_[pos_])) return std::unexpected(error_at_next(JsonErrorCode::InvalidNumber));
     while (!at_end() && is_digit(text_[pos_])) ++pos_;
     is_float = true;
   }
   if (!at_end() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
     ++pos_;
     if (!at_end() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-    if (at_end()) return std::unexpected(error_here("EOF while parsing a value"));
+    if (at_end()) return std::unexpected(error_here(JsonErrorCode::EofInValue));
     if (!is_digit(text_[pos_])) {
       ++pos_;
-      return std::unexpected(error_here("invalid number"));
+      return std::unexpected(error_here(JsonErrorCode::InvalidNumber));
     }
     while (!at_end() && is_digit(text_[pos_])) ++pos_;
     is_float = true;
@@ -411,24 +411,24 @@ JsonResult<Number> Cursor::number() {
       if (minus) exponent = -exponent;
     }
     if (first != std::numeric_limits<long long>::min() && first + exponent > 0) {
-      return std::unexpected(error_here("number out of range"));
+      return std::unexpected(error_here(JsonErrorCode::NumberOutOfRange));
     }
     n.f = negative ? -0.0 : 0.0;
   }
   return n;
 }
 
-std::optional<JsonError> Cursor::literal(std::string_view word) {
+[[nodiscard]] std::optional<JsonError> Cursor::literal(std::string_view word) {
   ++pos_;
   for (std::size_t k = 1; k < word.size(); ++k) {
-    if (at_end()) return error_here("EOF while parsing a value");
-    if (text_[pos_++] != word[k]) return error_here("expected ident");
+    if (at_end()) return error_here(JsonErrorCode::EofInValue);
+    if (text_[pos_++] != word[k]) return error_here(JsonErrorCode::ExpectedIdent);
   }
   return std::nullopt;
 }
 
 JsonError Cursor::invalid_type(std::string_view expected) {
-  if (at_end()) return error_at_next("EOF while parsing a value");
+  if (at_end()) return error_at_next(JsonErrorCode::EofInValue);
   std::string found;
   switch (text_[pos_]) {
     case 'n':
@@ -458,18 +458,18 @@ JsonError Cursor::invalid_type(std::string_view expected) {
         found = n->found();
         break;
       }
-      return error_at_next("expected value");
+      return error_at_next(JsonErrorCode::ExpectedValue);
   }
-  return error_here(json::invalid_type(found, expected));
+  return error_here(JsonErrorCode::InvalidType, json::invalid_type(found, expected));
 }
 
-std::optional<JsonError> Cursor::skip_value() {
+[[nodiscard]] std::optional<JsonError> Cursor::skip_value() {
   // One byte per open container: '[' or '{'. Depth costs heap, not stack.
   std::vector<char> open;
   while (true) {
     // A value is expected here.
     auto c = peek_past_blanks();
-    if (!c) return error_at_next("EOF while parsing a value");
+    if (!c) return error_at_next(JsonErrorCode::EofInValue);
     switch (*c) {
       case 'n':
         if (auto e = literal("null")) return e;
@@ -486,7 +486,7 @@ std::optional<JsonError> Cursor::skip_value() {
       case '[': {
         eat();
         auto d = peek_past_blanks();
-        if (!d) return error_at_next("EOF while parsing a list");
+        if (!d) return error_at_next(JsonErrorCode::EofInList);
         if (*d == ']') {
           eat();
         } else {
@@ -502,8 +502,8 @@ std::optional<JsonError> Cursor::skip_value() {
           eat();
           break;
         }
-        if (!d) return error_at_next("EOF while parsing an object");
-        if (*d != '"') return error_at_next("key must be a string");
+        if (!d) return error_at_next(JsonErrorCode::EofInObject);
+        if (*d != '"') return error_at_next(JsonErrorCode::KeyMustBeString);
         if (auto e = skip_string()) return e;
         if (auto e = colon()) return e;
         open.push_back('{');
@@ -513,39 +513,39 @@ std::optional<JsonError> Cursor::skip_value() {
         if (*c == '-' || is_digit(*c)) {
           auto n = number();
           // A skipped number is only checked for its form, not its range.
-          if (!n && n.error().message != "number out of range") return n.error();
+          if (!n && n.error().code != JsonErrorCode::NumberOutOfRange) return n.error();
           break;
         }
-        return error_at_next("expected value");
+        return error_at_next(JsonErrorCode::ExpectedValue);
     }
     // After a value: close containers or move to the next element.
     while (!open.empty()) {
       auto d = peek_past_blanks();
       if (open.back() == '[') {
-        if (!d) return error_at_next("EOF while parsing a list");
+        if (!d) return error_at_next(JsonErrorCode::EofInList);
         if (*d == ']') {
           eat();
           open.pop_back();
           continue;
         }
-        if (*d != ',') return error_at_next("expected `,` or `]`");
+        if (*d != ',') return error_at_next(JsonErrorCode::ExpectedListCommaOrEnd);
         eat();
         auto e = peek_past_blanks();
-        if (e && *e == ']') return error_at_next("trailing comma");
+        if (e && *e == ']') return error_at_next(JsonErrorCode::TrailingComma);
         break;
       }
-      if (!d) return error_at_next("EOF while parsing an object");
+      if (!d) return error_at_next(JsonErrorCode::EofInObject);
       if (*d == '}') {
         eat();
         open.pop_back();
         continue;
       }
-      if (*d != ',') return error_at_next("expected `,` or `}`");
+      if (*d != ',') return error_at_next(JsonErrorCode::ExpectedObjectCommaOrEnd);
       eat();
       auto e = peek_past_blanks();
-      if (!e) return error_at_next("EOF while parsing a value");
-      if (*e == '}') return error_at_next("trailing comma");
-      if (*e != '"') return error_at_next("key must be a string");
+      if (!e) return error_at_next(JsonErrorCode::EofInValue);
+      if (*e == '}') return error_at_next(JsonErrorCode::TrailingComma);
+      if (*e != '"') return error_at_next(JsonErrorCode::KeyMustBeString);
       if (auto err = skip_string()) return err;
       if (auto err = colon()) return err;
       break;
@@ -554,9 +554,9 @@ std::optional<JsonError> Cursor::skip_value() {
   }
 }
 
-JsonResult<Value> Cursor::parse_value() {
+[[nodiscard]] JsonResult<Value> Cursor::parse_value() {
   auto c = peek_past_blanks();
-  if (!c) return std::unexpected(error_at_next("EOF while parsing a value"));
+  if (!c) return std::unexpected(error_at_next(JsonErrorCode::EofInValue));
   switch (*c) {
     case 'n':
       if (auto e = literal("null")) return std::unexpected(*e);
@@ -614,16 +614,16 @@ JsonResult<Value> Cursor::parse_value() {
         if (!n) return std::unexpected(n.error());
         return n->to_value();
       }
-      return std::unexpected(error_at_next("expected value"));
+      return std::unexpected(error_at_next(JsonErrorCode::ExpectedValue));
   }
 }
 
-std::optional<JsonError> Cursor::finish() {
-  if (peek_past_blanks()) return error_at_next("trailing characters");
+[[nodiscard]] std::optional<JsonError> Cursor::finish() {
+  if (peek_past_blanks()) return error_at_next(JsonErrorCode::TrailingCharacters);
   return std::nullopt;
 }
 
-JsonResult<Value> parse(std::string_view text) {
+[[nodiscard]] JsonResult<Value> parse(std::string_view text) {
   Cursor in(text);
   auto v = in.parse_value();
   if (!v) return v;

@@ -46,27 +46,32 @@ class Cursor {
   bool at_end() const { return pos_ >= text_.size(); }
   std::size_t offset() const { return pos_; }
 
-  JsonError error_here(std::string message) const { return error_at(pos_, std::move(message)); }
-  JsonError error_at_next(std::string message) const {
-    return error_at(pos_ + 1 < text_.size() ? pos_ + 1 : text_.size(), std::move(message));
+  // A failure of a syntax family (its fixed text), or of a data family with
+  // the text made by the caller.
+  JsonError error_here(JsonErrorCode code) const { return error_here(code, std::string(fixed_text(code))); }
+  JsonError error_here(JsonErrorCode code, std::string message) const {
+    return error_at(pos_, code, std::move(message));
+  }
+  JsonError error_at_next(JsonErrorCode code) const {
+    return error_at(next_index(), code, std::string(fixed_text(code)));
   }
   // Gives an unplaced error the current place.
   void place(JsonError& e) const {
-    if (!e.placed()) e = error_here(std::move(e.message));
+    if (!e.placed()) e = error_at(pos_, e.code, std::move(e.message));
   }
 
   // One nesting level for an array or object about to be entered (the
   // bracket is the next byte and is consumed on success).
-  std::optional<JsonError> enter();
+  [[nodiscard]] std::optional<JsonError> enter();
   void leave() { ++allowance_; }
 
   // After `[` (or `{`): whether another element (entry) follows. `first` is
   // true before the first one. On an entry, the cursor stands at its key.
-  JsonResult<bool> next_element(bool& first);
-  JsonResult<bool> next_entry(bool& first);
+  [[nodiscard]] JsonResult<bool> next_element(bool& first);
+  [[nodiscard]] JsonResult<bool> next_entry(bool& first);
   // Reads a key string (the cursor at its quote) and the colon after it is
   // left for `colon`.
-  JsonResult<std::string_view> key();
+  [[nodiscard]] JsonResult<std::string_view> key();
   // Takes the key at the cursor if it is `expected` written plainly (no
   // escapes; `expected` holds none of `"`, `\\` or control characters);
   // otherwise leaves the cursor where it was.
@@ -79,12 +84,12 @@ class Cursor {
     pos_ += n + 2;
     return true;
   }
-  std::optional<JsonError> colon();
+  [[nodiscard]] std::optional<JsonError> colon();
 
   // The closing steps of an array or object whose content has been read;
   // errors here are syntax faults after the last wanted element.
-  std::optional<JsonError> end_array();
-  std::optional<JsonError> end_object();
+  [[nodiscard]] std::optional<JsonError> end_array();
+  [[nodiscard]] std::optional<JsonError> end_object();
   // After a failure inside: blanks, and the closing bracket if it is next.
   void close_quietly(char bracket);
   // After a failure inside a record given as an array: blanks, then the
@@ -92,30 +97,31 @@ class Cursor {
   void close_array_quietly();
 
   // Value steps. Each expects blanks skipped and the value's first byte next.
-  JsonResult<std::string_view> string();  // at `"`; valid until the next string
-  JsonResult<Number> number();            // at `-` or a digit
-  std::optional<JsonError> literal(std::string_view word);  // at its first letter
+  [[nodiscard]] JsonResult<std::string_view> string();  // at `"`; valid until the next string
+  [[nodiscard]] JsonResult<Number> number();            // at `-` or a digit
+  [[nodiscard]] std::optional<JsonError> literal(std::string_view word);  // at its first letter
   // The type error for the value at the cursor, which is read so as to name it
   // (an array or object is named from its bracket, unconsumed).
   JsonError invalid_type(std::string_view expected);
 
   // Any value, not kept, at any depth, without recursion.
-  std::optional<JsonError> skip_value();
+  [[nodiscard]] std::optional<JsonError> skip_value();
   // Any value into a tree, within the nesting allowance.
-  JsonResult<Value> parse_value();
+  [[nodiscard]] JsonResult<Value> parse_value();
   // Only blanks may follow the root value.
-  std::optional<JsonError> finish();
+  [[nodiscard]] std::optional<JsonError> finish();
 
  private:
-  JsonError error_at(std::size_t index, std::string message) const;
+  JsonError error_at(std::size_t index, JsonErrorCode code, std::string message) const;
+  std::size_t next_index() const { return pos_ + 1 < text_.size() ? pos_ + 1 : text_.size(); }
   std::optional<char> skip_blanks();
   // Moves past bytes that need no attention inside a string: stops at a
   // quote, a backslash, a control character or the end. Whether any byte
   // passed was part of a multi-byte character.
   bool skip_plain();
-  std::optional<JsonError> skip_string();
-  std::optional<JsonError> scan_string(bool keep);
-  std::optional<JsonError> parse_escape(bool keep);
+  [[nodiscard]] std::optional<JsonError> skip_string();
+  [[nodiscard]] std::optional<JsonError> scan_string(bool keep);
+  [[nodiscard]] std::optional<JsonError> parse_escape(bool keep);
 
   std::string_view text_;
   std::size_t pos_ = 0;
@@ -125,6 +131,6 @@ class Cursor {
 };
 
 // A whole text as one value: what model answers are parsed with.
-JsonResult<Value> parse(std::string_view text);
+[[nodiscard]] JsonResult<Value> parse(std::string_view text);
 
 }  // namespace vormell::json

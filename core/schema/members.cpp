@@ -15,38 +15,38 @@ using json::Kind;
 using json::Value;
 
 std::unexpected<JsonError> fail_type(const Value& v, std::string_view expected) {
-  return json::json_fail(json::invalid_type(json::found_text(v), expected));
+  return json::json_fail(json::JsonErrorCode::InvalidType, json::invalid_type(json::found_text(v), expected));
 }
 
 bool starts_number(char c) { return c == '-' || ascii::is_digit(c); }
 
 std::unexpected<JsonError> eof(json::Cursor& in) {
-  return std::unexpected(in.error_at_next("EOF while parsing a value"));
+  return std::unexpected(in.error_at_next(json::JsonErrorCode::EofInValue));
 }
 
 // The string step of the strict readers: a string, else a type error.
-JsonResult<std::string_view> text_step(json::Cursor& in, std::string_view expected) {
+[[nodiscard]] JsonResult<std::string_view> text_step(json::Cursor& in, std::string_view expected) {
   auto c = in.peek_past_blanks();
   if (!c) return eof(in);
   if (*c == '"') return in.string();
   return std::unexpected(in.invalid_type(expected));
 }
 
-JsonResult<std::optional<std::int64_t>> integer_of(const json::Number& n) {
+[[nodiscard]] JsonResult<std::optional<std::int64_t>> integer_of(const json::Number& n) {
   using F = json::Number::Form;
   if (n.form == F::Signed) return n.i;
   if (n.form == F::Unsigned) {
     if (n.u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
       return static_cast<std::int64_t>(n.u);
     }
-    return json::json_fail(json::invalid_value(json::found_unsigned(n.u), "i64"));
+    return json::json_fail(json::JsonErrorCode::InvalidValue, json::invalid_value(json::found_unsigned(n.u), "i64"));
   }
-  return json::json_fail(json::invalid_type(json::found_float(n.f), "i64"));
+  return json::json_fail(json::JsonErrorCode::InvalidType, json::invalid_type(json::found_float(n.f), "i64"));
 }
 
 }  // namespace
 
-JsonResult<bool> take_null(json::Cursor& in);
+[[nodiscard]] JsonResult<bool> take_null(json::Cursor& in);
 
 namespace {
 
@@ -64,14 +64,14 @@ auto null_or(json::Cursor& in, Step&& step) -> decltype(step(char{})) {
 
 }  // namespace
 
-JsonResult<bool> take_null(json::Cursor& in) {
+[[nodiscard]] JsonResult<bool> take_null(json::Cursor& in) {
   auto c = in.peek_past_blanks();
   if (!c || *c != 'n') return false;
   if (auto e = in.literal("null")) return std::unexpected(*e);
   return true;
 }
 
-JsonResult<std::optional<std::string>> read_optional_text(json::Cursor& in) {
+[[nodiscard]] JsonResult<std::optional<std::string>> read_optional_text(json::Cursor& in) {
   return null_or(in, [&](char) -> JsonResult<std::optional<std::string>> {
     auto s = text_step(in, "a string");
     if (!s) return std::unexpected(s.error());
@@ -79,7 +79,7 @@ JsonResult<std::optional<std::string>> read_optional_text(json::Cursor& in) {
   });
 }
 
-JsonResult<std::optional<double>> read_optional_number(json::Cursor& in) {
+[[nodiscard]] JsonResult<std::optional<double>> read_optional_number(json::Cursor& in) {
   return null_or(in, [&](char c) -> JsonResult<std::optional<double>> {
     if (!starts_number(c)) return std::unexpected(in.invalid_type("f64"));
     auto n = in.number();
@@ -88,7 +88,7 @@ JsonResult<std::optional<double>> read_optional_number(json::Cursor& in) {
   });
 }
 
-JsonResult<std::optional<bool>> read_optional_flag(json::Cursor& in) {
+[[nodiscard]] JsonResult<std::optional<bool>> read_optional_flag(json::Cursor& in) {
   return null_or(in, [&](char c) -> JsonResult<std::optional<bool>> {
     if (c != 't' && c != 'f') return std::unexpected(in.invalid_type("a boolean"));
     if (auto e = in.literal(c == 't' ? "true" : "false")) return std::unexpected(*e);
@@ -96,7 +96,7 @@ JsonResult<std::optional<bool>> read_optional_flag(json::Cursor& in) {
   });
 }
 
-JsonResult<std::optional<std::int64_t>> read_optional_integer(json::Cursor& in) {
+[[nodiscard]] JsonResult<std::optional<std::int64_t>> read_optional_integer(json::Cursor& in) {
   return null_or(in, [&](char c) -> JsonResult<std::optional<std::int64_t>> {
     if (!starts_number(c)) return std::unexpected(in.invalid_type("i64"));
     auto n = in.number();
@@ -107,7 +107,7 @@ JsonResult<std::optional<std::int64_t>> read_optional_integer(json::Cursor& in) 
   });
 }
 
-JsonResult<std::optional<TextList>> read_optional_text_list(json::Cursor& in) {
+[[nodiscard]] JsonResult<std::optional<TextList>> read_optional_text_list(json::Cursor& in) {
   return null_or(in, [&](char c) -> JsonResult<std::optional<TextList>> {
     if (c != '[') return std::unexpected(in.invalid_type("a sequence"));
     TextList list;
@@ -122,13 +122,13 @@ JsonResult<std::optional<TextList>> read_optional_text_list(json::Cursor& in) {
   });
 }
 
-JsonResult<std::optional<std::string>> read_optional_text(Value v) {
+[[nodiscard]] JsonResult<std::optional<std::string>> read_optional_text(Value v) {
   if (v.is_null()) return std::nullopt;
   if (v.is_string()) return std::move(v.as_string());
   return fail_type(v, "a string");
 }
 
-JsonResult<std::optional<double>> read_optional_number(Value v) {
+[[nodiscard]] JsonResult<std::optional<double>> read_optional_number(Value v) {
   switch (v.kind()) {
     case Kind::Null: return std::nullopt;
     case Kind::Unsigned: return static_cast<double>(v.as_unsigned());
@@ -138,13 +138,13 @@ JsonResult<std::optional<double>> read_optional_number(Value v) {
   }
 }
 
-JsonResult<std::optional<bool>> read_optional_flag(Value v) {
+[[nodiscard]] JsonResult<std::optional<bool>> read_optional_flag(Value v) {
   if (v.is_null()) return std::nullopt;
   if (v.kind() == Kind::Bool) return v.as_bool();
   return fail_type(v, "a boolean");
 }
 
-JsonResult<std::optional<std::int64_t>> read_optional_integer(Value v) {
+[[nodiscard]] JsonResult<std::optional<std::int64_t>> read_optional_integer(Value v) {
   switch (v.kind()) {
     case Kind::Null: return std::nullopt;
     case Kind::Unsigned: return integer_of({json::Number::Form::Unsigned, v.as_unsigned()});
@@ -154,7 +154,7 @@ JsonResult<std::optional<std::int64_t>> read_optional_integer(Value v) {
   }
 }
 
-JsonResult<std::optional<TextList>> read_optional_text_list(Value v) {
+[[nodiscard]] JsonResult<std::optional<TextList>> read_optional_text_list(Value v) {
   if (v.is_null()) return std::nullopt;
   if (!v.is_array()) return fail_type(v, "a sequence");
   json::Array& items = v.as_array();
@@ -186,7 +186,7 @@ std::string join_lines(const TextList& lines) {
 
 // The non-empty texts of a value read by the two tolerant text readers:
 // one string, or the strings of an array.
-JsonResult<std::optional<TextList>> lines_of(json::Cursor& in) {
+[[nodiscard]] JsonResult<std::optional<TextList>> lines_of(json::Cursor& in) {
   auto c = in.peek_past_blanks();
   if (!c) return eof(in);
   switch (*c) {
@@ -196,7 +196,7 @@ JsonResult<std::optional<TextList>> lines_of(json::Cursor& in) {
     case 't':
     case 'f':
       if (auto e = in.literal(*c == 't' ? "true" : "false")) return std::unexpected(*e);
-      return std::unexpected(in.error_here(json::invalid_type(json::found_bool(*c == 't'), kTextOrLines)));
+      return std::unexpected(in.error_here(json::JsonErrorCode::InvalidType, json::invalid_type(json::found_bool(*c == 't'), kTextOrLines)));
     case '"': {
       auto s = in.string();
       if (!s) return std::unexpected(s.error());
@@ -219,19 +219,19 @@ JsonResult<std::optional<TextList>> lines_of(json::Cursor& in) {
       if (auto e = in.enter()) return std::unexpected(*e);
       in.leave();
       in.close_quietly('}');
-      return std::unexpected(in.error_here(json::invalid_type("map", kTextOrLines)));
+      return std::unexpected(in.error_here(json::JsonErrorCode::InvalidType, json::invalid_type("map", kTextOrLines)));
     }
     default:
       if (starts_number(*c)) {
         auto n = in.number();
         if (!n) return std::unexpected(n.error());
-        return std::unexpected(in.error_here(json::invalid_type(n->found(), kTextOrLines)));
+        return std::unexpected(in.error_here(json::JsonErrorCode::InvalidType, json::invalid_type(n->found(), kTextOrLines)));
       }
-      return std::unexpected(in.error_at_next("expected value"));
+      return std::unexpected(in.error_at_next(json::JsonErrorCode::ExpectedValue));
   }
 }
 
-JsonResult<std::optional<TextList>> lines_of(Value v) {
+[[nodiscard]] JsonResult<std::optional<TextList>> lines_of(Value v) {
   switch (v.kind()) {
     case Kind::Null: return std::nullopt;
     case Kind::String:
@@ -250,7 +250,7 @@ JsonResult<std::optional<TextList>> lines_of(Value v) {
 }
 
 template <class Source>
-JsonResult<std::optional<std::string>> joined(Source&& source) {
+[[nodiscard]] JsonResult<std::optional<std::string>> joined(Source&& source) {
   auto lines = lines_of(std::forward<Source>(source));
   if (!lines) return std::unexpected(lines.error());
   if (!*lines) return std::nullopt;
@@ -260,14 +260,14 @@ JsonResult<std::optional<std::string>> joined(Source&& source) {
 
 }  // namespace
 
-JsonResult<std::optional<std::string>> string_or_joined_lines(json::Cursor& in) {
+[[nodiscard]] JsonResult<std::optional<std::string>> string_or_joined_lines(json::Cursor& in) {
   return joined(in);
 }
-JsonResult<std::optional<std::string>> string_or_joined_lines(Value v) {
+[[nodiscard]] JsonResult<std::optional<std::string>> string_or_joined_lines(Value v) {
   return joined(std::move(v));
 }
-JsonResult<std::optional<TextList>> string_or_list(json::Cursor& in) { return lines_of(in); }
-JsonResult<std::optional<TextList>> string_or_list(Value v) { return lines_of(std::move(v)); }
+[[nodiscard]] JsonResult<std::optional<TextList>> string_or_list(json::Cursor& in) { return lines_of(in); }
+[[nodiscard]] JsonResult<std::optional<TextList>> string_or_list(Value v) { return lines_of(std::move(v)); }
 
 std::string value_to_text(const json::Object& object) {
   if (const Value* info = object.find("AdditionalInfo"); info && info->is_object()) {

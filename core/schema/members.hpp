@@ -21,25 +21,25 @@ inline constexpr std::string_view kTextOrLines = "a string, an array of strings,
 
 // From JSON text: the literal null gives absent, anything else is read
 // strictly as the kind.
-JsonResult<bool> take_null(json::Cursor& in);
-JsonResult<std::optional<std::string>> read_optional_text(json::Cursor& in);
-JsonResult<std::optional<double>> read_optional_number(json::Cursor& in);
-JsonResult<std::optional<bool>> read_optional_flag(json::Cursor& in);
-JsonResult<std::optional<std::int64_t>> read_optional_integer(json::Cursor& in);
-JsonResult<std::optional<TextList>> read_optional_text_list(json::Cursor& in);
+[[nodiscard]] JsonResult<bool> take_null(json::Cursor& in);
+[[nodiscard]] JsonResult<std::optional<std::string>> read_optional_text(json::Cursor& in);
+[[nodiscard]] JsonResult<std::optional<double>> read_optional_number(json::Cursor& in);
+[[nodiscard]] JsonResult<std::optional<bool>> read_optional_flag(json::Cursor& in);
+[[nodiscard]] JsonResult<std::optional<std::int64_t>> read_optional_integer(json::Cursor& in);
+[[nodiscard]] JsonResult<std::optional<TextList>> read_optional_text_list(json::Cursor& in);
 
 // From a parsed value, which the reader takes over.
-JsonResult<std::optional<std::string>> read_optional_text(json::Value value);
-JsonResult<std::optional<double>> read_optional_number(json::Value value);
-JsonResult<std::optional<bool>> read_optional_flag(json::Value value);
-JsonResult<std::optional<std::int64_t>> read_optional_integer(json::Value value);
-JsonResult<std::optional<TextList>> read_optional_text_list(json::Value value);
+[[nodiscard]] JsonResult<std::optional<std::string>> read_optional_text(json::Value value);
+[[nodiscard]] JsonResult<std::optional<double>> read_optional_number(json::Value value);
+[[nodiscard]] JsonResult<std::optional<bool>> read_optional_flag(json::Value value);
+[[nodiscard]] JsonResult<std::optional<std::int64_t>> read_optional_integer(json::Value value);
+[[nodiscard]] JsonResult<std::optional<TextList>> read_optional_text_list(json::Value value);
 
 // Tolerant readers of texts, on both routes.
-JsonResult<std::optional<std::string>> string_or_joined_lines(json::Cursor& in);
-JsonResult<std::optional<std::string>> string_or_joined_lines(json::Value value);
-JsonResult<std::optional<TextList>> string_or_list(json::Cursor& in);
-JsonResult<std::optional<TextList>> string_or_list(json::Value value);
+[[nodiscard]] JsonResult<std::optional<std::string>> string_or_joined_lines(json::Cursor& in);
+[[nodiscard]] JsonResult<std::optional<std::string>> string_or_joined_lines(json::Value value);
+[[nodiscard]] JsonResult<std::optional<TextList>> string_or_list(json::Cursor& in);
+[[nodiscard]] JsonResult<std::optional<TextList>> string_or_list(json::Value value);
 // Never fails on the value's shape.
 std::optional<TextList> string_or_mixed_list(json::Value value);
 std::string value_to_text(const json::Object& object);
@@ -47,7 +47,7 @@ std::string value_to_text(const json::Object& object);
 // Reads `[ ... ]` at the cursor (blanks skipped, `[` next), each element by
 // `element`, within one nesting level; the closing bracket is taken.
 template <class Element>
-std::optional<JsonError> read_sequence(json::Cursor& in, Element&& element) {
+[[nodiscard]] std::optional<JsonError> read_sequence(json::Cursor& in, Element&& element) {
   if (auto e = in.enter()) return e;
   bool first = true;
   while (true) {

@@ -225,24 +225,24 @@ std::string expected_text() {
 }
 
 // From JSON text, at the cursor.
-template <class R> JsonResult<R> read(json::Cursor& in);
-template <class R> JsonResult<std::optional<R>> read_optional(json::Cursor& in);
-template <class R> JsonResult<std::vector<R>> read_list(json::Cursor& in);
-template <class R> JsonResult<std::optional<std::vector<R>>> read_optional_list(json::Cursor& in);
+template <class R> [[nodiscard]] JsonResult<R> read(json::Cursor& in);
+template <class R> [[nodiscard]] JsonResult<std::optional<R>> read_optional(json::Cursor& in);
+template <class R> [[nodiscard]] JsonResult<std::vector<R>> read_list(json::Cursor& in);
+template <class R> [[nodiscard]] JsonResult<std::optional<std::vector<R>>> read_optional_list(json::Cursor& in);
 
 namespace detail {
 // The text-route readers that fill a record or list in place.
-template <class R> std::optional<JsonError> record_text(json::Cursor& in, R& out);
-template <class R> std::optional<JsonError> list_text(json::Cursor& in, std::vector<R>& out);
+template <class R> [[nodiscard]] std::optional<JsonError> record_text(json::Cursor& in, R& out);
+template <class R> [[nodiscard]] std::optional<JsonError> list_text(json::Cursor& in, std::vector<R>& out);
 }  // namespace detail
 
 // From a parsed value, which the reader takes over.
-template <class R> JsonResult<R> read(json::Value value);
-template <class R> JsonResult<R> read_object(json::Object object);
-template <class R> JsonResult<R> read_array(json::Array array);
-template <class R> JsonResult<std::optional<R>> read_optional(json::Value value);
-template <class R> JsonResult<std::vector<R>> read_list(json::Value value);
-template <class R> JsonResult<std::optional<std::vector<R>>> read_optional_list(json::Value value);
+template <class R> [[nodiscard]] JsonResult<R> read(json::Value value);
+template <class R> [[nodiscard]] JsonResult<R> read_object(json::Object object);
+template <class R> [[nodiscard]] JsonResult<R> read_array(json::Array array);
+template <class R> [[nodiscard]] JsonResult<std::optional<R>> read_optional(json::Value value);
+template <class R> [[nodiscard]] JsonResult<std::vector<R>> read_list(json::Value value);
+template <class R> [[nodiscard]] JsonResult<std::optional<std::vector<R>>> read_optional_list(json::Value value);
 
 // Writers: into a value tree (keys in byte order) and into compact text
 // (table order). Absent members are left out, empty ones written.

@@ -51,7 +51,7 @@ R from_sentence(std::string text) {
 }
 
 template <class E>
-JsonResult<std::optional<std::vector<E>>> one_or_many(json::Value v) {
+[[nodiscard]] JsonResult<std::optional<std::vector<E>>> one_or_many(json::Value v) {
   if (v.is_null()) return std::nullopt;
   std::vector<E> out;
   if (v.is_array()) {
@@ -70,11 +70,11 @@ JsonResult<std::optional<std::vector<E>>> one_or_many(json::Value v) {
     out.push_back(std::move(*r));
     return out;
   }
-  return json::json_fail(json::invalid_type(json::found_text(v), expected_text<E>()));
+  return json::json_fail(json::JsonErrorCode::InvalidType, json::invalid_type(json::found_text(v), expected_text<E>()));
 }
 
 template <class R>
-JsonResult<std::optional<R>> string_or_record(json::Value v) {
+[[nodiscard]] JsonResult<std::optional<R>> string_or_record(json::Value v) {
   if (v.is_null()) return std::nullopt;
   if (v.is_string()) {
     if (v.as_string().empty()) return std::nullopt;
@@ -85,7 +85,7 @@ JsonResult<std::optional<R>> string_or_record(json::Value v) {
     if (!r) return std::unexpected(r.error());
     return std::move(*r);
   }
-  return json::json_fail(json::invalid_type(json::found_text(v), expected_text<R>()));
+  return json::json_fail(json::JsonErrorCode::InvalidType, json::invalid_type(json::found_text(v), expected_text<R>()));
 }
 
 // One member's value, by its reader, from either source (a cursor or a
@@ -149,7 +149,7 @@ auto read_member(Source&& src) {
 
 // Reads member I of `rec`; an error is returned as it came.
 template <class R, std::size_t I, class Source>
-std::optional<JsonError> read_into(R& rec, Source&& src) {
+[[nodiscard]] std::optional<JsonError> read_into(R& rec, Source&& src) {
   constexpr auto& m = member_at<R, I>();
   using M = std::remove_cvref_t<decltype(m)>;
   using F = typename M::value_type;
@@ -179,7 +179,7 @@ std::optional<JsonError> read_into(R& rec, Source&& src) {
 
 // Member `index` (a run-time value) of `rec`.
 template <class R, class Source>
-std::optional<JsonError> read_by_index(R& rec, std::size_t index, Source&& src) {
+[[nodiscard]] std::optional<JsonError> read_by_index(R& rec, std::size_t index, Source&& src) {
   std::optional<JsonError> out;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (void)((index == I ? (out = read_into<R, I>(rec, std::forward<Source>(src)), true) : false) || ...);
@@ -188,7 +188,7 @@ std::optional<JsonError> read_by_index(R& rec, std::size_t index, Source&& src) 
 }
 
 template <class R>
-std::optional<JsonError> object_text(json::Cursor& in, R& rec) {
+[[nodiscard]] std::optional<JsonError> object_text(json::Cursor& in, R& rec) {
   constexpr auto& keys = keys_of<R>;
   static_assert(std::ranges::all_of(keys, plain_key), "a member key holds a quote, backslash or control");
   std::array<bool, member_count<R>> met{};
@@ -212,7 +212,7 @@ std::optional<JsonError> object_text(json::Cursor& in, R& rec) {
       index = match_key<R>(name);
     }
     if (index < member_count<R> && met[index]) {
-      return JsonError{"duplicate field `" + std::string(name) + "`"};
+      return JsonError{json::JsonErrorCode::DuplicateField, "duplicate field `" + std::string(name) + "`"};
     }
     next = index + 1;
     if (auto e = in.colon()) return e;
@@ -226,7 +226,7 @@ std::optional<JsonError> object_text(json::Cursor& in, R& rec) {
 }
 
 template <class R>
-std::optional<JsonError> array_text(json::Cursor& in, R& rec) {
+[[nodiscard]] std::optional<JsonError> array_text(json::Cursor& in, R& rec) {
   bool first = true;
   std::optional<JsonError> failure;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -238,7 +238,7 @@ std::optional<JsonError> array_text(json::Cursor& in, R& rec) {
       }
       if (!*more) {
         if constexpr (tolerant<std::remove_cvref_t<decltype(member_at<R, J>())>>) return true;
-        failure = JsonError{length_message(J, record_of<R>.name, member_count<R>)};
+        failure = JsonError{json::JsonErrorCode::InvalidLength, length_message(J, record_of<R>.name, member_count<R>)};
         return false;
       }
       failure = read_into<R, J>(rec, in);
@@ -250,9 +250,9 @@ std::optional<JsonError> array_text(json::Cursor& in, R& rec) {
 }
 
 template <class R>
-std::optional<JsonError> record_text(json::Cursor& in, R& rec) {
+[[nodiscard]] std::optional<JsonError> record_text(json::Cursor& in, R& rec) {
   auto c = in.peek_past_blanks();
-  if (!c) return in.error_at_next("EOF while parsing a value");
+  if (!c) return in.error_at_next(json::JsonErrorCode::EofInValue);
   if (*c != '{' && *c != '[') return in.invalid_type(expected_text<R>());
   const bool object = *c == '{';
   if (auto e = in.enter()) return e;
@@ -270,9 +270,9 @@ std::optional<JsonError> record_text(json::Cursor& in, R& rec) {
 }
 
 template <class R>
-std::optional<JsonError> list_text(json::Cursor& in, std::vector<R>& list) {
+[[nodiscard]] std::optional<JsonError> list_text(json::Cursor& in, std::vector<R>& list) {
   auto c = in.peek_past_blanks();
-  if (!c) return in.error_at_next("EOF while parsing a value");
+  if (!c) return in.error_at_next(json::JsonErrorCode::EofInValue);
   if (*c != '[') return in.invalid_type("a sequence");
   return read_sequence(in, [&]() { return record_text(in, list.emplace_back()); });
 }
@@ -326,14 +326,14 @@ void to_text(const F& v, std::string& out) {
 }  // namespace detail
 
 template <class R>
-JsonResult<R> read(json::Cursor& in) {
+[[nodiscard]] JsonResult<R> read(json::Cursor& in) {
   R rec;
   if (auto e = detail::record_text(in, rec)) return std::unexpected(std::move(*e));
   return rec;
 }
 
 template <class R>
-JsonResult<std::optional<R>> read_optional(json::Cursor& in) {
+[[nodiscard]] JsonResult<std::optional<R>> read_optional(json::Cursor& in) {
   auto null = take_null(in);
   if (!null) return std::unexpected(null.error());
   if (*null) return std::nullopt;
@@ -343,14 +343,14 @@ JsonResult<std::optional<R>> read_optional(json::Cursor& in) {
 }
 
 template <class R>
-JsonResult<std::vector<R>> read_list(json::Cursor& in) {
+[[nodiscard]] JsonResult<std::vector<R>> read_list(json::Cursor& in) {
   std::vector<R> list;
   if (auto e = detail::list_text(in, list)) return std::unexpected(std::move(*e));
   return list;
 }
 
 template <class R>
-JsonResult<std::optional<std::vector<R>>> read_optional_list(json::Cursor& in) {
+[[nodiscard]] JsonResult<std::optional<std::vector<R>>> read_optional_list(json::Cursor& in) {
   auto null = take_null(in);
   if (!null) return std::unexpected(null.error());
   if (*null) return std::nullopt;
@@ -360,14 +360,14 @@ JsonResult<std::optional<std::vector<R>>> read_optional_list(json::Cursor& in) {
 }
 
 template <class R>
-JsonResult<R> read(json::Value value) {
+[[nodiscard]] JsonResult<R> read(json::Value value) {
   if (value.is_array()) return read_array<R>(std::move(value.as_array()));
   if (value.is_object()) return read_object<R>(std::move(value.as_object()));
-  return json::json_fail(json::invalid_type(json::found_text(value), expected_text<R>()));
+  return json::json_fail(json::JsonErrorCode::InvalidType, json::invalid_type(json::found_text(value), expected_text<R>()));
 }
 
 template <class R>
-JsonResult<R> read_object(json::Object object) {
+[[nodiscard]] JsonResult<R> read_object(json::Object object) {
   R rec;
   for (json::Entry& entry : object.entries()) {
     std::size_t index = match_key<R>(entry.key);
@@ -380,7 +380,7 @@ JsonResult<R> read_object(json::Object object) {
 }
 
 template <class R>
-JsonResult<R> read_array(json::Array array) {
+[[nodiscard]] JsonResult<R> read_array(json::Array array) {
   R rec;
   std::optional<JsonError> failure;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -389,7 +389,7 @@ JsonResult<R> read_array(json::Array array) {
         if constexpr (detail::tolerant<std::remove_cvref_t<decltype(detail::member_at<R, J>())>>) {
           return true;
         }
-        failure = JsonError{detail::length_message(J, record_of<R>.name, member_count<R>)};
+        failure = JsonError{json::JsonErrorCode::InvalidLength, detail::length_message(J, record_of<R>.name, member_count<R>)};
         return false;
       }
       failure = detail::read_into<R, J>(rec, std::move(array[J]));
@@ -399,14 +399,14 @@ JsonResult<R> read_array(json::Array array) {
   }(std::make_index_sequence<member_count<R>>{});
   if (failure) return std::unexpected(std::move(*failure));
   if (array.size() > member_count<R>) {
-    return json::json_fail("invalid length " + std::to_string(array.size()) +
+    return json::json_fail(json::JsonErrorCode::InvalidLength, "invalid length " + std::to_string(array.size()) +
                            ", expected fewer elements in array");
   }
   return rec;
 }
 
 template <class R>
-JsonResult<std::optional<R>> read_optional(json::Value value) {
+[[nodiscard]] JsonResult<std::optional<R>> read_optional(json::Value value) {
   if (value.is_null()) return std::nullopt;
   auto r = read<R>(std::move(value));
   if (!r) return std::unexpected(r.error());
@@ -414,9 +414,9 @@ JsonResult<std::optional<R>> read_optional(json::Value value) {
 }
 
 template <class R>
-JsonResult<std::vector<R>> read_list(json::Value value) {
+[[nodiscard]] JsonResult<std::vector<R>> read_list(json::Value value) {
   if (!value.is_array()) {
-    return json::json_fail(json::invalid_type(json::found_text(value), "a sequence"));
+    return json::json_fail(json::JsonErrorCode::InvalidType, json::invalid_type(json::found_text(value), "a sequence"));
   }
   json::Array& items = value.as_array();
   std::vector<R> list;
@@ -431,7 +431,7 @@ JsonResult<std::vector<R>> read_list(json::Value value) {
 }
 
 template <class R>
-JsonResult<std::optional<std::vector<R>>> read_optional_list(json::Value value) {
+[[nodiscard]] JsonResult<std::optional<std::vector<R>>> read_optional_list(json::Value value) {
   if (value.is_null()) return std::nullopt;
   auto r = read_list<R>(std::move(value));
   if (!r) return std::unexpected(r.error());

@@ -7,7 +7,7 @@ VORMELL_INSTANTIATE_RECORD(vormell::schema::SdsRoot);
 
 namespace vormell::schema {
 
-JsonResult<SdsRoot> read_sds(std::string_view text) {
+[[nodiscard]] JsonResult<SdsRoot> read_sds(std::string_view text) {
   json::Cursor in(text);
   auto root = read<SdsRoot>(in);
   if (!root) return root;

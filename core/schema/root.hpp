@@ -83,7 +83,7 @@ inline constexpr auto record_of<SdsRoot> = record<SdsRoot>(
     member("OtherInformation", &SdsRoot::OtherInformation));
 
 // A whole JSON text as one data sheet; only blanks may follow it.
-JsonResult<SdsRoot> read_sds(std::string_view text);
+[[nodiscard]] JsonResult<SdsRoot> read_sds(std::string_view text);
 
 }  // namespace vormell::schema
 

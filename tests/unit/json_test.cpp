@@ -155,7 +155,13 @@ TEST(JsonParse, SyntaxFaultsAndTheirPlaces) {
       {"{}\n\n  x", "trailing characters at line 3 column 3"},
       {"[1,\n2,\n]", "trailing comma at line 3 column 1"},
   };
-  for (const auto& c : cases) EXPECT_EQ(parsed(c.json), c.error) << c.json;
+  for (const auto& c : cases) {
+    EXPECT_EQ(parsed(c.json), c.error) << c.json;
+    // The code is the family the text belongs to: callers decide by it.
+    auto v = parse(c.json);
+    ASSERT_FALSE(v) << c.json;
+    EXPECT_EQ(fixed_text(v.error().code), v.error().message) << c.json;
+  }
 }
 
 TEST(JsonParse, NestingAllowance) {
