@@ -9,10 +9,13 @@
 #include "core/base/temp.hpp"
 #include "core/base/unicode.hpp"
 #include "core/converter/output.hpp"
+#include "core/converter/pipeline.hpp"
+#include "core/converter/report.hpp"
 #include "core/extractor/cleanup.hpp"
 #include "core/extractor/extract.hpp"
 #include "core/extractor/web.hpp"
 #include "core/llm/extract.hpp"
+#include "core/validator/validator.hpp"
 
 namespace vormell::converter {
 namespace {
@@ -23,32 +26,10 @@ llm::LlmClient client_for(const LlmSettings& llm) {
   return llm::build_llm_client(llm.backend, llm.api_key, llm.model, llm.max_tokens);
 }
 
-// The model's data sheet, printed, and its warnings as a JSON array of texts.
-[[nodiscard]] Result<ConversionOutput> extract_sheet(const llm::LlmClient& client, const std::string& text,
-                                       const ConvertOptions& options) {
-  auto extraction = llm::extract_with_llm(client, text, options.lang, options.country);
-  if (!extraction) return fail(std::move(extraction.error()));
-  json::Array warnings;
-  for (auto& w : extraction->warnings) warnings.emplace_back(std::move(w));
-  return ConversionOutput{to_pretty_json(prune_empty_values(schema::write(extraction->sheet))),
-                          to_pretty_json(json::Value(std::move(warnings)))};
-}
-
-// The document's text, refused when blank; later steps get it unchanged.
-[[nodiscard]] Result<std::string> document_text(const std::string& path, const ConvertOptions& options) {
-  auto text = extractor::extract_file_text(path, options.max_chars);
-  if (!text) return text;
-  if (unicode::is_blank(*text))
-    return fail(ConvertError::extraction("No text extracted — document may be image-only or empty"));
-  return text;
-}
-
-// The conversion of one document file, as far as its steps exist.
-[[nodiscard]] Result<ConversionOutput> convert_file(const std::string& path, const llm::LlmClient& client,
-                                      const ConvertOptions& options) {
-  auto text = document_text(path, options);
-  if (!text) return fail(std::move(text.error()));
-  return extract_sheet(client, *text, options);
+// The data sheet pruned and printed, and its report.
+ConversionOutput print(const Conversion& conversion) {
+  return ConversionOutput{to_pretty_json(prune_empty_values(schema::write(conversion.sheet))),
+                          report_to_json(conversion.report)};
 }
 
 // A private temporary file holding `data`, removed with the handle.
@@ -96,7 +77,9 @@ std::string temp_suffix_of(std::string_view filename) {
 [[nodiscard]] Result<ConversionOutput> convert_document(const std::string& path, const LlmSettings& llm,
                                           const ConvertOptions& options, bool) {
   const llm::LlmClient client = client_for(llm);
-  return convert_file(path, client, options);
+  auto conversion = convert_file(path, client, options);
+  if (!conversion) return fail(std::move(conversion.error()));
+  return print(*conversion);
 }
 
 [[nodiscard]] Result<ConversionOutput> convert_bytes(const std::string& data, const std::string& filename,
@@ -104,7 +87,10 @@ std::string temp_suffix_of(std::string_view filename) {
   const llm::LlmClient client = client_for(llm);
   auto file = write_temp_file(temp_suffix_of(filename), data);
   if (!file) return fail(std::move(file.error()));
-  return convert_file(file->path().string(), client, options);
+  // The file goes as soon as the conversion has read it.
+  auto conversion = [&, held = std::move(*file)] { return convert_file(held.path().string(), client, options); }();
+  if (!conversion) return fail(std::move(conversion.error()));
+  return print(*conversion);
 }
 
 [[nodiscard]] Result<ConversionOutput> convert_url(const std::string& url, const LlmSettings& llm,
@@ -113,10 +99,20 @@ std::string temp_suffix_of(std::string_view filename) {
   auto page = extractor::extract_text_from_url(url);
   if (!page) return fail(std::move(page.error()));
   const std::string text = extractor::clean_and_truncate_text(*page, options.max_chars);
-  if (unicode::is_blank(text))
+  if (is_blank_text(text))
     return fail(ConvertError::extraction(
         "No text extracted from URL — page may be empty or JavaScript-rendered"));
-  return extract_sheet(client, text, options);
+  const Reading reading = reading_of(text, options);
+  auto extraction = llm::extract_with_llm(client, text, options.lang, reading.country);
+  if (!extraction) return fail(std::move(extraction.error()));
+  // A shorter road than a document's: no fix-ups, correction or source check.
+  std::vector<std::string> warnings = std::move(extraction->warnings);
+  for (auto& w : validator::validate_datasheet(extraction->sheet)) warnings.push_back(std::move(w));
+  for (auto& w : country_findings(extraction->sheet, reading.country)) warnings.push_back(std::move(w));
+  json::Array list;
+  for (auto& w : warnings) list.emplace_back(std::move(w));
+  return ConversionOutput{to_pretty_json(prune_empty_values(schema::write(extraction->sheet))),
+                          to_pretty_json(json::Value(std::move(list)))};
 }
 
 }  // namespace vormell::converter

@@ -1,0 +1,140 @@
+#include "core/converter/report.hpp"
+
+#include <utility>
+
+namespace vormell::converter {
+namespace {
+
+template <class Company>
+bool has_phone(const schema::Box<Company>& company) {
+  if (!company || !company->EmergencyContact) return false;
+  for (const auto& contact : *company->EmergencyContact) {
+    if (contact.Phone && !contact.Phone->empty()) return true;  // a blank phone counts as given
+  }
+  return false;
+}
+
+bool emergency_contact_given(const schema::SdsRoot& sheet) {
+  if (!sheet.Identification) return false;
+  return has_phone(sheet.Identification->SupplierInformation) ||
+         has_phone(sheet.Identification->DomesticManufacturerInformation);
+}
+
+template <class R>
+bool text_mentions_any(const R& record, std::initializer_list<std::string_view> keywords) {
+  std::string text;
+  schema::write(record, text);
+  for (std::string_view keyword : keywords) {
+    if (text.find(keyword) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool exposure_limits_given(const schema::SdsRoot& sheet) {
+  return sheet.ExposureControlPersonalProtection &&
+         text_mentions_any(*sheet.ExposureControlPersonalProtection, {"GBZ", "职业接触限值", "职业卫生"});
+}
+
+bool acute_toxicity_given(const schema::SdsRoot& sheet) {
+  if (!sheet.ToxicologicalInformation) return false;
+  for (const auto& entry : *sheet.ToxicologicalInformation) {
+    if (entry.AcuteToxicity && entry.AcuteToxicity->ExposureRoute && !entry.AcuteToxicity->ExposureRoute->empty())
+      return true;
+  }
+  return false;
+}
+
+constexpr std::string_view kEmergencyField = "Identification.SupplierInformation.EmergencyContact";
+constexpr std::string_view kLegislationField = "RegulatoryInformation.OtherLegislation";
+
+struct Gaps {
+  std::vector<ComplianceGap> list;
+  void unless(bool met, std::uint32_t section, std::string_view field, std::string_view severity,
+              std::string_view requirement, std::string_view recommendation) {
+    if (!met)
+      list.push_back(ComplianceGap{section, std::string(field), std::string(severity), std::string(requirement),
+                                   std::string(recommendation)});
+  }
+};
+
+}  // namespace
+
+bool regulatory_mentions_any(const schema::SdsRoot& sheet, std::initializer_list<std::string_view> keywords) {
+  return sheet.RegulatoryInformation && text_mentions_any(*sheet.RegulatoryInformation, keywords);
+}
+
+ComplianceDiff build_compliance_diff(const schema::SdsRoot& sheet, TargetCountry country) {
+  ComplianceDiff diff;
+  Gaps gaps;
+  switch (country) {
+    case TargetCountry::China:
+      diff.target_country = "China";
+      diff.standard = "GB/T 16483-2008 / GB/T 17519-2013";
+      gaps.unless(emergency_contact_given(sheet), 1, kEmergencyField, "Critical",
+                  "GB/T 16483 §5.1 mandates a 24-hour emergency telephone number (紧急电话 / 24小时应急电话) on every "
+                  "SDS.",
+                  "Add an EmergencyContact entry with Phone set to the 24-hour emergency line and WorkingHours set "
+                  "to '24小时'.");
+      gaps.unless(exposure_limits_given(sheet), 8, "ExposureControlPersonalProtection", "Major",
+                  "GB/T 17519 §8 requires Chinese occupational exposure limits (职业接触限值) referencing GBZ 2 where "
+                  "values exist.",
+                  "Add OEL values from GBZ 2 (Chinese OSHA standard) into "
+                  "ExposureControlPersonalProtection.OccupationalExposureLimits.");
+      gaps.unless(acute_toxicity_given(sheet), 11, "ToxicologicalInformation[].AcuteToxicity", "Major",
+                  "GB/T 16483 requires acute toxicity data (LD50/LC50) for all relevant exposure routes, including "
+                  "GHS Category 5 (oral LD50 2000–5000 mg/kg) where applicable.",
+                  "Extract and populate AcuteToxicity.ExposureRoute entries for oral, dermal, and inhalation routes "
+                  "with LD50/LC50 values.");
+      gaps.unless(regulatory_mentions_any(sheet, {"危险化学品", "GB 13690", "GB13690", "GB 30000"}), 15,
+                  kLegislationField, "Critical",
+                  "GB/T 16483 §15 requires explicit reference to the Hazardous Chemicals Catalogue (危险化学品目录) "
+                  "and GB 13690 classification.",
+                  "Add entries in RegulatoryInformation.OtherLegislation referencing 危险化学品目录 and GB 13690/GB "
+                  "30000 series.");
+      break;
+    case TargetCountry::Taiwan:
+      diff.target_country = "Taiwan";
+      diff.standard = "CNS 15030";
+      gaps.unless(emergency_contact_given(sheet), 1, kEmergencyField, "Major",
+                  "CNS 15030 requires emergency contact information including reference to the National Fire "
+                  "Agency hotline.",
+                  "Add EmergencyContact referencing 行政院環境保護署 (EPA) or 消防署 毒化災防救諮詢中心 "
+                  "(0800-073-001).");
+      gaps.unless(regulatory_mentions_any(sheet, {"毒性化學物質", "毒性及關注化學物質", "職業安全衛生"}), 15,
+                  kLegislationField, "Advisory",
+                  "CNS 15030 §15 should reference applicable Taiwanese law, including 毒性及關注化學物質管理法 for "
+                  "listed substances.",
+                  "Add OtherLegislation entry for 毒性及關注化學物質管理法 if the substance is on the Taiwan EPA's "
+                  "toxic chemicals list.");
+      break;
+    case TargetCountry::Korea:
+      diff.target_country = "Korea";
+      diff.standard = "K-GHS Rev.6 (산업안전보건법)";
+      gaps.unless(emergency_contact_given(sheet), 1, kEmergencyField, "Critical",
+                  "K-GHS (산업안전보건법 별표 18) requires an emergency contact phone number (국가 응급 대응: "
+                  "1588-9119 or equivalent).",
+                  "Add EmergencyContact with Phone set to the Korean emergency response line (1588-9119) or "
+                  "supplier emergency number.");
+      gaps.unless(regulatory_mentions_any(sheet, {"K-REACH", "화학물질관리법", "산업안전보건법", "KOSHA"}), 15,
+                  kLegislationField, "Major",
+                  "K-GHS requires applicable Korean laws (산업안전보건법, 화학물질관리법 / K-REACH) to be listed in "
+                  "Section 15.",
+                  "Add OtherLegislation entries referencing K-REACH registration status and 산업안전보건법 "
+                  "classification.");
+      break;
+    default:
+      diff.target_country = "Japan";
+      diff.standard = "JIS Z 7253 / MHLW";
+      gaps.unless(sheet.RegulatoryInformation.has_value(), 15, "RegulatoryInformation", "Advisory",
+                  "JIS Z 7253 §15 should reference applicable Japanese laws (労働安全衛生法, PRTR法, 毒物劇物取締法, "
+                  "etc.).",
+                  "Populate RegulatoryInformation.ISHA or RegulatoryInformation.PRTRLaw with the substance's "
+                  "Japanese regulatory status.");
+      break;
+  }
+  diff.gaps = std::move(gaps.list);
+  diff.gap_count = diff.gaps.size();
+  return diff;
+}
+
+}  // namespace vormell::converter

@@ -1,0 +1,52 @@
+#include "core/converter/fixups.hpp"
+
+#include "core/base/unicode.hpp"
+
+namespace vormell::converter {
+namespace {
+
+constexpr std::string_view kSeparators = "\n\r,;";
+
+}  // namespace
+
+std::vector<std::string> split_list_pieces(std::string_view text) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find_first_of(kSeparators, start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view piece = unicode::trim(text.substr(start, end - start));
+    if (!piece.empty()) pieces.emplace_back(piece);
+    start = end + 1;
+  }
+  return pieces;
+}
+
+void split_joined_cas_numbers(schema::SdsRoot& sheet) {
+  if (!sheet.Composition || !sheet.Composition->CompositionAndConcentration) return;
+  for (auto& item : *sheet.Composition->CompositionAndConcentration) {
+    if (!item.SubstanceIdentifiers || !item.SubstanceIdentifiers->SubstanceIdentity) continue;
+    auto& identity = *item.SubstanceIdentifiers->SubstanceIdentity;
+    if (!identity.CASno || !identity.CASno->FullText) continue;
+    auto& texts = *identity.CASno->FullText;
+    bool joined = false;
+    for (const auto& text : texts) joined = joined || text.find_first_of(kSeparators) != std::string::npos;
+    if (!joined) continue;
+    std::vector<std::string> split;
+    for (const auto& text : texts)
+      for (auto& piece : split_list_pieces(text)) split.push_back(std::move(piece));
+    texts = std::move(split);
+  }
+}
+
+void default_hazard_identification(schema::SdsRoot& sheet) {
+  if (sheet.HazardIdentification) return;
+  schema::HazardIdentificationHazardLabelling labelling;
+  labelling.SignalWord = "N/A";
+  labelling.HazardStatement.emplace();
+  schema::HazardIdentification section;
+  section.HazardLabelling = std::move(labelling);
+  sheet.HazardIdentification = std::move(section);
+}
+
+}  // namespace vormell::converter

@@ -1,0 +1,86 @@
+#include "core/converter/pipeline.hpp"
+
+#include <utility>
+
+#include "core/base/unicode.hpp"
+#include "core/converter/fixups.hpp"
+#include "core/converter/language.hpp"
+#include "core/corrector/correction.hpp"
+#include "core/extractor/extract.hpp"
+#include "core/llm/extract.hpp"
+#include "core/validator/country.hpp"
+#include "core/validator/source.hpp"
+#include "core/validator/validator.hpp"
+
+namespace vormell::converter {
+namespace {
+
+constexpr std::string_view kTruncationMarker = "\n[テキスト省略]\n";
+
+void append(std::vector<std::string>& to, std::vector<std::string> texts) {
+  for (auto& text : texts) to.push_back(std::move(text));
+}
+
+}  // namespace
+
+bool is_blank_text(std::string_view cleaned) {
+  if (cleaned.ends_with(kTruncationMarker)) cleaned.remove_suffix(kTruncationMarker.size());
+  return unicode::is_blank(cleaned);
+}
+
+Reading reading_of(std::string_view text, const ConvertOptions& options) {
+  const SourceLanguage language = options.lang == SourceLanguage::Auto ? detect_language(text) : options.lang;
+  const TargetCountry country =
+      options.country == TargetCountry::Unset ? country_for_language(language) : options.country;
+  return {language, country};
+}
+
+std::vector<std::string> country_findings(const schema::SdsRoot& sheet, TargetCountry country) {
+  switch (country) {
+    case TargetCountry::Japan: return validator::check_country_rules(sheet, validator::Country::Japan);
+    case TargetCountry::China: return validator::check_country_rules(sheet, validator::Country::China);
+    case TargetCountry::Taiwan: return validator::check_country_rules(sheet, validator::Country::Taiwan);
+    case TargetCountry::Korea: return validator::check_country_rules(sheet, validator::Country::Korea);
+    case TargetCountry::Unset: break;
+  }
+  return {};
+}
+
+Result<Conversion> convert_file(const std::string& path, const llm::LlmClient& client,
+                                const ConvertOptions& options) {
+  auto text = extractor::extract_file_text(path, options.max_chars);
+  if (!text) return fail(std::move(text.error()));
+  if (is_blank_text(*text))
+    return fail(ConvertError::extraction("No text extracted — document may be image-only or empty"));
+
+  const bool auto_detected = options.lang == SourceLanguage::Auto;
+  const Reading reading = reading_of(*text, options);
+
+  auto extraction = llm::extract_with_llm(client, *text, options.lang, reading.country);
+  if (!extraction) return fail(std::move(extraction.error()));
+  schema::SdsRoot sheet = std::move(extraction->sheet);
+  std::vector<std::string> warnings = std::move(extraction->warnings);
+
+  split_joined_cas_numbers(sheet);
+  default_hazard_identification(sheet);
+
+  std::vector<std::string> written_cas;
+  if (options.correct) {
+    const auto codes = corrector::collect_invalid_codes(sheet);
+    if (!codes.empty()) {
+      auto outcome = corrector::run_correction_pass(sheet, *text, codes, client);
+      append(warnings, std::move(outcome.notes));
+      written_cas = std::move(outcome.written_cas);
+    }
+  }
+
+  append(warnings, validator::validate_datasheet(sheet));
+  if (reading.country != TargetCountry::Unset) append(warnings, country_findings(sheet, reading.country));
+  append(warnings, validator::verify_against_source(sheet, *text, written_cas));
+
+  ConversionReport report = build_report(sheet, reading.language, auto_detected, std::move(warnings));
+  if (reading.country != TargetCountry::Unset) report.compliance_diff = build_compliance_diff(sheet, reading.country);
+  return Conversion{std::move(sheet), std::move(report)};
+}
+
+}  // namespace vormell::converter

@@ -1,0 +1,56 @@
+// The conversion report returned beside the data sheet: the language read,
+// which sections came out, the heading standard, every warning in order and,
+// with a target country, the gaps against that country's SDS standard.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/language.hpp"
+#include "core/schema/root.hpp"
+
+namespace vormell::converter {
+
+struct ComplianceGap {
+  std::uint32_t section = 0;
+  std::string field;
+  std::string severity;  // "Critical", "Major" or "Advisory"
+  std::string requirement;
+  std::string recommendation;
+};
+
+struct ComplianceDiff {
+  std::string target_country;
+  std::string standard;
+  std::uint64_t gap_count = 0;
+  std::vector<ComplianceGap> gaps;
+};
+
+struct ConversionReport {
+  std::string source_language;
+  bool language_auto_detected = false;
+  std::vector<std::string> populated_sections;
+  std::vector<std::string> empty_sections;
+  std::vector<std::string> standardization_notes;
+  std::vector<std::string> warnings;
+  std::optional<ComplianceDiff> compliance_diff;
+};
+
+// `language` is the effective one, never Auto; no compliance_diff yet.
+ConversionReport build_report(const schema::SdsRoot& sheet, SourceLanguage language, bool auto_detected,
+                              std::vector<std::string> warnings);
+
+// Members in declared order, printed; compliance_diff only when present.
+std::string report_to_json(const ConversionReport& report);
+
+// `country` is set (not Unset). Looks only at the data sheet.
+ComplianceDiff build_compliance_diff(const schema::SdsRoot& sheet, TargetCountry country);
+
+// Whether the regulatory section's compact JSON text holds one of `keywords`.
+bool regulatory_mentions_any(const schema::SdsRoot& sheet, std::initializer_list<std::string_view> keywords);
+
+}  // namespace vormell::converter
