@@ -57,11 +57,16 @@ def test_a_document_becomes_the_models_data_sheet(sds_file: Path) -> None:
         sds, report = _vormell.to_json_with_report(
             str(sds_file), backend="local", api_key="sk-local", model="local-model", max_tokens=1000, lang="ja"
         )
-    assert json.loads(report) == []
+    assert json.loads(report)["source_language"] == "ja"
     assert sds == (
         "{\n"
         '  "Datasheet": {\n'
         '    "IssueDate": "2024-04-01"\n'
+        "  },\n"
+        '  "HazardIdentification": {\n'
+        '    "HazardLabelling": {\n'
+        '      "SignalWord": "N/A"\n'
+        "    }\n"
         "  },\n"
         '  "Identification": {\n'
         '    "TradeProductIdentity": {\n'
@@ -92,8 +97,8 @@ def test_a_section_that_never_fits_is_a_warning(sds_file: Path) -> None:
     }
     with serve(answers) as fake:
         sds, report = _vormell.to_json_bytes_with_report(sds_file.read_bytes(), "sds.txt", backend="local")
-    assert json.loads(report) == ["Datasheet" + SKIPPED]
-    assert json.loads(sds) == {"Identification": {"TradeProductIdentity": {"TradeNameEN": "X"}}}
+    assert json.loads(report)["warnings"][0] == "Datasheet" + SKIPPED
+    assert json.loads(sds)["Identification"] == {"TradeProductIdentity": {"TradeNameEN": "X"}}
     assert [group(r) for r in sorted(fake.requests, key=lambda r: r.received)][2] == "retry"
 
 
