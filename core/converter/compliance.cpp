@@ -2,23 +2,10 @@
 
 #include <utility>
 
+#include "core/validator/country.hpp"
+
 namespace vormell::converter {
 namespace {
-
-template <class Company>
-bool has_phone(const schema::Box<Company>& company) {
-  if (!company || !company->EmergencyContact) return false;
-  for (const auto& contact : *company->EmergencyContact) {
-    if (contact.Phone && !contact.Phone->empty()) return true;  // a blank phone counts as given
-  }
-  return false;
-}
-
-bool emergency_contact_given(const schema::SdsRoot& sheet) {
-  if (!sheet.Identification) return false;
-  return has_phone(sheet.Identification->SupplierInformation) ||
-         has_phone(sheet.Identification->DomesticManufacturerInformation);
-}
 
 template <class R>
 bool text_mentions_any(const R& record, std::initializer_list<std::string_view> keywords) {
@@ -70,7 +57,7 @@ ComplianceDiff build_compliance_diff(const schema::SdsRoot& sheet, TargetCountry
     case TargetCountry::China:
       diff.target_country = "China";
       diff.standard = "GB/T 16483-2008 / GB/T 17519-2013";
-      gaps.unless(emergency_contact_given(sheet), 1, kEmergencyField, "Critical",
+      gaps.unless(validator::emergency_contact_given(sheet), 1, kEmergencyField, "Critical",
                   "GB/T 16483 §5.1 mandates a 24-hour emergency telephone number (紧急电话 / 24小时应急电话) on every "
                   "SDS.",
                   "Add an EmergencyContact entry with Phone set to the 24-hour emergency line and WorkingHours set "
@@ -95,7 +82,7 @@ ComplianceDiff build_compliance_diff(const schema::SdsRoot& sheet, TargetCountry
     case TargetCountry::Taiwan:
       diff.target_country = "Taiwan";
       diff.standard = "CNS 15030";
-      gaps.unless(emergency_contact_given(sheet), 1, kEmergencyField, "Major",
+      gaps.unless(validator::emergency_contact_given(sheet), 1, kEmergencyField, "Major",
                   "CNS 15030 requires emergency contact information including reference to the National Fire "
                   "Agency hotline.",
                   "Add EmergencyContact referencing 行政院環境保護署 (EPA) or 消防署 毒化災防救諮詢中心 "
@@ -110,7 +97,7 @@ ComplianceDiff build_compliance_diff(const schema::SdsRoot& sheet, TargetCountry
     case TargetCountry::Korea:
       diff.target_country = "Korea";
       diff.standard = "K-GHS Rev.6 (산업안전보건법)";
-      gaps.unless(emergency_contact_given(sheet), 1, kEmergencyField, "Critical",
+      gaps.unless(validator::emergency_contact_given(sheet), 1, kEmergencyField, "Critical",
                   "K-GHS (산업안전보건법 별표 18) requires an emergency contact phone number (국가 응급 대응: "
                   "1588-9119 or equivalent).",
                   "Add EmergencyContact with Phone set to the Korean emergency response line (1588-9119) or "

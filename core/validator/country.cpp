@@ -16,12 +16,16 @@ bool has_emergency_phone(const Company& company) {
   return false;
 }
 
-bool emergency_contact_found(const schema::SdsRoot& sheet) {
+}  // namespace
+
+bool emergency_contact_given(const schema::SdsRoot& sheet) {
   if (!sheet.Identification) return false;
   const auto& id = *sheet.Identification;
   return (id.DomesticManufacturerInformation && has_emergency_phone(*id.DomesticManufacturerInformation)) ||
          (id.SupplierInformation && has_emergency_phone(*id.SupplierInformation));
 }
+
+namespace {
 
 // The section's compact JSON text, member names included, holds a reference
 // to the catalogue; a keyword split by an escape is not found.
@@ -42,7 +46,7 @@ std::vector<std::string> check_country_rules(const schema::SdsRoot& sheet, Count
     case Country::Japan:
       break;
     case Country::China:
-      if (!emergency_contact_found(sheet))
+      if (!emergency_contact_given(sheet))
         out.emplace_back(
             "WARN: [China] Section 1: 24-hour emergency contact (紧急电话) is mandatory under GB/T 16483 but was "
             "not found.");
@@ -52,12 +56,12 @@ std::vector<std::string> check_country_rules(const schema::SdsRoot& sheet, Count
             "RegulatoryInformation, but none found.");
       break;
     case Country::Taiwan:
-      if (!emergency_contact_found(sheet))
+      if (!emergency_contact_given(sheet))
         out.emplace_back(
             "WARN: [Taiwan] Section 1: emergency contact information is required by CNS 15030 but was not found.");
       break;
     case Country::Korea:
-      if (!emergency_contact_found(sheet))
+      if (!emergency_contact_given(sheet))
         out.emplace_back(
             "WARN: [Korea] Section 1: emergency contact (e.g. 1588-9119) is required by K-GHS but was not found.");
       break;

@@ -12,6 +12,10 @@ namespace vormell::validator {
 // The countries with rules of their own; Japan has none.
 enum class Country { Japan, China, Taiwan, Korea };
 
+// Whether a supplier or domestic manufacturer names an emergency contact
+// with a phone (a blank phone counts as given, an absent one does not).
+[[nodiscard]] bool emergency_contact_given(const schema::SdsRoot& sheet);
+
 // One warning per unmet requirement, in rule order; never fails.
 std::vector<std::string> check_country_rules(const schema::SdsRoot& sheet, Country country);
 
