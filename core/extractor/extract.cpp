@@ -24,7 +24,9 @@ namespace {
 [[nodiscard]] Result<std::string> pdf_text(const std::string& path, std::uint64_t max_chars) {
   std::string chosen;
   try {
-    chosen = chosen_pdf_text(path);
+    auto got = chosen_pdf_text(path);
+    if (!got) return fail(std::move(got.error()));
+    chosen = std::move(*got);
   } catch (...) {
     // Both candidates are lost; the scan reader may still find the text.
   }

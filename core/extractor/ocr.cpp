@@ -12,6 +12,7 @@
 #include "core/base/cancel.hpp"
 #include "core/base/temp.hpp"
 #include "core/base/unicode.hpp"
+#include "core/extractor/limits.hpp"
 #include "core/extractor/pdf.hpp"
 #include "core/extractor/process.hpp"
 #include "core/extractor/step.hpp"
@@ -257,9 +258,17 @@ std::vector<fs::path> png_pages_in_dir(fs::directory_iterator dir) {
 }
 
 [[nodiscard]] Result<std::string> ocr_pdf(std::string_view path, std::uint64_t max_chars) {
+  std::optional<std::vector<PageSize>> sizes;
+  {
+    // The programs get the path; they run only on what the size-limited read
+    // found to be a regular file within the limit.
+    const auto pdf = read_regular_file(std::string(path), InputKind::Pdf);
+    if (!pdf && pdf.error().reason != FileFailure::Reason::System)
+      return fail(ConvertError::extraction(pdf.error().text));
+    if (pdf) sizes = pdf_page_sizes(*pdf);
+  }
   auto made = make_work_dir();
   if (!made) return fail(std::move(made.error()));
-  const std::optional<std::vector<PageSize>> sizes = pdf_page_sizes(std::string(path));
   if (!sizes || sizes->empty()) return ocr_unlisted(path, *made);
   return ocr_listed(path, *made, *sizes, max_chars);
 }

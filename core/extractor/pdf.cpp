@@ -6,14 +6,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdint>
-#include <vector>
 #include <memory>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/base/log.hpp"
 #include "core/base/unicode.hpp"
+#include "core/extractor/limits.hpp"
 #include "core/extractor/process.hpp"
 
 namespace vormell::extractor {
@@ -51,7 +53,13 @@ struct BuiltinFailure {
 
 using Document = std::unique_ptr<poppler::document>;
 
-Document open_document(const std::string& path) { return Document(poppler::document::load_from_file(path)); }
+// The document reads `pdf` in place: the bytes must outlive it. They are the
+// file as the size-limited read gave it, never the path opened again, so the
+// reader sees only what was checked.
+Document open_document(std::string_view pdf) {
+  if (pdf.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
+  return Document(poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size())));
+}
 
 // The text of pages [first, last) of `doc`, each ended by a line break, and
 // a form feed before every page but the document's first: the clean-up tells
@@ -77,9 +85,9 @@ constexpr int kPagesPerThread = 4;
 constexpr unsigned kMaxThreads = 4;
 
 // Poppler and the allocator may still throw; the caller catches that.
-[[nodiscard]] std::expected<std::string, BuiltinFailure> builtin_text(const std::string& path) {
+[[nodiscard]] std::expected<std::string, BuiltinFailure> builtin_text(std::string_view pdf) {
   route_poppler_messages();
-  Document doc = open_document(path);
+  Document doc = open_document(pdf);
   if (!doc)
     return std::unexpected(
         BuiltinFailure{false, "the file could not be opened as a PDF (damaged, encrypted or not a PDF)"});
@@ -95,7 +103,7 @@ constexpr unsigned kMaxThreads = 4;
   const auto bounds = [&](int r) { return std::pair{pages * r / ranges, pages * (r + 1) / ranges}; };
   const auto read_range = [&](int r) {
     try {
-      Document own = open_document(path);
+      Document own = open_document(pdf);
       if (!own) {
         failed[static_cast<std::size_t>(r)] = 1;
         return;
@@ -158,18 +166,21 @@ void log_crash() noexcept {
   }
 }
 
+void log_failure(const std::string& reason) noexcept {
+  try {
+    log::debug(log::kExtractorTarget, "built-in PDF extractor failed: " + reason + "; trying pdftotext and OCR");
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
-std::string builtin_pdf_text_task(const std::string& path) noexcept {
+std::string builtin_pdf_text(std::string_view pdf) noexcept {
   try {
-    auto got = builtin_text(path);
+    auto got = builtin_text(pdf);
     if (got) return std::move(*got);
-    if (got.error().crashed) {
-      log_crash();
-    } else {
-      log::debug(log::kExtractorTarget,
-                 "built-in PDF extractor failed: " + got.error().reason + "; trying pdftotext and OCR");
-    }
+    if (got.error().crashed) log_crash();
+    else log_failure(got.error().reason);
     return {};
   } catch (...) {
     log_crash();
@@ -177,10 +188,24 @@ std::string builtin_pdf_text_task(const std::string& path) noexcept {
   }
 }
 
-std::optional<std::vector<PageSize>> pdf_page_sizes(const std::string& path) noexcept {
+std::string builtin_pdf_text_task(const std::string& path) noexcept {
+  try {
+    const auto pdf = read_regular_file(path, InputKind::Pdf);
+    if (!pdf) {
+      log_failure(pdf.error().text);
+      return {};
+    }
+    return builtin_pdf_text(*pdf);
+  } catch (...) {
+    log_crash();
+    return {};
+  }
+}
+
+std::optional<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) noexcept {
   try {
     route_poppler_messages();
-    Document doc = open_document(path);
+    Document doc = open_document(pdf);
     if (!doc || doc->is_locked()) return std::nullopt;
     std::vector<PageSize> sizes(static_cast<std::size_t>(std::max(0, doc->pages())));
     for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -228,7 +253,14 @@ std::string choose_pdf_text(std::string builtin, std::size_t builtin_chars, std:
   return pdftotext;
 }
 
-std::string chosen_pdf_text(const std::string& path) {
+[[nodiscard]] Result<std::string> chosen_pdf_text(const std::string& path) {
+  auto pdf = read_regular_file(path, InputKind::Pdf);
+  // What is not a regular file within the limit now reaches neither reader
+  // (pdftotext would wait on a FIFO). A file that cannot be read is left to
+  // both to fail on, as any damaged document is.
+  if (!pdf && pdf.error().reason != FileFailure::Reason::System)
+    return fail(ConvertError::extraction(std::move(pdf.error().text)));
+
   // pdftotext reads the file in a child process while the built-in extractor
   // reads it here: the two passes cost about the same, and overlapping them
   // keeps a PDF's text close to the cost of one pass.
@@ -238,7 +270,14 @@ std::string chosen_pdf_text(const std::string& path) {
     helper = std::thread([&] { external = pdftotext_task(path); });
   } catch (...) {
   }
-  std::string builtin = builtin_pdf_text_task(path);
+  std::string builtin;
+  if (pdf) {
+    builtin = builtin_pdf_text(*pdf);
+    pdf->clear();
+    pdf->shrink_to_fit();
+  } else {
+    log_failure(pdf.error().text);
+  }
   if (helper.joinable()) helper.join();
   else external = pdftotext_task(path);
 

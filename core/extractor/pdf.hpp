@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/error.hpp"
+
 namespace vormell::extractor {
 
 // Below this many characters (trimmed) a candidate text is short.
@@ -23,8 +25,14 @@ std::size_t trimmed_char_count(std::string_view text) noexcept;
 // real text has none.
 bool text_layer_unreadable(std::string_view text) noexcept;
 
-// The whole document's text from the built-in extractor, pages in order.
-// Empty when the extractor fails or throws; the process always goes on.
+// The whole document's text from the built-in extractor, pages in order,
+// read from the document's bytes. Empty when the extractor fails or throws;
+// the process always goes on.
+std::string builtin_pdf_text(std::string_view pdf) noexcept;
+
+// `builtin_pdf_text` of the file at `path`, read through the size-limited
+// read: a file that is not regular, or that passes the limit while it is
+// read, gives the empty text as a damaged one does.
 std::string builtin_pdf_text_task(const std::string& path) noexcept;
 
 // The output of `pdftotext PATH -`, decoded leniently; absent when the
@@ -38,16 +46,19 @@ std::optional<std::string> pdftotext_task(const std::string& path) noexcept;
 // the pdftotext text is short or under three quarters of its length.
 std::string choose_pdf_text(std::string builtin, std::size_t builtin_chars, std::string pdftotext);
 
-// The size of each page of `path` in points (1/72 inch), in page order;
-// absent when the built-in reader cannot open the document.
+// The size of each page of the document `pdf` (its bytes) in points (1/72
+// inch), in page order; absent when the built-in reader cannot open it.
 struct PageSize {
   double width = 0;
   double height = 0;
 };
-std::optional<std::vector<PageSize>> pdf_page_sizes(const std::string& path) noexcept;
+std::optional<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) noexcept;
 
 // Both candidates of `path` and the choice between them (the built-in text
-// alone when pdftotext gives none).
-std::string chosen_pdf_text(const std::string& path);
+// alone when pdftotext gives none). The file is read once through the
+// size-limited read, and pdftotext is started only on a path that read found
+// to be a regular file within the limit; one that is not fails with
+// "not a regular file: {path}" or the size refusal.
+[[nodiscard]] Result<std::string> chosen_pdf_text(const std::string& path);
 
 }  // namespace vormell::extractor

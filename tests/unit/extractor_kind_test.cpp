@@ -14,6 +14,7 @@ namespace vormell::extractor {
 namespace {
 
 using testing::ScratchDir;
+using testing::sparse_file;
 
 TEST(DetectInputKind, KindsFromThePathAlone) {
   const struct {
@@ -77,15 +78,6 @@ TEST(DetectInputKind, PathThatIsNotUtf8IsInvalid) {
 }
 
 // Sparse files: their size is in the metadata, no disk space is used.
-std::string sparse_file(const ScratchDir& dir, const std::string& name, std::uint64_t size) {
-  const std::string path = dir.file(name);
-  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
-  ::close(fd);
-  return path;
-}
-
 TEST(CheckFileSize, LimitIsInclusivePerKind) {
   const ScratchDir dir;
   const struct {

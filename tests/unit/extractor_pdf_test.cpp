@@ -1,10 +1,15 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "core/base/log.hpp"
+#include "core/base/size.hpp"
 #include "core/extractor/extract.hpp"
+#include "core/extractor/ocr.hpp"
 #include "core/extractor/pdf.hpp"
 #include "extractor_test_support.hpp"
 #include "tests/support/corpus.hpp"
@@ -17,6 +22,7 @@ using testing::pdf_with_lines;
 using testing::read_file;
 using testing::ScopedEnv;
 using testing::ScratchDir;
+using testing::sparse_file;
 
 std::vector<log::Event> choice_events(const log::ScopedLogCapture& capture) {
   std::vector<log::Event> out;
@@ -182,7 +188,7 @@ TEST(ChosenPdfText, WithoutPdftotextTheBuiltinTextIsTakenWithoutAChoice) {
   const std::string pdf = dir.write("a.pdf", pdf_with_lines(numbered_lines(3)));
   const ScopedEnv path("PATH", bin.path().string());
   const log::ScopedLogCapture capture;
-  EXPECT_NE(chosen_pdf_text(pdf).find("line 3 of the sample text"), std::string::npos);
+  EXPECT_NE(chosen_pdf_text(pdf).value_or("").find("line 3 of the sample text"), std::string::npos);
   EXPECT_TRUE(choice_events(capture).empty());
 }
 
@@ -192,10 +198,49 @@ TEST(ChosenPdfText, BothCandidatesAreReadAndCompared) {
   bin.write_program("pdftotext", "printf 'short'");
   const ScopedEnv path("PATH", bin.path().string());
   const log::ScopedLogCapture capture;
-  EXPECT_NE(chosen_pdf_text(pdf).find("line 20 of the sample text"), std::string::npos);
+  EXPECT_NE(chosen_pdf_text(pdf).value_or("").find("line 20 of the sample text"), std::string::npos);
   const auto events = choice_events(capture);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(*events[0].field("pt_chars"), "5");
+}
+
+// Each PDF reader reads the file through the size-limited read, also when
+// it is called without the size check in front: what is not a regular file,
+// or passes the limit while it is read, reaches neither the built-in reader
+// nor the programs given the path.
+TEST(PdfReaders, ReadOnlyRegularFilesWithinTheLimit) {
+  const ScratchDir dir, bin;
+  for (const char* program : {"pdftotext", "pdftoppm"})
+    bin.write_program(program, std::string(": > ") + bin.file(std::string(program) + ".started"));
+  const ScopedEnv path("PATH", bin.path().string());
+  const std::string fifo = dir.file("fifo.pdf");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.pdf");
+  const struct {
+    std::string path;
+    std::string refusal;
+  } cases[] = {
+      {fifo, "not a regular file: " + fifo},  // opened as before, it would wait for a writer
+      {dir.file("zero.pdf"), "not a regular file: " + dir.file("zero.pdf")},
+      {sparse_file(dir, "over.pdf", 500 * kMiB + 1), "input file too large (524288001 bytes, limit 500 MB)"},
+  };
+  for (const auto& c : cases) {
+    const log::ScopedLogCapture capture;
+    EXPECT_EQ(builtin_pdf_text_task(c.path), "") << c.path;
+    bool reported = false;
+    for (const auto& e : capture.events())
+      reported |= e.message == "built-in PDF extractor failed: " + c.refusal + "; trying pdftotext and OCR";
+    EXPECT_TRUE(reported) << c.path;
+
+    const auto chosen = chosen_pdf_text(c.path);
+    ASSERT_FALSE(chosen.has_value()) << c.path;
+    EXPECT_EQ(chosen.error().message(), "Extraction failed: " + c.refusal);
+    const auto scanned = ocr_pdf(c.path);
+    ASSERT_FALSE(scanned.has_value()) << c.path;
+    EXPECT_EQ(scanned.error().message(), "Extraction failed: " + c.refusal);
+  }
+  EXPECT_FALSE(std::filesystem::exists(bin / "pdftotext.started"));
+  EXPECT_FALSE(std::filesystem::exists(bin / "pdftoppm.started"));
 }
 
 // pdftoppm rendering one page of a document the built-in reader lists: the
