@@ -173,7 +173,7 @@ Client& Client::operator=(Client&&) noexcept = default;
 [[nodiscard]] std::expected<Response, Failure> Client::send(const Request& request) const {
   using Kind = Failure::Kind;
   CURL* h = pool_->take();
-  if (h == nullptr) return std::unexpected(Failure{Kind::Transport, false, "no transfer handle", 0});
+  if (h == nullptr) return std::unexpected(Failure{Kind::Transport, false, "no transfer handle", 0, 0});
   struct Return {
     Pool& pool;
     CURL* h;
@@ -188,13 +188,13 @@ Client& Client::operator=(Client&&) noexcept = default;
     // is how it is told to send one with an empty value.
     const std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
     if (!append(headers, line))
-      return std::unexpected(Failure{Kind::Transport, false, "out of memory", 0});
+      return std::unexpected(Failure{Kind::Transport, false, "out of memory", 0, 0});
   }
   // curl would otherwise wait for a "100 Continue" before sending a large body.
   if (request.body && !append(headers, "Expect:"))
-    return std::unexpected(Failure{Kind::Transport, false, "out of memory", 0});
+    return std::unexpected(Failure{Kind::Transport, false, "out of memory", 0, 0});
   for (const auto& pin : request.pinned_addresses) {
-    if (!append(pins, pin)) return std::unexpected(Failure{Kind::Transport, false, "out of memory", 0});
+    if (!append(pins, pin)) return std::unexpected(Failure{Kind::Transport, false, "out of memory", 0, 0});
   }
 
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
@@ -233,17 +233,19 @@ Client& Client::operator=(Client&&) noexcept = default;
   }
 
   const CURLcode rc = curl_easy_perform(h);
-  if (t.too_large) return std::unexpected(Failure{Kind::TooLarge, true, "body too large", t.size});
-  if (t.out_of_memory) return std::unexpected(Failure{Kind::Transport, t.headers_done, "out of memory", 0});
+  long status = 0;
+  if (rc == CURLE_OK || t.headers_done) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  if (t.too_large) return std::unexpected(Failure{Kind::TooLarge, true, "body too large", t.size, status});
+  if (t.out_of_memory) return std::unexpected(Failure{Kind::Transport, t.headers_done, "out of memory", 0, status});
   if (rc == CURLE_OK) {
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &t.response.status);
+    t.response.status = status;
     return std::move(t.response);
   }
   const std::string text = error_text[0] != '\0' ? error_text : curl_easy_strerror(rc);
-  if (t.refused && !t.headers_done) return std::unexpected(Failure{Kind::AddressRefused, false, text, 0});
+  if (t.refused && !t.headers_done) return std::unexpected(Failure{Kind::AddressRefused, false, text, 0, 0});
   if (rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_URL_MALFORMAT)
-    return std::unexpected(Failure{Kind::Unsupported, false, text, 0});
-  return std::unexpected(Failure{Kind::Transport, t.headers_done, text, 0});
+    return std::unexpected(Failure{Kind::Unsupported, false, text, 0, 0});
+  return std::unexpected(Failure{Kind::Transport, t.headers_done, text, 0, status});
 }
 
 }  // namespace vormell::http

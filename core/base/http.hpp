@@ -67,6 +67,8 @@ struct [[nodiscard]] Failure {
   bool in_body = false;
   std::string message;
   std::uint64_t size = 0;
+  // With `in_body`: the status of the response whose body failed.
+  long status = 0;
 };
 
 class Client {

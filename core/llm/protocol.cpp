@@ -136,8 +136,13 @@ Result<std::string> call_llm(const LlmClient& client, std::string_view system_pr
   std::uint32_t retries = 0;
   while (true) {
     auto response = client.http_client.send(request);
-    if (!response) return fail(ConvertError::http(without_key(response.error().message, client.api_key)));
-    const long status = response->status;
+    // A refusal whose body broke off is still a refusal: the status decides,
+    // and only the body text tells of the break.
+    const bool refusal_cut = !response && response.error().in_body &&
+                             (response.error().status < 200 || response.error().status > 299);
+    if (!response && !refusal_cut)
+      return fail(ConvertError::http(without_key(response.error().message, client.api_key)));
+    const long status = response ? response->status : response.error().status;
     if ((status == 429 || status == 529) && retries < kMaxRetries) {
       ++retries;
       const std::chrono::seconds wait(1LL << retries);
@@ -148,8 +153,9 @@ Result<std::string> call_llm(const LlmClient& client, std::string_view system_pr
       continue;
     }
     if (status < 200 || status > 299) {
-      return fail(ConvertError::llm_api(static_cast<std::uint16_t>(status),
-                                        without_key(unicode::decode_lossy(response->body), client.api_key)));
+      const std::string body = response ? unicode::decode_lossy(response->body)
+                                        : "<body read error: " + response.error().message + ">";
+      return fail(ConvertError::llm_api(static_cast<std::uint16_t>(status), without_key(body, client.api_key)));
     }
     auto answer = json::parse(response->body);
     if (!answer) return fail(ConvertError::http("error decoding response body: " + answer.error().text()));

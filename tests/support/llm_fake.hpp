@@ -46,6 +46,7 @@ struct LlmReply {
   std::string body;
   std::chrono::milliseconds delay{0};  // before the answer is sent
   bool drop = false;                   // close the connection without an answer
+  bool cut_body = false;               // announce the whole body, send half of it, close
 };
 
 // A well-formed answer of each protocol carrying `text`.
@@ -134,7 +135,7 @@ class FakeLlmService {
     }
     out.head = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\nContent-Type: application/json\r\n" +
                "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
-    out.body = reply.body;
+    out.body = reply.cut_body ? reply.body.substr(0, reply.body.size() / 2) : reply.body;
     return out;
   }
 

@@ -190,6 +190,41 @@ TEST(LlmProtocol, OverloadIsRepeatedThreeTimesWithGrowingWaits) {
   }
 }
 
+// An answer whose body breaks off after its head: the status still decides
+// between a repeat, a refusal and a failed transfer.
+TEST(LlmProtocol, ABodyThatBreaksOffIsJudgedByItsStatus) {
+  const struct {
+    std::vector<int> statuses;  // each answer's body is cut when its status is negative
+    const char* outcome_start;
+    std::vector<long> waits;
+  } cases[] = {
+      {{-429, 200}, "text: ok", {2}},
+      {{-529, 429, -429, 200}, "text: ok", {2, 4, 8}},
+      {{-529, -529, -529, -529}, "LLM API error: 529 - <body read error: ", {2, 4, 8}},
+      {{429, 429, 429, -429}, "LLM API error: 429 - <body read error: ", {2, 4, 8}},
+      {{-500}, "LLM API error: 500 - <body read error: ", {}},
+      {{-429, -401}, "LLM API error: 401 - <body read error: ", {2}},
+      {{-200}, "HTTP error: ", {}},
+  };
+  for (const auto& c : cases) {
+    const auto statuses = c.statuses;
+    FakeLlmService fake([statuses](const LlmRequest&, std::size_t i) {
+      const int status = statuses.at(i);
+      LlmReply reply{status < 0 ? -status : status, status == 200 ? openai_body("ok") : "refused"};
+      reply.cut_body = status < 0;
+      return reply;
+    });
+    auto waits = std::make_shared<Waits>();
+    const std::string got = outcome(call_llm(client_for(fake, "openai", waits), "s", "u"));
+    EXPECT_TRUE(got.starts_with(c.outcome_start)) << got;
+    if (std::string_view(c.outcome_start).ends_with("<body read error: ")) {
+      EXPECT_TRUE(got.ends_with(">")) << got;
+    }
+    EXPECT_EQ(fake.requests().size(), c.statuses.size());
+    EXPECT_EQ(waits->taken(), c.waits);
+  }
+}
+
 TEST(LlmProtocol, TheRealScheduleWaitsTwoSecondsBeforeTheFirstRepeat) {
   FakeLlmService fake([](const LlmRequest&, std::size_t i) {
     return i == 0 ? LlmReply{529, "busy"} : LlmReply{200, anthropic_body("late")};
