@@ -81,4 +81,21 @@ TempDir::~TempDir() {
   return TempDir(std::move(made->first));
 }
 
+[[nodiscard]] Result<TempFile> write_temp_file(std::string_view suffix, std::string_view data) {
+  auto file = make_temp_file(suffix);
+  if (!file)
+    return fail(ConvertError::extraction("tempfile create: " + file.error().why + " at path \"" +
+                                         file.error().path + "\""));
+  std::size_t written = 0;
+  while (written < data.size()) {
+    const ssize_t n = ::write(file->fd(), data.data() + written, data.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(ConvertError::extraction("tempfile write: " + system_error_text(n < 0 ? errno : EIO)));
+    written += static_cast<std::size_t>(n);
+  }
+  if (const int error = file->close(); error != 0)
+    return fail(ConvertError::extraction("tempfile write: " + system_error_text(error)));
+  return std::move(*file);
+}
+
 }  // namespace vormell

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/error.hpp"
+
 namespace vormell {
 
 // Why a temporary file or directory could not be made, and the path the
@@ -51,6 +53,11 @@ class TempDir {
 
 // ".tmpXXXXXX" followed by `suffix`, mode 0600.
 [[nodiscard]] std::expected<TempFile, TempFailure> make_temp_file(std::string_view suffix = {});
+
+// A private temporary file holding `data`, closed, removed with the handle.
+// Its failures are extraction errors ("tempfile create: ...", "tempfile
+// write: ...").
+[[nodiscard]] Result<TempFile> write_temp_file(std::string_view suffix, std::string_view data);
 
 // ".tmpXXXXXX", mode 0700.
 [[nodiscard]] std::expected<TempDir, TempFailure> make_temp_dir();

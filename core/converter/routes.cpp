@@ -1,8 +1,5 @@
 #include "core/converter/routes.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <utility>
 
 #include "core/base/ascii.hpp"
@@ -30,24 +27,6 @@ llm::LlmClient client_for(const LlmSettings& llm) {
 ConversionOutput print(const Conversion& conversion) {
   return ConversionOutput{to_pretty_json(prune_empty_values(schema::write(conversion.sheet))),
                           report_to_json(conversion.report)};
-}
-
-// A private temporary file holding `data`, removed with the handle.
-[[nodiscard]] Result<TempFile> write_temp_file(const std::string& suffix, const std::string& data) {
-  auto file = make_temp_file(suffix);
-  if (!file)
-    return fail(ConvertError::extraction("tempfile create: " + file.error().why + " at path \"" +
-                                         file.error().path + "\""));
-  std::size_t written = 0;
-  while (written < data.size()) {
-    const ssize_t n = ::write(file->fd(), data.data() + written, data.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(ConvertError::extraction("tempfile write: " + system_error_text(n < 0 ? errno : EIO)));
-    written += static_cast<std::size_t>(n);
-  }
-  if (const int error = file->close(); error != 0)
-    return fail(ConvertError::extraction("tempfile write: " + system_error_text(error)));
-  return std::move(*file);
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 #include "core/extractor/xls.hpp"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "core/base/charset.hpp"
 #include "core/base/error.hpp"
 #include "core/base/unicode.hpp"
 #include "core/extractor/dates.hpp"
@@ -169,53 +167,14 @@ void for_each_record(std::string_view stream, std::size_t at, const Visit& visit
   }
 }
 
-// Eight-bit text in the workbook's code page (BIFF5), through iconv.
-class CodePage {
- public:
-  explicit CodePage(std::uint16_t code_page) {
-    std::string name;
-    if (code_page == 1200 || code_page == 367 || code_page == 0) {
-      name = "CP1252";  // unset or nominal: the writers' usual Western default
-    } else if (code_page == 10000) {
-      name = "MACINTOSH";
-    } else if (code_page == 32769) {
-      name = "CP1252";
-    } else {
-      name = "CP" + std::to_string(code_page);
-    }
-    cd_ = iconv_open("UTF-8", name.c_str());
-  }
-  ~CodePage() {
-    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
-  }
-  CodePage(const CodePage&) = delete;
-  CodePage& operator=(const CodePage&) = delete;
-
-  std::string decode(std::string_view bytes) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) return unicode::decode_lossy(bytes);
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    std::string out(bytes.size() * 4 + 8, '\0');
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t in_left = bytes.size();
-    char* dst = out.data();
-    std::size_t out_left = out.size();
-    while (in_left > 0) {
-      if (iconv(cd_, &in, &in_left, &dst, &out_left) != static_cast<std::size_t>(-1)) break;
-      if (errno == E2BIG || out_left < 3) break;
-      // A byte the code page does not define, or a cut-off sequence.
-      std::memcpy(dst, "\xEF\xBF\xBD", 3);
-      dst += 3;
-      out_left -= 3;
-      ++in;
-      --in_left;
-    }
-    out.resize(out.size() - out_left);
-    return out;
-  }
-
- private:
-  iconv_t cd_;
-};
+// The iconv name of the workbook's code page (BIFF5), for its eight-bit text.
+std::string code_page_name(std::uint16_t code_page) {
+  // Unset or nominal: the writers' usual Western default.
+  if (code_page == 1200 || code_page == 367 || code_page == 0) return "CP1252";
+  if (code_page == 10000) return "MACINTOSH";
+  if (code_page == 32769) return "CP1252";
+  return "CP" + std::to_string(code_page);
+}
 
 // BIFF8 characters: one byte each (Latin-1) or UTF-16LE.
 std::string biff8_chars(std::string_view bytes, bool wide) {
@@ -227,7 +186,7 @@ std::string biff8_chars(std::string_view bytes, bool wide) {
 }
 
 // A string of a cell record at `at`: BIFF8 with a flags byte, BIFF5 in the code page.
-std::string record_string(std::string_view rec, std::size_t at, bool biff8, CodePage& code_page) {
+std::string record_string(std::string_view rec, std::size_t at, bool biff8, charset::Decoder& code_page) {
   if (at + 2 > rec.size()) return {};
   const std::size_t count = le_u16(rec, at);
   at += 2;
@@ -398,7 +357,7 @@ struct Globals {
 }
 
 // Reads one sheet's cell records into `out`; false when the text bound is passed.
-bool read_sheet(std::string_view stream, std::uint32_t offset, const Globals& g, CodePage& code_page,
+bool read_sheet(std::string_view stream, std::uint32_t offset, const Globals& g, charset::Decoder& code_page,
                 WorkbookText& out) {
   std::optional<std::pair<std::uint16_t, std::uint16_t>> pending_string;  // the formula whose STRING comes next
   bool first = true;
@@ -488,7 +447,7 @@ WorkbookResult read_xls_workbook(std::string_view file, WorkbookText& out) {
   if (!globals) return std::unexpected(WorkbookFailure{std::string(kLayer) + globals.error(), true});
   if (globals->encrypted)
     return std::unexpected(WorkbookFailure{std::string(kLayer) + "the workbook is password-protected", true});
-  CodePage code_page(globals->code_page);
+  charset::Decoder code_page(code_page_name(globals->code_page));
   const WorkbookText::StringsInUse strings(out, globals->shared);
   for (const std::uint32_t offset : globals->sheet_offsets) {
     // Read in order first; a sheet whose cells are not is read once more.
