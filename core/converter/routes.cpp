@@ -75,7 +75,7 @@ std::string temp_suffix_of(std::string_view filename) {
 [[nodiscard]] Result<ConversionOutput> convert_url(const std::string& url, const LlmSettings& llm,
                                      const ConvertOptions& options) {
   const llm::LlmClient client = client_for(llm);
-  auto page = extractor::extract_text_from_url(url);
+  auto page = extractor::extract_text_from_url(url, {}, options.max_chars);
   if (!page) return fail(std::move(page.error()));
   const std::string text = extractor::clean_and_truncate_text(*page, options.max_chars);
   if (is_blank_text(text))

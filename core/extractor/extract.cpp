@@ -19,9 +19,31 @@ namespace vormell::extractor {
 
 namespace {
 
-// A PDF's text: the better of the two text layers, or OCR when both are
-// short, or when the chosen one is not readable text.
-[[nodiscard]] Result<std::string> pdf_text(const std::string& path, std::uint64_t max_chars) {
+[[nodiscard]] Result<std::string> raw_text(const std::string& path, InputKind kind, std::uint64_t max_chars) {
+  switch (kind) {
+    case InputKind::Docx:
+      return guarded_step("DOCX reading", [&] { return extract_docx_text(path); });
+    case InputKind::Spreadsheet:
+      return guarded_step("spreadsheet reading", [&] { return extract_spreadsheet_text(path); });
+    case InputKind::Txt:
+      return guarded_step("text file reading", [&] { return read_text_file(path, kind); });
+    case InputKind::Html:
+      return guarded_step("HTML reading", [&]() -> Result<std::string> {
+        auto html = read_text_file(path, kind);
+        if (!html) return html;
+        return html_to_text(*html);
+      });
+    case InputKind::Pdf:
+      return extract_pdf_text(path, max_chars);
+    case InputKind::Url:
+      break;
+  }
+  return fail(ConvertError::extraction("Use extract_text_from_url() for URL inputs"));
+}
+
+}  // namespace
+
+[[nodiscard]] Result<std::string> extract_pdf_text(const std::string& path, std::uint64_t max_chars) {
   std::string chosen;
   try {
     auto got = chosen_pdf_text(path);
@@ -40,30 +62,6 @@ namespace {
              {{"error", ocr ? std::string() : ocr.error().message()}});
   return chosen;
 }
-
-[[nodiscard]] Result<std::string> raw_text(const std::string& path, InputKind kind, std::uint64_t max_chars) {
-  switch (kind) {
-    case InputKind::Docx:
-      return guarded_step("DOCX reading", [&] { return extract_docx_text(path); });
-    case InputKind::Spreadsheet:
-      return guarded_step("spreadsheet reading", [&] { return extract_spreadsheet_text(path); });
-    case InputKind::Txt:
-      return guarded_step("text file reading", [&] { return read_text_file(path, kind); });
-    case InputKind::Html:
-      return guarded_step("HTML reading", [&]() -> Result<std::string> {
-        auto html = read_text_file(path, kind);
-        if (!html) return html;
-        return html_to_text(*html);
-      });
-    case InputKind::Pdf:
-      return pdf_text(path, max_chars);
-    case InputKind::Url:
-      break;
-  }
-  return fail(ConvertError::extraction("Use extract_text_from_url() for URL inputs"));
-}
-
-}  // namespace
 
 [[nodiscard]] Result<std::string> extract_file_text(std::string_view path_text, std::uint64_t max_chars) {
   auto kind = detect_input_kind_of_path(path_text);

@@ -1,4 +1,4 @@
-// Document text: the one entry of the extractor room used by the routes.
+// Document text: the entries of the extractor room used by the routes.
 #pragma once
 
 #include <cstdint>
@@ -12,5 +12,10 @@ namespace vormell::extractor {
 // The text of the document at `path`, its kind taken from the path, cleaned
 // and cut to `max_chars` characters. May be empty.
 [[nodiscard]] Result<std::string> extract_file_text(std::string_view path, std::uint64_t max_chars);
+
+// The text of the PDF file at `path`, not yet cleaned or cut: the better of
+// its two text layers, or the OCR of its page images when it is a scan
+// (which reads no page after the one that brings it past `max_chars`).
+[[nodiscard]] Result<std::string> extract_pdf_text(const std::string& path, std::uint64_t max_chars);
 
 }  // namespace vormell::extractor

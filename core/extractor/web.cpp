@@ -13,9 +13,12 @@
 #include <system_error>
 #include <thread>
 
-#include "core/base/unicode.hpp"
+#include "core/base/ascii.hpp"
+#include "core/base/temp.hpp"
 #include "core/base/url.hpp"
+#include "core/extractor/extract.hpp"
 #include "core/extractor/html.hpp"
+#include "core/extractor/html_charset.hpp"
 
 namespace vormell::extractor {
 namespace {
@@ -99,6 +102,23 @@ std::string pin_text(const std::string& host, std::uint16_t port, const std::vec
   return pin;
 }
 
+// The answer's Content-Type; of several, the last one counts.
+std::string content_type_of(const http::Response& response) {
+  std::string type;
+  for (const auto& h : response.headers)
+    if (ascii::equals_ignoring_case(h.name, "content-type")) type = h.value;
+  return type;
+}
+
+// Most data sheets online are PDF files: they are read as the file route
+// reads one, from a private file that goes on every way out.
+[[nodiscard]] Result<std::string> pdf_body_text(std::string body, std::uint64_t max_chars) {
+  auto file = write_temp_file(".pdf", body);
+  if (!file) return fail(std::move(file.error()));
+  std::string().swap(body);  // the file holds it now; the readers may need the memory
+  return extract_pdf_text(file->path().string(), max_chars);
+}
+
 }  // namespace
 
 const http::Client& shared_http_client() {
@@ -107,7 +127,8 @@ const http::Client& shared_http_client() {
   return client;
 }
 
-[[nodiscard]] Result<std::string> extract_text_from_url(std::string_view text, const FetchPolicy& policy) {
+[[nodiscard]] Result<std::string> extract_text_from_url(std::string_view text, const FetchPolicy& policy,
+                                                       std::uint64_t max_chars) {
   const auto started = Clock::now();
   auto url = net::parse_url(text);
   if (!url) return fail(ConvertError::extraction("Invalid URL: " + std::string(url.error())));
@@ -185,9 +206,13 @@ const http::Client& shared_http_client() {
         return fail(get_failed(sending + f.message));
     }
   }
-  // Whatever the status or the declared type and charset, the body is read
-  // as UTF-8 HTML.
-  return html_to_text(unicode::decode_lossy(response->body));
+  // An error page or a redirect is not the document asked for.
+  if (response->status < 200 || response->status > 299)
+    return fail(get_failed("status " + std::to_string(response->status)));
+  const std::string content_type = content_type_of(*response);
+  if (media_type_of(content_type) == "application/pdf" || response->body.starts_with("%PDF-"))
+    return pdf_body_text(std::move(response->body), max_chars);
+  return html_to_text(decode_html(response->body, content_type));
 }
 
 }  // namespace vormell::extractor

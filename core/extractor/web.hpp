@@ -41,7 +41,11 @@ const http::Client& shared_http_client();
 // The page's text (not yet cleaned or cut). Refuses hosts that name or
 // resolve to this machine, a private network or a metadata service, and
 // connects only to addresses that passed that test. The client's total
-// time-out bounds the whole call, the name look-up included.
-Result<std::string> extract_text_from_url(std::string_view url, const FetchPolicy& policy = {});
+// time-out bounds the whole call, the name look-up included. An answer
+// outside 200 to 299 fails; a PDF (by its type or its first bytes) is read as
+// the file route reads one, `max_chars` bounding its OCR; anything else is
+// HTML in the character set it declares.
+Result<std::string> extract_text_from_url(std::string_view url, const FetchPolicy& policy = {},
+                                          std::uint64_t max_chars = UINT64_MAX);
 
 }  // namespace vormell::extractor

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "core/base/cancel.hpp"
 #include "core/extractor/web.hpp"
 #include "tests/support/http_server.hpp"
+#include "extractor_test_support.hpp"
 
 namespace vormell::extractor {
 namespace {
@@ -97,7 +99,31 @@ TEST(WebFetch, NamesAreAsPrivateAsTheAddressesTheyResolveTo) {
   }
 }
 
-TEST(WebFetch, AnyAnswerIsReadAsHtml) {
+TEST(WebFetch, AnAnswerOutsideTheTwoHundredsIsNotThePage) {
+  const struct {
+    const char* name;
+    Reply reply;
+    const char* outcome;
+  } cases[] = {
+      {"not found", html_reply("<p>Not here</p>", "404 Not Found"), "Extraction failed: HTTP GET failed: status 404"},
+      {"server error", html_reply("<p>oops</p>", "500 Internal Server Error"),
+       "Extraction failed: HTTP GET failed: status 500"},
+      {"redirect, not followed", {"HTTP/1.1 302 Found\r\nLocation: /other\r\nContent-Length: 0\r\n", ""},
+       "Extraction failed: HTTP GET failed: status 302"},
+      {"first past the range", html_reply("<p>choose</p>", "300 Multiple Choices"),
+       "Extraction failed: HTTP GET failed: status 300"},
+      {"created", html_reply("<p>made</p>", "201 Created"), "text: \nmade \n"},
+      {"last of the range", html_reply("<p>odd</p>", "299 Odd"), "text: \nodd \n"},
+      {"no content", {"HTTP/1.1 204 No Content\r\n", ""}, "text: "},
+  };
+  for (const auto& c : cases) {
+    HttpServer server([&](const std::string&) { return c.reply; });
+    EXPECT_EQ(outcome(extract_text_from_url(server.url("/sds"), loopback())), c.outcome) << c.name;
+    EXPECT_EQ(server.requests().size(), 1u) << c.name;
+  }
+}
+
+TEST(WebFetch, AnswersThatAreNoPdfAreReadAsHtml) {
   const struct {
     const char* name;
     Reply reply;
@@ -105,20 +131,123 @@ TEST(WebFetch, AnyAnswerIsReadAsHtml) {
   } cases[] = {
       {"page", html_reply("<html><body><h1>SDS</h1><p>Ethanol 64-17-5</p></body></html>"),
        "text: \nSDS \nEthanol 64-17-5 \n"},
-      {"error page", html_reply("<p>Not here</p>", "404 Not Found"), "text: \nNot here \n"},
-      {"server error", html_reply("<p>oops</p>", "500 Internal Server Error"), "text: \noops \n"},
-      {"redirect, not followed", {"HTTP/1.1 302 Found\r\nLocation: /other\r\nContent-Length: 0\r\n", ""}, "text: "},
       {"plain text", html_reply("hello", "200 OK", "text/plain"), "text: hello "},
       {"JSON", html_reply("{\"a\": 1}", "200 OK", "application/json"), "text: {\"a\": 1} "},
-      {"Shift_JIS", html_reply("<p>\x83\x65\x83\x58\x83\x67</p>", "200 OK", "text/html; charset=Shift_JIS"),
-       "text: \n\xEF\xBF\xBD" "e\xEF\xBF\xBDX\xEF\xBF\xBDg \n"},
+      {"PDF signature later in the body", html_reply("<p>see %PDF-1.4</p>"), "text: \nsee %PDF-1.4 \n"},
       {"no length, closed at the end", {"HTTP/1.1 200 OK\r\nConnection: close\r\n", "<p>streamed</p>"}, "text: \nstreamed \n"},
       {"scripts only", html_reply("<script>render()</script>"), "text: "},
   };
   for (const auto& c : cases) {
     HttpServer server([&](const std::string&) { return c.reply; });
     EXPECT_EQ(outcome(extract_text_from_url(server.url("/sds"), loopback())), c.text) << c.name;
-    EXPECT_EQ(server.requests().size(), 1u) << c.name;
+  }
+}
+
+// "テスト", "安全データシート", "安全数据表", "安全資料表" and "안전" in the sets of
+// their pages.
+constexpr const char* kSjisTest = "\x83\x65\x83\x58\x83\x67";
+constexpr const char* kEucJpSheet = "\xB0\xC2\xC1\xB4\xA5\xC7\xA1\xBC\xA5\xBF\xA5\xB7\xA1\xBC\xA5\xC8";
+constexpr const char* kGbSheet = "\xB0\xB2\xC8\xAB\xCA\xFD\xBE\xDD\xB1\xED";
+constexpr const char* kBig5Sheet = "\xA6\x77\xA5\xFE\xB8\xEA\xAE\xC6\xAA\xED";
+constexpr const char* kEucKrSafe = "\xBE\xC8\xC0\xFC";
+
+std::string in_head(const std::string& head, const std::string& body) {
+  return "<html><head>" + head + "</head><body><p>" + body + "</p></body></html>";
+}
+
+TEST(WebFetch, HtmlIsReadInTheCharacterSetItDeclares) {
+  const std::string sjis = kSjisTest, euc_jp = kEucJpSheet;
+  const std::string euc_jp_meta = "<meta charset=\"EUC-JP\">";
+  const std::string far_away = "<!-- " + std::string(1100, '-') + " -->";
+  const struct {
+    const char* name;
+    std::string type;
+    std::string body;
+    std::string text;
+  } cases[] = {
+      {"Shift_JIS in the header", "text/html; charset=Shift_JIS", "<p>" + sjis + "</p>", "\nテスト \n"},
+      {"quoted alias in the header", "text/html;charset=\"x-sjis\"", "<p>" + sjis + "</p>", "\nテスト \n"},
+      {"EUC-JP by meta charset", "text/html", in_head(euc_jp_meta, euc_jp), "\n安全データシート \n"},
+      {"EUC-JP by http-equiv", "text/html",
+       in_head("<META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=euc-jp'>", euc_jp),
+       "\n安全データシート \n"},
+      {"GB2312 by meta, read as its superset", "text/html", in_head("<meta charset=gb2312>", kGbSheet),
+       "\n安全数据表 \n"},
+      {"Big5 in the header", "text/html; charset=big5", "<p>" + std::string(kBig5Sheet) + "</p>", "\n安全資料表 \n"},
+      {"EUC-KR by meta", "text/html", in_head("<meta charset=\"euc-kr\">", kEucKrSafe), "\n안전 \n"},
+      {"the header over the meta", "text/html; charset=shift_jis", in_head(euc_jp_meta, sjis), "\nテスト \n"},
+      {"an unknown header label leaves the meta", "text/html; charset=x-made-up", in_head(euc_jp_meta, euc_jp),
+       "\n安全データシート \n"},
+      {"content without http-equiv declares nothing", "text/html",
+       in_head("<meta content=\"text/html; charset=euc-jp\">", "\xE5\xAE\x89\xE5\x85\xA8"), "\n安全 \n"},
+      {"undeclared UTF-8", "text/html", "<p>安全データシート</p>", "\n安全データシート \n"},
+      {"a declaration in a comment is none", "text/html", "<!-- <meta charset=euc-jp> --><p>安全</p>", "\n安全 \n"},
+      {"a declaration in an attribute value is none", "text/html", "<a title='<meta charset=euc-jp>'>安全</a>",
+       "安全 "},
+      {"a declaration past the first kilobyte is none", "text/html", far_away + in_head(euc_jp_meta, "安全"),
+       "\n安全 \n"},
+      {"UTF-8 byte-order mark over the header", "text/html; charset=shift_jis", "\xEF\xBB\xBF<p>安全</p>",
+       "\n安全 \n"},
+      {"UTF-16 in the meta of an ASCII page", "text/html", in_head("<meta charset=utf-16le>", "安全"), "\n安全 \n"},
+      // Sets that no data sheet is published in are not for a page to pick:
+      // UTF-7 would turn plain ASCII into markup, an iconv suffix would
+      // change how iconv works.
+      {"UTF-7 is not read", "text/html; charset=utf-7", "<p>+ZeVnLA-</p>", "\n+ZeVnLA- \n"},
+      {"iconv options are not passed on", "text/html; charset=\"UTF-8//TRANSLIT\"", "<p>safe</p>", "\nsafe \n"},
+      {"invalid bytes in UTF-8", "text/html", "<p>ab\xFF" "cd\xE3\x81</p>", "\nab\xEF\xBF\xBD" "cd\xEF\xBF\xBD \n"},
+      {"invalid bytes in Shift_JIS", "text/html; charset=windows-31j", "<p>\x83\x65\xFF\x83\x67\x83</p>",
+       "\nテ\xEF\xBF\xBDト\xEF\xBF\xBD \n"},
+  };
+  for (const auto& c : cases) {
+    HttpServer server([&](const std::string&) { return html_reply(c.body, "200 OK", c.type); });
+    EXPECT_EQ(outcome(extract_text_from_url(server.url("/sds"), loopback())), "text: " + c.text) << c.name;
+  }
+}
+
+// pdftoppm rendering one page, and tesseract reading it, as stand-ins on PATH.
+constexpr const char* kRenderPage = "for prefix; do :; done; : > \"$prefix.tif\"";
+constexpr const char* kReadScan = "printf 'SCANNED TEXT' > \"$2.txt\"";
+
+TEST(WebFetch, APdfAnswerIsReadThroughThePdfChainFromAFileThatGoes) {
+  const std::string text_pdf = testing::pdf_with_lines(testing::numbered_lines(7));
+  const std::string scan_pdf = testing::pdf_with_lines(testing::numbered_lines(2));
+  const struct {
+    const char* name;
+    Reply reply;
+    bool ocr;  // pdftoppm and tesseract on PATH
+    const char* start;
+  } cases[] = {
+      // Readers take a file with bytes before its signature.
+      {"by its type", html_reply("\r\n" + text_pdf, "200 OK", "application/pdf"), false,
+       "text: line 1 of the sample text.....\n"},
+      {"by its type, parameters and case aside", html_reply(text_pdf, "200 OK", "Application/PDF; name=sds.pdf"),
+       false, "text: line 1 of the sample text.....\n"},
+      {"by its first bytes, whatever the type", html_reply(text_pdf, "200 OK", "text/html; charset=shift_jis"),
+       false, "text: line 1 of the sample text.....\n"},
+      {"a scan, read by OCR", html_reply(scan_pdf, "200 OK", "application/octet-stream"), true,
+       "text: SCANNED TEXT\n"},
+      {"a scan without OCR", html_reply(scan_pdf, "200 OK", "application/pdf"), false,
+       "PDF appears to be image-only (OCR unavailable): Extraction failed: pdftoppm not found"},
+  };
+  for (const auto& c : cases) {
+    const testing::ScratchDir tmp, bin;
+    const testing::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+    // pdftotext notes the file it was given, then leaves the text to the
+    // built-in reader.
+    const std::string seen = bin.file("seen");
+    bin.write_program("pdftotext", "printf '%s\\n' \"$1\" >> " + seen + "; exit 1");
+    if (c.ocr) {
+      bin.write_program("pdftoppm", kRenderPage);
+      bin.write_program("tesseract", kReadScan);
+    }
+    const testing::ScopedEnv path("PATH", bin.path().string());
+    HttpServer server([&](const std::string&) { return c.reply; });
+    const auto got = outcome(extract_text_from_url(server.url("/sds"), loopback(), 80000));
+    EXPECT_TRUE(got.starts_with(c.start)) << c.name << ": " << got;
+    const std::string file = testing::read_file(seen);
+    EXPECT_TRUE(file.starts_with(tmp.path().string() + "/")) << c.name << ": " << file;
+    EXPECT_TRUE(file.ends_with(".pdf\n")) << c.name << ": " << file;
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << c.name;
   }
 }
 
