@@ -174,6 +174,8 @@ TEST(WebFetch, HtmlIsReadInTheCharacterSetItDeclares) {
       {"GB2312 by meta, read as its superset", "text/html", in_head("<meta charset=gb2312>", kGbSheet),
        "\n安全数据表 \n"},
       {"Big5 in the header", "text/html; charset=big5", "<p>" + std::string(kBig5Sheet) + "</p>", "\n安全資料表 \n"},
+      {"ISO-2022-JP, which shifts between sets", "text/html; charset=iso-2022-jp",
+       "<p>\x1B$B%F%9%H\x1B(B</p>", "\nテスト \n"},
       {"EUC-KR by meta", "text/html", in_head("<meta charset=\"euc-kr\">", kEucKrSafe), "\n안전 \n"},
       {"the header over the meta", "text/html; charset=shift_jis", in_head(euc_jp_meta, sjis), "\nテスト \n"},
       {"an unknown header label leaves the meta", "text/html; charset=x-made-up", in_head(euc_jp_meta, euc_jp),
