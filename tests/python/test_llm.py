@@ -22,6 +22,8 @@ SKIPPED = ": skipped (schema mismatch — check logs for details)"
 
 
 def group(request: Request) -> str:
+    if request.system.startswith("You are a GHS hazard/precautionary code validator."):
+        return "correct"
     if "previous extraction had schema issues" in request.user:
         return "retry"
     return "A" if "sections: Datasheet," in request.user else "B"

@@ -25,6 +25,13 @@ def private_tmpdir(tmp_path, monkeypatch):
         ("a.txt", b"", "Extraction failed: No text extracted — document may be image-only or empty"),
         ("A.TXT", " \n\u3000\n".encode(), "Extraction failed: No text extracted — document may be image-only or empty"),
         ("../../outside/a.txt", b"", "Extraction failed: No text extracted — document may be image-only or empty"),
+        ("..", b"x", "Unsupported file format: (no extension)"),
+        ("a.txt/..", b"x", "Unsupported file format: (no extension)"),
+        ("dir.txt/README", b"x", "Unsupported file format: (no extension)"),
+        ("/home/user/.bashrc", b"x", "Unsupported file format: (no extension)"),
+        ("", b"x", "Unsupported file format: (no extension)"),
+        ("x.ÄBC", b"x", "Unsupported file format: Äbc"),
+        ("x.PDF/../y.EXE", b"x", "Unsupported file format: exe"),
     ],
 )
 def test_bytes_route_errors_and_no_file_left_behind(private_tmpdir, filename, data, message):

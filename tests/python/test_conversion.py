@@ -1,0 +1,137 @@
+"""One conversion from end to end through a scripted local service: the
+order of the warning groups, and the in-memory route's temporary file."""
+
+from __future__ import annotations
+
+import json
+import os
+import re
+from pathlib import Path
+
+import pytest
+
+import _vormell
+from test_llm import SKIPPED, Reply, group, serve
+
+# The document holds neither the English trade name nor the CAS number the
+# model reports, so both are the source verification's to find.
+JAPANESE_SHEET = (
+    "安全データシート\n1. 化学品及び会社情報\n製品名: テスト液\n会社名: サンプル化学株式会社\n"
+    "2. 危険有害性の要約\n引火性液体 区分2\n危険 引火性の高い液体及び蒸気\n"
+    "3. 組成及び成分情報\n化学名: エタノール 濃度 99%\n"
+)
+
+GROUP_A = {
+    "Datasheet": "not a record",
+    "Identification": {"TradeProductIdentity": {"TradeNameJP": "テスト液", "TradeNameEN": "Invented Liquid"}},
+    "HazardIdentification": {"HazardLabelling": {"SignalWord": "危険", "HazardStatement": [
+        {"HazardStatementCode": "H999", "FullText": "引火性の高い液体及び蒸気"}]}},
+    "Composition": {"CompositionAndConcentration": [{"SubstanceIdentifiers": {
+        "SubstanceNames": {"IupacName": "エタノール"},
+        "SubstanceIdentity": {"CASno": {"FullText": ["64-17-6"]}}}}]},
+}
+GROUP_B = {"StabilityReactivity": {"StabilityDescription": "安定"}, "RegulatoryInformation": ["not", "a", "record"]}
+STILL_WRONG = {"Datasheet": 1, "RegulatoryInformation": "still not a record"}
+CORRECTION = [{"original": "H999", "corrected": "H225", "reason": "flammable liquid"}]
+
+# Each warning's group, in the order the groups must stand.
+GROUPS = ["skipped section", "correction note", "validator", "country rule", "source verification"]
+
+
+def group_of(warning: str) -> str:
+    if warning.endswith(SKIPPED):
+        return "skipped section"
+    if re.match(r"(CAS corrected: |[HP]-code |Correction pass: )", warning):
+        return "correction note"
+    if warning.startswith("WARN: ["):
+        return "country rule"
+    if warning.startswith("[SourceVerify] "):
+        return "source verification"
+    return "validator"
+
+
+def test_every_warning_group_stands_in_its_place(tmp_path: Path):
+    path = tmp_path / "sds.txt"
+    path.write_text(JAPANESE_SHEET)
+    answers = {"A": Reply(json.dumps(GROUP_A)), "B": Reply(json.dumps(GROUP_B)),
+               "retry": Reply(json.dumps(STILL_WRONG)), "correct": Reply(json.dumps(CORRECTION))}
+    with serve(answers) as fake:
+        sds, report = _vormell.to_json_with_report(str(path), backend="local", country="cn", correct=True)
+    assert sorted(group(r) for r in fake.requests) == ["A", "B", "correct", "retry"]
+    warnings = json.loads(report)["warnings"]
+    groups = [group_of(w) for w in warnings]
+    assert sorted(set(groups), key=GROUPS.index) == GROUPS, warnings
+    assert groups == sorted(groups, key=GROUPS.index), warnings
+    # Within a group, its producer's order: group A's section before group
+    # B's, the CAS repair before the code correction.
+    assert warnings[:4] == [
+        "Datasheet" + SKIPPED,
+        "RegulatoryInformation" + SKIPPED,
+        "CAS corrected: '64-17-6' → '64-17-5' (composition[0])",
+        "H-code corrected: 'H999' → 'H225' at HazardStatement[0]",
+    ]
+    assert "WARN: [China] Section 15: GB/T 16483 requires reference to 危险化学品目录 / GB 13690 in " \
+           "RegulatoryInformation, but none found." in warnings
+    # The number the correction wrote is not in the source, and is not held against it.
+    assert [w for w in warnings if group_of(w) == "source verification"] == [
+        "[SourceVerify] Section 1 (TradeNameEN): 'Invented Liquid' not found verbatim in source text — "
+        "possible hallucination."
+    ]
+    sheet = json.loads(sds)
+    assert sheet["Composition"]["CompositionAndConcentration"][0]["SubstanceIdentifiers"]["SubstanceIdentity"] == {
+        "CASno": {"FullText": ["64-17-5"]}}
+    assert sheet["HazardIdentification"]["HazardLabelling"]["HazardStatement"][0]["HazardStatementCode"] == "H225"
+
+
+@pytest.fixture
+def private_tmpdir(tmp_path, monkeypatch):
+    """The system temporary directory, pointed at an empty folder of the test's."""
+    folder = tmp_path / "tmp"
+    folder.mkdir()
+    monkeypatch.setenv("TMPDIR", str(folder))
+    return folder
+
+
+HTML_PAGE = "<html><head><title>SDS</title></head><body><h1>安全データシート</h1><p>製品名: テスト液</p></body></html>"
+
+
+@pytest.mark.parametrize(
+    "filename, suffix",
+    [
+        ("SDS.TXT", ".txt"),
+        ("report.final.txt", ".txt"),
+        ("dir/sub/Report.Final.TXT", ".txt"),
+        ("/abs/elsewhere/x.txt", ".txt"),
+        ("../../outside/a.txt", ".txt"),
+        ("a.txt/", ".txt"),
+        ("a.txt/.", ".txt"),
+        ("..txt", ".txt"),
+        ("page.HTM", ".htm"),
+        ("site/index.Html", ".html"),
+    ],
+)
+def test_the_temporary_file_takes_only_the_suffix_of_the_name(private_tmpdir: Path, filename: str, suffix: str):
+    seen: list[list[str]] = []
+
+    class Watching(dict):
+        """Answers every request, noting what the temporary directory holds."""
+
+        def __getitem__(self, group: str) -> Reply:
+            seen.append(sorted(os.listdir(private_tmpdir)))
+            return Reply("{}")
+
+    data = (HTML_PAGE if suffix.startswith(".htm") else "安全データシート\n製品名: テスト液\n").encode()
+    with serve(Watching()) as fake:
+        _, report = _vormell.to_json_bytes_with_report(data, filename, backend="local")
+    # While the model was asked, the one file of the call stood in the
+    # temporary directory under a name of its own with the name's suffix.
+    assert len(seen) == 2
+    for names in seen:
+        assert len(names) == 1, names
+        assert re.fullmatch(r"\.tmp[A-Za-z0-9]{6}" + re.escape(suffix), names[0]), names
+    assert os.listdir(private_tmpdir) == []
+    assert sorted(os.listdir(private_tmpdir.parent)) == ["tmp"]
+    # The document was read by its kind: markup is gone from an HTML page.
+    user = fake.requests[0].user
+    assert "製品名: テスト液" in user and "<p>" not in user
+    assert json.loads(report)["source_language"] == "ja"
