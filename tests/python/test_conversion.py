@@ -135,3 +135,36 @@ def test_the_temporary_file_takes_only_the_suffix_of_the_name(private_tmpdir: Pa
     user = fake.requests[0].user
     assert "製品名: テスト液" in user and "<p>" not in user
     assert json.loads(report)["source_language"] == "ja"
+
+
+SIMPLIFIED = "化学品安全技术说明书\n产品名称: 乙醇\n生产企业: 示例化工有限公司\n应急电话: 0532-0000000\n危险性概述: 高度易燃液体和蒸气\n"
+TRADITIONAL = "安全資料表\n化學品名稱: 乙醇\n製造者、輸入者或供應者名稱: 範例化學股份有限公司\n緊急聯絡電話: 0800-000-000\n這是標示\n"
+ENGLISH = "SAFETY DATA SHEET\nProduct name: Ethanol 99\nSupplier: Sample Chemical Co.\nEmergency telephone: +1 800 000 0000\n"
+
+
+@pytest.mark.parametrize(
+    "text, lang, country, hint, rules, code",
+    [
+        # A detected language is the report's, never the model's hint; the
+        # country that follows from it is the model's too.
+        (SIMPLIFIED, None, None, None, "China — GB/T 16483", "zh-CN"),
+        (TRADITIONAL, None, None, None, "Taiwan — CNS 15030", "zh-TW"),
+        (JAPANESE_SHEET, None, None, None, None, "ja"),
+        (ENGLISH, None, None, None, None, "en"),
+        (ENGLISH, "en", "kr", "This document is in English. ", "Korea — K-GHS Rev.6", "en"),
+        (SIMPLIFIED, "zh-tw", None, "This document is in Traditional Chinese. ", "Taiwan — CNS 15030", "zh-TW"),
+        (JAPANESE_SHEET, "ja", "cn", "This document is in Japanese. ", "China — GB/T 16483", "ja"),
+    ],
+)
+def test_what_the_model_is_told_of_language_and_country(tmp_path: Path, text, lang, country, hint, rules, code):
+    path = tmp_path / "sds.txt"
+    path.write_text(text)
+    with serve({"A": Reply("{}"), "B": Reply("{}")}) as fake:
+        _, report = _vormell.to_json_with_report(str(path), backend="local", lang=lang, country=country)
+    assert len(fake.requests) == 2
+    for request in fake.requests:
+        assert request.user.startswith(hint or "Extract ONLY these sections: ")
+        told = re.findall(r"COUNTRY-SPECIFIC RULES \((.*)\):", request.system)
+        assert told == ([rules] if rules else [])
+    r = json.loads(report)
+    assert (r["source_language"], r["language_auto_detected"]) == (code, lang is None)
