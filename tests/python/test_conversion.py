@@ -168,3 +168,38 @@ def test_what_the_model_is_told_of_language_and_country(tmp_path: Path, text, la
         assert told == ([rules] if rules else [])
     r = json.loads(report)
     assert (r["source_language"], r["language_auto_detected"]) == (code, lang is None)
+
+
+def sheet_with(cas: str, h_code: str) -> str:
+    return json.dumps({
+        "HazardIdentification": {"HazardLabelling": {"SignalWord": "危険", "HazardStatement": [
+            {"HazardStatementCode": h_code, "FullText": "引火性の高い液体及び蒸気"}]}},
+        "Composition": {"CompositionAndConcentration": [{"SubstanceIdentifiers": {
+            "SubstanceNames": {"IupacName": "エタノール"}, "SubstanceIdentity": {"CASno": {"FullText": [cas]}}}}]},
+    })
+
+
+@pytest.mark.parametrize(
+    "answer, correction, asked, notes",
+    [
+        # Nothing invalid: no note, and no request beyond the two groups.
+        (sheet_with("64-17-5", "H225"), None, False, []),
+        # Only a check digit: repaired without asking the model.
+        (sheet_with("64-17-6", "H225"), None, False, ["CAS corrected: '64-17-6' → '64-17-5' (composition[0])"]),
+        # The model's correction request fails: a note, and the conversion goes on.
+        (sheet_with("64-17-5", "H999"), Reply(status=500, body="overloaded"), True,
+         ["Correction pass: LLM call failed (LLM API error: 500 - overloaded); H/P-code corrections skipped."]),
+        (sheet_with("64-17-5", "H999"), Reply("no array here"), True,
+         ["Correction pass: LLM call failed (no '[' in LLM response); H/P-code corrections skipped."]),
+    ],
+)
+def test_the_correction_pass_asks_only_for_invalid_codes(tmp_path: Path, answer, correction, asked, notes):
+    path = tmp_path / "sds.txt"
+    path.write_text(JAPANESE_SHEET)
+    with serve({"A": Reply(answer), "B": Reply("{}"), "correct": correction}) as fake:
+        _, report = _vormell.to_json_with_report(str(path), backend="local", correct=True)
+    assert ("correct" in [group(r) for r in fake.requests]) == asked
+    warnings = json.loads(report)["warnings"]
+    assert [w for w in warnings if group_of(w) == "correction note"] == notes
+    if notes:
+        assert warnings[: len(notes)] == notes  # nothing was skipped, so they lead
