@@ -5,7 +5,6 @@
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <tuple>
 
 #include "core/base/cancel.hpp"
 #include "core/base/log.hpp"
@@ -63,8 +62,9 @@ bool contains(const std::vector<std::string>& list, std::string_view key) {
 
 bool present(const schema::SdsRoot& sheet, std::string_view key) {
   bool out = false;
-  std::apply([&](const auto&... m) { ((m.key == key ? void(out = static_cast<bool>(sheet.*(m.field))) : void()), ...); },
-             schema::record_of<schema::SdsRoot>.members);
+  schema::for_each_member<schema::SdsRoot>([&](auto, const auto& m) {
+    if (m.key == key) out = static_cast<bool>(sheet.*(m.field));
+  });
   return out;
 }
 
@@ -142,11 +142,9 @@ std::pair<Result<std::string>, Result<std::string>> join_section_groups(const Ll
 }
 
 schema::SdsRoot merge_sections(schema::SdsRoot first, schema::SdsRoot second) {
-  std::apply(
-      [&](const auto&... m) {
-        ((first.*(m.field) ? void() : void(first.*(m.field) = std::move(second.*(m.field)))), ...);
-      },
-      schema::record_of<schema::SdsRoot>.members);
+  schema::for_each_member<schema::SdsRoot>([&](auto, const auto& m) {
+    if (!(first.*(m.field))) first.*(m.field) = std::move(second.*(m.field));
+  });
   return first;
 }
 

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -173,8 +172,7 @@ Result<ParsedSections> parse_llm_sections(std::string_view answer, std::string_v
   if (!value->is_object()) return fail(ConvertError::llm_parse("LLM output is not a JSON object"));
   ParsedSections out;
   json::Object& root = value->as_object();
-  std::apply([&](const auto&... m) { (read_section(m, root, out), ...); },
-             schema::record_of<schema::SdsRoot>.members);
+  schema::for_each_member<schema::SdsRoot>([&](auto, const auto& m) { read_section(m, root, out); });
   return out;
 }
 

@@ -44,6 +44,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/json/error.hpp"
@@ -184,11 +185,61 @@ concept Recorded = !std::is_same_v<std::remove_cv_t<decltype(record_of<T>)>, int
 template <class T>
 inline constexpr std::size_t member_count = std::remove_cv_t<decltype(record_of<T>)>::size;
 
+// Member I of T's table.
+template <Recorded T, std::size_t I>
+constexpr const auto& member_at() {
+  return std::get<I>(record_of<T>.members);
+}
+
+namespace detail {
+template <class T, std::size_t I, class Visit>
+constexpr bool visit_member(Visit& visit) {
+  using Index = std::integral_constant<std::size_t, I>;
+  const auto& m = member_at<T, I>();
+  if constexpr (std::is_void_v<decltype(visit(Index{}, m))>) {
+    visit(Index{}, m);
+    return true;
+  } else {
+    return visit(Index{}, m);
+  }
+}
+}  // namespace detail
+
+// The one walk over a record's table, in table order: `visit(index, member)`
+// is called for each member, the index as a std::integral_constant so that
+// it can name the member in a template argument. A visit that returns false
+// ends the walk; the walk gives whether it reached the end.
+template <Recorded T, class Visit>
+constexpr bool for_each_member(Visit&& visit) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (detail::visit_member<T, I>(visit) && ...);
+  }(std::make_index_sequence<member_count<T>>{});
+}
+
 // The member keys in table order.
 template <Recorded T>
-inline constexpr auto keys_of = std::apply(
-    [](auto... m) { return std::array<std::string_view, sizeof...(m)>{m.key...}; },
-    record_of<T>.members);
+inline constexpr auto keys_of = [] {
+  std::array<std::string_view, member_count<T>> keys{};
+  for_each_member<T>([&](auto i, const auto& m) { keys[i] = m.key; });
+  return keys;
+}();
+
+// The key of the member that `field` names in its record's table.
+template <Recorded T, class Holder>
+consteval std::string_view key_of(Holder T::*field) {
+  std::string_view key;
+  for_each_member<T>([&](auto, const auto& m) {
+    if constexpr (std::is_same_v<decltype(m.field), Holder T::*>) {
+      if (m.field == field) {
+        key = m.key;
+        return false;
+      }
+    }
+    return true;
+  });
+  if (key.empty()) throw "the field is not in its record's table";
+  return key;
+}
 
 // Member keys are matched against the raw text of a key, so they must read
 // the same escaped or not.

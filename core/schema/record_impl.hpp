@@ -26,11 +26,6 @@ struct list_of<std::vector<E>> {
   using element = E;
 };
 
-template <class R, std::size_t I>
-constexpr const auto& member_at() {
-  return std::get<I>(record_of<R>.members);
-}
-
 // Tolerant members may be missing at the end of the positional form.
 template <class M>
 constexpr bool tolerant = !std::is_same_v<typename M::kind, Plain>;
@@ -181,9 +176,11 @@ template <class R, std::size_t I, class Source>
 template <class R, class Source>
 [[nodiscard]] std::optional<JsonError> read_by_index(R& rec, std::size_t index, Source&& src) {
   std::optional<JsonError> out;
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (void)((index == I ? (out = read_into<R, I>(rec, std::forward<Source>(src)), true) : false) || ...);
-  }(std::make_index_sequence<member_count<R>>{});
+  for_each_member<R>([&](auto i, const auto&) {
+    if (index != i) return true;
+    out = read_into<R, i>(rec, std::forward<Source>(src));
+    return false;
+  });
   return out;
 }
 
@@ -229,23 +226,20 @@ template <class R>
 [[nodiscard]] std::optional<JsonError> array_text(json::Cursor& in, R& rec) {
   bool first = true;
   std::optional<JsonError> failure;
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    auto step = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) -> bool {
-      auto more = in.next_element(first);
-      if (!more) {
-        failure = more.error();
-        return false;
-      }
-      if (!*more) {
-        if constexpr (tolerant<std::remove_cvref_t<decltype(member_at<R, J>())>>) return true;
-        failure = JsonError{json::JsonErrorCode::InvalidLength, length_message(J, record_of<R>.name, member_count<R>)};
-        return false;
-      }
-      failure = read_into<R, J>(rec, in);
-      return !failure;
-    };
-    (void)(step(std::integral_constant<std::size_t, I>{}) && ...);
-  }(std::make_index_sequence<member_count<R>>{});
+  for_each_member<R>([&](auto i, const auto& m) {
+    auto more = in.next_element(first);
+    if (!more) {
+      failure = more.error();
+      return false;
+    }
+    if (!*more) {
+      if constexpr (tolerant<std::remove_cvref_t<decltype(m)>>) return true;
+      failure = JsonError{json::JsonErrorCode::InvalidLength, length_message(i, record_of<R>.name, member_count<R>)};
+      return false;
+    }
+    failure = read_into<R, i>(rec, in);
+    return !failure;
+  });
   return failure;
 }
 
@@ -383,20 +377,15 @@ template <class R>
 [[nodiscard]] JsonResult<R> read_array(json::Array array) {
   R rec;
   std::optional<JsonError> failure;
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    auto step = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) -> bool {
-      if (J >= array.size()) {
-        if constexpr (detail::tolerant<std::remove_cvref_t<decltype(detail::member_at<R, J>())>>) {
-          return true;
-        }
-        failure = JsonError{json::JsonErrorCode::InvalidLength, detail::length_message(J, record_of<R>.name, member_count<R>)};
-        return false;
-      }
-      failure = detail::read_into<R, J>(rec, std::move(array[J]));
-      return !failure;
-    };
-    (void)(step(std::integral_constant<std::size_t, I>{}) && ...);
-  }(std::make_index_sequence<member_count<R>>{});
+  for_each_member<R>([&](auto i, const auto& m) {
+    if (i >= array.size()) {
+      if constexpr (detail::tolerant<std::remove_cvref_t<decltype(m)>>) return true;
+      failure = JsonError{json::JsonErrorCode::InvalidLength, detail::length_message(i, record_of<R>.name, member_count<R>)};
+      return false;
+    }
+    failure = detail::read_into<R, i>(rec, std::move(array[i]));
+    return !failure;
+  });
   if (failure) return std::unexpected(std::move(*failure));
   if (array.size() > member_count<R>) {
     return json::json_fail(json::JsonErrorCode::InvalidLength, "invalid length " + std::to_string(array.size()) +
@@ -441,13 +430,9 @@ template <class R>
 template <class R>
 json::Value write(const R& rec) {
   json::Object out;
-  std::apply(
-      [&](const auto&... m) {
-        ((rec.*(m.field) ? out.set(std::string(m.key), detail::to_value(*(rec.*(m.field))))
-                         : void()),
-         ...);
-      },
-      record_of<R>.members);
+  for_each_member<R>([&](auto, const auto& m) {
+    if (const auto& field = rec.*(m.field)) out.set(std::string(m.key), detail::to_value(*field));
+  });
   return json::Value(std::move(out));
 }
 
@@ -455,20 +440,15 @@ template <class R>
 void write(const R& rec, std::string& out) {
   out += '{';
   bool first = true;
-  std::apply(
-      [&](const auto&... m) {
-        auto one = [&](const auto& mm) {
-          const auto& field = rec.*(mm.field);
-          if (!field) return;
-          if (!first) out += ',';
-          first = false;
-          json::append_quoted(out, mm.key);
-          out += ':';
-          detail::to_text(*field, out);
-        };
-        (one(m), ...);
-      },
-      record_of<R>.members);
+  for_each_member<R>([&](auto, const auto& m) {
+    const auto& field = rec.*(m.field);
+    if (!field) return;
+    if (!first) out += ',';
+    first = false;
+    json::append_quoted(out, m.key);
+    out += ':';
+    detail::to_text(*field, out);
+  });
   out += '}';
 }
 

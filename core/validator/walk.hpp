@@ -7,7 +7,6 @@
 #pragma once
 
 #include <string>
-#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -21,9 +20,8 @@ bool walk_value(const F& value, Visitor& visit);
 template <schema::Recorded R, class Visitor>
 bool walk_record(const R& rec, Visitor& visit) {
   if (visit.record(rec)) return true;
-  return std::apply(
-      [&](const auto&... m) { return ((rec.*(m.field) && walk_value(*(rec.*(m.field)), visit)) || ...); },
-      schema::record_of<R>.members);
+  return !schema::for_each_member<R>(
+      [&](auto, const auto& m) { return !(rec.*(m.field) && walk_value(*(rec.*(m.field)), visit)); });
 }
 
 namespace detail {
@@ -55,7 +53,7 @@ bool member_present(const R& rec) {
   if constexpr (I >= schema::member_count<R>) {
     return false;
   } else {
-    return static_cast<bool>(rec.*(std::get<I>(schema::record_of<R>.members).field));
+    return static_cast<bool>(rec.*(schema::member_at<R, I>().field));
   }
 }
 
