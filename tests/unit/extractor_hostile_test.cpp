@@ -1,6 +1,7 @@
 // Hostile documents: each is generated here, small on disk, and read in a
-// child process under an address-space cap and a time limit, so that a
-// crash, a runaway allocation or a hang fails its case instead of the run.
+// child process under an address-space cap and a limit of processor time,
+// watched for a reader that stops working, so that a crash, a runaway
+// allocation, a runaway loop or a hang fails its case instead of the run.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,7 +17,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "core/extractor/cleanup.hpp"
@@ -40,7 +43,14 @@ using vormell::testing::ZipEntries;
 
 constexpr std::size_t kDeep = 1'000'000;
 constexpr rlim_t kAddressCap = rlim_t{3} << 30;
-constexpr int kSeconds = 30;
+// A case's bound in time is processor time, which the kernel counts for the
+// reader alone: on a loaded machine the same work takes longer by the clock,
+// never by this.
+constexpr rlim_t kCpuSeconds = 30;
+// A reader that waits for something (a FIFO's writer) uses no processor time
+// at all; one that has used none for this long while not waiting to run is
+// taken to wait forever.
+constexpr std::chrono::seconds kIdleLimit{10};
 
 // ---- Builders ----
 
@@ -131,6 +141,40 @@ struct Outcome {
   std::string text;  // the text, or the error message, or what went wrong with the child
 };
 
+// How long the child at `pid` has gone without using processor time while
+// it was not waiting for a processor, read from /proc/PID/stat (the state,
+// and the user and system time of all its threads).
+class ChildProgress {
+ public:
+  explicit ChildProgress(pid_t pid) : stat_("/proc/" + std::to_string(pid) + "/stat") {}
+
+  std::chrono::steady_clock::duration idle_for() {
+    const auto now = std::chrono::steady_clock::now();
+    std::ifstream in(stat_);
+    std::string line;
+    std::getline(in, line);
+    // The name in parentheses may hold spaces; the fields after it do not.
+    const std::size_t name_end = line.rfind(')');
+    if (name_end == std::string::npos) return now - since_;  // gone: the pipe tells the rest
+    std::istringstream fields(line.substr(name_end + 1));
+    std::string state, skipped;
+    unsigned long long user = 0, system = 0;
+    fields >> state;
+    for (int i = 0; i < 10; ++i) fields >> skipped;  // ppid .. cmajflt
+    fields >> user >> system;
+    if (user + system != used_ || state == "R") {
+      used_ = user + system;
+      since_ = now;
+    }
+    return now - since_;
+  }
+
+ private:
+  std::string stat_;
+  unsigned long long used_ = 0;
+  std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
+};
+
 Outcome run_in_child(const std::string& path, std::uint64_t max_chars = 80000) {
   int fds[2];
   if (::pipe(fds) != 0) return {false, "pipe failed"};
@@ -142,6 +186,9 @@ Outcome run_in_child(const std::string& path, std::uint64_t max_chars = 80000) {
     const rlimit cap{kAddressCap, kAddressCap};
     ::setrlimit(RLIMIT_AS, &cap);
 #endif
+    // SIGXCPU ends it at the limit (SIGKILL a second later, were it caught).
+    const rlimit cpu{kCpuSeconds, kCpuSeconds + 1};
+    ::setrlimit(RLIMIT_CPU, &cpu);
     // Whatever happens, the child must not return into the test framework.
     std::string report;
     try {
@@ -161,26 +208,30 @@ Outcome run_in_child(const std::string& path, std::uint64_t max_chars = 80000) {
   }
   ::close(fds[1]);
   std::string report;
-  bool timed_out = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
+  bool idle = false;
+  ChildProgress progress(pid);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      timed_out = true;
-      break;
-    }
     pollfd p{fds[0], POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    if (::poll(&p, 1, 1000) <= 0) {
+      if (progress.idle_for() >= kIdleLimit) {
+        idle = true;
+        break;
+      }
+      continue;
+    }
     char buffer[65536];
     const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
     if (n <= 0) break;
     report.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fds[0]);
-  if (timed_out) ::kill(pid, SIGKILL);
+  if (idle) ::kill(pid, SIGKILL);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  if (timed_out) return {false, "no result within " + std::to_string(kSeconds) + " s"};
+  if (idle)
+    return {false, "the reader did no work for " + std::to_string(kIdleLimit.count()) + " s: it waits on something"};
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+    return {false, "the reader used more than " + std::to_string(kCpuSeconds) + " s of processor time"};
   if (WIFSIGNALED(status)) return {false, "the reader died of signal " + std::to_string(WTERMSIG(status))};
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.empty()) return {false, "the reader gave no result"};
   return {report[0] == 'T', report.substr(1)};
