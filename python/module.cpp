@@ -393,11 +393,16 @@ PyObject* py_validate_json(PyObject*, PyObject* args, PyObject* kwargs) {
   if (!data) return nullptr;
   // The text is read where the str keeps its UTF-8 form, without a copy: a
   // str never changes, and the reference held here keeps it (and that form)
-  // alive while the lock is released.
+  // alive while the lock is released. That form is well-formed UTF-8 (a lone
+  // surrogate has raised above), so the reader need not check it again.
   Py_INCREF(o_text);
   // A read of text in memory: nothing to wait for, nothing to interrupt.
   auto outcome = release_and_run(
-      [&] { return converter::validate_json(std::string_view(data, static_cast<std::size_t>(size))); }, false);
+      [&] {
+        return converter::validate_json(std::string_view(data, static_cast<std::size_t>(size)),
+                                        vormell::json::Utf8::Valid);
+      },
+      false);
   Py_DECREF(o_text);
   if (!outcome) return nullptr;
   if (!*outcome) {

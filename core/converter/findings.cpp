@@ -32,8 +32,8 @@ json::Value finding_to_value(const Finding& f) {
   return json::Value(std::move(o));
 }
 
-[[nodiscard]] std::expected<std::string, std::string> validate_json(std::string_view json_text) {
-  auto sheet = schema::read_sds(json_text);
+[[nodiscard]] std::expected<std::string, std::string> validate_json(std::string_view json_text, json::Utf8 utf8) {
+  auto sheet = schema::read_sds(json_text, utf8);
   if (!sheet) return std::unexpected(sheet.error().text());
   json::Array findings;
   for (const std::string& w : validator::validate_datasheet(*sheet)) {

@@ -50,7 +50,7 @@ using ascii::is_digit;
 
 }  // namespace
 
-Cursor::Cursor(std::string_view text) : text_(text) {}
+Cursor::Cursor(std::string_view text, Utf8 utf8) : text_(text), utf8_(utf8) {}
 
 std::optional<char> Cursor::skip_blanks() {
 #if defined(__SSE2__)
@@ -284,7 +284,7 @@ void Cursor::close_array_quietly() {
   bool escaped = false;
   while (true) {
     const std::size_t from = pos_;
-    if (skip_plain()) {
+    if (skip_plain() && utf8_ == Utf8::Check) {
       // Non-ASCII bytes are checked as whole characters once the run they
       // stand in is known; the first bad one is the failure.
       std::size_t bad = unicode::first_invalid_utf8(text_.substr(from, pos_ - from));

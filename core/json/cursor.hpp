@@ -25,11 +25,15 @@ struct Number {
   Value to_value() const;
 };
 
+// Whether the text still has to be checked for UTF-8, or is known to be
+// well-formed already (a Python str's UTF-8 form is).
+enum class Utf8 : bool { Check, Valid };
+
 class Cursor {
  public:
   static constexpr int kNesting = 128;
 
-  explicit Cursor(std::string_view text);
+  explicit Cursor(std::string_view text, Utf8 utf8 = Utf8::Check);
 
   // Skips blanks; the next byte, or nothing at the end.
   std::optional<char> peek_past_blanks() {
@@ -124,6 +128,7 @@ class Cursor {
   [[nodiscard]] std::optional<JsonError> parse_escape(bool keep);
 
   std::string_view text_;
+  Utf8 utf8_;
   std::size_t pos_ = 0;
   int allowance_ = kNesting;
   std::string scratch_;

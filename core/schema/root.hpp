@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/json/cursor.hpp"
 #include "core/schema/accidental_release_measures.hpp"
 #include "core/schema/composition.hpp"
 #include "core/schema/disposal_considerations.hpp"
@@ -83,7 +84,7 @@ inline constexpr auto record_of<SdsRoot> = record<SdsRoot>(
     member("OtherInformation", &SdsRoot::OtherInformation));
 
 // A whole JSON text as one data sheet; only blanks may follow it.
-[[nodiscard]] JsonResult<SdsRoot> read_sds(std::string_view text);
+[[nodiscard]] JsonResult<SdsRoot> read_sds(std::string_view text, json::Utf8 utf8 = json::Utf8::Check);
 
 }  // namespace vormell::schema
 
