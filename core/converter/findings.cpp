@@ -1,5 +1,6 @@
 #include "core/converter/findings.hpp"
 
+#include "core/base/arena.hpp"
 #include "core/base/unicode.hpp"
 #include "core/converter/output.hpp"
 #include "core/converter/routes.hpp"
@@ -33,7 +34,11 @@ json::Value finding_to_value(const Finding& f) {
 }
 
 [[nodiscard]] std::expected<std::string, std::string> validate_json(std::string_view json_text, json::Utf8 utf8) {
-  auto sheet = schema::read_sds(json_text, utf8);
+  // The sheet lives only for this call: its records' boxes (a third of what
+  // a read allocates) come from one arena and go back together at the end,
+  // instead of one by one.
+  Arena boxes;
+  auto sheet = schema::read_sds(json_text, utf8, &boxes);
   if (!sheet) return std::unexpected(sheet.error().text());
   json::Array findings;
   for (const std::string& w : validator::validate_datasheet(*sheet)) {

@@ -12,6 +12,10 @@
 #include "core/json/error.hpp"
 #include "core/json/value.hpp"
 
+namespace vormell {
+class Arena;
+}
+
 namespace vormell::json {
 
 struct Number {
@@ -33,7 +37,9 @@ class Cursor {
  public:
   static constexpr int kNesting = 128;
 
-  explicit Cursor(std::string_view text, Utf8 utf8 = Utf8::Check);
+  // Records read through this cursor keep their boxed members in `boxes`
+  // when it is given; it must outlive them.
+  explicit Cursor(std::string_view text, Utf8 utf8 = Utf8::Check, Arena* boxes = nullptr);
 
   // Skips blanks; the next byte, or nothing at the end.
   std::optional<char> peek_past_blanks() {
@@ -47,6 +53,7 @@ class Cursor {
     return skip_blanks();
   }
   void eat() { ++pos_; }
+  Arena* boxes() const { return boxes_; }
   bool at_end() const { return pos_ >= text_.size(); }
   std::size_t offset() const { return pos_; }
 
@@ -129,6 +136,7 @@ class Cursor {
 
   std::string_view text_;
   Utf8 utf8_;
+  Arena* boxes_;
   std::size_t pos_ = 0;
   int allowance_ = kNesting;
   std::string scratch_;

@@ -39,6 +39,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/arena.hpp"
 #include "core/json/error.hpp"
 #include "core/json/value.hpp"
 
@@ -70,7 +72,9 @@ struct StringOrRecord {};
 // An optional record kept on the heap: it reads and writes like
 // std::optional, but an absent record costs one pointer, so records made
 // mostly of absent members (the common case) stay small, and so do the
-// lists that hold them.
+// lists that hold them. A reader may place the record in an arena instead
+// (`emplace_in`); the arena must then outlive the box, and the record's
+// memory goes with the arena.
 template <class T>
 class Box {
  public:
@@ -78,20 +82,32 @@ class Box {
 
   Box() noexcept = default;
   Box(std::nullopt_t) noexcept {}
-  Box(const T& value) : p_(std::make_unique<T>(value)) {}
-  Box(T&& value) : p_(std::make_unique<T>(std::move(value))) {}
+  Box(const T& value) : p_(heap(new T(value))) {}
+  Box(T&& value) : p_(heap(new T(std::move(value)))) {}
   Box(std::optional<T> value) {
-    if (value) p_ = std::make_unique<T>(std::move(*value));
+    if (value) p_ = heap(new T(std::move(*value)));
   }
-  Box(const Box& other) : p_(other.p_ ? std::make_unique<T>(*other.p_) : nullptr) {}
-  Box(Box&&) noexcept = default;
+  Box(const Box& other) : p_(other ? heap(new T(*other)) : 0) {}
+  Box(Box&& other) noexcept : p_(std::exchange(other.p_, 0)) {}
   Box& operator=(const Box& other) {
-    if (this != &other) p_ = other.p_ ? std::make_unique<T>(*other.p_) : nullptr;
+    if (this != &other) {
+      if (other) {
+        emplace(*other);
+      } else {
+        reset();
+      }
+    }
     return *this;
   }
-  Box& operator=(Box&&) noexcept = default;
+  Box& operator=(Box&& other) noexcept {
+    if (this != &other) {
+      reset();
+      p_ = std::exchange(other.p_, 0);
+    }
+    return *this;
+  }
   Box& operator=(std::nullopt_t) noexcept {
-    p_.reset();
+    reset();
     return *this;
   }
   Box& operator=(const T& value) {
@@ -106,40 +122,78 @@ class Box {
     if (value) {
       emplace(std::move(*value));
     } else {
-      p_.reset();
+      reset();
     }
     return *this;
   }
-  ~Box() = default;
+  ~Box() { reset(); }
 
   template <class... Args>
   T& emplace(Args&&... args) {
-    p_ = std::make_unique<T>(std::forward<Args>(args)...);
-    return *p_;
+    std::uintptr_t made = heap(new T(std::forward<Args>(args)...));
+    reset();
+    p_ = made;
+    return *get();
   }
-  void reset() noexcept { p_.reset(); }
+  // A new empty record, in `arena` when there is one.
+  T& emplace_in(Arena* arena) {
+    if (!arena) return emplace();
+    static_assert(alignof(T) >= 2 && alignof(T) <= alignof(std::max_align_t));
+    T* made = ::new (arena->allocate(sizeof(T), alignof(T))) T();
+    reset();
+    p_ = reinterpret_cast<std::uintptr_t>(made) | kInArena;
+    return *made;
+  }
+  void reset() noexcept {
+    if (!p_) return;
+    T* t = get();
+    const bool in_arena = p_ & kInArena;
+    p_ = 0;
+    if (in_arena) {
+      t->~T();
+    } else {
+      delete t;
+    }
+  }
 
-  bool has_value() const noexcept { return p_ != nullptr; }
-  explicit operator bool() const noexcept { return p_ != nullptr; }
-  T& operator*() & { return *p_; }
-  const T& operator*() const& { return *p_; }
-  T&& operator*() && { return std::move(*p_); }
-  T* operator->() { return p_.get(); }
-  const T* operator->() const { return p_.get(); }
+  bool has_value() const noexcept { return p_ != 0; }
+  explicit operator bool() const noexcept { return p_ != 0; }
+  T& operator*() & { return *get(); }
+  const T& operator*() const& { return *get(); }
+  T&& operator*() && { return std::move(*get()); }
+  T* operator->() { return get(); }
+  const T* operator->() const { return get(); }
   T& value() & {
     if (!p_) throw std::bad_optional_access();
-    return *p_;
+    return *get();
   }
   const T& value() const& {
     if (!p_) throw std::bad_optional_access();
-    return *p_;
+    return *get();
   }
 
   friend bool operator==(const Box& a, std::nullopt_t) noexcept { return !a.p_; }
 
  private:
-  std::unique_ptr<T> p_;
+  // The low bit marks a record in an arena: records are aligned to at least
+  // two bytes, so the bit is free.
+  static constexpr std::uintptr_t kInArena = 1;
+  static std::uintptr_t heap(T* t) noexcept { return reinterpret_cast<std::uintptr_t>(t); }
+  T* get() const noexcept { return reinterpret_cast<T*>(p_ & ~kInArena); }
+
+  std::uintptr_t p_ = 0;
 };
+
+// A record member made present and empty, ready to be read into; a boxed
+// one in `arena` when there is one.
+template <class T>
+T& emplace_record(Box<T>& box, Arena* arena) {
+  return box.emplace_in(arena);
+}
+template <class T>
+T& emplace_record(std::optional<T>& field, Arena*) {
+  return field.emplace();
+}
 
 // `Holder` is how the record holds the member: std::optional<F> or Box<F>.
 template <class Kind, class T, class F, class Holder = std::optional<F>>

@@ -161,7 +161,7 @@ template <class R, std::size_t I, class Source>
       return std::nullopt;
     }
     if constexpr (Recorded<F>) {
-      return record_text(src, field.emplace());
+      return record_text(src, emplace_record(field, src.boxes()));
     } else {
       return list_text(src, field.emplace());
     }

@@ -7,8 +7,8 @@ VORMELL_INSTANTIATE_RECORD(vormell::schema::SdsRoot);
 
 namespace vormell::schema {
 
-[[nodiscard]] JsonResult<SdsRoot> read_sds(std::string_view text, json::Utf8 utf8) {
-  json::Cursor in(text, utf8);
+[[nodiscard]] JsonResult<SdsRoot> read_sds(std::string_view text, json::Utf8 utf8, Arena* boxes) {
+  json::Cursor in(text, utf8, boxes);
   auto root = read<SdsRoot>(in);
   if (!root) return root;
   if (auto e = in.finish()) return std::unexpected(*e);

@@ -83,8 +83,10 @@ inline constexpr auto record_of<SdsRoot> = record<SdsRoot>(
     member("RegulatoryInformation", &SdsRoot::RegulatoryInformation),
     member("OtherInformation", &SdsRoot::OtherInformation));
 
-// A whole JSON text as one data sheet; only blanks may follow it.
-[[nodiscard]] JsonResult<SdsRoot> read_sds(std::string_view text, json::Utf8 utf8 = json::Utf8::Check);
+// A whole JSON text as one data sheet; only blanks may follow it. With
+// `boxes`, the records' boxed members are kept there; it must outlive them.
+[[nodiscard]] JsonResult<SdsRoot> read_sds(std::string_view text, json::Utf8 utf8 = json::Utf8::Check,
+                                           Arena* boxes = nullptr);
 
 }  // namespace vormell::schema
 

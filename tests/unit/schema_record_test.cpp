@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "core/base/arena.hpp"
 #include "core/json/cursor.hpp"
 #include "core/json/write.hpp"
 #include "core/schema/record_impl.hpp"
@@ -488,6 +489,46 @@ TEST(SchemaRoot, WholeTexts) {
   ASSERT_TRUE(r);
   ASSERT_TRUE(r->Datasheet);
   EXPECT_FALSE(r->Datasheet->IssueDate);
+}
+
+// Records read with their boxes in an arena are the same records; boxes move
+// and copy between the arena and the heap, and a copy outlives the arena.
+TEST(SchemaArena, BoxesInAnArenaReadAndOutliveItOnlyAsCopies) {
+  const std::string sheet = R"({"Datasheet": {"IssueDate": "2024-04-01", "AdditionalInfo": {"ItemName": "a"}},
+      "Composition": {"CompositionAndConcentration": [
+        {"SubstanceIdentifiers": {"SubstanceNames": {"IupacName": "a long name that is not kept inline"}}},
+        {"Concentration": {"NumericRangeWithUnitAndQualifier": {"LowerValue": {"Value": 1}, "Unit": "%"}}}]},
+      "StabilityReactivity": {"ReactivityDescription": "stable"}})";
+  auto plain = read_sds(sheet);
+  ASSERT_TRUE(plain);
+  std::string expected;
+  write(*plain, expected);
+
+  Box<Datasheet> copied, moved;
+  Box<Composition> kept;
+  {
+    Arena arena;
+    auto boxed = read_sds(sheet, json::Utf8::Check, &arena);
+    ASSERT_TRUE(boxed);
+    std::string text;
+    write(*boxed, text);
+    EXPECT_EQ(text, expected);
+
+    copied = boxed->Datasheet;  // a copy goes to the heap
+    moved = std::move(boxed->Datasheet);  // stays in the arena
+    EXPECT_FALSE(boxed->Datasheet);
+    boxed->Datasheet = *copied;  // assigned over an emptied arena box
+    kept = *boxed->Composition;
+    boxed->Composition.reset();
+    boxed->StabilityReactivity = std::nullopt;
+    EXPECT_TRUE(moved && moved->IssueDate == "2024-04-01");
+    moved = Box<Datasheet>();  // ended while its arena stands
+  }
+  ASSERT_TRUE(copied && copied->AdditionalInfo);
+  EXPECT_EQ(copied->AdditionalInfo->ItemName, "a");
+  ASSERT_TRUE(kept && kept->CompositionAndConcentration);
+  EXPECT_EQ(kept->CompositionAndConcentration->at(0).SubstanceIdentifiers->SubstanceNames->IupacName,
+            "a long name that is not kept inline");
 }
 
 }  // namespace

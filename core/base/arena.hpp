@@ -1,0 +1,35 @@
+// Memory for many small objects that all end together: taking a piece is a
+// pointer bump, and the memory goes back in a few large blocks when the arena
+// ends. Running the objects' destructors is their owners' business.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace vormell {
+
+class Arena {
+ public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+
+  // `align` is at most alignof(std::max_align_t).
+  void* allocate(std::size_t size, std::size_t align) {
+    const std::size_t at = (used_ + align - 1) & ~(align - 1);
+    if (at > capacity_ || size > capacity_ - at) return grow(size);
+    used_ = at + size;
+    return block_ + at;
+  }
+
+ private:
+  void* grow(std::size_t size);
+
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* block_ = nullptr;
+  std::size_t used_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+}  // namespace vormell
