@@ -20,6 +20,10 @@ std::unexpected<JsonError> fail_type(const Value& v, std::string_view expected) 
 
 bool starts_number(char c) { return c == '-' || ascii::is_digit(c); }
 
+// Lists of texts are mostly short: room for this many at the first one
+// spares the list growing (and allocating) step by step.
+constexpr std::size_t kFewTexts = 4;
+
 std::unexpected<JsonError> eof(json::Cursor& in) {
   return std::unexpected(in.error_at_next(json::JsonErrorCode::EofInValue));
 }
@@ -114,6 +118,7 @@ auto null_or(json::Cursor& in, Step&& step) -> decltype(step(char{})) {
     auto e = read_sequence(in, [&]() -> std::optional<JsonError> {
       auto s = text_step(in, "a string");
       if (!s) return s.error();
+      if (list.empty()) list.reserve(kFewTexts);
       list.emplace_back(*s);
       return std::nullopt;
     });
@@ -208,7 +213,9 @@ std::string join_lines(const TextList& lines) {
       auto e = read_sequence(in, [&]() -> std::optional<JsonError> {
         auto s = text_step(in, "a string");
         if (!s) return s.error();
-        if (!s->empty()) lines.emplace_back(*s);
+        if (s->empty()) return std::nullopt;
+        if (lines.empty()) lines.reserve(kFewTexts);
+        lines.emplace_back(*s);
         return std::nullopt;
       });
       if (e) return std::unexpected(*e);
@@ -261,6 +268,14 @@ template <class Source>
 }  // namespace
 
 [[nodiscard]] JsonResult<std::optional<std::string>> string_or_joined_lines(json::Cursor& in) {
+  // One string, the common case, is taken as it is, without a list of lines
+  // around it.
+  if (auto c = in.peek_past_blanks(); c && *c == '"') {
+    auto s = in.string();
+    if (!s) return std::unexpected(s.error());
+    if (s->empty()) return std::nullopt;
+    return std::string(*s);
+  }
   return joined(in);
 }
 [[nodiscard]] JsonResult<std::optional<std::string>> string_or_joined_lines(Value v) {
