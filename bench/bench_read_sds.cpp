@@ -1,7 +1,5 @@
 // Text-route reading of one data-sheet file: time per read and the memory
 // the read adds on top of the text.
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,10 +10,16 @@
 
 namespace {
 
+// The peak resident size of this process image. Not getrusage's maxrss:
+// that one is kept across exec, so a child started by a large parent (the
+// Python benchmark) would report the parent's peak.
 long peak_kib() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
 }
 
 }  // namespace

@@ -33,11 +33,16 @@ def main():
     assert isinstance(json.loads(_vormell.validate_json(text)), list)
     t_loads = best_of(lambda: json.loads(text))
     t_validate = best_of(lambda: _vormell.validate_json(text))
+    # A str made afresh has no UTF-8 form yet: the first call makes it.
+    fresh = [(text + " ")[:-1] for _ in range(7)]
+    t_fresh = best_of(lambda: _vormell.validate_json(fresh.pop()))
     mb = size / 1e6
     print(f"sheet: {mb:.2f} MB, {text.count('SubstanceIdentifiers')} substance records")
     print(f"json.loads      {t_loads * 1e3:8.2f} ms  {mb / t_loads:8.1f} MB/s")
     print(f"validate_json   {t_validate * 1e3:8.2f} ms  {mb / t_validate:8.1f} MB/s"
           f"  ({t_loads / t_validate:.1f}x json.loads)")
+    print(f"  on a new str  {t_fresh * 1e3:8.2f} ms  {mb / t_fresh:8.1f} MB/s"
+          f"  ({t_loads / t_fresh:.1f}x json.loads)")
     if len(sys.argv) > 1:
         with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False, encoding="utf-8") as f:
             f.write(text)
