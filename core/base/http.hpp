@@ -71,6 +71,10 @@ struct [[nodiscard]] Failure {
   long status = 0;
 };
 
+// The standard reason phrase of a status ("Service Unavailable" for 503),
+// "<unknown status code>" for a code without one.
+std::string_view reason_phrase(long status) noexcept;
+
 class Client {
  public:
   // Throws `vormell::Fatal` ("failed to build {what}: ...") when the library

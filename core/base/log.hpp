@@ -21,6 +21,7 @@ enum class Level { Trace, Debug, Info, Warn, Error };
 // one by accident and a log filter can name them.
 inline constexpr std::string_view kExtractorTarget = "vormell_core::converter::extractor";
 inline constexpr std::string_view kLlmTarget = "vormell_core::converter::llm";
+inline constexpr std::string_view kPubChemTarget = "vormell_core::converter::pubchem";
 
 struct Field {
   std::string name;

@@ -367,4 +367,17 @@ std::string serialize_url(const Url& url, bool with_fragment) {
   return out;
 }
 
+std::string encode_path_segment(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    if (ascii::is_alpha(ch) || ascii::is_digit(ch) || ch == '-' || ch == '_' || ch == '~') {
+      out += ch;
+    } else {
+      ascii::append_percent_escape(out, static_cast<unsigned char>(ch));
+    }
+  }
+  return out;
+}
+
 }  // namespace vormell::net

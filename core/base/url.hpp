@@ -41,4 +41,11 @@ inline constexpr std::string_view kUrlTooLong = "URLs more than 4 GB are not sup
 // "#..." part, which never goes on the wire, is left out.
 std::string serialize_url(const Url& url, bool with_fragment = true);
 
+// `text` as one path segment of a URL we build: every byte other than an
+// ASCII letter, a digit, "-", "_" or "~" percent-escaped, so that no text can
+// add a segment, a query or a fragment, or end the request line. A text of
+// dots alone ("..") still reads as a dot segment, escaped or not: callers
+// check their text first.
+std::string encode_path_segment(std::string_view text);
+
 }  // namespace vormell::net

@@ -98,8 +98,8 @@ bool shown_as_escape(char32_t cp) {
 
 }  // namespace
 
-std::string found_string(std::string_view text) {
-  std::string out = "string \"";
+std::string quoted_literal(std::string_view text) {
+  std::string out = "\"";
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t start = i;
@@ -126,6 +126,8 @@ std::string found_string(std::string_view text) {
   out += '"';
   return out;
 }
+
+std::string found_string(std::string_view text) { return "string " + quoted_literal(text); }
 
 std::string found_unsigned(std::uint64_t n) { return "integer `" + std::to_string(n) + "`"; }
 std::string found_signed(std::int64_t n) { return "integer `" + std::to_string(n) + "`"; }

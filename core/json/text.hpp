@@ -19,6 +19,10 @@ std::string float_text(double value);
 // A JSON string: only `"`, `\` and characters below U+0020 are escaped.
 void append_quoted(std::string& out, std::string_view text);
 
+// `text` between double quotes as messages show it: quotes, backslashes,
+// controls and invisible format characters escaped ("\t", "\u{200b}").
+std::string quoted_literal(std::string_view text);
+
 // Names of found values in "invalid type: {found}, expected {expected}".
 std::string found_string(std::string_view text);
 std::string found_unsigned(std::uint64_t n);

@@ -157,5 +157,30 @@ TEST(PrivateHost, LoopbackIsTheOnlyRangeTestsMayOpen) {
   for (const auto& c : cases) EXPECT_EQ(is_loopback_address(c.address), c.loopback) << to_string(c.address);
 }
 
+TEST(UrlPathSegment, OutsideTextStaysOneSegment) {
+  const struct {
+    const char* text;
+    const char* segment;
+  } cases[] = {
+      {"64-17-5", "64-17-5"},
+      {"a_b~C9", "a_b~C9"},
+      {"../etc/passwd", "%2E%2E%2Fetc%2Fpasswd"},
+      {"x?y=1#z", "x%3Fy%3D1%23z"},
+      {"a b\\c%2F", "a%20b%5Cc%252F"},
+      {"1\r\nHost: evil", "1%0D%0AHost%3A%20evil"},
+      {"\xE6\x97\xA5", "%E6%97%A5"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string segment = encode_path_segment(c.text);
+    EXPECT_EQ(segment, c.segment) << c.text;
+    // A browser's parser reads the same path back.
+    auto parsed = parse_url("http://example.com/r/" + segment + "/t");
+    ASSERT_TRUE(parsed) << c.text;
+    EXPECT_EQ(parsed->path, "/r/" + segment + "/t") << c.text;
+    EXPECT_FALSE(parsed->query || parsed->fragment) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace vormell::net

@@ -1,0 +1,170 @@
+#include "core/enrichment/pubchem.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/base/cancel.hpp"
+#include "core/base/log.hpp"
+#include "core/base/unicode.hpp"
+#include "core/base/url.hpp"
+#include "core/json/cursor.hpp"
+#include "core/json/text.hpp"
+#include "core/validator/case_mapping.hpp"
+#include "core/validator/codes.hpp"
+
+namespace vormell::enrichment {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kRequestTimeout = 30s;
+constexpr auto kRetryWait = 1s;
+// Keeps us to about four look-ups a second, within PubChem's usage policy.
+constexpr auto kPauseAfterLookup = 250ms;
+
+const json::Value* member(const json::Value* v, std::string_view key) {
+  if (v == nullptr || !v->is_object()) return nullptr;
+  return v->as_object().find(key);
+}
+
+std::optional<std::string> text_member(const json::Value* record, std::string_view key) {
+  const json::Value* v = member(record, key);
+  if (v == nullptr || !v->is_string()) return std::nullopt;
+  return v->as_string();
+}
+
+std::optional<std::uint64_t> cid_member(const json::Value* record) {
+  const json::Value* v = member(record, "CID");
+  if (v == nullptr) return std::nullopt;
+  if (v->kind() == json::Kind::Unsigned) return v->as_unsigned();
+  if (v->kind() == json::Kind::Signed && v->as_signed() >= 0) return static_cast<std::uint64_t>(v->as_signed());
+  return std::nullopt;
+}
+
+PubChemProperties properties_of(const json::Value& answer) {
+  const json::Value* list = member(member(&answer, "PropertyTable"), "Properties");
+  const json::Value* first =
+      list != nullptr && list->is_array() && !list->as_array().empty() ? &list->as_array().front() : nullptr;
+  return {text_member(first, "IUPACName"), text_member(first, "MolecularFormula"), cid_member(first)};
+}
+
+ConvertError failed(std::string detail) { return ConvertError::extraction(std::move(detail)); }
+
+// The name the entry gives its substance: the first of its names that is
+// there at all, even when empty.
+std::string entry_name(const schema::CompositionCompositionAndConcentration& entry) {
+  if (!entry.SubstanceIdentifiers || !entry.SubstanceIdentifiers->SubstanceNames) return {};
+  const auto& names = *entry.SubstanceIdentifiers->SubstanceNames;
+  if (names.IupacName) return *names.IupacName;
+  if (names.CasInventoryName) return *names.CasInventoryName;
+  if (names.GenericName) return *names.GenericName;
+  return {};
+}
+
+std::vector<std::string> cas_numbers(const schema::CompositionCompositionAndConcentration& entry) {
+  const auto& ids = entry.SubstanceIdentifiers;
+  if (!ids || !ids->SubstanceIdentity || !ids->SubstanceIdentity->CASno ||
+      !ids->SubstanceIdentity->CASno->FullText)
+    return {};
+  return *ids->SubstanceIdentity->CASno->FullText;
+}
+
+// What one look-up says of entry `index`, if anything.
+std::optional<std::string> finding(std::size_t index, const std::string& name, const std::string& cas,
+                                   const Result<std::optional<PubChemProperties>>& found) {
+  const std::string prefix = "[PubChem] Section 3 (Composition[" + std::to_string(index) + "] CAS): '" + cas + "' ";
+  if (!found) {
+    log::warn(log::kPubChemTarget, "PubChem lookup error for CAS " + cas + ": " + convert_error_message(found.error()));
+    const std::string& why = found.error().detail;
+    return prefix + "could not be looked up: " + why + (why.ends_with('.') ? "" : ".");
+  }
+  if (!*found) return prefix + "is not known to PubChem — check the number against the source document.";
+  // An empty name of the entry says nothing to compare; an empty IUPAC name
+  // matches nothing.
+  const auto& iupac = (*found)->iupac_name;
+  if (!iupac || name.empty() || names_similar(*iupac, name)) return std::nullopt;
+  return prefix + "is '" + *iupac + "' in PubChem, which does not match the entry's name '" + name + "'.";
+}
+
+}  // namespace
+
+PubChemSettings pubchem_settings(std::string base) {
+  return {std::move(base), [](std::chrono::milliseconds d) { return sleep_unless_cancelled(d); }};
+}
+
+Result<std::optional<PubChemProperties>> pubchem_lookup(const http::Client& client, const PubChemSettings& settings,
+                                                        std::string_view cas) {
+  if (!validator::is_valid_cas(cas)) return fail(failed("Invalid CAS number: " + json::quoted_literal(cas)));
+  http::Request request;
+  // A valid number holds only digits and hyphens; the escaping keeps it one
+  // path segment whatever the check lets through.
+  request.url = settings.base + "/rest/pug/compound/name/" + net::encode_path_segment(cas) +
+                "/property/IUPACName,MolecularFormula,CID/JSON";
+
+  // A transfer that broke after the headers broke in the body, which is the
+  // answer we could not read.
+  const auto transport = [](const http::Failure& f, std::string_view what) {
+    return failed((f.in_body ? std::string("PubChem JSON parse failed: ") : std::string(what)) + f.message);
+  };
+  auto response = client.send(request);
+  if (!response) return fail(transport(response.error(), "PubChem request failed: "));
+  if (response->status == 429) {
+    if (!settings.pause(kRetryWait)) return fail(failed("PubChem request failed (retry): cancelled"));
+    response = client.send(request);
+    if (!response) return fail(transport(response.error(), "PubChem request failed (retry): "));
+  }
+  const long status = response->status;
+  if (status == 404) return std::optional<PubChemProperties>();
+  if (status < 200 || status > 299)
+    return fail(failed("PubChem returned HTTP " + std::to_string(status) + " " +
+                       std::string(http::reason_phrase(status))));
+  auto answer = json::parse(response->body);
+  if (!answer) return fail(failed("PubChem JSON parse failed: " + answer.error().text()));
+  return std::optional(properties_of(*answer));
+}
+
+std::vector<std::string> enrich_from_pubchem(const schema::SdsRoot& sheet, const PubChemSettings& settings) {
+  http::ClientSettings client_settings;
+  client_settings.total_timeout = kRequestTimeout;
+  const http::Client client(client_settings, "PubChem HTTP client");
+
+  std::vector<std::string> warnings;
+  if (!sheet.Composition || !sheet.Composition->CompositionAndConcentration) return warnings;
+  const auto& entries = *sheet.Composition->CompositionAndConcentration;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string name = entry_name(entries[i]);
+    for (const std::string& cas : cas_numbers(entries[i])) {
+      if (auto warning = finding(i, name, cas, pubchem_lookup(client, settings, cas)))
+        warnings.push_back(std::move(*warning));
+      if (!settings.pause(kPauseAfterLookup)) return warnings;
+    }
+  }
+  return warnings;
+}
+
+void word_set(std::string_view text, std::set<std::string>& words) {
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t at = i;
+    if (unicode::is_white_space(unicode::next_code_point(text, i))) {
+      if (at > start) words.emplace(text.substr(start, at - start));
+      start = i;
+    }
+  }
+  if (text.size() > start) words.emplace(text.substr(start));
+}
+
+bool names_similar(std::string_view a, std::string_view b) {
+  std::set<std::string> words_a;
+  std::set<std::string> words_b;
+  word_set(validator::to_lower(a), words_a);
+  word_set(validator::to_lower(b), words_b);
+  if (words_a.empty() || words_b.empty()) return false;
+  const auto shared = static_cast<double>(std::count_if(
+      words_a.begin(), words_a.end(), [&](const std::string& w) { return words_b.contains(w); }));
+  const double either = static_cast<double>(words_a.size() + words_b.size()) - shared;
+  return shared / either >= 0.5;
+}
+
+}  // namespace vormell::enrichment

@@ -1,0 +1,66 @@
+// CAS numbers of the composition looked up in PubChem's PUG REST service,
+// one at a time: whether PubChem knows each number, and whether the name it
+// gives the compound matches the entry's own name. What it finds becomes
+// warning texts of the report, each beginning "[PubChem] ".
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/error.hpp"
+#include "core/base/http.hpp"
+#include "core/schema/root.hpp"
+
+namespace vormell::enrichment {
+
+inline constexpr std::string_view kPubChemBase = "https://pubchem.ncbi.nlm.nih.gov";
+
+// A wait between requests; false when the call was cancelled meanwhile.
+using Pause = std::function<bool(std::chrono::milliseconds)>;
+
+struct PubChemSettings {
+  // Scheme, host and port, without a trailing "/". Tests give a loopback fake.
+  std::string base{kPubChemBase};
+  // A sleep that watches the call's cancellation; tests record instead.
+  Pause pause;
+};
+
+// The settings every caller outside the tests uses.
+PubChemSettings pubchem_settings(std::string base = std::string(kPubChemBase));
+
+struct PubChemProperties {
+  std::optional<std::string> iupac_name;
+  std::optional<std::string> molecular_formula;
+  std::optional<std::uint64_t> cid;
+};
+
+// The properties of the compound with CAS number `cas`, or none when PubChem
+// does not know it (404), or an Extraction error: a text that is no valid
+// CAS number (no request made), a failed request, another failing status
+// (429 is asked once more after a second), an answer that is not JSON.
+[[nodiscard]] Result<std::optional<PubChemProperties>> pubchem_lookup(const http::Client& client,
+                                                                      const PubChemSettings& settings,
+                                                                      std::string_view cas);
+
+// Every CAS number of the composition looked up, in order, with a pause of
+// 250 ms after each; gives one warning per number PubChem does not know,
+// per name that does not match PubChem's IUPAC name and per failed look-up.
+// Stops when the call is cancelled. Throws `Fatal` when the HTTP client
+// cannot be built.
+std::vector<std::string> enrich_from_pubchem(const schema::SdsRoot& sheet, const PubChemSettings& settings);
+
+// Adds the words of `text`, split at Unicode white space, to `words`.
+void word_set(std::string_view text, std::set<std::string>& words);
+
+// Compared without case, word by word (punctuation stays part of a word): at
+// least half of the words of either text are words of both. A text without
+// words is similar to nothing.
+bool names_similar(std::string_view a, std::string_view b);
+
+}  // namespace vormell::enrichment
