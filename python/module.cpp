@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <optional>
@@ -17,9 +18,11 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "core/base/cancel.hpp"
 #include "core/base/error.hpp"
+#include "core/base/url.hpp"
 #include "core/converter/options.hpp"
 #include "core/converter/routes.hpp"
 
@@ -321,6 +324,24 @@ struct ConversionArgs {
   }
 };
 
+// Where the look-ups of `enrich` go: PubChem itself. Builds made for the
+// tests (VORMELL_TESTS) alone let the tests name a loopback fake of their own
+// in VORMELL_TEST_PUBCHEM_URL ("http://127.0.0.1:{port}"); any other address
+// there is ignored, so the variable can never send the look-ups elsewhere.
+std::string pubchem_base() {
+#ifdef VORMELL_TEST_SEAMS
+  if (const char* given = std::getenv("VORMELL_TEST_PUBCHEM_URL")) {
+    const auto url = vormell::net::parse_url(given);
+    const auto* v4 = url && url->host ? std::get_if<vormell::net::Ipv4Address>(&*url->host) : nullptr;
+    if (v4 && url->scheme == "http" && url->port && url->username.empty() && url->password.empty() &&
+        (url->path.empty() || url->path == "/") && !url->query && !url->fragment &&
+        vormell::net::is_loopback_address(*v4))
+      return "http://" + vormell::net::to_string(*v4) + ":" + std::to_string(*url->port);
+  }
+#endif
+  return std::string(vormell::enrichment::kPubChemBase);
+}
+
 PyObject* py_to_json_with_report(PyObject*, PyObject* args, PyObject* kwargs) {
   static const char* names[] = {"path", "backend", "api_key", "model", "lang", "country",
                                 "max_chars", "max_tokens", "correct", "enrich", nullptr};
@@ -337,7 +358,9 @@ PyObject* py_to_json_with_report(PyObject*, PyObject* args, PyObject* kwargs) {
   bool enrich = false;
   if (!take_path(o_path, "path", path) || !a.take(llm, options) || !take_flag(o_enrich, "enrich", enrich))
     return nullptr;
-  auto outcome = release_and_run([&] { return converter::convert_document(path, llm, options, enrich); });
+  const std::string pubchem = enrich ? pubchem_base() : std::string();
+  auto outcome =
+      release_and_run([&] { return converter::convert_document(path, llm, options, enrich, pubchem); });
   return finish(outcome, to_pair);
 }
 

@@ -47,7 +47,7 @@ std::vector<std::string> country_findings(const schema::SdsRoot& sheet, TargetCo
 }
 
 Result<Conversion> convert_file(const std::string& path, const llm::LlmClient& client,
-                                const ConvertOptions& options) {
+                                const ConvertOptions& options, const enrichment::PubChemSettings* pubchem) {
   auto text = extractor::extract_file_text(path, options.max_chars);
   if (!text) return fail(std::move(text.error()));
   if (is_blank_text(*text))
@@ -77,6 +77,7 @@ Result<Conversion> convert_file(const std::string& path, const llm::LlmClient& c
   append(warnings, validator::validate_datasheet(sheet));
   if (reading.country != TargetCountry::Unset) append(warnings, country_findings(sheet, reading.country));
   append(warnings, validator::verify_against_source(sheet, *text, written_cas));
+  if (pubchem) append(warnings, enrichment::enrich_from_pubchem(sheet, *pubchem));
 
   ConversionReport report = build_report(sheet, reading.language, auto_detected, std::move(warnings));
   if (reading.country != TargetCountry::Unset) report.compliance_diff = build_compliance_diff(sheet, reading.country);

@@ -8,6 +8,7 @@
 #include "core/base/error.hpp"
 #include "core/converter/options.hpp"
 #include "core/converter/report.hpp"
+#include "core/enrichment/pubchem.hpp"
 #include "core/llm/client.hpp"
 #include "core/schema/root.hpp"
 
@@ -18,9 +19,12 @@ struct Conversion {
   ConversionReport report;
 };
 
-// Fails only for the text extraction, a blank text or the LLM step.
+// Fails only for the text extraction, a blank text or the LLM step. With
+// `pubchem`, the composition's CAS numbers are looked up there and what the
+// look-ups find closes the warnings.
 Result<Conversion> convert_file(const std::string& path, const llm::LlmClient& client,
-                                const ConvertOptions& options);
+                                const ConvertOptions& options,
+                                const enrichment::PubChemSettings* pubchem = nullptr);
 
 // Whether nothing but white space stands before the truncation marker: a
 // text cut to nothing is as blank as an empty one.

@@ -54,9 +54,11 @@ std::string temp_suffix_of(std::string_view filename) {
 }
 
 [[nodiscard]] Result<ConversionOutput> convert_document(const std::string& path, const LlmSettings& llm,
-                                          const ConvertOptions& options, bool) {
+                                          const ConvertOptions& options, bool enrich,
+                                          std::string_view pubchem_base) {
   const llm::LlmClient client = client_for(llm);
-  auto conversion = convert_file(path, client, options);
+  const auto pubchem = enrich ? std::optional(enrichment::pubchem_settings(std::string(pubchem_base))) : std::nullopt;
+  auto conversion = convert_file(path, client, options, pubchem ? &*pubchem : nullptr);
   if (!conversion) return fail(std::move(conversion.error()));
   return print(*conversion);
 }

@@ -7,6 +7,7 @@
 
 #include "core/base/error.hpp"
 #include "core/converter/options.hpp"
+#include "core/enrichment/pubchem.hpp"
 #include "core/json/cursor.hpp"
 
 namespace vormell::converter {
@@ -16,9 +17,12 @@ struct ConversionOutput {
   std::string report_json;
 };
 
-// A document file to data-sheet JSON and its report.
+// A document file to data-sheet JSON and its report; with `enrich`, the
+// composition's CAS numbers are looked up at `pubchem_base` (PubChem itself
+// outside the tests).
 [[nodiscard]] Result<ConversionOutput> convert_document(const std::string& path, const LlmSettings& llm,
-                                          const ConvertOptions& options, bool enrich);
+                                          const ConvertOptions& options, bool enrich,
+                                          std::string_view pubchem_base = enrichment::kPubChemBase);
 
 // A document held in memory, named by `filename` for its kind.
 [[nodiscard]] Result<ConversionOutput> convert_bytes(const std::string& data, const std::string& filename,
