@@ -555,66 +555,102 @@ JsonError Cursor::invalid_type(std::string_view expected) {
 }
 
 [[nodiscard]] JsonResult<Value> Cursor::parse_value() {
-  auto c = peek_past_blanks();
-  if (!c) return std::unexpected(error_at_next(JsonErrorCode::EofInValue));
-  switch (*c) {
-    case 'n':
-      if (auto e = literal("null")) return std::unexpected(*e);
-      return Value();
-    case 't':
-      if (auto e = literal("true")) return std::unexpected(*e);
-      return Value(true);
-    case 'f':
-      if (auto e = literal("false")) return std::unexpected(*e);
-      return Value(false);
-    case '"': {
-      auto s = string();
-      if (!s) return std::unexpected(s.error());
-      return Value(std::string(*s));
+  // Without recursion. The elements of the open containers wait on two
+  // stacks shared by every level and move into a vector of their exact size
+  // when their container closes, so no container grows element by element
+  // and the stacks' room serves the whole text. Each value is made in the
+  // place it is kept: the stack of its container, or the entry whose key
+  // came before it.
+  struct Open {
+    std::size_t start;  // of its elements on `items` or `entries`
+    bool object;
+    bool first = true;
+  };
+  std::vector<Open> open;
+  std::vector<Value> items;
+  std::vector<Entry> entries;
+  items.reserve(64);
+  entries.reserve(64);
+  Value root;
+  auto put = [&](auto&&... made) {
+    if (open.empty()) {
+      root = Value(std::forward<decltype(made)>(made)...);
+    } else if (open.back().object) {
+      entries.back().value = Value(std::forward<decltype(made)>(made)...);
+    } else {
+      items.emplace_back(std::forward<decltype(made)>(made)...);
     }
-    case '[': {
-      if (auto e = enter()) return std::unexpected(*e);
-      Array items;
-      bool first = true;
-      while (true) {
-        auto more = next_element(first);
-        if (!more) return std::unexpected(more.error());
-        if (!*more) break;
-        auto v = parse_value();
-        if (!v) return std::unexpected(v.error());
-        items.push_back(std::move(*v));
+  };
+  while (true) {
+    auto c = peek_past_blanks();
+    if (!c) return std::unexpected(error_at_next(JsonErrorCode::EofInValue));
+    switch (*c) {
+      case 'n':
+        if (auto e = literal("null")) return std::unexpected(*e);
+        put();
+        break;
+      case 't':
+        if (auto e = literal("true")) return std::unexpected(*e);
+        put(true);
+        break;
+      case 'f':
+        if (auto e = literal("false")) return std::unexpected(*e);
+        put(false);
+        break;
+      case '"': {
+        auto s = string();
+        if (!s) return std::unexpected(s.error());
+        put(std::string(*s));
+        break;
       }
-      leave();
-      if (auto e = end_array()) return std::unexpected(*e);
-      return Value(std::move(items));
+      case '[':
+      case '{':
+        if (auto e = enter()) return std::unexpected(*e);
+        open.push_back(Open{*c == '{' ? entries.size() : items.size(), *c == '{'});
+        break;
+      default:
+        if (*c == '-' || is_digit(*c)) {
+          auto n = number();
+          if (!n) return std::unexpected(n.error());
+          put(n->to_value());
+          break;
+        }
+        return std::unexpected(error_at_next(JsonErrorCode::ExpectedValue));
     }
-    case '{': {
-      if (auto e = enter()) return std::unexpected(*e);
-      std::vector<Entry> entries;
-      bool first = true;
-      while (true) {
-        auto more = next_entry(first);
-        if (!more) return std::unexpected(more.error());
-        if (!*more) break;
-        auto k = key();
-        if (!k) return std::unexpected(k.error());
-        std::string name(*k);
-        if (auto e = colon()) return std::unexpected(*e);
-        auto v = parse_value();
-        if (!v) return std::unexpected(v.error());
-        entries.push_back(Entry{std::move(name), std::move(*v)});
+    // Close the containers that end, until another value is due.
+    while (true) {
+      if (open.empty()) return root;
+      Open& o = open.back();
+      if (!o.object) {
+        auto next = next_element(o.first);
+        if (!next) return std::unexpected(next.error());
+        if (*next) break;
+        leave();
+        if (auto e = end_array()) return std::unexpected(*e);
+        const auto from = items.begin() + static_cast<std::ptrdiff_t>(o.start);
+        Array array(std::make_move_iterator(from), std::make_move_iterator(items.end()));
+        items.erase(from, items.end());
+        open.pop_back();
+        put(std::move(array));
+      } else {
+        auto next = next_entry(o.first);
+        if (!next) return std::unexpected(next.error());
+        if (*next) {
+          auto k = key();
+          if (!k) return std::unexpected(k.error());
+          entries.push_back(Entry{std::string(*k), Value()});
+          if (auto e = colon()) return std::unexpected(*e);
+          break;
+        }
+        leave();
+        if (auto e = end_object()) return std::unexpected(*e);
+        const auto from = entries.begin() + static_cast<std::ptrdiff_t>(o.start);
+        std::vector<Entry> members(std::make_move_iterator(from), std::make_move_iterator(entries.end()));
+        entries.erase(from, entries.end());
+        open.pop_back();
+        put(Object::from_entries(std::move(members)));
       }
-      leave();
-      if (auto e = end_object()) return std::unexpected(*e);
-      return Value(Object::from_entries(std::move(entries)));
     }
-    default:
-      if (*c == '-' || is_digit(*c)) {
-        auto n = number();
-        if (!n) return std::unexpected(n.error());
-        return n->to_value();
-      }
-      return std::unexpected(error_at_next(JsonErrorCode::ExpectedValue));
   }
 }
 

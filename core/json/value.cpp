@@ -1,6 +1,7 @@
 #include "core/json/value.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vormell::json {
@@ -34,8 +35,41 @@ const Value* Object::find(std::string_view key) const {
 
 Object Object::from_entries(std::vector<Entry> entries) {
   // std::string compares as unsigned bytes, which is the order we promise.
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  // Keys mostly differ in their first byte, which is compared here.
+  const auto before = [](const Entry& a, const Entry& b) {
+    if (!a.key.empty() && !b.key.empty() && a.key[0] != b.key[0])
+      return static_cast<unsigned char>(a.key[0]) < static_cast<unsigned char>(b.key[0]);
+    return a.key < b.key;
+  };
+  const std::size_t n = entries.size();
+  if (n <= 16) {
+    // Most objects are small: their places are sorted, stably, and each
+    // entry then moves once, along the cycles of the permutation.
+    std::array<std::uint8_t, 16> order;
+    bool sorted = true;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::size_t j = i;
+      for (; j > 0 && before(entries[i], entries[order[j - 1]]); --j) order[j] = order[j - 1];
+      order[j] = static_cast<std::uint8_t>(i);
+      sorted = sorted && j == i;
+    }
+    if (!sorted) {
+      std::array<bool, 16> placed{};
+      for (std::size_t k = 0; k < n; ++k) {
+        if (placed[k] || order[k] == k) continue;
+        Entry first = std::move(entries[k]);
+        std::size_t j = k;
+        for (; order[j] != k; j = order[j]) {
+          entries[j] = std::move(entries[order[j]]);
+          placed[j] = true;
+        }
+        entries[j] = std::move(first);
+        placed[j] = true;
+      }
+    }
+  } else {
+    std::stable_sort(entries.begin(), entries.end(), before);
+  }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i + 1 < entries.size() && entries[i + 1].key == entries[i].key) continue;
@@ -49,6 +83,8 @@ Object Object::from_entries(std::vector<Entry> entries) {
 }
 
 namespace {
+
+constexpr int kPlainDepth = 128;
 
 bool is_full_container(const Value& v) {
   return (v.is_array() && !v.as_array().empty()) || (v.is_object() && !v.as_object().empty());
@@ -83,6 +119,16 @@ bool has_nested(const Value& v) {
 }  // namespace
 
 Value::~Value() {
+  // Trees as deep as the reader makes them free by plain recursion, which
+  // needs no look at the children first; only deeper ones take the long way.
+  if (kind() < Kind::Array) return;
+  static thread_local int depth = 0;
+  if (depth < kPlainDepth) {
+    ++depth;
+    data_ = std::monostate();
+    --depth;
+    return;
+  }
   if (!has_nested(*this)) return;
   std::vector<Value> pending;
   move_nested(*this, pending);

@@ -4,6 +4,10 @@
 #include <array>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/base/unicode.hpp"
 
 namespace vormell::llm {
@@ -12,25 +16,62 @@ namespace {
 // The bytes a scan has to look at; runs of other bytes are copied whole.
 struct ByteSet {
   std::array<bool, 256> has{};
-  constexpr explicit ByteSet(std::string_view bytes) {
-    for (const char c : bytes) has[static_cast<unsigned char>(c)] = true;
+  std::array<char, 8> bytes{};
+  int count = 0;
+  constexpr explicit ByteSet(std::string_view list) {
+    for (const char c : list) {
+      has[static_cast<unsigned char>(c)] = true;
+      bytes[static_cast<std::size_t>(count++)] = c;
+    }
   }
 };
 
 constexpr ByteSet kStringStops("\"\\");
 
-// The first byte of `set` at or after `i`, or the end.
-std::size_t next_of(std::string_view s, std::size_t i, const ByteSet& set) {
+// The first byte of `set` at or after `i`, or the end. Sixteen bytes at a
+// time: the runs between the bytes that matter are most of an answer.
+inline std::size_t next_of(std::string_view s, std::size_t i, const ByteSet& set) {
+#if defined(__SSE2__)
+  while (i + 16 <= s.size()) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    __m128i hit = _mm_cmpeq_epi8(v, _mm_set1_epi8(set.bytes[0]));
+    for (int k = 1; k < set.count; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(set.bytes[static_cast<std::size_t>(k)])));
+    if (const auto found = static_cast<unsigned>(_mm_movemask_epi8(hit))) return i + static_cast<std::size_t>(__builtin_ctz(found));
+    i += 16;
+  }
+#endif
   while (i < s.size() && !set.has[static_cast<unsigned char>(s[i])]) ++i;
   return i;
 }
 
-// Copies the run from `i` to the next byte of `set` and gives its place.
-std::size_t copy_run(std::string_view s, std::size_t i, const ByteSet& set, std::string& out) {
-  const std::size_t j = next_of(s, i, set);
-  out.append(s, i, j - i);
-  return j;
-}
+// A pass's output: its input but for the few places a repair changes, so
+// the unchanged stretches between them are copied whole.
+class Edited {
+ public:
+  explicit Edited(std::string_view in) : in_(in) { out_.reserve(in.size() + 16); }
+  // Input bytes before `at` are kept; `at` is at or past every earlier edit.
+  void insert(std::size_t at, char c) {
+    keep_to(at);
+    out_ += c;
+  }
+  void drop(std::size_t at) {
+    keep_to(at);
+    copied_ = at + 1;
+  }
+  std::string& finish() {
+    keep_to(in_.size());
+    return out_;
+  }
+
+ private:
+  void keep_to(std::size_t at) {
+    out_.append(in_.data() + copied_, at - copied_);
+    copied_ = at;
+  }
+  std::string_view in_;
+  std::string out_;
+  std::size_t copied_ = 0;
+};
 
 bool json_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -66,18 +107,15 @@ std::string strip_code_fences(std::string_view text) {
 // texts nor the brackets, so the closing scan shares the pass.
 std::string repair_json(std::string_view s) {
   static constexpr ByteSet kOutside("\",[]{}");
-  std::string out;
-  out.reserve(s.size() + 16);
+  Edited out(s);
   std::vector<char> closers;
   bool in_string = false;
   std::size_t i = 0;
   while (i < s.size()) {
     if (in_string) {
-      i = copy_run(s, i, kStringStops, out);
+      i = next_of(s, i, kStringStops);
       if (i == s.size()) break;
-      out += s[i];
       if (s[i] == '\\') {
-        if (i + 1 < s.size()) out += s[i + 1];
         i += 2;
       } else {
         in_string = false;
@@ -85,7 +123,7 @@ std::string repair_json(std::string_view s) {
       }
       continue;
     }
-    i = copy_run(s, i, kOutside, out);
+    i = next_of(s, i, kOutside);
     if (i == s.size()) break;
     const char c = s[i];
     if (c != ',') {
@@ -98,7 +136,6 @@ std::string repair_json(std::string_view s) {
       } else if (!closers.empty()) {
         closers.pop_back();
       }
-      out += c;
       ++i;
       continue;
     }
@@ -107,42 +144,37 @@ std::string repair_json(std::string_view s) {
     while (end < s.size() && (s[end] == ',' || json_blank(s[end]))) commas += s[end++] == ',';
     const bool closed = end < s.size() && (s[end] == ']' || s[end] == '}');
     const int keep = closed ? std::max(0, commas - kCommaScans) : commas;
-    for (int seen = 0; i < end; ++i) {
-      if (s[i] != ',' || seen++ < keep) out += s[i];
+    for (int seen = 0; keep < commas && i < end; ++i) {
+      if (s[i] == ',' && seen++ >= keep) out.drop(i);
     }
+    i = end;
   }
-  if (in_string) out += '"';
-  out.append(closers.rbegin(), closers.rend());
-  return out;
+  std::string& text = out.finish();
+  if (in_string) text += '"';
+  text.append(closers.rbegin(), closers.rend());
+  return std::move(text);
 }
 
 std::string escape_inner_quotes(std::string_view text) {
   static constexpr ByteSet kStops("\"\\");
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
+  Edited out(text);
   bool in_string = false;
-  // The last byte copied was the second backslash of a `\\` pair.
+  // The last byte passed was the second backslash of a `\\` pair.
   bool after_escaped_backslash = false;
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t j = copy_run(text, i, kStops, out);
+    const std::size_t j = next_of(text, i, kStops);
     if (j != i) after_escaped_backslash = false;
     if (j == text.size()) break;
     i = j;
     if (text[i] == '\\') {
-      out += '\\';
-      after_escaped_backslash = false;
-      if (i + 1 < text.size()) {
-        out += text[i + 1];
-        after_escaped_backslash = text[i + 1] == '\\';
-      }
+      after_escaped_backslash = i + 1 < text.size() && text[i + 1] == '\\';
       i += 2;
       continue;
     }
     const bool follows_pair = after_escaped_backslash;
     after_escaped_backslash = false;
     if (!in_string) {
-      out += '"';
       in_string = true;
       ++i;
       continue;
@@ -155,33 +187,30 @@ std::string escape_inner_quotes(std::string_view text) {
       ends = n == ',' || n == '}' || n == ']' || n == '\n' || n == '\r' || n == '\0' || (n == ':' && !follows_pair);
     }
     if (ends) {
-      out += '"';
       in_string = false;
     } else {
-      out += "\\\"";
+      out.insert(i, '\\');
     }
     ++i;
   }
-  return out;
+  return std::move(out.finish());
 }
 
 std::string drop_unmatched_brackets(std::string_view text) {
   static constexpr ByteSet kOutside("\"[]{}");
-  std::string out;
-  out.reserve(text.size());
+  Edited out(text);
   std::vector<char> closers;
   bool in_string = false;
   std::size_t i = 0;
   while (i < text.size()) {
-    i = copy_run(text, i, in_string ? kStringStops : kOutside, out);
+    i = next_of(text, i, in_string ? kStringStops : kOutside);
     if (i == text.size()) break;
     const char c = text[i++];
     if (in_string) {
-      out += c;
       if (c == '"') {
         in_string = false;
-      } else if (i < text.size()) {
-        out += text[i++];  // the escaped character
+      } else {
+        ++i;  // the escaped character
       }
       continue;
     }
@@ -192,45 +221,46 @@ std::string drop_unmatched_brackets(std::string_view text) {
     } else if (c == '{') {
       closers.push_back('}');
     } else if (c == ']') {
-      if (closers.empty() || closers.back() != ']') continue;
+      if (closers.empty() || closers.back() != ']') {
+        out.drop(i - 1);
+        continue;
+      }
       closers.pop_back();
     } else if (!closers.empty() && closers.back() == '}') {
       closers.pop_back();
     }
-    out += c;
   }
-  return out;
+  return std::move(out.finish());
 }
 
 std::string insert_missing_commas(std::string_view text) {
   static constexpr ByteSet kOutside("\"[{");
-  std::string out;
-  out.reserve(text.size() + 16);
+  Edited out(text);
   bool in_string = false;
   std::size_t i = 0;
   while (i < text.size()) {
-    i = copy_run(text, i, in_string ? kStringStops : kOutside, out);
+    i = next_of(text, i, in_string ? kStringStops : kOutside);
     if (i == text.size()) break;
     const char c = text[i++];
     if (in_string) {
-      out += c;
       if (c == '"') {
         in_string = false;
-      } else if (i < text.size()) {
-        out += text[i++];
+      } else {
+        ++i;
       }
       continue;
     }
     if (c == '"') {
       in_string = true;
     } else {
-      std::size_t last = out.size();
-      while (last > 0 && json_blank(out[last - 1])) --last;
-      if (last > 0 && (out[last - 1] == ']' || out[last - 1] == '}')) out.insert(last, 1, ',');
+      // What stands before the bracket is the input itself: the comma put
+      // in before an earlier bracket lies before that bracket.
+      std::size_t last = i - 1;
+      while (last > 0 && json_blank(text[last - 1])) --last;
+      if (last > 0 && (text[last - 1] == ']' || text[last - 1] == '}')) out.insert(last, ',');
     }
-    out += c;
   }
-  return out;
+  return std::move(out.finish());
 }
 
 std::optional<std::string> loose_value_text(const json::Value& value) {

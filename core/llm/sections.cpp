@@ -109,6 +109,83 @@ Result<ParsedSections> unparsable(std::string_view text, const json::JsonError& 
   return fail(ConvertError::llm_parse("Invalid JSON: " + e.text() + "\nRaw (first 500 chars): " + raw));
 }
 
+// The chains of repairs, each one repair longer than the one before.
+std::string repaired_2(std::string_view t) { return repair_json(t); }
+std::string repaired_3(std::string_view t) { return repair_json(escape_inner_quotes(t)); }
+std::string repaired_4(std::string_view t) { return repair_json(escape_inner_quotes(drop_unmatched_brackets(t))); }
+std::string repaired_5(std::string_view t) {
+  return repair_json(escape_inner_quotes(drop_unmatched_brackets(insert_missing_commas(t))));
+}
+
+// A text that opens an object or an array parses only if its last non-blank
+// byte is the bracket that closes it: an answer cut off fails unread.
+bool ends_unclosed(std::string_view t) {
+  const auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; };
+  std::size_t first = 0, last = t.size();
+  while (first < t.size() && blank(t[first])) ++first;
+  while (last > first && blank(t[last - 1])) --last;
+  if (first == last) return false;
+  return (t[first] == '{' && t[last - 1] != '}') || (t[first] == '[' && t[last - 1] != ']');
+}
+
+// How much of the answer a chain is first tried on.
+constexpr std::size_t kTrialBytes = 32 * 1024;
+// Bytes past a failure that cannot change it: the reader decides on the
+// byte it stands at.
+constexpr std::size_t kFailureMargin = 64;
+
+// The answer's first kTrialBytes and up to a letter or digit, or nothing
+// when the answer is not much longer. Cut after a letter or digit, a
+// prefix goes through every repair as the start of the whole answer does:
+// no repair decides anything at such a byte by what follows it. Only the
+// quote and the brackets that the last repair adds at the end are its own.
+std::string_view trial_prefix(std::string_view t) {
+  if (t.size() < 4 * kTrialBytes) return {};
+  for (std::size_t n = kTrialBytes; n < t.size(); ++n) {
+    const char c = t[n - 1];
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return t.substr(0, n);
+  }
+  return {};
+}
+
+// Whether the repaired prefix shows that the whole answer's chain fails: it
+// fails to read well before the closing bytes the repair added. Reading
+// without a tree accepts everything the tree reader accepts, so its failure
+// is the tree reader's failure too.
+bool fails_early(std::string_view repaired_prefix) {
+  json::Cursor in(repaired_prefix);
+  auto e = in.skip_value();
+  if (!e) e = in.finish();
+  if (!e) return false;
+  std::size_t own = repaired_prefix.size();
+  while (own > 0 && (repaired_prefix[own - 1] == '"' || repaired_prefix[own - 1] == ']' ||
+                     repaired_prefix[own - 1] == '}'))
+    --own;
+  return in.offset() + kFailureMargin < own;
+}
+
+// The first of the text and its four repaired forms that parses. When none
+// does, the failure is the last form's: a chain whose added repair changes
+// nothing gives the form before it again, so the last form fails as the
+// last form tried would. Forms that cannot parse are passed over unread.
+json::JsonResult<json::Value> parse_repaired(const std::string& text) {
+  std::string failed;  // the last form read that failed
+  if (!ends_unclosed(text)) {
+    auto value = json::parse(text);
+    if (value) return value;
+  }
+  const std::string_view trial = trial_prefix(text);
+  for (auto repaired : {repaired_2, repaired_3, repaired_4}) {
+    if (!trial.empty() && fails_early(repaired(trial))) continue;
+    std::string form = repaired(text);
+    if (form == text || form == failed) continue;
+    auto value = json::parse(form);
+    if (value) return value;
+    failed = std::move(form);
+  }
+  return json::parse(repaired_5(text));
+}
+
 }  // namespace
 
 std::expected<void, std::string> write_raw_dump(std::string_view path, std::string_view text) {
@@ -147,26 +224,7 @@ std::expected<void, std::string> write_raw_dump(std::string_view path, std::stri
 
 Result<ParsedSections> parse_llm_sections(std::string_view answer, std::string_view dump_path) {
   const std::string text = strip_code_fences(answer);
-  // Every chain starts again from the fence-stripped text. A chain whose
-  // added repair changes nothing gives the text before it again, which has
-  // already failed with the error it would give.
-  auto value = json::parse(text);
-  if (!value) {
-    std::string repaired = repair_json(text);
-    if (repaired != text) value = json::parse(repaired);
-  }
-  if (!value) {
-    std::string escaped = escape_inner_quotes(text);
-    if (escaped != text) value = json::parse(repair_json(escaped));
-  }
-  if (!value) {
-    std::string dropped = drop_unmatched_brackets(text);
-    if (dropped != text) value = json::parse(repair_json(escape_inner_quotes(dropped)));
-  }
-  if (!value) {
-    std::string commas = insert_missing_commas(text);
-    if (commas != text) value = json::parse(repair_json(escape_inner_quotes(drop_unmatched_brackets(commas))));
-  }
+  auto value = parse_repaired(text);
   if (!value) return unparsable(text, value.error(), dump_path);
   normalize_loose_values(*value);
   if (!value->is_object()) return fail(ConvertError::llm_parse("LLM output is not a JSON object"));

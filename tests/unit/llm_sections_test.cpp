@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "core/base/log.hpp"
+#include "core/json/cursor.hpp"
 #include "core/json/write.hpp"
+#include "core/llm/repair.hpp"
 #include "core/llm/sections.hpp"
 #include "core/schema/record.hpp"
 #include "tests/support/scratch_dir.hpp"
@@ -65,6 +67,58 @@ TEST(ParseLlmSections, EachRepairChainRescuesItsKindOfAnswer) {
   for (const auto& c : cases) {
     const std::string got = outcome(parse_llm_sections(c.answer, dump));
     EXPECT_TRUE(got.starts_with(c.outcome)) << c.answer << "\n  gave " << got;
+  }
+}
+
+// What an answer should read as: the first of the text and its repaired
+// forms that parses, or the failure of the last form.
+std::string first_form_that_parses(const std::string& answer, const std::string& dump) {
+  const std::string t = strip_code_fences(answer);
+  const std::string forms[] = {
+      t, repair_json(t), repair_json(escape_inner_quotes(t)),
+      repair_json(escape_inner_quotes(drop_unmatched_brackets(t))),
+      repair_json(escape_inner_quotes(drop_unmatched_brackets(insert_missing_commas(t))))};
+  for (const std::string& form : forms)
+    if (json::parse(form)) return outcome(parse_llm_sections(form, dump));
+  return "LLM response parse error: Invalid JSON: " + json::parse(forms[4]).error().text();
+}
+
+// Long answers are first tried on their start: each fault, before that
+// start ends, across its end or after it, alone or with a later one, must
+// still give what the whole answer gives.
+TEST(ParseLlmSections, ALongAnswerReadsAsItsFirstFormThatParses) {
+  ScratchDir dir;
+  const std::string dump = dir.file("raw.json");
+  std::string dates;
+  for (int i = 0; i < 10000; ++i) dates += std::string(i ? ", " : "") + "\"2024-01-" + std::to_string(i % 28 + 1) + "\"";
+  const std::string faults[][2] = {
+      {R"({"Datasheet":{"VersionNo":["1",],)", R"("RevisionDate":[)" + dates + "]}}"},
+      {R"({"Datasheet":{"VersionNo":["a "b" c"],)", R"("RevisionDate":[)" + dates + "]}}"},
+      {R"({"Datasheet":{"VersionNo":["1"]],)", R"("RevisionDate":[)" + dates + "]}}"},
+      {R"({"Datasheet":[{"VersionNo":["1"]} {"IssueDate":"y"}, {)", R"("RevisionDate":[)" + dates + "]}]}"},
+      {R"({"Datasheet":{"RevisionDate":[)", dates + R"(],"VersionNo":["1"]]}})"},
+      {R"({"Datasheet":{"RevisionDate":[)", dates + R"(],"VersionNo":["a "b" c"]}})"},
+      {R"({"Datasheet":[{"VersionNo":["1",],)", R"("RevisionDate":[)" + dates + R"(]} {"IssueDate":"y"}]})"},
+      {R"({"Datasheet":{"VersionNo":["1"]]]],)", R"("RevisionDate":[)" + dates + R"(]]}})"},
+      {R"({"Datasheet":{"IssueDate":"x" "VersionNo":["1"],)", R"("RevisionDate":[)" + dates + "]}}"},
+      {R"({"Datasheet":{"RevisionDate":[)", dates.substr(0, dates.size() - 7)},
+      {R"({"Datasheet":{"VersionNo":["1"]}},)", R"("RevisionDate":[)" + dates + "]}}"},
+      // Only the comma removal reads this one: a quote after an escaped
+      // backslash and before a colon counts as inside its text.
+      {R"({"Datasheet":{"VersionNo":["1",],"x\\":"y",)", R"("RevisionDate":[)" + dates + "]}}"},
+  };
+  // Blanks put the first fault before, across and after the end of the start tried first.
+  std::vector<std::size_t> pads = {0, 32700, 32760, 32770, 32790, 40000};
+  for (std::size_t pad = 32730; pad < 32746; ++pad) pads.push_back(pad);
+  for (const std::size_t pad : pads) {
+    for (const auto& [head, tail] : faults) {
+      const std::size_t at = head.find(',') == std::string::npos ? head.size() : head.find(',');
+      const std::string answer = head.substr(0, at) + std::string(pad, ' ') + head.substr(at) + tail;
+      const std::string got = outcome(parse_llm_sections(answer, dump));
+      const std::string want = first_form_that_parses(answer, dump);
+      EXPECT_TRUE(got.starts_with(want)) << "pad " << pad << ", " << head << "\n  gave " << got.substr(0, 300)
+                                         << "\n  want " << want.substr(0, 300);
+    }
   }
 }
 
