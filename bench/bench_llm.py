@@ -28,7 +28,7 @@ def broken(text):
     """The answer with every fault the repairs mend: a fence, trailing commas,
     quotes inside a text, an array closed twice, records without a comma
     between them, and the end cut off."""
-    text = text.replace('"CBI": false', '"CBI": false,')
+    text = text.replace('"CBI": false\n', '"CBI": false,\n')
     text = text.replace('"alias 1"', '"alias "1" quoted"', 1)
     text = text.replace('"see section 16"\n', '"see section 16"]\n', 1)
     text = text.replace("\n   },\n   {\n", "\n   }\n   {\n", 1)
@@ -38,7 +38,7 @@ def broken(text):
 
 def main():
     binary = sys.argv[1]
-    good = make_sheet(target_bytes=620_000)
+    good = make_sheet(target_bytes=1_050_000)
     bad = broken(good)
     try:
         json.loads(bad.strip("`json\n"))

@@ -196,8 +196,14 @@ std::string escape_inner_quotes(std::string_view text) {
   return std::move(out.finish());
 }
 
-std::string drop_unmatched_brackets(std::string_view text) {
-  static constexpr ByteSet kOutside("\"[]{}");
+namespace {
+
+// The bracket repairs share one scan: the comma insertion looks only at the
+// input and the dropping of brackets never sees a comma, so both at once
+// give the one applied after the other.
+template <bool kDrop, bool kCommas>
+std::string mend_brackets(std::string_view text) {
+  static constexpr ByteSet kOutside(kDrop ? "\"[]{}" : "\"[{");
   Edited out(text);
   std::vector<char> closers;
   bool in_string = false;
@@ -216,52 +222,37 @@ std::string drop_unmatched_brackets(std::string_view text) {
     }
     if (c == '"') {
       in_string = true;
-    } else if (c == '[') {
-      closers.push_back(']');
-    } else if (c == '{') {
-      closers.push_back('}');
-    } else if (c == ']') {
-      if (closers.empty() || closers.back() != ']') {
-        out.drop(i - 1);
-        continue;
+    } else if (c == '[' || c == '{') {
+      if constexpr (kCommas) {
+        // What stands before the bracket is the input itself: the comma
+        // put in before an earlier bracket lies before that bracket.
+        std::size_t last = i - 1;
+        while (last > 0 && json_blank(text[last - 1])) --last;
+        if (last > 0 && (text[last - 1] == ']' || text[last - 1] == '}')) out.insert(last, ',');
       }
-      closers.pop_back();
-    } else if (!closers.empty() && closers.back() == '}') {
-      closers.pop_back();
+      if constexpr (kDrop) closers.push_back(c == '[' ? ']' : '}');
+    } else if constexpr (kDrop) {
+      if (c == ']') {
+        if (closers.empty() || closers.back() != ']') {
+          out.drop(i - 1);
+          continue;
+        }
+        closers.pop_back();
+      } else if (!closers.empty() && closers.back() == '}') {
+        closers.pop_back();
+      }
     }
   }
   return std::move(out.finish());
 }
 
-std::string insert_missing_commas(std::string_view text) {
-  static constexpr ByteSet kOutside("\"[{");
-  Edited out(text);
-  bool in_string = false;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    i = next_of(text, i, in_string ? kStringStops : kOutside);
-    if (i == text.size()) break;
-    const char c = text[i++];
-    if (in_string) {
-      if (c == '"') {
-        in_string = false;
-      } else {
-        ++i;
-      }
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-    } else {
-      // What stands before the bracket is the input itself: the comma put
-      // in before an earlier bracket lies before that bracket.
-      std::size_t last = i - 1;
-      while (last > 0 && json_blank(text[last - 1])) --last;
-      if (last > 0 && (text[last - 1] == ']' || text[last - 1] == '}')) out.insert(last, ',');
-    }
-  }
-  return std::move(out.finish());
-}
+}  // namespace
+
+std::string drop_unmatched_brackets(std::string_view text) { return mend_brackets<true, false>(text); }
+
+std::string insert_missing_commas(std::string_view text) { return mend_brackets<false, true>(text); }
+
+std::string insert_commas_and_drop_brackets(std::string_view text) { return mend_brackets<true, true>(text); }
 
 std::optional<std::string> loose_value_text(const json::Value& value) {
   switch (value.kind()) {

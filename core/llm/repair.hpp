@@ -32,6 +32,9 @@ std::string drop_unmatched_brackets(std::string_view text);
 // Puts a comma between a closing bracket or brace and an opening one.
 std::string insert_missing_commas(std::string_view text);
 
+// drop_unmatched_brackets(insert_missing_commas(text)), in one pass.
+std::string insert_commas_and_drop_brackets(std::string_view text);
+
 // Joins the line lists of texts that the records hold as one text, and makes
 // a colour, odour or physical state given as an object its text. Lists inside
 // an AdditionalInfo stay lists (`in_additional_info`).

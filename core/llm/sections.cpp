@@ -114,7 +114,7 @@ std::string repaired_2(std::string_view t) { return repair_json(t); }
 std::string repaired_3(std::string_view t) { return repair_json(escape_inner_quotes(t)); }
 std::string repaired_4(std::string_view t) { return repair_json(escape_inner_quotes(drop_unmatched_brackets(t))); }
 std::string repaired_5(std::string_view t) {
-  return repair_json(escape_inner_quotes(drop_unmatched_brackets(insert_missing_commas(t))));
+  return repair_json(escape_inner_quotes(insert_commas_and_drop_brackets(t)));
 }
 
 // A text that opens an object or an array parses only if its last non-blank

@@ -64,8 +64,15 @@ TEST(RepairChains, EachMendsItsFault) {
       {"[[1] [2]]", insert_missing_commas, "[[1], [2]]"},
       {"[\"} {\"]", insert_missing_commas, "[\"} {\"]"},
       {"{\"a\":\"x\" \"b\":1}", insert_missing_commas, "{\"a\":\"x\" \"b\":1}"},
+      // Both bracket repairs in one pass: a comma after a bracket that goes.
+      {"[1]] [2]", insert_commas_and_drop_brackets, "[1], [2]"},
+      {"{\"a\":[1]] {\"b\":2}}", insert_commas_and_drop_brackets, "{\"a\":[1], {\"b\":2}}"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.repair(c.in), c.out) << c.in;
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.repair(c.in), c.out) << c.in;
+    // The one pass gives what the two give one after the other.
+    EXPECT_EQ(insert_commas_and_drop_brackets(c.in), drop_unmatched_brackets(insert_missing_commas(c.in))) << c.in;
+  }
 }
 
 TEST(RepairChains, CommaRemovalStopsAfterTenScans) {
