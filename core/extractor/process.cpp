@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -95,15 +96,18 @@ class ChildSlot {
   bool held_ = false;
 };
 
-// Reads what is there into `out` (standard output) or into the tail of
-// standard error; false once the pipe is at its end.
-bool drain(int fd, std::string& out, bool tail_only) {
+enum class Keep : std::uint8_t { All, Tail, Nothing };
+
+// Reads what is there into `out`, all of it, its tail (standard error) or
+// nothing; false once the pipe is at its end.
+bool drain(int fd, std::string& out, Keep keep) {
   char buffer[65536];
   const ssize_t n = ::read(fd, buffer, sizeof buffer);
   if (n < 0) return errno == EINTR || errno == EAGAIN;
   if (n == 0) return false;
+  if (keep == Keep::Nothing) return true;
   out.append(buffer, static_cast<std::size_t>(n));
-  if (tail_only && out.size() > 2 * kErrorTailBytes) out.erase(0, out.size() - kErrorTailBytes);
+  if (keep == Keep::Tail && out.size() > 2 * kErrorTailBytes) out.erase(0, out.size() - kErrorTailBytes);
   return true;
 }
 
@@ -145,12 +149,18 @@ std::string failure_text(std::string_view program, const ProgramRun& run,
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
-  Pipe out, err;
-  if ((options.capture_output && !out.open()) || !err.open()) return std::unexpected(system_error_text(errno));
+  // The child's three streams are pipes of ours, never a path such as
+  // /dev/null: what is at that path is whatever was last put there (a root
+  // process renaming a file over it makes it a file that every child would
+  // read as input and write into). Standard input is a pipe already closed
+  // at our end, so a read ends at once; standard output not captured is
+  // read and dropped.
+  Pipe in, out, err;
+  if (!in.open() || !out.open() || !err.open()) return std::unexpected(system_error_text(errno));
+  in.write.close();
   SpawnActions spawn;
-  posix_spawn_file_actions_addopen(&spawn.actions, 0, "/dev/null", O_RDONLY, 0);
-  if (options.capture_output) posix_spawn_file_actions_adddup2(&spawn.actions, out.write.fd, 1);
-  else posix_spawn_file_actions_addopen(&spawn.actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&spawn.actions, in.read.fd, 0);
+  posix_spawn_file_actions_adddup2(&spawn.actions, out.write.fd, 1);
   posix_spawn_file_actions_adddup2(&spawn.actions, err.write.fd, 2);
 
   // The child's environment: ours as it is, then each default we lack.
@@ -170,13 +180,15 @@ std::string failure_text(std::string_view program, const ProgramRun& run,
   const int started = ::posix_spawnp(&pid, program.c_str(), &spawn.actions, nullptr, argv.data(),
                                      envp.empty() ? environ : envp.data());
   if (started != 0) return std::unexpected(system_error_text(started));
+  in.read.close();
   out.write.close();
   err.write.close();
 
   ProgramRun run;
   const bool limited = options.time_limit.count() > 0;
   const auto deadline = Clock::now() + options.time_limit;
-  bool out_open = options.capture_output, err_open = true;
+  bool out_open = true, err_open = true;
+  const Keep keep_output = options.capture_output ? Keep::All : Keep::Nothing;
   try {
     while (out_open || err_open) {
       if (cancelled()) run.stopped = Stopped::Cancelled;
@@ -195,8 +207,8 @@ std::string failure_text(std::string_view program, const ProgramRun& run,
       }
       for (nfds_t i = 0; i < n; ++i) {
         if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-        if (fds[i].fd == out.read.fd) out_open = drain(out.read.fd, run.output, false);
-        else err_open = drain(err.read.fd, run.error_tail, true);
+        if (fds[i].fd == out.read.fd) out_open = drain(out.read.fd, run.output, keep_output);
+        else err_open = drain(err.read.fd, run.error_tail, Keep::Tail);
       }
     }
   } catch (...) {

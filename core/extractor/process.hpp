@@ -3,7 +3,7 @@
 //
 // Every child of the process counts toward one limit (the number of cores),
 // shared by all calls, so that concurrent conversions share the machine
-// instead of multiplying its processes. A child reads the null device, its
+// instead of multiplying its processes. A child reads no input, its
 // standard error is kept (the last few kilobytes) and never reaches the
 // caller's, and it is killed when it outlives its time limit or when the call
 // it works for is cancelled.
@@ -56,7 +56,7 @@ struct EnvDefault {
 };
 
 struct ChildOptions {
-  bool capture_output = false;  // otherwise standard output goes to the null device
+  bool capture_output = false;  // otherwise standard output is read and dropped
   std::chrono::milliseconds time_limit{0};  // 0: none
   std::vector<EnvDefault> env_defaults = {};
 };

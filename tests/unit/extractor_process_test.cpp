@@ -101,12 +101,16 @@ TEST(RunProgram, EnvironmentDefaultsYieldToTheCallersOwnValues) {
 }
 
 TEST(RunProgram, CapturesOutputLargerThanAPipeAndGivesTheChildNoInput) {
-  auto big = run_program("head", {"-c", "3000000", "/dev/zero"}, {.capture_output = true});
-  ASSERT_TRUE(big.has_value());
-  EXPECT_TRUE(big->status.success());
-  EXPECT_EQ(big->output.size(), 3000000u);
+  // More than a pipe holds is read while the child writes it, kept or dropped.
+  for (const bool capture : {true, false}) {
+    auto big = run_program("head", {"-c", "3000000", "/dev/zero"}, {.capture_output = capture});
+    ASSERT_TRUE(big.has_value());
+    EXPECT_TRUE(big->status.success()) << capture;
+    EXPECT_EQ(big->output.size(), capture ? 3000000u : 0u);
+  }
 
-  // cat with no file reads standard input: it must end at once, not wait.
+  // cat with no file reads standard input: it must end at once, not wait,
+  // and find nothing there, whatever another process left at /dev/null.
   auto reader = run_program("cat", {}, {.capture_output = true});
   ASSERT_TRUE(reader.has_value());
   EXPECT_TRUE(reader->status.success());
