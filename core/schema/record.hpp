@@ -43,7 +43,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -215,18 +214,36 @@ constexpr Member<Kind, T, F, Box<F>> member(std::string_view key, Box<F> T::*fie
   return {key, field};
 }
 
+// The members of a table, each in a slot of its own index. A plain
+// aggregate, not std::tuple: every header that declares records holds some
+// two hundred tables, and std::tuple's constrained constructors made up most
+// of the cost of including them.
+template <std::size_t I, class M>
+struct MemberSlot {
+  M member;
+};
+template <class Indices, class... Ms>
+struct MemberSlots;
+template <std::size_t... I, class... Ms>
+struct MemberSlots<std::index_sequence<I...>, Ms...> : MemberSlot<I, Ms>... {};
+
+template <std::size_t I, class M>
+constexpr const M& slot_member(const MemberSlot<I, M>& slot) {
+  return slot.member;
+}
+
 template <class T, class... Ms>
 struct Record {
   static constexpr std::size_t size = sizeof...(Ms);
   std::string_view name;
-  std::tuple<Ms...> members;
+  MemberSlots<std::index_sequence_for<Ms...>, Ms...> members;
 };
 
 template <class T, class... Ms>
 constexpr Record<T, Ms...> record(std::string_view name, Ms... members) {
   static_assert((std::is_same_v<typename Ms::owner, T> && ...),
                 "every member of a record's table must belong to that record");
-  return {name, {members...}};
+  return {name, {{members}...}};
 }
 
 // The member table of record type T; only the specialisations are tables.
@@ -242,7 +259,7 @@ inline constexpr std::size_t member_count = std::remove_cv_t<decltype(record_of<
 // Member I of T's table.
 template <Recorded T, std::size_t I>
 constexpr const auto& member_at() {
-  return std::get<I>(record_of<T>.members);
+  return slot_member<I>(record_of<T>.members);
 }
 
 namespace detail {

@@ -338,7 +338,7 @@ struct UnitCheck {
     if constexpr (i >= schema::member_count<R>) {
       return false;
     } else {
-      const auto& m = std::get<i>(schema::record_of<R>.members);
+      const auto& m = schema::member_at<R, i>();
       using F = typename std::remove_cvref_t<decltype(m)>::value_type;
       if constexpr (!std::is_same_v<F, std::string>) {
         return false;
