@@ -15,7 +15,7 @@
 #include "core/validator/codes.hpp"
 #include "core/validator/tables.hpp"
 
-VORMELL_INSTANTIATE_RECORD(vormell::corrector::CorrectionEntry);
+VORMELL_INSTANTIATE_RECORD(vormell::corrector::CorrectionEntry)
 
 namespace vormell::corrector {
 namespace {

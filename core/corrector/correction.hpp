@@ -101,4 +101,4 @@ inline constexpr auto record_of<corrector::CorrectionEntry> = record<corrector::
     member("reason", &corrector::CorrectionEntry::reason));
 }  // namespace vormell::schema
 
-VORMELL_EXTERN_RECORD(vormell::corrector::CorrectionEntry);
+VORMELL_EXTERN_RECORD(vormell::corrector::CorrectionEntry)

@@ -2,10 +2,6 @@
 
 #include "core/schema/record_impl.hpp"
 
-VORMELL_INSTANTIATE_RECORD(vormell::schema::AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuressForNonEmergencyPersonnel);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuressForEmergencyResponders);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuress);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::AccidentalReleaseMeasuresEnvironmentalPrecautions);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::AccidentalReleaseMeasuresSecondaryDisasterPreventionMeasures);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::AccidentalReleaseMeasuresContainmentAndCleaningUp);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::AccidentalReleaseMeasures);
+namespace vormell::schema {
+VORMELL_ACCIDENTAL_RELEASE_MEASURES_RECORDS(VORMELL_INSTANTIATE_RECORD)
+}  // namespace vormell::schema

@@ -121,12 +121,16 @@ inline constexpr auto record_of<AccidentalReleaseMeasures> =
                &AccidentalReleaseMeasures::SecondaryDisasterPreventionMeasures),
         member("AdditionalInfo", &AccidentalReleaseMeasures::AdditionalInfo));
 
-}  // namespace vormell::schema
+// The records of this file, each named once: the list declares their
+// readers and writers here and accidental_release_measures.cpp compiles them.
+#define VORMELL_ACCIDENTAL_RELEASE_MEASURES_RECORDS(X) \
+  X(AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuressForNonEmergencyPersonnel) \
+  X(AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuressForEmergencyResponders) \
+  X(AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuress) \
+  X(AccidentalReleaseMeasuresEnvironmentalPrecautions) \
+  X(AccidentalReleaseMeasuresSecondaryDisasterPreventionMeasures) \
+  X(AccidentalReleaseMeasuresContainmentAndCleaningUp) \
+  X(AccidentalReleaseMeasures)
+VORMELL_ACCIDENTAL_RELEASE_MEASURES_RECORDS(VORMELL_EXTERN_RECORD)
 
-VORMELL_EXTERN_RECORD(vormell::schema::AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuressForNonEmergencyPersonnel);
-VORMELL_EXTERN_RECORD(vormell::schema::AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuressForEmergencyResponders);
-VORMELL_EXTERN_RECORD(vormell::schema::AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuress);
-VORMELL_EXTERN_RECORD(vormell::schema::AccidentalReleaseMeasuresEnvironmentalPrecautions);
-VORMELL_EXTERN_RECORD(vormell::schema::AccidentalReleaseMeasuresSecondaryDisasterPreventionMeasures);
-VORMELL_EXTERN_RECORD(vormell::schema::AccidentalReleaseMeasuresContainmentAndCleaningUp);
-VORMELL_EXTERN_RECORD(vormell::schema::AccidentalReleaseMeasures);
+}  // namespace vormell::schema

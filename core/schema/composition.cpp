@@ -2,14 +2,6 @@
 
 #include "core/schema/record_impl.hpp"
 
-VORMELL_INSTANTIATE_RECORD(vormell::schema::GazetteNoCSCLClassification);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::GazetteNoISHAClassification);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::GazetteNoCSCL);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::GazetteNoISHA);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::GazetteNo);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::CompositionCompositionAndConcentrationConcentration);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentrationConcentration);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::CompositionCompositionAndConcentration);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::CompositionImpuritiesAndStabilizingAdditives);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::Composition);
+namespace vormell::schema {
+VORMELL_COMPOSITION_RECORDS(VORMELL_INSTANTIATE_RECORD)
+}  // namespace vormell::schema

@@ -196,16 +196,20 @@ inline constexpr auto record_of<Composition> =
                &Composition::ImpuritiesAndStabilizingAdditives),
         member("AdditionalInfo", &Composition::AdditionalInfo));
 
-}  // namespace vormell::schema
+// The records of this file, each named once: the list declares their
+// readers and writers here and composition.cpp compiles them.
+#define VORMELL_COMPOSITION_RECORDS(X) \
+  X(GazetteNoCSCLClassification) \
+  X(GazetteNoISHAClassification) \
+  X(GazetteNoCSCL) \
+  X(GazetteNoISHA) \
+  X(GazetteNo) \
+  X(CompositionCompositionAndConcentrationConcentration) \
+  X(CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentrationConcentration) \
+  X(CompositionCompositionAndConcentration) \
+  X(CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration) \
+  X(CompositionImpuritiesAndStabilizingAdditives) \
+  X(Composition)
+VORMELL_COMPOSITION_RECORDS(VORMELL_EXTERN_RECORD)
 
-VORMELL_EXTERN_RECORD(vormell::schema::GazetteNoCSCLClassification);
-VORMELL_EXTERN_RECORD(vormell::schema::GazetteNoISHAClassification);
-VORMELL_EXTERN_RECORD(vormell::schema::GazetteNoCSCL);
-VORMELL_EXTERN_RECORD(vormell::schema::GazetteNoISHA);
-VORMELL_EXTERN_RECORD(vormell::schema::GazetteNo);
-VORMELL_EXTERN_RECORD(vormell::schema::CompositionCompositionAndConcentrationConcentration);
-VORMELL_EXTERN_RECORD(vormell::schema::CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentrationConcentration);
-VORMELL_EXTERN_RECORD(vormell::schema::CompositionCompositionAndConcentration);
-VORMELL_EXTERN_RECORD(vormell::schema::CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration);
-VORMELL_EXTERN_RECORD(vormell::schema::CompositionImpuritiesAndStabilizingAdditives);
-VORMELL_EXTERN_RECORD(vormell::schema::Composition);
+}  // namespace vormell::schema

@@ -2,4 +2,6 @@
 
 #include "core/schema/record_impl.hpp"
 
-VORMELL_INSTANTIATE_RECORD(vormell::schema::DisposalConsiderations);
+namespace vormell::schema {
+VORMELL_DISPOSAL_CONSIDERATIONS_RECORDS(VORMELL_INSTANTIATE_RECORD)
+}  // namespace vormell::schema

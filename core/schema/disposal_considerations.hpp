@@ -27,6 +27,10 @@ inline constexpr auto record_of<DisposalConsiderations> = record<DisposalConside
     member("PackagingWaste", &DisposalConsiderations::PackagingWaste),
     member("AdditionalInfo", &DisposalConsiderations::AdditionalInfo));
 
-}  // namespace vormell::schema
+// The records of this file, each named once: the list declares their
+// readers and writers here and disposal_considerations.cpp compiles them.
+#define VORMELL_DISPOSAL_CONSIDERATIONS_RECORDS(X) \
+  X(DisposalConsiderations)
+VORMELL_DISPOSAL_CONSIDERATIONS_RECORDS(VORMELL_EXTERN_RECORD)
 
-VORMELL_EXTERN_RECORD(vormell::schema::DisposalConsiderations);
+}  // namespace vormell::schema

@@ -2,16 +2,6 @@
 
 #include "core/schema/record_impl.hpp"
 
-VORMELL_INSTANTIATE_RECORD(vormell::schema::EcotoxicityTestInfo);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::EcologicalInformationEcotoxicologicalInformationAquaticAcuteToxicityResult);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::EcologicalInformationEcotoxicologicalInformationAquaticChronicToxicityResult);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::EcologicalInformationEcotoxicologicalInformationAquaticAcuteToxicity);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::EcologicalInformationEcotoxicologicalInformationAquaticChronicToxicity);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::EcologicalInformationEcotoxicologicalInformation);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::EcologicalInformationPersistenceDegradability);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::EcologicalInformationBioaccumulationBioconcentrationFactor);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::EcologicalInformationBioaccumulation);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::EcologicalInformationMobilityAdsorptionCoefficient);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::EcologicalInformationMobility);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::EcologicalInformationHazardousOzoneLayer);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::EcologicalInformation);
+namespace vormell::schema {
+VORMELL_ECOLOGICAL_INFORMATION_RECORDS(VORMELL_INSTANTIATE_RECORD)
+}  // namespace vormell::schema

@@ -235,18 +235,22 @@ inline constexpr auto record_of<EcologicalInformation> = record<EcologicalInform
     member("AdditionalEcotoxInformation", &EcologicalInformation::AdditionalEcotoxInformation),
     member("AdditionalInfo", &EcologicalInformation::AdditionalInfo));
 
-}  // namespace vormell::schema
+// The records of this file, each named once: the list declares their
+// readers and writers here and ecological_information.cpp compiles them.
+#define VORMELL_ECOLOGICAL_INFORMATION_RECORDS(X) \
+  X(EcotoxicityTestInfo) \
+  X(EcologicalInformationEcotoxicologicalInformationAquaticAcuteToxicityResult) \
+  X(EcologicalInformationEcotoxicologicalInformationAquaticChronicToxicityResult) \
+  X(EcologicalInformationEcotoxicologicalInformationAquaticAcuteToxicity) \
+  X(EcologicalInformationEcotoxicologicalInformationAquaticChronicToxicity) \
+  X(EcologicalInformationEcotoxicologicalInformation) \
+  X(EcologicalInformationPersistenceDegradability) \
+  X(EcologicalInformationBioaccumulationBioconcentrationFactor) \
+  X(EcologicalInformationBioaccumulation) \
+  X(EcologicalInformationMobilityAdsorptionCoefficient) \
+  X(EcologicalInformationMobility) \
+  X(EcologicalInformationHazardousOzoneLayer) \
+  X(EcologicalInformation)
+VORMELL_ECOLOGICAL_INFORMATION_RECORDS(VORMELL_EXTERN_RECORD)
 
-VORMELL_EXTERN_RECORD(vormell::schema::EcotoxicityTestInfo);
-VORMELL_EXTERN_RECORD(vormell::schema::EcologicalInformationEcotoxicologicalInformationAquaticAcuteToxicityResult);
-VORMELL_EXTERN_RECORD(vormell::schema::EcologicalInformationEcotoxicologicalInformationAquaticChronicToxicityResult);
-VORMELL_EXTERN_RECORD(vormell::schema::EcologicalInformationEcotoxicologicalInformationAquaticAcuteToxicity);
-VORMELL_EXTERN_RECORD(vormell::schema::EcologicalInformationEcotoxicologicalInformationAquaticChronicToxicity);
-VORMELL_EXTERN_RECORD(vormell::schema::EcologicalInformationEcotoxicologicalInformation);
-VORMELL_EXTERN_RECORD(vormell::schema::EcologicalInformationPersistenceDegradability);
-VORMELL_EXTERN_RECORD(vormell::schema::EcologicalInformationBioaccumulationBioconcentrationFactor);
-VORMELL_EXTERN_RECORD(vormell::schema::EcologicalInformationBioaccumulation);
-VORMELL_EXTERN_RECORD(vormell::schema::EcologicalInformationMobilityAdsorptionCoefficient);
-VORMELL_EXTERN_RECORD(vormell::schema::EcologicalInformationMobility);
-VORMELL_EXTERN_RECORD(vormell::schema::EcologicalInformationHazardousOzoneLayer);
-VORMELL_EXTERN_RECORD(vormell::schema::EcologicalInformation);
+}  // namespace vormell::schema

@@ -2,9 +2,6 @@
 
 #include "core/schema/record_impl.hpp"
 
-VORMELL_INSTANTIATE_RECORD(vormell::schema::FireFightingMeasuresMediaToBeUsed);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::FireFightingMeasuresMediaNotBeUsed);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::FireFightingMeasuresFireAndExplosionHazards);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::FireFightingMeasuresFireFightingProcedures);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::FireFightingMeasuresSpecialProtectiveEquipmentForFirefighters);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::FireFightingMeasures);
+namespace vormell::schema {
+VORMELL_FIRE_FIGHTING_MEASURES_RECORDS(VORMELL_INSTANTIATE_RECORD)
+}  // namespace vormell::schema

@@ -89,11 +89,15 @@ inline constexpr auto record_of<FireFightingMeasures> =
                &FireFightingMeasures::SpecialProtectiveEquipmentForFirefighters),
         member("AdditionalInfo", &FireFightingMeasures::AdditionalInfo));
 
-}  // namespace vormell::schema
+// The records of this file, each named once: the list declares their
+// readers and writers here and fire_fighting_measures.cpp compiles them.
+#define VORMELL_FIRE_FIGHTING_MEASURES_RECORDS(X) \
+  X(FireFightingMeasuresMediaToBeUsed) \
+  X(FireFightingMeasuresMediaNotBeUsed) \
+  X(FireFightingMeasuresFireAndExplosionHazards) \
+  X(FireFightingMeasuresFireFightingProcedures) \
+  X(FireFightingMeasuresSpecialProtectiveEquipmentForFirefighters) \
+  X(FireFightingMeasures)
+VORMELL_FIRE_FIGHTING_MEASURES_RECORDS(VORMELL_EXTERN_RECORD)
 
-VORMELL_EXTERN_RECORD(vormell::schema::FireFightingMeasuresMediaToBeUsed);
-VORMELL_EXTERN_RECORD(vormell::schema::FireFightingMeasuresMediaNotBeUsed);
-VORMELL_EXTERN_RECORD(vormell::schema::FireFightingMeasuresFireAndExplosionHazards);
-VORMELL_EXTERN_RECORD(vormell::schema::FireFightingMeasuresFireFightingProcedures);
-VORMELL_EXTERN_RECORD(vormell::schema::FireFightingMeasuresSpecialProtectiveEquipmentForFirefighters);
-VORMELL_EXTERN_RECORD(vormell::schema::FireFightingMeasures);
+}  // namespace vormell::schema

@@ -2,14 +2,6 @@
 
 #include "core/schema/record_impl.hpp"
 
-VORMELL_INSTANTIATE_RECORD(vormell::schema::FirstAidMeasuresExposureRouteFirstAidInhalation);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::FirstAidMeasuresExposureRouteFirstAidSkin);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::FirstAidMeasuresExposureRouteFirstAidEye);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::FirstAidMeasuresExposureRouteFirstAidIngestion);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::FirstAidMeasuresDescriptionOfFirstAidMeasures);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::FirstAidMeasuresMedicalAttentionAndSpecialTreatmentNeeded);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::FirstAidMeasuresExposureRoute);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::FirstAidMeasuresInformationToHealthProfessionalsAcuteSymptomsAndEffects);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::FirstAidMeasuresInformationToHealthProfessionalsDelayedSymptomsAndEffects);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::FirstAidMeasuresInformationToHealthProfessionals);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::FirstAidMeasures);
+namespace vormell::schema {
+VORMELL_FIRST_AID_MEASURES_RECORDS(VORMELL_INSTANTIATE_RECORD)
+}  // namespace vormell::schema

@@ -153,16 +153,20 @@ inline constexpr auto record_of<FirstAidMeasures> = record<FirstAidMeasures>("Fi
            &FirstAidMeasures::MedicalAttentionAndSpecialTreatmentNeeded),
     member("AdditionalInfo", &FirstAidMeasures::AdditionalInfo));
 
-}  // namespace vormell::schema
+// The records of this file, each named once: the list declares their
+// readers and writers here and first_aid_measures.cpp compiles them.
+#define VORMELL_FIRST_AID_MEASURES_RECORDS(X) \
+  X(FirstAidMeasuresExposureRouteFirstAidInhalation) \
+  X(FirstAidMeasuresExposureRouteFirstAidSkin) \
+  X(FirstAidMeasuresExposureRouteFirstAidEye) \
+  X(FirstAidMeasuresExposureRouteFirstAidIngestion) \
+  X(FirstAidMeasuresDescriptionOfFirstAidMeasures) \
+  X(FirstAidMeasuresMedicalAttentionAndSpecialTreatmentNeeded) \
+  X(FirstAidMeasuresExposureRoute) \
+  X(FirstAidMeasuresInformationToHealthProfessionalsAcuteSymptomsAndEffects) \
+  X(FirstAidMeasuresInformationToHealthProfessionalsDelayedSymptomsAndEffects) \
+  X(FirstAidMeasuresInformationToHealthProfessionals) \
+  X(FirstAidMeasures)
+VORMELL_FIRST_AID_MEASURES_RECORDS(VORMELL_EXTERN_RECORD)
 
-VORMELL_EXTERN_RECORD(vormell::schema::FirstAidMeasuresExposureRouteFirstAidInhalation);
-VORMELL_EXTERN_RECORD(vormell::schema::FirstAidMeasuresExposureRouteFirstAidSkin);
-VORMELL_EXTERN_RECORD(vormell::schema::FirstAidMeasuresExposureRouteFirstAidEye);
-VORMELL_EXTERN_RECORD(vormell::schema::FirstAidMeasuresExposureRouteFirstAidIngestion);
-VORMELL_EXTERN_RECORD(vormell::schema::FirstAidMeasuresDescriptionOfFirstAidMeasures);
-VORMELL_EXTERN_RECORD(vormell::schema::FirstAidMeasuresMedicalAttentionAndSpecialTreatmentNeeded);
-VORMELL_EXTERN_RECORD(vormell::schema::FirstAidMeasuresExposureRoute);
-VORMELL_EXTERN_RECORD(vormell::schema::FirstAidMeasuresInformationToHealthProfessionalsAcuteSymptomsAndEffects);
-VORMELL_EXTERN_RECORD(vormell::schema::FirstAidMeasuresInformationToHealthProfessionalsDelayedSymptomsAndEffects);
-VORMELL_EXTERN_RECORD(vormell::schema::FirstAidMeasuresInformationToHealthProfessionals);
-VORMELL_EXTERN_RECORD(vormell::schema::FirstAidMeasures);
+}  // namespace vormell::schema

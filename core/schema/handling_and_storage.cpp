@@ -2,9 +2,6 @@
 
 #include "core/schema/record_impl.hpp"
 
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HandlingAndStorageSafeHandlingTechnicalMeasuresAndStorageConditions);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HandlingAndStorageSafeHandling);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HandlingAndStorageStorageConditionsForSafeStorageConditions);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HandlingAndStorageStorageConditionsForSafeStorage);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HandlingAndStorageStorage);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HandlingAndStorage);
+namespace vormell::schema {
+VORMELL_HANDLING_AND_STORAGE_RECORDS(VORMELL_INSTANTIATE_RECORD)
+}  // namespace vormell::schema

@@ -119,11 +119,15 @@ inline constexpr auto record_of<HandlingAndStorage> =
         member("SafeHandling", &HandlingAndStorage::SafeHandling),
         member("Storage", &HandlingAndStorage::Storage));
 
-}  // namespace vormell::schema
+// The records of this file, each named once: the list declares their
+// readers and writers here and handling_and_storage.cpp compiles them.
+#define VORMELL_HANDLING_AND_STORAGE_RECORDS(X) \
+  X(HandlingAndStorageSafeHandlingTechnicalMeasuresAndStorageConditions) \
+  X(HandlingAndStorageSafeHandling) \
+  X(HandlingAndStorageStorageConditionsForSafeStorageConditions) \
+  X(HandlingAndStorageStorageConditionsForSafeStorage) \
+  X(HandlingAndStorageStorage) \
+  X(HandlingAndStorage)
+VORMELL_HANDLING_AND_STORAGE_RECORDS(VORMELL_EXTERN_RECORD)
 
-VORMELL_EXTERN_RECORD(vormell::schema::HandlingAndStorageSafeHandlingTechnicalMeasuresAndStorageConditions);
-VORMELL_EXTERN_RECORD(vormell::schema::HandlingAndStorageSafeHandling);
-VORMELL_EXTERN_RECORD(vormell::schema::HandlingAndStorageStorageConditionsForSafeStorageConditions);
-VORMELL_EXTERN_RECORD(vormell::schema::HandlingAndStorageStorageConditionsForSafeStorage);
-VORMELL_EXTERN_RECORD(vormell::schema::HandlingAndStorageStorage);
-VORMELL_EXTERN_RECORD(vormell::schema::HandlingAndStorage);
+}  // namespace vormell::schema

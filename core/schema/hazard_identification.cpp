@@ -2,20 +2,6 @@
 
 #include "core/schema/record_impl.hpp"
 
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HazardIdentificationClassificationPhysicochemicalEffect);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HazardIdentificationClassificationHealthEffectReproductiveToxicity);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HazardIdentificationClassificationHealthEffectSpecificTargetOrganSE);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HazardIdentificationClassificationHealthEffectSpecificTargetOrganRE);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HazardIdentificationClassificationHealthEffect);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HazardIdentificationClassificationEnvironmentalEffect);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HazardIdentificationClassification);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HazardIdentificationHazardLabellingHazardStatement);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HazardIdentificationHazardLabellingPrecautionaryStatementsPrevention);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HazardIdentificationHazardLabellingPrecautionaryStatementsResponse);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HazardIdentificationHazardLabellingPrecautionaryStatementsStorage);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HazardIdentificationHazardLabellingPrecautionaryStatementsDisposal);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HazardIdentificationHazardLabellingPrecautionaryStatements);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HazardIdentificationHazardLabellingOtherHazardsInfo);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HazardIdentificationHazardLabellingSignificantIndicatorsAndEmergencyOverview);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HazardIdentificationHazardLabelling);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::HazardIdentification);
+namespace vormell::schema {
+VORMELL_HAZARD_IDENTIFICATION_RECORDS(VORMELL_INSTANTIATE_RECORD)
+}  // namespace vormell::schema

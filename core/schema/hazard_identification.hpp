@@ -364,22 +364,26 @@ inline constexpr auto record_of<HazardIdentification> =
         member("HazardLabelling", &HazardIdentification::HazardLabelling),
         member("AdditionalInfo", &HazardIdentification::AdditionalInfo));
 
-}  // namespace vormell::schema
+// The records of this file, each named once: the list declares their
+// readers and writers here and hazard_identification.cpp compiles them.
+#define VORMELL_HAZARD_IDENTIFICATION_RECORDS(X) \
+  X(HazardIdentificationClassificationPhysicochemicalEffect) \
+  X(HazardIdentificationClassificationHealthEffectReproductiveToxicity) \
+  X(HazardIdentificationClassificationHealthEffectSpecificTargetOrganSE) \
+  X(HazardIdentificationClassificationHealthEffectSpecificTargetOrganRE) \
+  X(HazardIdentificationClassificationHealthEffect) \
+  X(HazardIdentificationClassificationEnvironmentalEffect) \
+  X(HazardIdentificationClassification) \
+  X(HazardIdentificationHazardLabellingHazardStatement) \
+  X(HazardIdentificationHazardLabellingPrecautionaryStatementsPrevention) \
+  X(HazardIdentificationHazardLabellingPrecautionaryStatementsResponse) \
+  X(HazardIdentificationHazardLabellingPrecautionaryStatementsStorage) \
+  X(HazardIdentificationHazardLabellingPrecautionaryStatementsDisposal) \
+  X(HazardIdentificationHazardLabellingPrecautionaryStatements) \
+  X(HazardIdentificationHazardLabellingOtherHazardsInfo) \
+  X(HazardIdentificationHazardLabellingSignificantIndicatorsAndEmergencyOverview) \
+  X(HazardIdentificationHazardLabelling) \
+  X(HazardIdentification)
+VORMELL_HAZARD_IDENTIFICATION_RECORDS(VORMELL_EXTERN_RECORD)
 
-VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationClassificationPhysicochemicalEffect);
-VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationClassificationHealthEffectReproductiveToxicity);
-VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationClassificationHealthEffectSpecificTargetOrganSE);
-VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationClassificationHealthEffectSpecificTargetOrganRE);
-VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationClassificationHealthEffect);
-VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationClassificationEnvironmentalEffect);
-VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationClassification);
-VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationHazardLabellingHazardStatement);
-VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationHazardLabellingPrecautionaryStatementsPrevention);
-VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationHazardLabellingPrecautionaryStatementsResponse);
-VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationHazardLabellingPrecautionaryStatementsStorage);
-VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationHazardLabellingPrecautionaryStatementsDisposal);
-VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationHazardLabellingPrecautionaryStatements);
-VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationHazardLabellingOtherHazardsInfo);
-VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationHazardLabellingSignificantIndicatorsAndEmergencyOverview);
-VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentificationHazardLabelling);
-VORMELL_EXTERN_RECORD(vormell::schema::HazardIdentification);
+}  // namespace vormell::schema

@@ -145,12 +145,16 @@ inline constexpr auto record_of<Identification> = record<Identification>("Identi
     member("DomesticManufacturerInformation", &Identification::DomesticManufacturerInformation),
     member("AdditionalInfo", &Identification::AdditionalInfo));
 
-}  // namespace vormell::schema
+// The records of this file, each named once: the list declares their
+// readers and writers here and identification.cpp compiles them.
+#define VORMELL_IDENTIFICATION_RECORDS(X) \
+  X(IdentificationSupplierInformationEmergencyContact) \
+  X(IdentificationDomesticManufacturerInformationEmergencyContact) \
+  X(IdentificationSupplierInformation) \
+  X(IdentificationDomesticManufacturerInformation) \
+  X(IdentificationTradeProductIdentity) \
+  X(IdentificationUseAndUseAdvisedAgainst) \
+  X(Identification)
+VORMELL_IDENTIFICATION_RECORDS(VORMELL_EXTERN_RECORD)
 
-VORMELL_EXTERN_RECORD(vormell::schema::IdentificationSupplierInformationEmergencyContact);
-VORMELL_EXTERN_RECORD(vormell::schema::IdentificationDomesticManufacturerInformationEmergencyContact);
-VORMELL_EXTERN_RECORD(vormell::schema::IdentificationSupplierInformation);
-VORMELL_EXTERN_RECORD(vormell::schema::IdentificationDomesticManufacturerInformation);
-VORMELL_EXTERN_RECORD(vormell::schema::IdentificationTradeProductIdentity);
-VORMELL_EXTERN_RECORD(vormell::schema::IdentificationUseAndUseAdvisedAgainst);
-VORMELL_EXTERN_RECORD(vormell::schema::Identification);
+}  // namespace vormell::schema

@@ -2,5 +2,6 @@
 
 #include "core/schema/record_impl.hpp"
 
-VORMELL_INSTANTIATE_RECORD(vormell::schema::OtherInformationRevisionInformation);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::OtherInformation);
+namespace vormell::schema {
+VORMELL_OTHER_INFORMATION_RECORDS(VORMELL_INSTANTIATE_RECORD)
+}  // namespace vormell::schema

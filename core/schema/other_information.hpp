@@ -38,7 +38,11 @@ inline constexpr auto record_of<OtherInformation> = record<OtherInformation>(
     member("Desclaimer", &OtherInformation::Desclaimer),
     member("AdditionalInfo", &OtherInformation::AdditionalInfo));
 
-}  // namespace vormell::schema
+// The records of this file, each named once: the list declares their
+// readers and writers here and other_information.cpp compiles them.
+#define VORMELL_OTHER_INFORMATION_RECORDS(X) \
+  X(OtherInformationRevisionInformation) \
+  X(OtherInformation)
+VORMELL_OTHER_INFORMATION_RECORDS(VORMELL_EXTERN_RECORD)
 
-VORMELL_EXTERN_RECORD(vormell::schema::OtherInformationRevisionInformation);
-VORMELL_EXTERN_RECORD(vormell::schema::OtherInformation);
+}  // namespace vormell::schema

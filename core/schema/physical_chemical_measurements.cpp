@@ -3,22 +3,6 @@
 
 #include "core/schema/record_impl.hpp"
 
-VORMELL_INSTANTIATE_RECORD(vormell::schema::PhysicalChemicalPropertiesVapourPressureCondition);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::PhysicalChemicalPropertiesPartitionCoefficientCondition);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::PhysicalChemicalPropertiesPhValueCondition);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::PhysicalChemicalPropertiesDynamicViscosityCondition);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::PhysicalChemicalPropertiesSolubilitiesWaterSolubilityCondition);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::PhysicalChemicalPropertiesSolubilitiesOtherSolubilityCondition);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::PhysicalChemicalPropertiesBoilingPointRelatedCondition);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::PhysicalChemicalPropertiesMeltingPointRelatedCondition);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::PhysicalChemicalPropertiesFlashPoint);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::PhysicalChemicalPropertiesAutoignitionTemperature);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::PhysicalChemicalPropertiesDecompositionTemperature);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::PhysicalChemicalPropertiesRelativeVapourDensity);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::PhysicalChemicalPropertiesRadioactivity);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::PhysicalChemicalPropertiesBulkDensity);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::PhysicalChemicalPropertiesBurningPersistence);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::PhysicalChemicalPropertiesPhValue);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::PhysicalChemicalPropertiesPartitionCoefficient);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::PhysicalChemicalPropertiesVapourPressure);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::PhysicalChemicalPropertiesSolubilitiesWaterSolubility);
+namespace vormell::schema {
+VORMELL_PHYSICAL_CHEMICAL_MEASUREMENTS_RECORDS(VORMELL_INSTANTIATE_RECORD)
+}  // namespace vormell::schema

@@ -397,37 +397,44 @@ inline constexpr auto record_of<PhysicalChemicalProperties> = record<PhysicalChe
     member("OtherPhysicalChemicalProperty", &PhysicalChemicalProperties::OtherPhysicalChemicalProperty),
     member("AdditionalInfo", &PhysicalChemicalProperties::AdditionalInfo));
 
-}  // namespace vormell::schema
+// The records compiled in physical_chemical_measurements.cpp, each named once.
+#define VORMELL_PHYSICAL_CHEMICAL_MEASUREMENTS_RECORDS(X) \
+  X(PhysicalChemicalPropertiesVapourPressureCondition) \
+  X(PhysicalChemicalPropertiesPartitionCoefficientCondition) \
+  X(PhysicalChemicalPropertiesPhValueCondition) \
+  X(PhysicalChemicalPropertiesDynamicViscosityCondition) \
+  X(PhysicalChemicalPropertiesSolubilitiesWaterSolubilityCondition) \
+  X(PhysicalChemicalPropertiesSolubilitiesOtherSolubilityCondition) \
+  X(PhysicalChemicalPropertiesBoilingPointRelatedCondition) \
+  X(PhysicalChemicalPropertiesMeltingPointRelatedCondition) \
+  X(PhysicalChemicalPropertiesFlashPoint) \
+  X(PhysicalChemicalPropertiesAutoignitionTemperature) \
+  X(PhysicalChemicalPropertiesDecompositionTemperature) \
+  X(PhysicalChemicalPropertiesRelativeVapourDensity) \
+  X(PhysicalChemicalPropertiesRadioactivity) \
+  X(PhysicalChemicalPropertiesBulkDensity) \
+  X(PhysicalChemicalPropertiesBurningPersistence) \
+  X(PhysicalChemicalPropertiesPhValue) \
+  X(PhysicalChemicalPropertiesPartitionCoefficient) \
+  X(PhysicalChemicalPropertiesVapourPressure) \
+  X(PhysicalChemicalPropertiesSolubilitiesWaterSolubility)
 
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesVapourPressureCondition);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesPartitionCoefficientCondition);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesPhValueCondition);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesDynamicViscosityCondition);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesSolubilitiesWaterSolubilityCondition);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesSolubilitiesOtherSolubilityCondition);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesBoilingPointRelatedCondition);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesMeltingPointRelatedCondition);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesFlashPoint);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesAutoignitionTemperature);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesDecompositionTemperature);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesRelativeVapourDensity);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesRadioactivity);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesBulkDensity);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesBurningPersistence);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesPhValue);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesPartitionCoefficient);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesVapourPressure);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesSolubilitiesWaterSolubility);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesExplosionLimit);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesDensities);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesOtherPhysicalChemicalProperty);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesParticleSizeItemName);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesBoilingPointRelated);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesMeltingPointRelated);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesDynamicViscosity);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesSolubilitiesOtherSolubility);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesSolubilities);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesBasePhysicalChemicalPropertiesOdourThreshold);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesBasePhysicalChemicalProperties);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalPropertiesParticleSize);
-VORMELL_EXTERN_RECORD(vormell::schema::PhysicalChemicalProperties);
+// The records compiled in physical_chemical_properties.cpp, each named once.
+#define VORMELL_PHYSICAL_CHEMICAL_PROPERTIES_RECORDS(X) \
+  X(PhysicalChemicalPropertiesExplosionLimit) \
+  X(PhysicalChemicalPropertiesDensities) \
+  X(PhysicalChemicalPropertiesOtherPhysicalChemicalProperty) \
+  X(PhysicalChemicalPropertiesParticleSizeItemName) \
+  X(PhysicalChemicalPropertiesBoilingPointRelated) \
+  X(PhysicalChemicalPropertiesMeltingPointRelated) \
+  X(PhysicalChemicalPropertiesDynamicViscosity) \
+  X(PhysicalChemicalPropertiesSolubilitiesOtherSolubility) \
+  X(PhysicalChemicalPropertiesSolubilities) \
+  X(PhysicalChemicalPropertiesBasePhysicalChemicalPropertiesOdourThreshold) \
+  X(PhysicalChemicalPropertiesBasePhysicalChemicalProperties) \
+  X(PhysicalChemicalPropertiesParticleSize) \
+  X(PhysicalChemicalProperties)
+VORMELL_PHYSICAL_CHEMICAL_MEASUREMENTS_RECORDS(VORMELL_EXTERN_RECORD)
+VORMELL_PHYSICAL_CHEMICAL_PROPERTIES_RECORDS(VORMELL_EXTERN_RECORD)
+
+}  // namespace vormell::schema

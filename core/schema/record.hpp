@@ -374,34 +374,41 @@ template <class R> void write(const R& record, std::string& out);
 }  // namespace vormell::schema
 
 #define VORMELL_RECORD_OPS_(PREFIX, R)                                                          \
-  PREFIX template std::optional<::vormell::json::JsonError> vormell::schema::detail::record_text<R>( \
-      ::vormell::json::Cursor&, R&);                                                            \
-  PREFIX template std::optional<::vormell::json::JsonError> vormell::schema::detail::list_text<R>( \
-      ::vormell::json::Cursor&, std::vector<R>&);                                               \
-  PREFIX template ::vormell::json::JsonResult<R> vormell::schema::read<R>(                      \
+  PREFIX template std::optional<::vormell::json::JsonError>                                     \
+  vormell::schema::detail::record_text<R>(::vormell::json::Cursor&, R&);                      \
+  PREFIX template std::optional<::vormell::json::JsonError>                                     \
+  vormell::schema::detail::list_text<R>(::vormell::json::Cursor&, std::vector<R>&);           \
+  PREFIX template ::vormell::json::JsonResult<R> vormell::schema::read<R>(                    \
       ::vormell::json::Cursor&);                                                                \
   PREFIX template ::vormell::json::JsonResult<std::optional<R>>                                 \
-  vormell::schema::read_optional<R>(::vormell::json::Cursor&);                                  \
-  PREFIX template ::vormell::json::JsonResult<std::vector<R>> vormell::schema::read_list<R>(   \
+  vormell::schema::read_optional<R>(::vormell::json::Cursor&);                                \
+  PREFIX template ::vormell::json::JsonResult<std::vector<R>> vormell::schema::read_list<R>(  \
       ::vormell::json::Cursor&);                                                                \
   PREFIX template ::vormell::json::JsonResult<std::optional<std::vector<R>>>                    \
-  vormell::schema::read_optional_list<R>(::vormell::json::Cursor&);                             \
-  PREFIX template ::vormell::json::JsonResult<R> vormell::schema::read<R>(::vormell::json::Value); \
-  PREFIX template ::vormell::json::JsonResult<R> vormell::schema::read_object<R>(               \
+  vormell::schema::read_optional_list<R>(::vormell::json::Cursor&);                           \
+  PREFIX template ::vormell::json::JsonResult<R> vormell::schema::read<R>(                    \
+      ::vormell::json::Value);                                                                  \
+  PREFIX template ::vormell::json::JsonResult<R> vormell::schema::read_object<R>(             \
       ::vormell::json::Object);                                                                 \
-  PREFIX template ::vormell::json::JsonResult<R> vormell::schema::read_array<R>(                \
+  PREFIX template ::vormell::json::JsonResult<R> vormell::schema::read_array<R>(              \
       ::vormell::json::Array);                                                                  \
   PREFIX template ::vormell::json::JsonResult<std::optional<R>>                                 \
-  vormell::schema::read_optional<R>(::vormell::json::Value);                                    \
-  PREFIX template ::vormell::json::JsonResult<std::vector<R>> vormell::schema::read_list<R>(   \
+  vormell::schema::read_optional<R>(::vormell::json::Value);                                  \
+  PREFIX template ::vormell::json::JsonResult<std::vector<R>> vormell::schema::read_list<R>(  \
       ::vormell::json::Value);                                                                  \
   PREFIX template ::vormell::json::JsonResult<std::optional<std::vector<R>>>                    \
-  vormell::schema::read_optional_list<R>(::vormell::json::Value);                               \
-  PREFIX template ::vormell::json::Value vormell::schema::write<R>(const R&);                   \
-  PREFIX template void vormell::schema::write<R>(const R&, std::string&)
+  vormell::schema::read_optional_list<R>(::vormell::json::Value);                             \
+  PREFIX template ::vormell::json::Value vormell::schema::write<R>(const R&);                 \
+  PREFIX template void vormell::schema::write<R>(const R&, std::string&);
 
-// In a section header, after the record's table: its operations are compiled
-// elsewhere.
+// A record's readers and writers are compiled once, in one file, and
+// declared everywhere else. Each file of records keeps one list of them,
+//   #define VORMELL_SECTION_RECORDS(X) X(RecordA) X(RecordB)
+// at the end of its header, inside namespace vormell::schema, followed by
+//   VORMELL_SECTION_RECORDS(VORMELL_EXTERN_RECORD)
+// and its .cpp, after including core/schema/record_impl.hpp, says
+//   namespace vormell::schema { VORMELL_SECTION_RECORDS(VORMELL_INSTANTIATE_RECORD) }
+// so that a record is named once outside its table. A record of another
+// namespace may be named at global scope, fully qualified.
 #define VORMELL_EXTERN_RECORD(R) VORMELL_RECORD_OPS_(extern, R)
-// In the section's .cpp (after including core/schema/record_impl.hpp).
 #define VORMELL_INSTANTIATE_RECORD(R) VORMELL_RECORD_OPS_(, R)

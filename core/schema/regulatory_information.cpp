@@ -2,19 +2,6 @@
 
 #include "core/schema/record_impl.hpp"
 
-VORMELL_INSTANTIATE_RECORD(vormell::schema::RegulatoryInformationPRTRLawCompositionConcentration);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::RegulatoryInformationPDSCACompositionConcentration);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::RegulatoryInformationISHAISHAregulationCompositionConcentration);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::RegulatoryInformationOtherLegislationLegislationRegulationsCompositionConcentration);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::RegulatoryInformationPRTRLawComposition);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::RegulatoryInformationPDSCAComposition);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::RegulatoryInformationPRTRLaw);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::RegulatoryInformationPDSCA);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::RegulatoryInformationISHAISHAregulationComposition);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::RegulatoryInformationOtherLegislationLegislationRegulationsComposition);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::RegulatoryInformationISHAISHAregulation);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::RegulatoryInformationOtherLegislationLegislationRegulations);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::RegulatoryInformationISHA);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::RegulatoryInformationOtherLegislationLegislation);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::RegulatoryInformationOtherLegislation);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::RegulatoryInformation);
+namespace vormell::schema {
+VORMELL_REGULATORY_INFORMATION_RECORDS(VORMELL_INSTANTIATE_RECORD)
+}  // namespace vormell::schema

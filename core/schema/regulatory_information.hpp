@@ -227,21 +227,25 @@ inline constexpr auto record_of<RegulatoryInformation> = record<RegulatoryInform
     member("OtherLegislation", &RegulatoryInformation::OtherLegislation),
     member("AdditionalInfo", &RegulatoryInformation::AdditionalInfo));
 
-}  // namespace vormell::schema
+// The records of this file, each named once: the list declares their
+// readers and writers here and regulatory_information.cpp compiles them.
+#define VORMELL_REGULATORY_INFORMATION_RECORDS(X) \
+  X(RegulatoryInformationPRTRLawCompositionConcentration) \
+  X(RegulatoryInformationPDSCACompositionConcentration) \
+  X(RegulatoryInformationISHAISHAregulationCompositionConcentration) \
+  X(RegulatoryInformationOtherLegislationLegislationRegulationsCompositionConcentration) \
+  X(RegulatoryInformationPRTRLawComposition) \
+  X(RegulatoryInformationPDSCAComposition) \
+  X(RegulatoryInformationPRTRLaw) \
+  X(RegulatoryInformationPDSCA) \
+  X(RegulatoryInformationISHAISHAregulationComposition) \
+  X(RegulatoryInformationOtherLegislationLegislationRegulationsComposition) \
+  X(RegulatoryInformationISHAISHAregulation) \
+  X(RegulatoryInformationOtherLegislationLegislationRegulations) \
+  X(RegulatoryInformationISHA) \
+  X(RegulatoryInformationOtherLegislationLegislation) \
+  X(RegulatoryInformationOtherLegislation) \
+  X(RegulatoryInformation)
+VORMELL_REGULATORY_INFORMATION_RECORDS(VORMELL_EXTERN_RECORD)
 
-VORMELL_EXTERN_RECORD(vormell::schema::RegulatoryInformationPRTRLawCompositionConcentration);
-VORMELL_EXTERN_RECORD(vormell::schema::RegulatoryInformationPDSCACompositionConcentration);
-VORMELL_EXTERN_RECORD(vormell::schema::RegulatoryInformationISHAISHAregulationCompositionConcentration);
-VORMELL_EXTERN_RECORD(vormell::schema::RegulatoryInformationOtherLegislationLegislationRegulationsCompositionConcentration);
-VORMELL_EXTERN_RECORD(vormell::schema::RegulatoryInformationPRTRLawComposition);
-VORMELL_EXTERN_RECORD(vormell::schema::RegulatoryInformationPDSCAComposition);
-VORMELL_EXTERN_RECORD(vormell::schema::RegulatoryInformationPRTRLaw);
-VORMELL_EXTERN_RECORD(vormell::schema::RegulatoryInformationPDSCA);
-VORMELL_EXTERN_RECORD(vormell::schema::RegulatoryInformationISHAISHAregulationComposition);
-VORMELL_EXTERN_RECORD(vormell::schema::RegulatoryInformationOtherLegislationLegislationRegulationsComposition);
-VORMELL_EXTERN_RECORD(vormell::schema::RegulatoryInformationISHAISHAregulation);
-VORMELL_EXTERN_RECORD(vormell::schema::RegulatoryInformationOtherLegislationLegislationRegulations);
-VORMELL_EXTERN_RECORD(vormell::schema::RegulatoryInformationISHA);
-VORMELL_EXTERN_RECORD(vormell::schema::RegulatoryInformationOtherLegislationLegislation);
-VORMELL_EXTERN_RECORD(vormell::schema::RegulatoryInformationOtherLegislation);
-VORMELL_EXTERN_RECORD(vormell::schema::RegulatoryInformation);
+}  // namespace vormell::schema

@@ -2,10 +2,9 @@
 
 #include "core/schema/record_impl.hpp"
 
-VORMELL_INSTANTIATE_RECORD(vormell::schema::Datasheet);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::SdsRoot);
-
 namespace vormell::schema {
+
+VORMELL_ROOT_RECORDS(VORMELL_INSTANTIATE_RECORD)
 
 [[nodiscard]] JsonResult<SdsRoot> read_sds(std::string_view text, json::Utf8 utf8, Arena* boxes) {
   json::Cursor in(text, utf8, boxes);

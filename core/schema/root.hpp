@@ -88,7 +88,11 @@ inline constexpr auto record_of<SdsRoot> = record<SdsRoot>(
 [[nodiscard]] JsonResult<SdsRoot> read_sds(std::string_view text, json::Utf8 utf8 = json::Utf8::Check,
                                            Arena* boxes = nullptr);
 
-}  // namespace vormell::schema
+// The records of this file, each named once: the list declares their
+// readers and writers here and root.cpp compiles them.
+#define VORMELL_ROOT_RECORDS(X) \
+  X(Datasheet) \
+  X(SdsRoot)
+VORMELL_ROOT_RECORDS(VORMELL_EXTERN_RECORD)
 
-VORMELL_EXTERN_RECORD(vormell::schema::Datasheet);
-VORMELL_EXTERN_RECORD(vormell::schema::SdsRoot);
+}  // namespace vormell::schema

@@ -2,8 +2,6 @@
 
 #include "core/schema/record_impl.hpp"
 
-VORMELL_INSTANTIATE_RECORD(vormell::schema::AdditionalInfo);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::NumericRangeWithUnitAndQualifierExactValue);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::NumericRangeWithUnitAndQualifierUpperValue);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::NumericRangeWithUnitAndQualifierLowerValue);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::NumericRangeWithUnitAndQualifier);
+namespace vormell::schema {
+VORMELL_SHARED_RECORDS(VORMELL_INSTANTIATE_RECORD)
+}  // namespace vormell::schema

@@ -92,10 +92,14 @@ constexpr auto range_with_note_table(std::string_view name) {
       member("AdditionalInfo", &T::AdditionalInfo));
 }
 
-}  // namespace vormell::schema
+// The records of this file, each named once: the list declares their
+// readers and writers here and shared.cpp compiles them.
+#define VORMELL_SHARED_RECORDS(X) \
+  X(AdditionalInfo) \
+  X(NumericRangeWithUnitAndQualifierExactValue) \
+  X(NumericRangeWithUnitAndQualifierUpperValue) \
+  X(NumericRangeWithUnitAndQualifierLowerValue) \
+  X(NumericRangeWithUnitAndQualifier)
+VORMELL_SHARED_RECORDS(VORMELL_EXTERN_RECORD)
 
-VORMELL_EXTERN_RECORD(vormell::schema::AdditionalInfo);
-VORMELL_EXTERN_RECORD(vormell::schema::NumericRangeWithUnitAndQualifierExactValue);
-VORMELL_EXTERN_RECORD(vormell::schema::NumericRangeWithUnitAndQualifierUpperValue);
-VORMELL_EXTERN_RECORD(vormell::schema::NumericRangeWithUnitAndQualifierLowerValue);
-VORMELL_EXTERN_RECORD(vormell::schema::NumericRangeWithUnitAndQualifier);
+}  // namespace vormell::schema

@@ -2,6 +2,6 @@
 
 #include "core/schema/record_impl.hpp"
 
-VORMELL_INSTANTIATE_RECORD(vormell::schema::StabilityReactivityHazardousReactions);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::StabilityReactivityHazardousDecompositionProducts);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::StabilityReactivity);
+namespace vormell::schema {
+VORMELL_STABILITY_REACTIVITY_RECORDS(VORMELL_INSTANTIATE_RECORD)
+}  // namespace vormell::schema

@@ -68,8 +68,12 @@ inline constexpr auto record_of<StabilityReactivity> = record<StabilityReactivit
     member("HazardousDecompositionProducts", &StabilityReactivity::HazardousDecompositionProducts),
     member("AdditionalInfo", &StabilityReactivity::AdditionalInfo));
 
-}  // namespace vormell::schema
+// The records of this file, each named once: the list declares their
+// readers and writers here and stability_reactivity.cpp compiles them.
+#define VORMELL_STABILITY_REACTIVITY_RECORDS(X) \
+  X(StabilityReactivityHazardousReactions) \
+  X(StabilityReactivityHazardousDecompositionProducts) \
+  X(StabilityReactivity)
+VORMELL_STABILITY_REACTIVITY_RECORDS(VORMELL_EXTERN_RECORD)
 
-VORMELL_EXTERN_RECORD(vormell::schema::StabilityReactivityHazardousReactions);
-VORMELL_EXTERN_RECORD(vormell::schema::StabilityReactivityHazardousDecompositionProducts);
-VORMELL_EXTERN_RECORD(vormell::schema::StabilityReactivity);
+}  // namespace vormell::schema

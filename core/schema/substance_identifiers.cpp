@@ -2,9 +2,6 @@
 
 #include "core/schema/record_impl.hpp"
 
-VORMELL_INSTANTIATE_RECORD(vormell::schema::SubstanceIdentifiersSubstanceNames);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::SubstanceIdentifiersCommonName);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::SubstanceIdentifiersSubstanceIdentityCASno);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::SubstanceIdentifiersSubstanceIdentityOtherNo);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::SubstanceIdentifiersSubstanceIdentity);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::SubstanceIdentifiers);
+namespace vormell::schema {
+VORMELL_SUBSTANCE_IDENTIFIERS_RECORDS(VORMELL_INSTANTIATE_RECORD)
+}  // namespace vormell::schema

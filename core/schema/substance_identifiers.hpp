@@ -87,11 +87,15 @@ inline constexpr auto record_of<SubstanceIdentifiers> =
         member("CBI", &SubstanceIdentifiers::CBI),
         member("AdditionalInfo", &SubstanceIdentifiers::AdditionalInfo));
 
-}  // namespace vormell::schema
+// The records of this file, each named once: the list declares their
+// readers and writers here and substance_identifiers.cpp compiles them.
+#define VORMELL_SUBSTANCE_IDENTIFIERS_RECORDS(X) \
+  X(SubstanceIdentifiersSubstanceNames) \
+  X(SubstanceIdentifiersCommonName) \
+  X(SubstanceIdentifiersSubstanceIdentityCASno) \
+  X(SubstanceIdentifiersSubstanceIdentityOtherNo) \
+  X(SubstanceIdentifiersSubstanceIdentity) \
+  X(SubstanceIdentifiers)
+VORMELL_SUBSTANCE_IDENTIFIERS_RECORDS(VORMELL_EXTERN_RECORD)
 
-VORMELL_EXTERN_RECORD(vormell::schema::SubstanceIdentifiersSubstanceNames);
-VORMELL_EXTERN_RECORD(vormell::schema::SubstanceIdentifiersCommonName);
-VORMELL_EXTERN_RECORD(vormell::schema::SubstanceIdentifiersSubstanceIdentityCASno);
-VORMELL_EXTERN_RECORD(vormell::schema::SubstanceIdentifiersSubstanceIdentityOtherNo);
-VORMELL_EXTERN_RECORD(vormell::schema::SubstanceIdentifiersSubstanceIdentity);
-VORMELL_EXTERN_RECORD(vormell::schema::SubstanceIdentifiers);
+}  // namespace vormell::schema

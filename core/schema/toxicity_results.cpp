@@ -3,18 +3,6 @@
 
 #include "core/schema/record_impl.hpp"
 
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicityTestInfo);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationAcuteToxicityExposureRouteResultAte);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationAcuteToxicityExposureRouteResult);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationSkinCorrosionIrritationResult);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationEyeDamageOrIrritationResult);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationRespiratorySensitisationResult);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationSkinSensitisationResult);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationCarcinogenicityResult);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationReproductiveToxicityResult);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationGermCellMutagenicityResult);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationAspirationHazardResult);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationSpecificTargetOrganSEResultSTOTData);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationSpecificTargetOrganREResultSTOTData);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationSpecificTargetOrganSEResult);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationSpecificTargetOrganREResult);
+namespace vormell::schema {
+VORMELL_TOXICITY_RESULTS_RECORDS(VORMELL_INSTANTIATE_RECORD)
+}  // namespace vormell::schema

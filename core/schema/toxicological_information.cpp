@@ -5,17 +5,6 @@
 
 #include "core/schema/record_impl.hpp"
 
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationAcuteToxicityExposureRoute);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationAcuteToxicity);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationSkinCorrosionIrritation);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationEyeDamageOrIrritation);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationRespiratorySensitisation);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationSkinSensitisation);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationGermCellMutagenicity);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationAspirationHazard);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationCarcinogenicityEvaluationOrganization);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationCarcinogenicity);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationReproductiveToxicity);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationSpecificTargetOrganSE);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformationSpecificTargetOrganRE);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::ToxicologicalInformation);
+namespace vormell::schema {
+VORMELL_TOXICOLOGICAL_INFORMATION_RECORDS(VORMELL_INSTANTIATE_RECORD)
+}  // namespace vormell::schema

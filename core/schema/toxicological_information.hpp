@@ -439,34 +439,41 @@ inline constexpr auto record_of<ToxicologicalInformation> = record<Toxicological
     member("AdditionalToxicologicalInformation",
            &ToxicologicalInformation::AdditionalToxicologicalInformation));
 
-}  // namespace vormell::schema
+// The records compiled in toxicity_results.cpp, each named once.
+#define VORMELL_TOXICITY_RESULTS_RECORDS(X) \
+  X(ToxicityTestInfo) \
+  X(ToxicologicalInformationAcuteToxicityExposureRouteResultAte) \
+  X(ToxicologicalInformationAcuteToxicityExposureRouteResult) \
+  X(ToxicologicalInformationSkinCorrosionIrritationResult) \
+  X(ToxicologicalInformationEyeDamageOrIrritationResult) \
+  X(ToxicologicalInformationRespiratorySensitisationResult) \
+  X(ToxicologicalInformationSkinSensitisationResult) \
+  X(ToxicologicalInformationCarcinogenicityResult) \
+  X(ToxicologicalInformationReproductiveToxicityResult) \
+  X(ToxicologicalInformationGermCellMutagenicityResult) \
+  X(ToxicologicalInformationAspirationHazardResult) \
+  X(ToxicologicalInformationSpecificTargetOrganSEResultSTOTData) \
+  X(ToxicologicalInformationSpecificTargetOrganREResultSTOTData) \
+  X(ToxicologicalInformationSpecificTargetOrganSEResult) \
+  X(ToxicologicalInformationSpecificTargetOrganREResult)
 
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicityTestInfo);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationAcuteToxicityExposureRouteResultAte);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationAcuteToxicityExposureRouteResult);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationAcuteToxicityExposureRoute);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationAcuteToxicity);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationSkinCorrosionIrritationResult);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationEyeDamageOrIrritationResult);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationRespiratorySensitisationResult);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationSkinSensitisationResult);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationCarcinogenicityResult);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationReproductiveToxicityResult);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationGermCellMutagenicityResult);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationAspirationHazardResult);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationSkinCorrosionIrritation);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationEyeDamageOrIrritation);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationRespiratorySensitisation);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationSkinSensitisation);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationGermCellMutagenicity);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationAspirationHazard);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationCarcinogenicityEvaluationOrganization);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationCarcinogenicity);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationReproductiveToxicity);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationSpecificTargetOrganSEResultSTOTData);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationSpecificTargetOrganREResultSTOTData);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationSpecificTargetOrganSEResult);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationSpecificTargetOrganREResult);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationSpecificTargetOrganSE);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformationSpecificTargetOrganRE);
-VORMELL_EXTERN_RECORD(vormell::schema::ToxicologicalInformation);
+// The records compiled in toxicological_information.cpp, each named once.
+#define VORMELL_TOXICOLOGICAL_INFORMATION_RECORDS(X) \
+  X(ToxicologicalInformationAcuteToxicityExposureRoute) \
+  X(ToxicologicalInformationAcuteToxicity) \
+  X(ToxicologicalInformationSkinCorrosionIrritation) \
+  X(ToxicologicalInformationEyeDamageOrIrritation) \
+  X(ToxicologicalInformationRespiratorySensitisation) \
+  X(ToxicologicalInformationSkinSensitisation) \
+  X(ToxicologicalInformationGermCellMutagenicity) \
+  X(ToxicologicalInformationAspirationHazard) \
+  X(ToxicologicalInformationCarcinogenicityEvaluationOrganization) \
+  X(ToxicologicalInformationCarcinogenicity) \
+  X(ToxicologicalInformationReproductiveToxicity) \
+  X(ToxicologicalInformationSpecificTargetOrganSE) \
+  X(ToxicologicalInformationSpecificTargetOrganRE) \
+  X(ToxicologicalInformation)
+VORMELL_TOXICITY_RESULTS_RECORDS(VORMELL_EXTERN_RECORD)
+VORMELL_TOXICOLOGICAL_INFORMATION_RECORDS(VORMELL_EXTERN_RECORD)
+
+}  // namespace vormell::schema

@@ -2,9 +2,6 @@
 
 #include "core/schema/record_impl.hpp"
 
-VORMELL_INSTANTIATE_RECORD(vormell::schema::TransportInformationInternationalRegulationsRegulationName);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::TransportInformationInternationalRegulations);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::TransportInformationDomesticRegulations);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::TransportInformationSpecialPrecautionUser);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::TransportInformationSpecialProvisions);
-VORMELL_INSTANTIATE_RECORD(vormell::schema::TransportInformation);
+namespace vormell::schema {
+VORMELL_TRANSPORT_INFORMATION_RECORDS(VORMELL_INSTANTIATE_RECORD)
+}  // namespace vormell::schema

@@ -125,11 +125,15 @@ inline constexpr auto record_of<TransportInformation> = record<TransportInformat
     member("AccidentalReleaseMeasures", &TransportInformation::AccidentalReleaseMeasures),
     member("AdditionalInfo", &TransportInformation::AdditionalInfo));
 
-}  // namespace vormell::schema
+// The records of this file, each named once: the list declares their
+// readers and writers here and transport_information.cpp compiles them.
+#define VORMELL_TRANSPORT_INFORMATION_RECORDS(X) \
+  X(TransportInformationInternationalRegulationsRegulationName) \
+  X(TransportInformationInternationalRegulations) \
+  X(TransportInformationDomesticRegulations) \
+  X(TransportInformationSpecialPrecautionUser) \
+  X(TransportInformationSpecialProvisions) \
+  X(TransportInformation)
+VORMELL_TRANSPORT_INFORMATION_RECORDS(VORMELL_EXTERN_RECORD)
 
-VORMELL_EXTERN_RECORD(vormell::schema::TransportInformationInternationalRegulationsRegulationName);
-VORMELL_EXTERN_RECORD(vormell::schema::TransportInformationInternationalRegulations);
-VORMELL_EXTERN_RECORD(vormell::schema::TransportInformationDomesticRegulations);
-VORMELL_EXTERN_RECORD(vormell::schema::TransportInformationSpecialPrecautionUser);
-VORMELL_EXTERN_RECORD(vormell::schema::TransportInformationSpecialProvisions);
-VORMELL_EXTERN_RECORD(vormell::schema::TransportInformation);
+}  // namespace vormell::schema
