@@ -27,10 +27,10 @@
 #include "tests/support/zip_writer.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
-#define VORMELL_NO_ADDRESS_CAP 1
+#define VORMELL_UNDER_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define VORMELL_NO_ADDRESS_CAP 1
+#define VORMELL_UNDER_ASAN 1
 #endif
 #endif
 
@@ -45,8 +45,13 @@ constexpr std::size_t kDeep = 1'000'000;
 constexpr rlim_t kAddressCap = rlim_t{3} << 30;
 // A case's bound in time is processor time, which the kernel counts for the
 // reader alone: on a loaded machine the same work takes longer by the clock,
-// never by this.
+// never by this. The sanitizers make the same work cost more: the heaviest
+// case here takes 4.8 s built plain and 17.4 s under them.
+#ifdef VORMELL_UNDER_ASAN
+constexpr rlim_t kCpuSeconds = 90;
+#else
 constexpr rlim_t kCpuSeconds = 30;
+#endif
 // A reader that waits for something (a FIFO's writer) uses no processor time
 // at all; one that has used none for this long while not waiting to run is
 // taken to wait forever.
@@ -182,7 +187,7 @@ Outcome run_in_child(const std::string& path, std::uint64_t max_chars = 80000) {
   if (pid < 0) return {false, "fork failed"};
   if (pid == 0) {
     ::close(fds[0]);
-#ifndef VORMELL_NO_ADDRESS_CAP
+#ifndef VORMELL_UNDER_ASAN
     const rlimit cap{kAddressCap, kAddressCap};
     ::setrlimit(RLIMIT_AS, &cap);
 #endif
