@@ -162,6 +162,10 @@ std::string failure_text(std::string_view program, const ProgramRun& run,
   posix_spawn_file_actions_adddup2(&spawn.actions, in.read.fd, 0);
   posix_spawn_file_actions_adddup2(&spawn.actions, out.write.fd, 1);
   posix_spawn_file_actions_adddup2(&spawn.actions, err.write.fd, 2);
+  // Nothing else of the host process goes with it: a descriptor the host
+  // left inheritable (a pipe to one of its own children, a log file) would
+  // stay open for as long as the program runs.
+  posix_spawn_file_actions_addclosefrom_np(&spawn.actions, 3);
 
   // The child's environment: ours as it is, then each default we lack.
   std::vector<std::string> added;

@@ -117,6 +117,20 @@ TEST(RunProgram, CapturesOutputLargerThanAPipeAndGivesTheChildNoInput) {
   EXPECT_EQ(reader->output, "");
 }
 
+// A descriptor of ours that is not close-on-exec stays ours: the child has
+// its three streams and nothing else.
+TEST(RunProgram, TheChildGetsNoOtherDescriptorOfOurs) {
+  const ScratchDir dir;
+  const int inheritable = ::open(dir.file("ours").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(inheritable, 3);
+  const std::string fd = std::to_string(inheritable);
+  auto run = run_program("sh", {"-c", "test -e /proc/$$/fd/" + fd + " && echo open; test -e /proc/$$/fd/2 && echo 2"},
+                         {.capture_output = true});
+  ::close(inheritable);
+  ASSERT_TRUE(run.has_value()) << run.error();
+  EXPECT_EQ(run->output, "2\n");
+}
+
 // The children's standard error is kept for the log, never passed to ours.
 TEST(RunProgram, StandardErrorIsKeptNotPassedOn) {
   const ScratchDir dir;
