@@ -659,8 +659,8 @@ JsonError Cursor::invalid_type(std::string_view expected) {
   return std::nullopt;
 }
 
-[[nodiscard]] JsonResult<Value> parse(std::string_view text) {
-  Cursor in(text);
+[[nodiscard]] JsonResult<Value> parse(std::string_view text, Utf8 utf8) {
+  Cursor in(text, utf8);
   auto v = in.parse_value();
   if (!v) return v;
   if (auto e = in.finish()) return std::unexpected(*e);

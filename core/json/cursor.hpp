@@ -144,6 +144,6 @@ class Cursor {
 };
 
 // A whole text as one value: what model answers are parsed with.
-[[nodiscard]] JsonResult<Value> parse(std::string_view text);
+[[nodiscard]] JsonResult<Value> parse(std::string_view text, Utf8 utf8 = Utf8::Check);
 
 }  // namespace vormell::json

@@ -80,11 +80,11 @@ constexpr int kCommaScans = 10;
 }  // namespace
 
 std::string strip_code_fences(std::string_view text) {
-  std::string lossy;
-  if (!unicode::is_valid_utf8(text)) {
-    lossy = unicode::decode_lossy(text);
-    text = lossy;
-  }
+  if (unicode::is_valid_utf8(text)) return std::string(without_code_fences(text));
+  return std::string(without_code_fences(unicode::decode_lossy(text)));
+}
+
+std::string_view without_code_fences(std::string_view text) {
   std::string_view s = unicode::trim(text);
   std::size_t fence = 0;
   if (s.starts_with("```json")) {
@@ -97,7 +97,7 @@ std::string strip_code_fences(std::string_view text) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);
   }
   if (s.ends_with("```")) s.remove_suffix(3);
-  return std::string(unicode::trim(s));
+  return unicode::trim(s);
 }
 
 // Comma removal repeats its scan until nothing changes, at most ten times;

@@ -17,6 +17,8 @@ namespace vormell::llm {
 // Trimmed, without a leading "```json" or "```" fence (and the spaces and
 // line breaks after it) and without a trailing "```".
 std::string strip_code_fences(std::string_view text);
+// The same of a text known to be UTF-8, in place.
+std::string_view without_code_fences(std::string_view text);
 
 // Drops commas that stand before a closing bracket or brace (outside texts),
 // then closes an open text and every open array and object at the end.

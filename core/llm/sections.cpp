@@ -153,7 +153,7 @@ std::string_view trial_prefix(std::string_view t) {
 // without a tree accepts everything the tree reader accepts, so its failure
 // is the tree reader's failure too.
 bool fails_early(std::string_view repaired_prefix) {
-  json::Cursor in(repaired_prefix);
+  json::Cursor in(repaired_prefix, json::Utf8::Valid);
   auto e = in.skip_value();
   if (!e) e = in.finish();
   if (!e) return false;
@@ -168,10 +168,10 @@ bool fails_early(std::string_view repaired_prefix) {
 // does, the failure is the last form's: a chain whose added repair changes
 // nothing gives the form before it again, so the last form fails as the
 // last form tried would. Forms that cannot parse are passed over unread.
-json::JsonResult<json::Value> parse_repaired(const std::string& text) {
+json::JsonResult<json::Value> parse_repaired(std::string_view text) {
   std::string failed;  // the last form read that failed
   if (!ends_unclosed(text)) {
-    auto value = json::parse(text);
+    auto value = json::parse(text, json::Utf8::Valid);
     if (value) return value;
   }
   const std::string_view trial = trial_prefix(text);
@@ -179,11 +179,11 @@ json::JsonResult<json::Value> parse_repaired(const std::string& text) {
     if (!trial.empty() && fails_early(repaired(trial))) continue;
     std::string form = repaired(text);
     if (form == text || form == failed) continue;
-    auto value = json::parse(form);
+    auto value = json::parse(form, json::Utf8::Valid);
     if (value) return value;
     failed = std::move(form);
   }
-  return json::parse(repaired_5(text));
+  return json::parse(repaired_5(text), json::Utf8::Valid);
 }
 
 }  // namespace
@@ -223,7 +223,16 @@ std::expected<void, std::string> write_raw_dump(std::string_view path, std::stri
 }
 
 Result<ParsedSections> parse_llm_sections(std::string_view answer, std::string_view dump_path) {
-  const std::string text = strip_code_fences(answer);
+  // An answer that is UTF-8 already is read in place; the repairs keep it
+  // UTF-8, touching ASCII bytes only.
+  std::string decoded;
+  std::string_view text;
+  if (unicode::is_valid_utf8(answer)) {
+    text = without_code_fences(answer);
+  } else {
+    decoded = strip_code_fences(answer);
+    text = decoded;
+  }
   auto value = parse_repaired(text);
   if (!value) return unparsable(text, value.error(), dump_path);
   normalize_loose_values(*value);
