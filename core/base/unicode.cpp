@@ -90,7 +90,16 @@ std::size_t first_invalid_utf8(std::string_view bytes) noexcept {
         continue;
       }
     }
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) { ++i; continue; }
+    const auto b0 = static_cast<unsigned char>(bytes[i]);
+    if (b0 < 0x80) { ++i; continue; }
+    // Three-byte characters without a narrowed second byte (most of CJK
+    // text) are told at once.
+    if (((b0 >= 0xE1 && b0 <= 0xEC) || b0 >= 0xEE) && b0 <= 0xEF && i + 3 <= bytes.size() &&
+        (static_cast<unsigned char>(bytes[i + 1]) & 0xC0) == 0x80 &&
+        (static_cast<unsigned char>(bytes[i + 2]) & 0xC0) == 0x80) {
+      i += 3;
+      continue;
+    }
     const std::size_t n = valid_sequence(bytes, i, bad);
     if (n == 0) return i;
     i += n;
