@@ -6,11 +6,11 @@ requests at once on threads of their own, and records what it was sent."""
 from __future__ import annotations
 
 import json
-import threading
 import time
 from dataclasses import dataclass, field
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from typing import Callable
+
+from loopback import LoopbackServer, QuietHandler
 
 LOCAL_ADDRESS = ("127.0.0.1", 11434)
 
@@ -47,14 +47,14 @@ def answer_body(content: str) -> str:
 
 
 @dataclass
-class FakeLlm:
+class FakeLlm(LoopbackServer):
     script: Callable[[Request], Reply]
     requests: list[Request] = field(default_factory=list)
 
     def __enter__(self) -> "FakeLlm":
         fake = self
 
-        class Handler(BaseHTTPRequestHandler):
+        class Handler(QuietHandler):
             def do_POST(self) -> None:  # noqa: N802 - the server's name
                 length = int(self.headers.get("Content-Length", "0"))
                 raw = self.rfile.read(length)
@@ -64,22 +64,7 @@ class FakeLlm:
                 body = (answer_body(reply.content) if reply.content is not None else reply.body).encode()
                 request.answered = time.monotonic()
                 fake.requests.append(request)
-                self.send_response(reply.status)
-                self.send_header("Content-Type", "application/json")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
+                self.send_json(reply.status, body)
 
-            def log_message(self, *args: object) -> None:
-                pass
-
-        self._server = ThreadingHTTPServer(LOCAL_ADDRESS, Handler)
-        self._server.daemon_threads = True
-        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
-        self._thread.start()
+        self.serve(LOCAL_ADDRESS, Handler)
         return self
-
-    def __exit__(self, *exc: object) -> None:
-        self._server.shutdown()
-        self._server.server_close()
-        self._thread.join()

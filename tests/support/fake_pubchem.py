@@ -9,9 +9,9 @@ in VORMELL_TEST_PUBCHEM_URL; `FakePubChem.environment` gives that setting."""
 from __future__ import annotations
 
 import json
-import threading
 from dataclasses import dataclass, field
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from loopback import LoopbackServer, QuietHandler
 
 PREFIX = "/rest/pug/compound/name/"
 SUFFIX = "/property/IUPACName,MolecularFormula,CID/JSON"
@@ -32,13 +32,13 @@ class Compound:
 
 
 @dataclass
-class FakePubChem:
+class FakePubChem(LoopbackServer):
     compounds: dict[str, Compound]
     paths: list[str] = field(default_factory=list)
 
     @property
     def environment(self) -> dict[str, str]:
-        host, port = self._server.server_address[:2]
+        host, port = self.address
         return {"VORMELL_TEST_PUBCHEM_URL": f"http://{host}:{port}"}
 
     def cas_asked(self) -> list[str]:
@@ -47,28 +47,13 @@ class FakePubChem:
     def __enter__(self) -> "FakePubChem":
         fake = self
 
-        class Handler(BaseHTTPRequestHandler):
+        class Handler(QuietHandler):
             def do_GET(self) -> None:  # noqa: N802 - the server's name
                 fake.paths.append(self.path)
                 compound = fake.compounds.get(self.path[len(PREFIX):-len(SUFFIX)]) if self.path.endswith(SUFFIX) else None
                 status, body = (200, compound.answer()) if compound else (404, NOT_FOUND)
                 raw = json.dumps(body).encode()
-                self.send_response(status)
-                self.send_header("Content-Type", "application/json")
-                self.send_header("Content-Length", str(len(raw)))
-                self.end_headers()
-                self.wfile.write(raw)
+                self.send_json(status, raw)
 
-            def log_message(self, *args: object) -> None:
-                pass
-
-        self._server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self._server.daemon_threads = True
-        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
-        self._thread.start()
+        self.serve(("127.0.0.1", 0), Handler)
         return self
-
-    def __exit__(self, *exc: object) -> None:
-        self._server.shutdown()
-        self._server.server_close()
-        self._thread.join()

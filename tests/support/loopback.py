@@ -1,0 +1,41 @@
+"""What the loopback fakes of the Python tests share: a threaded HTTP server
+on 127.0.0.1 that serves until the `with` block ends, and a request handler
+that answers with JSON and keeps the test output free of access logs."""
+
+from __future__ import annotations
+
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+
+class QuietHandler(BaseHTTPRequestHandler):
+    def send_json(self, status: int, body: bytes) -> None:
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args: object) -> None:
+        pass
+
+
+class LoopbackServer:
+    """Serves `handler` at `address` (port 0 picks a free one) on a thread
+    of its own, each request on a thread too; `__exit__` stops it."""
+
+    def serve(self, address: tuple[str, int], handler: type[BaseHTTPRequestHandler]) -> None:
+        self._server = ThreadingHTTPServer(address, handler)
+        self._server.daemon_threads = True
+        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
+        self._thread.start()
+
+    @property
+    def address(self) -> tuple[str, int]:
+        host, port = self._server.server_address[:2]
+        return str(host), int(port)
+
+    def __exit__(self, *exc: object) -> None:
+        self._server.shutdown()
+        self._server.server_close()
+        self._thread.join()
