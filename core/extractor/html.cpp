@@ -214,10 +214,10 @@ class Document {
   GumboOutput* output_ = nullptr;
 };
 
-}  // namespace
-
-std::string html_to_text(std::string_view html) {
-  const Document document(bound_markup(html));
+// `page_size` is the size of the page as given, which bounds what repeated
+// table cells may add.
+std::string text_of(std::string_view markup, std::size_t page_size) {
+  const Document document(markup);
   if (document.root() == nullptr) return {};
   const GumboNode* body = nullptr;
   for_each_descendant(document.root(), [&](const GumboNode* n) {
@@ -226,8 +226,14 @@ std::string html_to_text(std::string_view html) {
   std::string out;
   // The body is walked as an inline element: text standing directly in it
   // ("<body>Product: X<br>CAS 64-17-5</body>") is part of the page.
-  if (body != nullptr) collect_html_text(body, out, 4 * html.size() + (std::size_t{1} << 20));
+  if (body != nullptr) collect_html_text(body, out, 4 * page_size + (std::size_t{1} << 20));
   return out;
 }
+
+}  // namespace
+
+std::string html_to_text(std::string_view html) { return text_of(bound_markup(html), html.size()); }
+
+std::string markup_text(std::string_view html) { return text_of(html, html.size()); }
 
 }  // namespace vormell::extractor

@@ -201,6 +201,7 @@ struct Open : Kind {
   std::string name;  // lower case; written in the end tags the rewrite adds
   bool listed = false;  // a formatting element the parser still tracks as such
   bool presentational = false;
+  bool html_encoding = false;  // an annotation-xml holding HTML: its content is read as HTML
   // A template's content takes its reading from its first tag; after a
   // first col only col and head elements count.
   enum class Content : unsigned char { Undecided, Other, Columns } content = Content::Undecided;
@@ -230,6 +231,41 @@ Raw raw_kind(GumboTag t) {
   }
 }
 
+// Whether a run of text is blank to the parser: spaces, tabs, line breaks,
+// form feeds and the NUL bytes it drops, also written as character
+// references.
+bool blank_text(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\0') continue;
+    if (c != '&') return false;
+    const std::string_view rest = text.substr(i + 1);
+    if (rest.starts_with("Tab;")) {
+      i += 4;
+      continue;
+    }
+    if (rest.starts_with("NewLine;")) {
+      i += 8;
+      continue;
+    }
+    if (!rest.starts_with('#')) return false;
+    const bool hex = rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X');
+    std::size_t j = hex ? 2 : 1;
+    unsigned long code = 0;
+    const std::size_t digits = j;
+    for (; j < rest.size() && j < digits + 8; ++j) {
+      const char d = rest[j];
+      if (ascii::is_digit(d)) code = code * (hex ? 16 : 10) + static_cast<unsigned long>(d - '0');
+      else if (hex && ascii::is_alpha(d) && (ascii::to_lower(d) <= 'f')) code = code * 16 + static_cast<unsigned long>(ascii::to_lower(d) - 'a' + 10);
+      else break;
+    }
+    if (j == digits || !(code == 9 || code == 10 || code == 12 || code == 13 || code == 32)) return false;
+    if (j < rest.size() && rest[j] == ';') ++j;
+    i += j;
+  }
+  return true;
+}
+
 class Rewriter {
  public:
   explicit Rewriter(std::string_view in) : in_(in) { out_.reserve(in.size() + in.size() / 8 + 64); }
@@ -239,12 +275,16 @@ class Rewriter {
       const void* lt = std::memchr(in_.data() + pos_, '<', in_.size() - pos_);
       const std::size_t at = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - in_.data()) : in_.size();
       out_.append(in_, pos_, at - pos_);
-      if (at > pos_) text_since_tag_ = true;
+      if (at > pos_) {
+        text_since_tag_ = true;
+        if (frameset_ok_ && !blank_text(in_.substr(pos_, at - pos_))) frameset_ok_ = false;
+      }
       pos_ = at;
       if (pos_ < in_.size()) {
         const std::size_t written = out_.size();
         markup();
-        if (out_.size() != written) text_since_tag_ = false;
+        if (out_.size() != written && !lone_bracket_) text_since_tag_ = false;
+        lone_bracket_ = false;
       }
     }
     return std::move(out_);
@@ -273,6 +313,8 @@ class Rewriter {
     bool self_closing = false;
     bool complete = false;  // a tag cut off by the end of the input is no tag
     bool presentational = false;  // a color, face or size attribute: a font with one leaves SVG
+    bool hidden = false;  // a first type attribute of "hidden": a hidden input leaves a frameset possible
+    bool html_encoding = false;  // a first encoding attribute naming HTML: MathML that holds HTML
   };
 
   // Reads a tag's name and skips its attributes, honouring quoted values the
@@ -285,10 +327,25 @@ class Rewriter {
     enum { BeforeName, Name, AfterName, BeforeValue, Quoted, Unquoted, AfterQuoted, SelfClosing } state = BeforeName;
     char quote = 0;
     std::size_t attribute = 0;
+    std::size_t value = 0;
+    // Of repeated attributes the first counts.
+    enum Valued { Other, Type, Encoding } valued = Other;
+    bool type_seen = false, encoding_seen = false;
     const auto end_name = [&] {
       const std::string_view name = in_.substr(attribute, pos_ - 1 - attribute);
       if (ascii::equals_ignoring_case(name, "color") || ascii::equals_ignoring_case(name, "face") || ascii::equals_ignoring_case(name, "size"))
         tag.presentational = true;
+      valued = Other;
+      if (!type_seen && ascii::equals_ignoring_case(name, "type")) valued = Type, type_seen = true;
+      if (!encoding_seen && ascii::equals_ignoring_case(name, "encoding")) valued = Encoding, encoding_seen = true;
+    };
+    const auto end_value = [&] {
+      const std::string_view text = in_.substr(value, pos_ - 1 - value);
+      if (valued == Type) tag.hidden = ascii::equals_ignoring_case(text, "hidden");
+      if (valued == Encoding)
+        tag.html_encoding = ascii::equals_ignoring_case(text, "text/html") ||
+                            ascii::equals_ignoring_case(text, "application/xhtml+xml");
+      valued = Other;
     };
     while (pos_ < in_.size()) {
       const char c = in_[pos_++];
@@ -312,16 +369,16 @@ class Rewriter {
           else if (!is_space(c)) state = Name, attribute = pos_ - 1;
           break;
         case BeforeValue:
-          if (c == '"' || c == '\'') quote = c, state = Quoted;
+          if (c == '"' || c == '\'') quote = c, state = Quoted, value = pos_;
           else if (c == '>') return tag.complete = true, tag;
-          else if (!is_space(c)) state = Unquoted;
+          else if (!is_space(c)) state = Unquoted, value = pos_ - 1;
           break;
         case Quoted:
-          if (c == quote) state = AfterQuoted;
+          if (c == quote) state = AfterQuoted, end_value();
           break;
         case Unquoted:
-          if (is_space(c)) state = BeforeName;
-          else if (c == '>') return tag.complete = true, tag;
+          if (is_space(c)) state = BeforeName, end_value();
+          else if (c == '>') return end_value(), tag.complete = true, tag;
           break;
         case AfterQuoted:
           if (is_space(c)) state = BeforeName;
@@ -386,6 +443,8 @@ class Rewriter {
       // A '<' that starts no tag is text; written escaped, it cannot start
       // one next to whatever the rewrite writes after it.
       out_ += "&lt;";
+      frameset_ok_ = false;
+      lone_bracket_ = text_since_tag_ = true;
       ++pos_;
     }
   }
@@ -414,6 +473,7 @@ class Rewriter {
   void cdata() {
     const std::size_t end = in_.find("]]>", pos_ + 9);
     const std::size_t stop = end == std::string_view::npos ? in_.size() : end + 3;
+    if ((end == std::string_view::npos ? in_.size() : end) > pos_ + 9) frameset_ok_ = false;  // any character data
     if (nodes_ < kMaxMarkupNodes) {
       ++nodes_;
       out_.append(in_, pos_, stop - pos_);
@@ -477,7 +537,7 @@ class Rewriter {
   bool foreign_context() const {
     if (open_.empty()) return false;
     const Open& top = open_.back();
-    return top.ns != Ns::Html && !is_html_point(top);
+    return top.ns != Ns::Html && !is_html_point(top) && !top.html_encoding;
   }
 
   std::size_t find_in_scope(GumboTag tag, Scope scope) const {
@@ -489,21 +549,26 @@ class Rewriter {
     return kNone;
   }
 
-  static bool same_element(const Open& e, GumboTag tag, std::string_view lower_name) {
-    return e.ns == Ns::Html && e.tag == tag && (tag != GUMBO_TAG_UNKNOWN || e.name == lower_name);
-  }
+  // The parser knows elements by their tag alone: an end tag of any name it
+  // does not know closes the nearest element of an unknown name.
+  static bool same_element(const Open& e, GumboTag tag) { return e.ns == Ns::Html && e.tag == tag; }
 
   // Closes the elements from the top down to index `i`, writing their end
-  // tags so the parser closes exactly the same ones.
+  // tags so the parser closes exactly the same ones. A form outside a
+  // template is the exception: the parser keeps it as the open form until
+  // an end tag of its own, so one that closes along with an element below
+  // it is left for that element's end tag to close.
   void pop_to(std::size_t i) {
     while (open_.size() > i) {
       const Open& e = open_.back();
-      out_ += "</";
-      out_ += e.name;
-      out_ += '>';
-      const bool form = e.ns == Ns::Html && e.tag == GUMBO_TAG_FORM;
+      const bool form = e.ns == Ns::Html && e.tag == GUMBO_TAG_FORM && !template_open();
+      if (!form || open_.size() - 1 == i) {
+        out_ += "</";
+        out_ += e.name;
+        out_ += '>';
+        if (form) form_open_ = false;
+      }
       open_.pop_back();
-      if (form && !template_open()) form_open_ = false;
     }
   }
 
@@ -615,17 +680,17 @@ class Rewriter {
   }
 
   // An element that holds nothing: a void one, or one closed at once.
-  void write_empty(std::string_view name, bool self_closing) {
-    if (nodes_ < kMaxMarkupNodes) write_start(name, self_closing);
+  void write_empty(std::string_view name, bool self_closing, std::string_view attribute = {}) {
+    if (nodes_ < kMaxMarkupNodes) write_start(name, self_closing, attribute);
   }
 
-  void write_start(std::string_view name, bool self_closing, bool presentational = false) {
+  // `attribute` is the one attribute kept, blank first, when the parser's
+  // reading depends on it.
+  void write_start(std::string_view name, bool self_closing, std::string_view attribute = {}) {
     ++nodes_;
     out_ += '<';
     out_ += name;
-    // Only its presence matters, and one value for all keeps the parser's
-    // list of open formatting elements short.
-    if (presentational) out_ += " color";
+    out_ += attribute;
     if (self_closing) out_ += '/';
     out_ += '>';
   }
@@ -656,11 +721,16 @@ class Rewriter {
     // Deeper content joins its ancestor, later content the last element.
     if (open_.size() >= kMaxMarkupDepth || nodes_ >= kMaxMarkupNodes) return;
     const bool presentational = ns == Ns::Html && t == GUMBO_TAG_FONT && tag.presentational;
-    write_start(tag.name, tag.self_closing, presentational);
+    const bool html_encoding = ns == Ns::Math && t == GUMBO_TAG_ANNOTATION_XML && tag.html_encoding;
+    // For a font only the presence of the attribute matters, and one value
+    // for all keeps the parser's list of open formatting elements short.
+    write_start(tag.name, tag.self_closing,
+                presentational ? " color" : html_encoding ? " encoding=text/html" : std::string_view{});
     if (ns == Ns::Html && is_formatting(t)) list_formatting(t, presentational);
     push(t, ns, tag.name);
     open_.back().listed = ns == Ns::Html && is_formatting(t);
     open_.back().presentational = presentational;
+    open_.back().html_encoding = html_encoding;
   }
 
   // The parser tracks at most three identical formatting elements since the
@@ -711,6 +781,19 @@ class Rewriter {
                       GUMBO_TAG_NOFRAMES, GUMBO_TAG_SCRIPT, GUMBO_TAG_STYLE, GUMBO_TAG_TEMPLATE, GUMBO_TAG_TITLE});
   }
 
+  // Start tags after which the parser no longer takes a frameset.
+  bool shows_content(const TagRead& tag, GumboTag t) const {
+    if (t == GUMBO_TAG_INPUT) return !tag.hidden;
+    if (t == GUMBO_TAG_ISINDEX) return !(form_open_ && !template_open());
+    // A body inside a template is ignored.
+    if (t == GUMBO_TAG_BODY) return !template_open();
+    return any_of(t, {GUMBO_TAG_PRE, GUMBO_TAG_LISTING, GUMBO_TAG_LI, GUMBO_TAG_DD, GUMBO_TAG_DT, GUMBO_TAG_BUTTON,
+                      GUMBO_TAG_APPLET, GUMBO_TAG_MARQUEE, GUMBO_TAG_OBJECT, GUMBO_TAG_TABLE, GUMBO_TAG_AREA,
+                      GUMBO_TAG_BR, GUMBO_TAG_EMBED, GUMBO_TAG_IMG, GUMBO_TAG_IMAGE, GUMBO_TAG_KEYGEN,
+                      GUMBO_TAG_WBR, GUMBO_TAG_HR, GUMBO_TAG_TEXTAREA, GUMBO_TAG_XMP, GUMBO_TAG_IFRAME,
+                      GUMBO_TAG_SELECT, GUMBO_TAG_ISINDEX});
+  }
+
   void html_start_tag(const TagRead& tag, GumboTag t) {
     if (!open_.empty() && open_.back().ns == Ns::Html && open_.back().tag == GUMBO_TAG_TEMPLATE) {
       auto& content = open_.back().content;
@@ -750,8 +833,13 @@ class Rewriter {
       }
     }
 
+    if (shows_content(tag, t)) frameset_ok_ = false;
     if (t == GUMBO_TAG_HTML || t == GUMBO_TAG_HEAD || t == GUMBO_TAG_BODY) return write_start(tag.name, false);
     if (t == GUMBO_TAG_FRAMESET) {
+      // Once the page has shown content, or inside a template, the parser
+      // ignores a frameset, and the text goes on after it; it is kept, as
+      // in a table it still parts the text around it.
+      if (!frameset_ok_ || template_open()) return write_start(tag.name, false);
       // A frameset page has no body and so no text, and the parser, which
       // ignores nearly every tag after it, would read script and style
       // content as markup. What follows is dropped.
@@ -805,9 +893,24 @@ class Rewriter {
         if (f.at != kNone) close_formatting(f);
         break;
       }
+      case GUMBO_TAG_ISINDEX:
+        // Ignored while a form is open; else it is a form of its own, made
+        // and closed at once, which first closes a paragraph.
+        if (form_open_ && !template_open()) return write_start(tag.name, false);
+        close_paragraph();
+        break;
       case GUMBO_TAG_FORM:
         // Ignored while a form is open, except inside a template.
         if (form_open_ && !template_open()) return write_start(tag.name, false);
+        // Straight in a table the parser closes a form at once, yet it
+        // stays the open form: no end tag is written, which would end it.
+        if (!template_open() && !open_.empty() && open_.back().ns == Ns::Html &&
+            any_of(open_.back().tag, {GUMBO_TAG_TABLE, GUMBO_TAG_TBODY, GUMBO_TAG_THEAD, GUMBO_TAG_TFOOT, GUMBO_TAG_TR})) {
+          if (nodes_ >= kMaxMarkupNodes) return;
+          write_start(tag.name, false);
+          form_open_ = true;
+          return;
+        }
         break;
       case GUMBO_TAG_OPTION: case GUMBO_TAG_OPTGROUP:
         if (top_is(GUMBO_TAG_OPTION)) pop_to(open_.size() - 1);
@@ -822,7 +925,7 @@ class Rewriter {
         break;
     }
 
-    if (is_void(t)) return write_empty(tag.name, false);
+    if (is_void(t)) return write_empty(tag.name, false, t == GUMBO_TAG_INPUT && tag.hidden ? " type=hidden" : "");
     if (const Raw raw = raw_kind(t); raw != Raw::None) return raw_element(tag, raw);
     if (t == GUMBO_TAG_FORM) {
       if (open_.size() >= kMaxMarkupDepth) return;
@@ -848,7 +951,9 @@ class Rewriter {
     const std::size_t end = raw_text_end(pos_, lower, raw == Raw::Script);
     if (kept) {
       out_.append(in_, pos_, end - pos_);
-      out_ += "</" + lower + ">";
+      // At the end of the input the element ends unclosed: an end tag there
+      // could be read as part of a script's escaped content.
+      if (end < in_.size()) out_ += "</" + lower + ">";
     }
     pos_ = end;
     if (pos_ < in_.size()) {
@@ -881,7 +986,9 @@ class Rewriter {
     const auto drop = [&] {
       std::size_t at = 0;
       if (ends_in_reference()) return pass();  // the parser reads the reference apart
-      if (text_since_tag_ && nodes_ < kMaxMarkupNodes && table_context(&at) == GUMBO_TAG_TABLE) {
+      // Text in SVG or MathML goes into its element, not through the table.
+      const bool foreign_text = foreign_context() && !is_mathml_text_point(open_.back());
+      if (text_since_tag_ && !foreign_text && nodes_ < kMaxMarkupNodes && table_context(&at) == GUMBO_TAG_TABLE) {
         ++nodes_;
         out_ += "<!---->";
       }
@@ -981,7 +1088,7 @@ class Rewriter {
     // Ordinary elements: the nearest one of the name, unless a special
     // element stands above it.
     for (std::size_t i = open_.size(); i-- > 0;) {
-      if (same_element(open_[i], t, lower)) return pop_to(i);
+      if (same_element(open_[i], t)) return pop_to(i);
       if (is_special(open_[i])) break;
     }
     drop();
@@ -993,6 +1100,11 @@ class Rewriter {
   std::vector<Open> open_;
   bool form_open_ = false;
   bool text_since_tag_ = false;
+  // The parser's frameset-ok flag: whether a frameset would still replace
+  // the body, which nothing but blanks, comments and a few elements may
+  // have come before.
+  bool frameset_ok_ = true;
+  bool lone_bracket_ = false;  // the markup step wrote a '<' that is text
   std::size_t nodes_ = 0;  // elements and comments written
 };
 

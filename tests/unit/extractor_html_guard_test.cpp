@@ -2,7 +2,10 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/extractor/html.hpp"
@@ -164,6 +167,96 @@ TEST(HtmlGuard, TextIsTheParsersOwn) {
       {"<p>a</p></p>b", "\na \nb "},
   };
   for (const auto& c : cases) EXPECT_EQ(html_to_text(c.html), c.text) << c.html;
+}
+
+// Pages put together from pieces that steer the parser's tree building:
+// implied and stray end tags, tables and their foster-parented text, select,
+// raw text and its escapes, comments of every ending, foreign content and
+// the attributes that end it, templates, framesets. Within the bounds the
+// rewrite must leave the page's text exactly as the parser makes it.
+std::vector<std::string> page_pieces(std::uint32_t seed, std::size_t count) {
+  static constexpr std::string_view kTags[] = {
+      "html", "head", "body", "title", "p", "div", "span", "b", "i", "a", "font", "nobr", "u", "em",
+      "table", "tr", "td", "th", "tbody", "thead", "tfoot", "caption", "colgroup", "col", "ul", "ol",
+      "li", "dl", "dt", "dd", "h1", "h2", "pre", "listing", "form", "select", "option", "optgroup",
+      "textarea", "script", "style", "noscript", "nav", "header", "footer", "template", "svg", "math",
+      "mi", "mtext", "foreignObject", "desc", "annotation-xml", "iframe", "xmp", "noembed", "noframes",
+      "br", "hr", "img", "input", "button", "ruby", "rt", "rp", "rb", "rtc", "sub", "marquee", "object",
+      "applet", "image", "menu", "fieldset", "details", "summary", "section", "address", "center",
+      "blockquote", "figure", "x", "my-el", "frameset", "frame", "plaintext", "keygen", "isindex",
+      "main", "article", "DIV", "ScRiPt", "TD", "Table"};
+  static constexpr std::string_view kAttributes[] = {
+      "", "", "", " class=\"a\"", " id=x", " title='>'", " a", "/", " type=hidden", " type=text",
+      " color=red", " face=x", " size=3", " encoding=\"text/html\"", " encoding=application/xhtml+xml",
+      " x=\"<b>\"", " a b=c"};
+  static constexpr std::string_view kOthers[] = {
+      "a", "b c", " ", "\n", "\t", "\r\n", "x&amp;y", "&nbsp;", "&lt;p&gt;", "\xC3\xA9", "\xE8\xA3\xBD\xE5\x93\x81",
+      "<", "a<b", "&#0;", "&", "&notin", "1 > 0", "<!-- c -->", "<!---->", "<!-- a < b -->", "<!--x--!>",
+      "<!-->", "<!--->", "<!--", "<!-- never closed", "<!DOCTYPE html>", "<!doctype x>", "<!x>",
+      "<?php x ?>", "</ >", "< p>", "<3", "</>", "<![CDATA[ x ]]>", "<!--<script>", "-->", "</script >",
+      "</SCRIPT>", "</style", "</textarea>", "</x y>", "<p", "<div class=", std::string_view("\0", 1)};
+  std::mt19937 random(seed);
+  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  std::vector<std::string> pieces;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string& piece = pieces.emplace_back();
+    switch (pick(4)) {
+      case 0:
+      case 1:
+        piece += '<';
+        piece += kTags[pick(std::size(kTags))];
+        piece += kAttributes[pick(std::size(kAttributes))];
+        piece += '>';
+        break;
+      case 2:
+        piece += "</";
+        piece += kTags[pick(std::size(kTags))];
+        piece += '>';
+        break;
+      default:
+        piece += kOthers[pick(std::size(kOthers))];
+    }
+  }
+  return pieces;
+}
+
+std::string joined(const std::vector<std::string>& pieces) {
+  std::string out;
+  for (const auto& p : pieces) out += p;
+  return out;
+}
+
+// The failing page with as many pieces taken out as still leave it failing,
+// so that the report shows the few pieces that matter.
+std::string smallest_failing(std::vector<std::string> pieces) {
+  const auto fails = [](const std::string& page) { return html_to_text(page) != markup_text(page); };
+  for (bool shrunk = true; shrunk;) {
+    shrunk = false;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      auto fewer = pieces;
+      fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(i));
+      if (fails(joined(fewer))) {
+        pieces = std::move(fewer);
+        shrunk = true;
+        --i;
+      }
+    }
+  }
+  return joined(pieces);
+}
+
+TEST(HtmlGuard, RewriteKeepsTheTextOfGeneratedPages) {
+  // Fixed seeds: a failure is the same page on every run.
+  for (std::uint32_t seed = 1; seed <= 4000; ++seed) {
+    const auto pieces = page_pieces(seed, 1 + seed % 60);
+    const std::string page = joined(pieces);
+    if (html_to_text(page) != markup_text(page)) {
+      const std::string smallest = smallest_failing(pieces);
+      ADD_FAILURE() << "seed " << seed << ": the rewrite changes the text of\n" << smallest << "\nrewritten as\n"
+                    << bound_markup(smallest) << "\nguarded text: " << ::testing::PrintToString(html_to_text(smallest))
+                    << "\nparser's text: " << ::testing::PrintToString(markup_text(smallest));
+    }
+  }
 }
 
 // A row repeats the cells of tables nested in it up to three levels down;
