@@ -2,6 +2,11 @@
 // record from JSON text and from a parsed value. A record that reads is
 // shown by what the writer makes of it (compact text, keys in byte order), a
 // failure by its message.
+//
+// A case states what the text route gives. The parsed-value route must give
+// the same without the position; where the routes are meant to differ
+// (repeated keys, reading order, too many elements, syntax) the case states
+// the parsed-value result as well.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -41,20 +46,36 @@ struct Routes {
 template <class R>
 constexpr Routes routes{via_text<R>, via_tree<R>};
 
-// `tree` is what the parsed-value route gives; `text` what the JSON-text
-// route gives, or nullptr when it gives the same (a record that reads).
+// A text-route message without its " at line L column C".
+inline std::string without_position(std::string_view message) {
+  const std::size_t at = message.rfind(" at line ");
+  if (at == std::string_view::npos) return std::string(message);
+  const std::string_view place = message.substr(at + 9);
+  const std::size_t column = place.find(" column ");
+  const auto digits = [](std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (column == std::string_view::npos || !digits(place.substr(0, column)) || !digits(place.substr(column + 8))) {
+    return std::string(message);
+  }
+  return std::string(message.substr(0, at));
+}
+
+// `text` is what the JSON-text route gives; `tree` what the parsed-value
+// route gives, or nullptr when it gives `text` without its position.
 struct Case {
   Routes read;
   const char* json;
-  const char* tree;
-  const char* text = nullptr;
+  const char* text;
+  const char* tree = nullptr;
 };
 
 template <std::size_t N>
 void check(const Case (&cases)[N]) {
   for (const Case& c : cases) {
-    EXPECT_EQ(c.read.tree(c.json), c.tree) << "tree route: " << c.json;
-    EXPECT_EQ(c.read.text(c.json), c.text ? c.text : c.tree) << "text route: " << c.json;
+    EXPECT_EQ(c.read.text(c.json), c.text) << "text route: " << c.json;
+    EXPECT_EQ(c.read.tree(c.json), c.tree ? std::string(c.tree) : without_position(c.text))
+        << "tree route: " << c.json;
   }
 }
 

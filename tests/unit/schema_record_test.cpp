@@ -1,5 +1,5 @@
-// The table-driven record readers and writers, on both routes. Each table
-// is run against the text route and, where the routes agree, the tree route.
+// The table-driven record readers and writers, on both routes, in tables of
+// cases run on both.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "core/schema/record_impl.hpp"
 #include "core/schema/root.hpp"
 #include "core/schema/shared.hpp"
+#include "tests/support/record_cases.hpp"
 
 namespace vormell::schema {
 
@@ -88,96 +89,65 @@ inline constexpr auto record_of<TestOne> =
 
 namespace {
 
-// The record read, written back as compact text, or the error text.
-template <class R>
-std::string text_route(std::string_view text) {
-  json::Cursor in(text);
-  auto r = read<R>(in);
-  if (!r) return r.error().text();
-  if (auto e = in.finish()) return e->text();
-  std::string out;
-  write(*r, out);
-  return out;
-}
-
-template <class R>
-std::string tree_route(std::string_view text) {
-  auto v = json::parse(text);
-  if (!v) return "not JSON: " + v.error().text();
-  auto r = read<R>(std::move(*v));
-  if (!r) return r.error().text();
-  std::string out;
-  write(*r, out);
-  return out;
-}
-
-std::string without_position(const std::string& s) {
-  const std::size_t at = s.rfind(" at line ");
-  return at == std::string::npos ? s : s.substr(0, at);
-}
-
-struct Case {
-  std::string json;
-  std::string text;         // result on the text route
-  std::string tree = "=";   // "=": the text route's result without its position
-};
-
-template <class R>
-void run(const std::vector<Case>& cases) {
-  for (const auto& c : cases) {
-    EXPECT_EQ(text_route<R>(c.json), c.text) << "text route: " << c.json;
-    std::string tree = c.tree == "=" ? without_position(c.text) : c.tree;
-    EXPECT_EQ(tree_route<R>(c.json), tree) << "tree route: " << c.json;
-  }
-}
+using vormell::testing::Case;
+using vormell::testing::check;
+using vormell::testing::routes;
+using vormell::testing::via_text;
 
 TEST(SchemaDatasheet, ReadsBothFormsStrictly) {
-  run<Datasheet>({
-      {"{}", "{}"},
-      {"[]", "invalid length 0, expected struct Datasheet with 6 elements at line 1 column 2"},
-      {"[null,null,null,null,null,null]", "{}"},
-      {"[null,null,null,null,null]",
+  const Case datasheet[] = {
+      {routes<Datasheet>, "{}", "{}"},
+      {routes<Datasheet>, "[]",
+       "invalid length 0, expected struct Datasheet with 6 elements at line 1 column 2"},
+      {routes<Datasheet>, "[null,null,null,null,null,null]", "{}"},
+      {routes<Datasheet>, "[null,null,null,null,null]",
        "invalid length 5, expected struct Datasheet with 6 elements at line 1 column 26"},
-      {"[null,null,null,null,null,null,null]", "trailing characters at line 1 column 32",
+      {routes<Datasheet>, "[null,null,null,null,null,null,null]", "trailing characters at line 1 column 32",
        "invalid length 7, expected fewer elements in array"},
-      {"[null,null,null,null,null,null,]", "trailing comma at line 1 column 32",
+      {routes<Datasheet>, "[null,null,null,null,null,null,]", "trailing comma at line 1 column 32",
        "not JSON: trailing comma at line 1 column 32"},
-      {R"(["d", ["r"], ["v"], ["j"], "s", ["n", ["t"]]])",
-       R"({"IssueDate":"d","RevisionDate":["r"],"VersionNo":["v"],"JISVersionNo":["j"],)"
-       R"("SDS-SchemaVersionNo":"s","AdditionalInfo":{"ItemName":"n","FullText":["t"]}})"},
-      {R"({"IssueDate": 20240401})",
+      {routes<Datasheet>, R"(["d", ["r"], ["v"], ["j"], "s", ["n", ["t"]]])",
+       R"({"AdditionalInfo":{"FullText":["t"],"ItemName":"n"},"IssueDate":"d","JISVersionNo":["j"],)"
+       R"("RevisionDate":["r"],"SDS-SchemaVersionNo":"s","VersionNo":["v"]})"},
+      {routes<Datasheet>, R"({"IssueDate": 20240401})",
        "invalid type: integer `20240401`, expected a string at line 1 column 22"},
-      {R"({"RevisionDate": "2024"})",
+      {routes<Datasheet>, R"({"RevisionDate": "2024"})",
        "invalid type: string \"2024\", expected a sequence at line 1 column 23"},
-      {R"({"IssueDate": null})", "{}"},
-      {R"({"IssueDate": null, "IssueDate": "2024-04-01"})",
+      {routes<Datasheet>, R"({"IssueDate": null})", "{}"},
+      {routes<Datasheet>, R"({"IssueDate": null, "IssueDate": "2024-04-01"})",
        "duplicate field `IssueDate` at line 1 column 31", R"({"IssueDate":"2024-04-01"})"},
       // The text route reads in document order, the tree route in key order.
-      {R"({"RevisionDate": "x", "IssueDate": 5})",
+      {routes<Datasheet>, R"({"RevisionDate": "x", "IssueDate": 5})",
        "invalid type: string \"x\", expected a sequence at line 1 column 20",
        "invalid type: integer `5`, expected a string"},
-      {R"({"SDS-SchemaVersionNo": 1.0})",
+      {routes<Datasheet>, R"({"SDS-SchemaVersionNo": 1.0})",
        "invalid type: floating point `1.0`, expected a string at line 1 column 27"},
-      {R"({"issuedate": 5, "": [1, {"a": [[]]}], " IssueDate": 1, "0": 1, "IssueDate": "d"})",
+      {routes<Datasheet>,
+       R"({"issuedate": 5, "": [1, {"a": [[]]}], " IssueDate": 1, "0": 1, "IssueDate": "d"})",
        R"({"IssueDate":"d"})"},
-      {R"({"Iss\u0075eDate": "d"})", R"({"IssueDate":"d"})"},
-      {R"("x")", "invalid type: string \"x\", expected struct Datasheet at line 1 column 3"},
-      {"null", "invalid type: null, expected struct Datasheet at line 1 column 4"},
-      {"5", "invalid type: integer `5`, expected struct Datasheet at line 1 column 1"},
-      {R"({"AdditionalInfo": [], "IssueDate": "x"})",
+      {routes<Datasheet>, R"({"Iss\u0075eDate": "d"})", R"({"IssueDate":"d"})"},
+      {routes<Datasheet>, R"("x")",
+       "invalid type: string \"x\", expected struct Datasheet at line 1 column 3"},
+      {routes<Datasheet>, "null", "invalid type: null, expected struct Datasheet at line 1 column 4"},
+      {routes<Datasheet>, "5", "invalid type: integer `5`, expected struct Datasheet at line 1 column 1"},
+      {routes<Datasheet>, R"({"AdditionalInfo": [], "IssueDate": "x"})",
        "invalid length 0, expected struct AdditionalInfo with 2 elements at line 1 column 21"},
-      {R"({"VersionNo": ["a", 1]})",
+      {routes<Datasheet>, R"({"VersionNo": ["a", 1]})",
        "invalid type: integer `1`, expected a string at line 1 column 21"},
-      {R"({"VersionNo": [{}]})", "invalid type: map, expected a string at line 1 column 15"},
-      {R"({"IssueDate": {"a": 1}})", "invalid type: map, expected a string at line 1 column 14"},
-      {R"({"IssueDate": [1]})", "invalid type: sequence, expected a string at line 1 column 14"},
-      {R"({"VersionNo": []})", R"({"VersionNo":[]})"},
-      {R"({"VersionNo": ["a", "", "a"]})", R"({"VersionNo":["a","","a"]})"},
-      {R"({"IssueDate": "  ", "VersionNo": ["\n\u00e9"]})",
+      {routes<Datasheet>, R"({"VersionNo": [{}]})",
+       "invalid type: map, expected a string at line 1 column 15"},
+      {routes<Datasheet>, R"({"IssueDate": {"a": 1}})",
+       "invalid type: map, expected a string at line 1 column 14"},
+      {routes<Datasheet>, R"({"IssueDate": [1]})",
+       "invalid type: sequence, expected a string at line 1 column 14"},
+      {routes<Datasheet>, R"({"VersionNo": []})", R"({"VersionNo":[]})"},
+      {routes<Datasheet>, R"({"VersionNo": ["a", "", "a"]})", R"({"VersionNo":["a","","a"]})"},
+      {routes<Datasheet>, R"({"IssueDate": "  ", "VersionNo": ["\n\u00e9"]})",
        R"({"IssueDate":"  ","VersionNo":["\n)" "\xC3\xA9" R"("]})"},
-      {"{\n  \"IssueDate\": 1\n}",
+      {routes<Datasheet>, "{\n  \"IssueDate\": 1\n}",
        "invalid type: integer `1`, expected a string at line 2 column 16"},
-  });
+  };
+  check(datasheet);
 }
 
 TEST(SchemaDatasheet, SyntaxFaultsOnlyOnTheTextRoute) {
@@ -203,207 +173,246 @@ TEST(SchemaDatasheet, SyntaxFaultsOnlyOnTheTextRoute) {
       {R"({"Other": [1,]})", "trailing comma at line 1 column 14"},
       {R"({"Other": tru)", "EOF while parsing a value at line 1 column 13"},
   };
-  for (const auto& c : cases) EXPECT_EQ(text_route<Datasheet>(c.json), c.error) << c.json;
+  for (const auto& c : cases) EXPECT_EQ(via_text<Datasheet>(c.json), c.error) << c.json;
 }
 
 TEST(SchemaShared, AdditionalInfoAndNumericRange) {
-  run<AdditionalInfo>({
-      {R"(["Note"])", R"({"ItemName":"Note"})"},
-      {"[]", "invalid length 0, expected struct AdditionalInfo with 2 elements at line 1 column 2"},
-      {R"([null, ["x", ""]])", R"({"FullText":["x"]})"},
-      {R"({"ItemName": ""})", R"({"ItemName":""})"},
-      {R"({"FullText": ""})", "{}"},
-      {R"({"FullText": "a"})", R"({"FullText":["a"]})"},
-      {R"({"FullText": ["a", "", " "]})", R"({"FullText":["a"," "]})"},
-      {R"({"FullText": []})", "{}"},
-      {R"({"FullText": 5})",
+  const Case additional_info[] = {
+      {routes<AdditionalInfo>, R"(["Note"])", R"({"ItemName":"Note"})"},
+      {routes<AdditionalInfo>, "[]",
+       "invalid length 0, expected struct AdditionalInfo with 2 elements at line 1 column 2"},
+      {routes<AdditionalInfo>, R"([null, ["x", ""]])", R"({"FullText":["x"]})"},
+      {routes<AdditionalInfo>, R"({"ItemName": ""})", R"({"ItemName":""})"},
+      {routes<AdditionalInfo>, R"({"FullText": ""})", "{}"},
+      {routes<AdditionalInfo>, R"({"FullText": "a"})", R"({"FullText":["a"]})"},
+      {routes<AdditionalInfo>, R"({"FullText": ["a", "", " "]})", R"({"FullText":["a"," "]})"},
+      {routes<AdditionalInfo>, R"({"FullText": []})", "{}"},
+      {routes<AdditionalInfo>, R"({"FullText": 5})",
        "invalid type: integer `5`, expected a string, an array of strings, or null at line 1 "
        "column 14"},
-      {R"({"FullText": {"x": 1}})",
+      {routes<AdditionalInfo>, R"({"FullText": {"x": 1}})",
        "invalid type: map, expected a string, an array of strings, or null at line 1 column 14"},
-      {R"({"FullText": { }})",
+      {routes<AdditionalInfo>, R"({"FullText": { }})",
        "invalid type: map, expected a string, an array of strings, or null at line 1 column 16"},
-      {R"({"FullText": true})",
+      {routes<AdditionalInfo>, R"({"FullText": true})",
        "invalid type: boolean `true`, expected a string, an array of strings, or null at line 1 "
        "column 17"},
-      {R"({"FullText": ["a", null]})", "invalid type: null, expected a string at line 1 column 23"},
-      {R"({"FullText": ["a", ["b"]]})",
+      {routes<AdditionalInfo>, R"({"FullText": ["a", null]})",
+       "invalid type: null, expected a string at line 1 column 23"},
+      {routes<AdditionalInfo>, R"({"FullText": ["a", ["b"]]})",
        "invalid type: sequence, expected a string at line 1 column 19"},
-      {R"(["a", "b", "c"])", "trailing characters at line 1 column 12",
+      {routes<AdditionalInfo>, R"(["a", "b", "c"])", "trailing characters at line 1 column 12",
        "invalid length 3, expected fewer elements in array"},
-      {R"({"ItemName": "a", "ItemName": "b"})", "duplicate field `ItemName` at line 1 column 28",
+      {routes<AdditionalInfo>, R"({"ItemName": "a", "ItemName": "b"})",
+       "duplicate field `ItemName` at line 1 column 28",
        R"({"ItemName":"b"})"},
-      {"5", "invalid type: integer `5`, expected struct AdditionalInfo at line 1 column 1"},
-  });
-  run<NumericRangeWithUnitAndQualifier>({
-      {R"({"ExactValue": {"Value": 99.5}, "Unit": "%"})",
+      {routes<AdditionalInfo>, "5",
+       "invalid type: integer `5`, expected struct AdditionalInfo at line 1 column 1"},
+  };
+  check(additional_info);
+  const Case numeric_range[] = {
+      {routes<NumericRangeWithUnitAndQualifier>, R"({"ExactValue": {"Value": 99.5}, "Unit": "%"})",
        R"({"ExactValue":{"Value":99.5},"Unit":"%"})"},
-      {R"({"ExactValue": {"Value": 5}})", R"({"ExactValue":{"Value":5.0}})"},
-      {R"({"ExactValue": {"Value": "5"}})",
+      {routes<NumericRangeWithUnitAndQualifier>, R"({"ExactValue": {"Value": 5}})",
+       R"({"ExactValue":{"Value":5.0}})"},
+      {routes<NumericRangeWithUnitAndQualifier>, R"({"ExactValue": {"Value": "5"}})",
        "invalid type: string \"5\", expected f64 at line 1 column 28"},
-      {R"({"ExactValue": 5})",
+      {routes<NumericRangeWithUnitAndQualifier>, R"({"ExactValue": 5})",
        "invalid type: integer `5`, expected struct NumericRangeWithUnitAndQualifierExactValue at "
        "line 1 column 16"},
-      {R"([{"Value": 1}, null, null, "mg"])",
+      {routes<NumericRangeWithUnitAndQualifier>, R"([{"Value": 1}, null, null, "mg"])",
        "invalid length 4, expected struct NumericRangeWithUnitAndQualifier with 5 elements at "
        "line 1 column 32"},
-      {R"([{"Value": 1}, null, null, "mg", null])", R"({"ExactValue":{"Value":1.0},"Unit":"mg"})"},
-      {R"({"UpperValue": ["<", 10]})", R"({"UpperValue":{"ValueSymbol":"<","Value":10.0}})"},
-      {R"({"UpperValue": ["<"]})",
+      {routes<NumericRangeWithUnitAndQualifier>, R"([{"Value": 1}, null, null, "mg", null])",
+       R"({"ExactValue":{"Value":1.0},"Unit":"mg"})"},
+      {routes<NumericRangeWithUnitAndQualifier>, R"({"UpperValue": ["<", 10]})",
+       R"({"UpperValue":{"Value":10.0,"ValueSymbol":"<"}})"},
+      {routes<NumericRangeWithUnitAndQualifier>, R"({"UpperValue": ["<"]})",
        "invalid length 1, expected struct NumericRangeWithUnitAndQualifierUpperValue with 2 "
        "elements at line 1 column 20"},
-      {R"({"LowerValue": [null, null, 1]})", "trailing characters at line 1 column 29",
+      {routes<NumericRangeWithUnitAndQualifier>, R"({"LowerValue": [null, null, 1]})",
+       "trailing characters at line 1 column 29",
        "invalid length 3, expected fewer elements in array"},
-      {R"({"ExactValue": {"Value": 1, "Min": 0}})", R"({"ExactValue":{"Value":1.0}})"},
-      {R"({"ExactValue": null, "UpperValue": {}})", R"({"UpperValue":{}})"},
-      {R"({"AdditionalInfo": {"FullText": "n"}})", R"({"AdditionalInfo":{"FullText":["n"]}})"},
-  });
+      {routes<NumericRangeWithUnitAndQualifier>, R"({"ExactValue": {"Value": 1, "Min": 0}})",
+       R"({"ExactValue":{"Value":1.0}})"},
+      {routes<NumericRangeWithUnitAndQualifier>, R"({"ExactValue": null, "UpperValue": {}})",
+       R"({"UpperValue":{}})"},
+      {routes<NumericRangeWithUnitAndQualifier>, R"({"AdditionalInfo": {"FullText": "n"}})",
+       R"({"AdditionalInfo":{"FullText":["n"]}})"},
+  };
+  check(numeric_range);
 }
 
 TEST(SchemaMembers, ScalarsListsAndRecords) {
-  run<TestScalars>({
-      {R"({"N": 1})", R"({"N":1.0})"},
-      {R"({"N": -3, "I": -3})", R"({"N":-3.0,"I":-3})"},
-      {R"({"N": 1.5e2})", R"({"N":150.0})"},
-      {R"({"N": "5"})", "invalid type: string \"5\", expected f64 at line 1 column 9"},
-      {R"({"N": true})", "invalid type: boolean `true`, expected f64 at line 1 column 10"},
-      {R"({"N": 1e400})", "number out of range at line 1 column 11",
+  const Case scalars[] = {
+      {routes<TestScalars>, R"({"N": 1})", R"({"N":1.0})"},
+      {routes<TestScalars>, R"({"N": -3, "I": -3})", R"({"I":-3,"N":-3.0})"},
+      {routes<TestScalars>, R"({"N": 1.5e2})", R"({"N":150.0})"},
+      {routes<TestScalars>, R"({"N": "5"})", "invalid type: string \"5\", expected f64 at line 1 column 9"},
+      {routes<TestScalars>, R"({"N": true})",
+       "invalid type: boolean `true`, expected f64 at line 1 column 10"},
+      {routes<TestScalars>, R"({"N": 1e400})", "number out of range at line 1 column 11",
        "not JSON: number out of range at line 1 column 11"},
-      {R"({"I": 9223372036854775807})", R"({"I":9223372036854775807})"},
-      {R"({"I": -9223372036854775808})", R"({"I":-9223372036854775808})"},
-      {R"({"I": 9223372036854775808})",
+      {routes<TestScalars>, R"({"I": 9223372036854775807})", R"({"I":9223372036854775807})"},
+      {routes<TestScalars>, R"({"I": -9223372036854775808})", R"({"I":-9223372036854775808})"},
+      {routes<TestScalars>, R"({"I": 9223372036854775808})",
        "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 25"},
-      {R"({"I": 1.0})", "invalid type: floating point `1.0`, expected i64 at line 1 column 9"},
-      {R"({"I": 1e3})", "invalid type: floating point `1000.0`, expected i64 at line 1 column 9"},
-      {R"({"I": -0})", "invalid type: floating point `-0.0`, expected i64 at line 1 column 8"},
-      {R"({"I": 18446744073709551616})",
+      {routes<TestScalars>, R"({"I": 1.0})",
+       "invalid type: floating point `1.0`, expected i64 at line 1 column 9"},
+      {routes<TestScalars>, R"({"I": 1e3})",
+       "invalid type: floating point `1000.0`, expected i64 at line 1 column 9"},
+      {routes<TestScalars>, R"({"I": -0})",
+       "invalid type: floating point `-0.0`, expected i64 at line 1 column 8"},
+      {routes<TestScalars>, R"({"I": 18446744073709551616})",
        "invalid type: floating point `1.8446744073709552e+19`, expected i64 at line 1 column 26"},
-      {R"({"I": "1"})", "invalid type: string \"1\", expected i64 at line 1 column 9"},
-      {R"({"F": false})", R"({"F":false})"},
-      {R"({"F": "true"})", "invalid type: string \"true\", expected a boolean at line 1 column 12"},
-      {R"({"F": 1})", "invalid type: integer `1`, expected a boolean at line 1 column 7"},
-      {R"({"F": null})", "{}"},
-      {R"({"Items": [null]})", "invalid type: null, expected struct TestItem at line 1 column 15"},
-      {R"({"Items": {}})", "invalid type: map, expected a sequence at line 1 column 10"},
-      {R"({"Items": "x"})", "invalid type: string \"x\", expected a sequence at line 1 column 13"},
-      {R"({"Items": []})", R"({"Items":[]})"},
-      {R"({"Items": [{}, ["n", null], ["m", ["o"]]]})",
+      {routes<TestScalars>, R"({"I": "1"})", "invalid type: string \"1\", expected i64 at line 1 column 9"},
+      {routes<TestScalars>, R"({"F": false})", R"({"F":false})"},
+      {routes<TestScalars>, R"({"F": "true"})",
+       "invalid type: string \"true\", expected a boolean at line 1 column 12"},
+      {routes<TestScalars>, R"({"F": 1})",
+       "invalid type: integer `1`, expected a boolean at line 1 column 7"},
+      {routes<TestScalars>, R"({"F": null})", "{}"},
+      {routes<TestScalars>, R"({"Items": [null]})",
+       "invalid type: null, expected struct TestItem at line 1 column 15"},
+      {routes<TestScalars>, R"({"Items": {}})", "invalid type: map, expected a sequence at line 1 column 10"},
+      {routes<TestScalars>, R"({"Items": "x"})",
+       "invalid type: string \"x\", expected a sequence at line 1 column 13"},
+      {routes<TestScalars>, R"({"Items": []})", R"({"Items":[]})"},
+      {routes<TestScalars>, R"({"Items": [{}, ["n", null], ["m", ["o"]]]})",
        R"({"Items":[{},{"Name":"n"},{"Name":"m","TargetOrgan":["o"]}]})"},
-      {R"({"Items": [{"Name": 1e16}]})",
+      {routes<TestScalars>, R"({"Items": [{"Name": 1e16}]})",
        "invalid type: floating point `1e+16`, expected a string at line 1 column 24"},
-      {R"({"Item": []})", "invalid length 0, expected struct TestItem with 2 elements at line 1 column 11"},
-      {R"({"Item": "x"})", "invalid type: string \"x\", expected struct TestItem at line 1 column 12"},
-      {R"({"Item": {"Name": "a", "Name": "b"}})",
+      {routes<TestScalars>, R"({"Item": []})",
+       "invalid length 0, expected struct TestItem with 2 elements at line 1 column 11"},
+      {routes<TestScalars>, R"({"Item": "x"})",
+       "invalid type: string \"x\", expected struct TestItem at line 1 column 12"},
+      {routes<TestScalars>, R"({"Item": {"Name": "a", "Name": "b"}})",
        "duplicate field `Name` at line 1 column 29", R"({"Item":{"Name":"b"}})"},
-  });
-  run<TestOne>({
-      {"[]", "invalid length 0, expected struct TestOne with 1 element at line 1 column 2"},
-      {R"(["x"])", R"({"Only":"x"})"},
-  });
-  run<TestFirstTolerant>({
-      {"[]", "invalid length 1, expected struct TestFirstTolerant with 3 elements at line 1 column 2"},
-      {R"(["a", "b"])",
+  };
+  check(scalars);
+  const Case one[] = {
+      {routes<TestOne>, "[]", "invalid length 0, expected struct TestOne with 1 element at line 1 column 2"},
+      {routes<TestOne>, R"(["x"])", R"({"Only":"x"})"},
+  };
+  check(one);
+  const Case first_tolerant[] = {
+      {routes<TestFirstTolerant>, "[]",
+       "invalid length 1, expected struct TestFirstTolerant with 3 elements at line 1 column 2"},
+      {routes<TestFirstTolerant>, R"(["a", "b"])",
        "invalid length 2, expected struct TestFirstTolerant with 3 elements at line 1 column 10"},
-      {R"([["a", "b"], "b", "c"])", R"({"A":"a\nb","B":"b","C":"c"})"},
-  });
+      {routes<TestFirstTolerant>, R"([["a", "b"], "b", "c"])", R"({"A":"a\nb","B":"b","C":"c"})"},
+  };
+  check(first_tolerant);
 }
 
 TEST(SchemaTolerant, TextReaders) {
-  run<TestTolerant>({
-      {R"({"Lines": "   "})", R"({"Lines":"   "})"},
-      {R"({"Lines": ["a", "", "b"]})", R"({"Lines":"a\nb"})"},
-      {R"({"Lines": ["a\n", "b "]})", R"({"Lines":"a\n\nb "})"},
-      {R"({"Lines": []})", "{}"},
-      {R"({"Lines": ["", ""]})", "{}"},
-      {R"({"Lines": ""})", "{}"},
-      {R"({"Lines": null})", "{}"},
-      {R"({"Lines": ["a", null]})", "invalid type: null, expected a string at line 1 column 20"},
-      {R"({"Lines": ["a", ["b"]]})", "invalid type: sequence, expected a string at line 1 column 16"},
-      {R"({"Lines": ["a", {}]})", "invalid type: map, expected a string at line 1 column 16"},
-      {R"({"Lines": 5})",
+  const Case tolerant[] = {
+      {routes<TestTolerant>, R"({"Lines": "   "})", R"({"Lines":"   "})"},
+      {routes<TestTolerant>, R"({"Lines": ["a", "", "b"]})", R"({"Lines":"a\nb"})"},
+      {routes<TestTolerant>, R"({"Lines": ["a\n", "b "]})", R"({"Lines":"a\n\nb "})"},
+      {routes<TestTolerant>, R"({"Lines": []})", "{}"},
+      {routes<TestTolerant>, R"({"Lines": ["", ""]})", "{}"},
+      {routes<TestTolerant>, R"({"Lines": ""})", "{}"},
+      {routes<TestTolerant>, R"({"Lines": null})", "{}"},
+      {routes<TestTolerant>, R"({"Lines": ["a", null]})",
+       "invalid type: null, expected a string at line 1 column 20"},
+      {routes<TestTolerant>, R"({"Lines": ["a", ["b"]]})",
+       "invalid type: sequence, expected a string at line 1 column 16"},
+      {routes<TestTolerant>, R"({"Lines": ["a", {}]})",
+       "invalid type: map, expected a string at line 1 column 16"},
+      {routes<TestTolerant>, R"({"Lines": 5})",
        "invalid type: integer `5`, expected a string, an array of strings, or null at line 1 "
        "column 11"},
-      {R"({"Lines": 1.5})",
+      {routes<TestTolerant>, R"({"Lines": 1.5})",
        "invalid type: floating point `1.5`, expected a string, an array of strings, or null at "
        "line 1 column 13"},
-      {R"({"Lines": {}})",
+      {routes<TestTolerant>, R"({"Lines": {}})",
        "invalid type: map, expected a string, an array of strings, or null at line 1 column 12"},
-      {R"({"List": "a"})", R"({"List":["a"]})"},
-      {R"({"List": ["a", "", " "]})", R"({"List":["a"," "]})"},
-      {R"({"List": []})", "{}"},
-      {R"({"List": true})",
+      {routes<TestTolerant>, R"({"List": "a"})", R"({"List":["a"]})"},
+      {routes<TestTolerant>, R"({"List": ["a", "", " "]})", R"({"List":["a"," "]})"},
+      {routes<TestTolerant>, R"({"List": []})", "{}"},
+      {routes<TestTolerant>, R"({"List": true})",
        "invalid type: boolean `true`, expected a string, an array of strings, or null at line 1 "
        "column 13"},
-  });
+  };
+  check(tolerant);
 }
 
 TEST(SchemaTolerant, WholeValueReaders) {
-  run<TestTolerant>({
-      {R"({"Many": {}})", R"({"Many":[{}]})"},
-      {R"({"Many": []})", R"({"Many":[]})"},
-      {R"({"Many": null})", "{}"},
-      {R"({"Many": [null]})", "invalid type: null, expected struct TestItem at line 1 column 16"},
-      {R"({"Many": "x"})", "invalid type: string \"x\", expected struct TestItem at line 1 column 13"},
-      {R"({"Many": 5 , "Lines": "a"})",
+  const Case tolerant[] = {
+      {routes<TestTolerant>, R"({"Many": {}})", R"({"Many":[{}]})"},
+      {routes<TestTolerant>, R"({"Many": []})", R"({"Many":[]})"},
+      {routes<TestTolerant>, R"({"Many": null})", "{}"},
+      {routes<TestTolerant>, R"({"Many": [null]})",
+       "invalid type: null, expected struct TestItem at line 1 column 16"},
+      {routes<TestTolerant>, R"({"Many": "x"})",
+       "invalid type: string \"x\", expected struct TestItem at line 1 column 13"},
+      {routes<TestTolerant>, R"({"Many": 5 , "Lines": "a"})",
        "invalid type: integer `5`, expected struct TestItem at line 1 column 11"},
-      {R"({"Many": [{"Name": "a"}, {"Name": "b"}]})", R"({"Many":[{"Name":"a"},{"Name":"b"}]})"},
-      {R"({"Many": [["a", ["x"]]]})", R"({"Many":[{"Name":"a","TargetOrgan":["x"]}]})"},
-      {R"({"Many": [{"Name": "a", "Name": "b"}]})", R"({"Many":[{"Name":"b"}]})"},
-      {R"({"Many": {"TargetOrgan": "x"}})",
+      {routes<TestTolerant>, R"({"Many": [{"Name": "a"}, {"Name": "b"}]})",
+       R"({"Many":[{"Name":"a"},{"Name":"b"}]})"},
+      {routes<TestTolerant>, R"({"Many": [["a", ["x"]]]})", R"({"Many":[{"Name":"a","TargetOrgan":["x"]}]})"},
+      {routes<TestTolerant>, R"({"Many": [{"Name": "a", "Name": "b"}]})", R"({"Many":[{"Name":"b"}]})"},
+      {routes<TestTolerant>, R"({"Many": {"TargetOrgan": "x"}})",
        "invalid type: string \"x\", expected a sequence at line 1 column 30"},
-      {R"([null, null, [[]]])",
+      {routes<TestTolerant>, R"([null, null, [[]]])",
        "invalid length 0, expected struct TestItem with 2 elements at line 1 column 18"},
       // A member read whole fails after its value: the record's end step
       // takes the comma and the blanks after it, as it would a bracket.
-      {R"([null, null, 1.5, null, null])",
+      {routes<TestTolerant>, R"([null, null, 1.5, null, null])",
        "invalid type: floating point `1.5`, expected struct TestItem at line 1 column 18"},
-      {R"({"Mixed": ["a", 1, null, {"ItemName": "b"}, ["c"], true]})",
+      {routes<TestTolerant>, R"({"Mixed": ["a", 1, null, {"ItemName": "b"}, ["c"], true]})",
        R"({"Mixed":["a","b"]})"},
-      {R"({"Mixed": {"ItemName": "b"}})", "{}"},
-      {R"({"Mixed": "x"})", R"({"Mixed":["x"]})"},
-      {R"({"Mixed": 5})", "{}"},
-      {R"({"Mixed": [""]})", "{}"},
-      {R"({"Mixed": [{"AdditionalInfo": {"FullText": ["x", "", 3, "y"]}}]})",
+      {routes<TestTolerant>, R"({"Mixed": {"ItemName": "b"}})", "{}"},
+      {routes<TestTolerant>, R"({"Mixed": "x"})", R"({"Mixed":["x"]})"},
+      {routes<TestTolerant>, R"({"Mixed": 5})", "{}"},
+      {routes<TestTolerant>, R"({"Mixed": [""]})", "{}"},
+      {routes<TestTolerant>, R"({"Mixed": [{"AdditionalInfo": {"FullText": ["x", "", 3, "y"]}}]})",
        R"({"Mixed":["x /  / y"]})"},
-      {R"({"Mixed": [{"AdditionalInfo": {"FullText": ""}, "ItemName": "n"}]})", "{}"},
-      {R"({"Mixed": [{"AdditionalInfo": {"FullText": [1]}, "ItemName": "n"}]})",
+      {routes<TestTolerant>, R"({"Mixed": [{"AdditionalInfo": {"FullText": ""}, "ItemName": "n"}]})", "{}"},
+      {routes<TestTolerant>, R"({"Mixed": [{"AdditionalInfo": {"FullText": [1]}, "ItemName": "n"}]})",
        R"({"Mixed":["n"]})"},
-      {R"({"Mixed": [{"AdditionalInfo": {"FullText": 1}, "ItemName": ""}]})",
+      {routes<TestTolerant>, R"({"Mixed": [{"AdditionalInfo": {"FullText": 1}, "ItemName": ""}]})",
        R"({"Mixed":["{\"AdditionalInfo\":{\"FullText\":1},\"ItemName\":\"\"}"]})"},
-      {R"({"Mixed": [{"x": 1, "b": [-2, 2.5]}]})", R"({"Mixed":["{\"b\":[-2,2.5],\"x\":1}"]})"},
-      {R"({"Store": "keep cool"})",
+      {routes<TestTolerant>, R"({"Mixed": [{"x": 1, "b": [-2, 2.5]}]})",
+       R"({"Mixed":["{\"b\":[-2,2.5],\"x\":1}"]})"},
+      {routes<TestTolerant>, R"({"Store": "keep cool"})",
        R"({"Store":{"TechnicalMeasuresAndStorageConditions":"keep cool"}})"},
-      {R"({"Store": ""})", "{}"},
-      {R"({"Store": 5})", "invalid type: integer `5`, expected struct TestStore at line 1 column 12"},
-      {R"({"Store": ["a"]})",
+      {routes<TestTolerant>, R"({"Store": ""})", "{}"},
+      {routes<TestTolerant>, R"({"Store": 5})",
+       "invalid type: integer `5`, expected struct TestStore at line 1 column 12"},
+      {routes<TestTolerant>, R"({"Store": ["a"]})",
        "invalid length 1, expected struct TestStore with 4 elements at line 1 column 16"},
-      {R"({"Store": [null, null, null, null, null]})",
+      {routes<TestTolerant>, R"({"Store": [null, null, null, null, null]})",
        "invalid length 5, expected fewer elements in array at line 1 column 41"},
-      {R"({"Store": {"Conditions": ["a", "b"], "Conditions": null}})", R"({"Store":{}})"},
-      {R"({"Store": {"Conditions": ["a", "b"], "X": null}})",
+      {routes<TestTolerant>, R"({"Store": {"Conditions": ["a", "b"], "Conditions": null}})",
+       R"({"Store":{}})"},
+      {routes<TestTolerant>, R"({"Store": {"Conditions": ["a", "b"], "X": null}})",
        R"({"Store":{"Conditions":["a","b"]}})"},
-  });
+  };
+  check(tolerant);
 }
 
 TEST(SchemaTolerant, MissingAtTheEndOfTheArrayIsAbsent) {
-  run<TestTolerant>({
-      {"[]", "{}"},
-      {R"(["a"])", R"({"Lines":"a"})"},
-      {R"([null, "b", {}, ["m"], "s"])",
+  const Case tolerant[] = {
+      {routes<TestTolerant>, "[]", "{}"},
+      {routes<TestTolerant>, R"(["a"])", R"({"Lines":"a"})"},
+      {routes<TestTolerant>, R"([null, "b", {}, ["m"], "s"])",
        R"({"List":["b"],"Many":[{}],"Mixed":["m"],"Store":{"TechnicalMeasuresAndStorageConditions":"s"}})"},
-  });
+  };
+  check(tolerant);
 }
 
 TEST(SchemaNesting, AllowanceAppliesToReadValuesOnly) {
   std::string deep_unknown = "{\"X\": " + std::string(1'000'000, '[') +
                              std::string(1'000'000, ']') + ", \"IssueDate\": \"d\"}";
-  EXPECT_EQ(text_route<Datasheet>(deep_unknown), R"({"IssueDate":"d"})");
+  EXPECT_EQ(via_text<Datasheet>(deep_unknown), R"({"IssueDate":"d"})");
 
   std::string deep_many = "{\"Many\": " + std::string(127, '[') + std::string(127, ']') + "}";
-  EXPECT_EQ(text_route<TestTolerant>(deep_many),
+  EXPECT_EQ(via_text<TestTolerant>(deep_many),
             "recursion limit exceeded at line 1 column 136");
   std::string fits = "{\"Mixed\": " + std::string(126, '[') + std::string(126, ']') + "}";
-  EXPECT_EQ(text_route<TestTolerant>(fits), "{}");
+  EXPECT_EQ(via_text<TestTolerant>(fits), "{}");
 }
 
 TEST(SchemaWrite, TreeAndTextForms) {

@@ -35,59 +35,52 @@ TEST(SectionRecordsFirstAid, InformationToHealthProfessionals) {
       // it, any other short array the member at its length.
       {routes<Info>, "[]",
        "invalid length 1, expected struct FirstAidMeasuresInformationToHealthProfessionals with 4 "
-       "elements",
-       "invalid length 1, expected struct FirstAidMeasuresInformationToHealthProfessionals with 4 "
        "elements at line 1 column 2"},
       {routes<Info>, "[null,null,null]",
        "invalid length 3, expected struct FirstAidMeasuresInformationToHealthProfessionals with 4 "
-       "elements",
-       "invalid length 3, expected struct FirstAidMeasuresInformationToHealthProfessionals with 4 "
        "elements at line 1 column 16"},
-      {routes<Info>, "[null,null,null,null,null]", "invalid length 5, expected fewer elements in array",
-       "trailing characters at line 1 column 22"},
-      {routes<Info>, "[null,null,null,null,]", "not JSON: trailing comma at line 1 column 22",
-       "trailing comma at line 1 column 22"},
+      {routes<Info>, "[null,null,null,null,null]",
+       "trailing characters at line 1 column 22",
+       "invalid length 5, expected fewer elements in array"},
+      {routes<Info>, "[null,null,null,null,]",
+       "trailing comma at line 1 column 22",
+       "not JSON: trailing comma at line 1 column 22"},
       {routes<Acute>, "[]",
-       "invalid length 0, expected struct "
-       "FirstAidMeasuresInformationToHealthProfessionalsAcuteSymptomsAndEffects with 5 elements",
        "invalid length 0, expected struct "
        "FirstAidMeasuresInformationToHealthProfessionalsAcuteSymptomsAndEffects with 5 elements at "
        "line 1 column 2"},
       {routes<Delayed>, "[]",
-       "invalid length 0, expected struct "
-       "FirstAidMeasuresInformationToHealthProfessionalsDelayedSymptomsAndEffects with 5 elements",
        "invalid length 0, expected struct "
        "FirstAidMeasuresInformationToHealthProfessionalsDelayedSymptomsAndEffects with 5 elements "
        "at line 1 column 2"},
       // Routes in the order inhalation, eye, skin, ingestion.
       {routes<Acute>, R"([["i"],["e"],["s"],["g"],null])",
        R"({"FirstAidEye":["e"],"FirstAidIngestion":["g"],"FirstAidInhalation":["i"],"FirstAidSkin":["s"]})"},
-      {routes<Delayed>, R"({"FirstAidEye":"x"})", R"(invalid type: string "x", expected a sequence)",
+      {routes<Delayed>, R"({"FirstAidEye":"x"})",
        R"(invalid type: string "x", expected a sequence at line 1 column 18)"},
-      {routes<Acute>, R"({"FirstAidEye":{"FullText":"x"}})", "invalid type: map, expected a sequence",
+      {routes<Acute>, R"({"FirstAidEye":{"FullText":"x"}})",
        "invalid type: map, expected a sequence at line 1 column 15"},
       {routes<Acute>, R"({"FirstAidEye":[],"FirstAidSkin":["",""]})",
        R"({"FirstAidEye":[],"FirstAidSkin":["",""]})"},
-      {routes<Delayed>, R"({"FirstAidIngestion":["a",null]})", "invalid type: null, expected a string",
+      {routes<Delayed>, R"({"FirstAidIngestion":["a",null]})",
        "invalid type: null, expected a string at line 1 column 30"},
       {routes<Info>, R"({"FullText":["a","","b"]})", R"({"FullText":"a\nb"})"},
       {routes<Info>, R"({"FullText":""})", "{}"},
       {routes<Info>, R"({"FullText":["",""]})", "{}"},
-      {routes<Info>, R"({"FullText":null,"FullText":"x"})", R"({"FullText":"x"})",
-       "duplicate field `FullText` at line 1 column 27"},
+      {routes<Info>, R"({"FullText":null,"FullText":"x"})",
+       "duplicate field `FullText` at line 1 column 27",
+       R"({"FullText":"x"})"},
       {routes<Info>, R"({"Fulltext":"x"})", "{}"},
       {routes<Info>, R"({"DelayedSymptomsAndEffects":"x"})",
-       R"(invalid type: string "x", expected struct FirstAidMeasuresInformationToHealthProfessionalsDelayedSymptomsAndEffects)",
        R"(invalid type: string "x", expected struct FirstAidMeasuresInformationToHealthProfessionalsDelayedSymptomsAndEffects at line 1 column 32)"},
       // The text reports the first bad member in the text, the parsed
       // object the one whose key sorts first.
       {routes<Info>, R"({"FullText":5,"AcuteSymptomsAndEffects":5})",
-       "invalid type: integer `5`, expected struct "
-       "FirstAidMeasuresInformationToHealthProfessionalsAcuteSymptomsAndEffects",
        "invalid type: integer `5`, expected a string, an array of strings, or null at line 1 column "
-       "13"},
-      {routes<Info>,
-       R"(["a",[["i"],[],[],[],null],{"FirstAidSkin":["s"]},{"ItemName":"n"}])",
+       "13",
+       "invalid type: integer `5`, expected struct "
+       "FirstAidMeasuresInformationToHealthProfessionalsAcuteSymptomsAndEffects"},
+      {routes<Info>, R"(["a",[["i"],[],[],[],null],{"FirstAidSkin":["s"]},{"ItemName":"n"}])",
        R"({"AcuteSymptomsAndEffects":{"FirstAidEye":[],"FirstAidIngestion":[],"FirstAidInhalation":["i"],"FirstAidSkin":[]},"AdditionalInfo":{"ItemName":"n"},"DelayedSymptomsAndEffects":{"FirstAidSkin":["s"]},"FullText":"a"})"},
   };
   check(cases);
@@ -100,56 +93,51 @@ TEST(SectionRecordsFirstAid, SectionAndExposureRoutes) {
       {routes<FirstAidMeasures>, "{}", "{}"},
       {routes<Route>, "{}", "{}"},
       {routes<Skin>, "{}", "{}"},
-      {routes<FirstAidMeasures>, "[]", "invalid length 0, expected struct FirstAidMeasures with 5 elements",
+      {routes<FirstAidMeasures>, "[]",
        "invalid length 0, expected struct FirstAidMeasures with 5 elements at line 1 column 2"},
       {routes<FirstAidMeasures>, "[null,null,null,null]",
-       "invalid length 4, expected struct FirstAidMeasures with 5 elements",
        "invalid length 4, expected struct FirstAidMeasures with 5 elements at line 1 column 21"},
       {routes<FirstAidMeasures>, "[null,null,null,null,null]", "{}"},
       {routes<FirstAidMeasures>, "[null,null,null,null,null,null]",
-       "invalid length 6, expected fewer elements in array", "trailing characters at line 1 column 27"},
+       "trailing characters at line 1 column 27",
+       "invalid length 6, expected fewer elements in array"},
       {routes<FirstAidMeasures>, R"({"ExposureRoute":null,"ExposureRoute":{}})",
-       R"({"ExposureRoute":{}})", "duplicate field `ExposureRoute` at line 1 column 37"},
+       "duplicate field `ExposureRoute` at line 1 column 37",
+       R"({"ExposureRoute":{}})"},
       {routes<FirstAidMeasures>, R"({"ExposureRoute":"x"})",
-       R"(invalid type: string "x", expected struct FirstAidMeasuresExposureRoute)",
        R"(invalid type: string "x", expected struct FirstAidMeasuresExposureRoute at line 1 column 20)"},
       {routes<FirstAidMeasures>, R"({"MedicalAttentionAndSpecialTreatmentNeeded":5})",
        "invalid type: integer `5`, expected struct "
-       "FirstAidMeasuresMedicalAttentionAndSpecialTreatmentNeeded",
-       "invalid type: integer `5`, expected struct "
        "FirstAidMeasuresMedicalAttentionAndSpecialTreatmentNeeded at line 1 column 46"},
       {routes<FirstAidMeasures>, R"({"DescriptionOfFirstAidMeasures":{"FullText":5}})",
-       "invalid type: integer `5`, expected a string, an array of strings, or null",
        "invalid type: integer `5`, expected a string, an array of strings, or null at line 1 column "
        "46"},
       {routes<FirstAidMeasures>, R"({"InformationToHealthProfessionals":{"AcuteSymptomsAndEffects":[]}})",
        "invalid length 0, expected struct "
-       "FirstAidMeasuresInformationToHealthProfessionalsAcuteSymptomsAndEffects with 5 elements",
-       "invalid length 0, expected struct "
        "FirstAidMeasuresInformationToHealthProfessionalsAcuteSymptomsAndEffects with 5 elements at "
        "line 1 column 65"},
       // Skin before eye here, unlike the lists of symptoms.
-      {routes<Route>, R"([null,{"FullText":"s"},null,null,null])", R"({"FirstAidSkin":{"FullText":"s"}})"},
+      {routes<Route>, R"([null,{"FullText":"s"},null,null,null])",
+       R"({"FirstAidSkin":{"FullText":"s"}})"},
       {routes<Route>, R"([["i",null],["s",null],["e",null],["g",null],["n"]])",
        R"({"AdditionalInfo":{"ItemName":"n"},"FirstAidEye":{"FullText":"e"},"FirstAidIngestion":{"FullText":"g"},"FirstAidInhalation":{"FullText":"i"},"FirstAidSkin":{"FullText":"s"}})"},
       {routes<Route>, "[null,null,null,null]",
-       "invalid length 4, expected struct FirstAidMeasuresExposureRoute with 5 elements",
        "invalid length 4, expected struct FirstAidMeasuresExposureRoute with 5 elements at line 1 "
        "column 21"},
       {routes<Route>, R"({"FirstAidEye":["x"]})",
-       "invalid length 1, expected struct FirstAidMeasuresExposureRouteFirstAidEye with 2 elements",
        "invalid length 1, expected struct FirstAidMeasuresExposureRouteFirstAidEye with 2 elements at "
        "line 1 column 20"},
       {routes<Skin>, R"(["",null])", "{}"},
       {routes<Skin>, R"([["a","","b"],null])", R"({"FullText":"a\nb"})"},
-      {routes<Skin>, R"({"FullText":null,"FullText":"x"})", R"({"FullText":"x"})",
-       "duplicate field `FullText` at line 1 column 27"},
+      {routes<Skin>, R"({"FullText":null,"FullText":"x"})",
+       "duplicate field `FullText` at line 1 column 27",
+       R"({"FullText":"x"})"},
       {routes<Skin>, R"({"FullTexT":"x"})", "{}"},
       {routes<Skin>, R"({"FullText":"   "})", R"({"FullText":"   "})"},
       {routes<Skin>, R"({"FullText":5,"AdditionalInfo":5})",
-       "invalid type: integer `5`, expected struct AdditionalInfo",
        "invalid type: integer `5`, expected a string, an array of strings, or null at line 1 column "
-       "13"},
+       "13",
+       "invalid type: integer `5`, expected struct AdditionalInfo"},
   };
   check(cases);
 }
@@ -160,54 +148,38 @@ TEST(SectionRecordsFirstAid, FreeTextRecordsNameThemselves) {
   const Case cases[] = {
       {routes<FirstAidMeasuresExposureRouteFirstAidInhalation>, "[]",
        "invalid length 1, expected struct FirstAidMeasuresExposureRouteFirstAidInhalation with 2 "
-       "elements",
-       "invalid length 1, expected struct FirstAidMeasuresExposureRouteFirstAidInhalation with 2 "
        "elements at line 1 column 2"},
       {routes<FirstAidMeasuresExposureRouteFirstAidSkin>, R"(["a"])",
-       "invalid length 1, expected struct FirstAidMeasuresExposureRouteFirstAidSkin with 2 elements",
        "invalid length 1, expected struct FirstAidMeasuresExposureRouteFirstAidSkin with 2 elements at "
        "line 1 column 5"},
       {routes<FirstAidMeasuresExposureRouteFirstAidEye>, "[]",
-       "invalid length 1, expected struct FirstAidMeasuresExposureRouteFirstAidEye with 2 elements",
        "invalid length 1, expected struct FirstAidMeasuresExposureRouteFirstAidEye with 2 elements at "
        "line 1 column 2"},
       {routes<FirstAidMeasuresExposureRouteFirstAidIngestion>, "[]",
        "invalid length 1, expected struct FirstAidMeasuresExposureRouteFirstAidIngestion with 2 "
-       "elements",
-       "invalid length 1, expected struct FirstAidMeasuresExposureRouteFirstAidIngestion with 2 "
        "elements at line 1 column 2"},
       {routes<FirstAidMeasuresDescriptionOfFirstAidMeasures>, "[]",
-       "invalid length 1, expected struct FirstAidMeasuresDescriptionOfFirstAidMeasures with 2 "
-       "elements",
        "invalid length 1, expected struct FirstAidMeasuresDescriptionOfFirstAidMeasures with 2 "
        "elements at line 1 column 2"},
       {routes<FirstAidMeasuresMedicalAttentionAndSpecialTreatmentNeeded>, "[]",
        "invalid length 1, expected struct FirstAidMeasuresMedicalAttentionAndSpecialTreatmentNeeded "
-       "with 2 elements",
-       "invalid length 1, expected struct FirstAidMeasuresMedicalAttentionAndSpecialTreatmentNeeded "
        "with 2 elements at line 1 column 2"},
       {routes<FirstAidMeasuresMedicalAttentionAndSpecialTreatmentNeeded>, "[null,null,null]",
-       "invalid length 3, expected fewer elements in array", "trailing characters at line 1 column 12"},
+       "trailing characters at line 1 column 12",
+       "invalid length 3, expected fewer elements in array"},
       {routes<FireFightingMeasuresMediaToBeUsed>, "[]",
-       "invalid length 1, expected struct FireFightingMeasuresMediaToBeUsed with 2 elements",
        "invalid length 1, expected struct FireFightingMeasuresMediaToBeUsed with 2 elements at line 1 "
        "column 2"},
       {routes<FireFightingMeasuresMediaNotBeUsed>, R"(["a"])",
-       "invalid length 1, expected struct FireFightingMeasuresMediaNotBeUsed with 2 elements",
        "invalid length 1, expected struct FireFightingMeasuresMediaNotBeUsed with 2 elements at line 1 "
        "column 5"},
       {routes<AccidentalReleaseMeasuresEnvironmentalPrecautions>, "[]",
        "invalid length 1, expected struct AccidentalReleaseMeasuresEnvironmentalPrecautions with 2 "
-       "elements",
-       "invalid length 1, expected struct AccidentalReleaseMeasuresEnvironmentalPrecautions with 2 "
        "elements at line 1 column 2"},
       {routes<AccidentalReleaseMeasuresSecondaryDisasterPreventionMeasures>, "[]",
        "invalid length 1, expected struct AccidentalReleaseMeasuresSecondaryDisasterPreventionMeasures "
-       "with 2 elements",
-       "invalid length 1, expected struct AccidentalReleaseMeasuresSecondaryDisasterPreventionMeasures "
        "with 2 elements at line 1 column 2"},
       {routes<AccidentalReleaseMeasuresSecondaryDisasterPreventionMeasures>, R"("x")",
-       R"(invalid type: string "x", expected struct AccidentalReleaseMeasuresSecondaryDisasterPreventionMeasures)",
        R"(invalid type: string "x", expected struct AccidentalReleaseMeasuresSecondaryDisasterPreventionMeasures at line 1 column 3)"},
   };
   check(cases);
@@ -225,58 +197,53 @@ TEST(SectionRecordsFireFighting, SectionAndParts) {
       {routes<Procedures>, "{}", "{}"},
       {routes<Equipment>, "{}", "{}"},
       {routes<FireFightingMeasures>, "[]",
-       "invalid length 0, expected struct FireFightingMeasures with 6 elements",
        "invalid length 0, expected struct FireFightingMeasures with 6 elements at line 1 column 2"},
       {routes<FireFightingMeasures>, "[null,null,null,null,null]",
-       "invalid length 5, expected struct FireFightingMeasures with 6 elements",
        "invalid length 5, expected struct FireFightingMeasures with 6 elements at line 1 column 26"},
       {routes<FireFightingMeasures>, "[null,null,null,null,null,null]", "{}"},
-      {routes<FireFightingMeasures>, R"({"mediaToBeUsed":5,"MediaTobeUsed":5,"MediaToBeUsed":null})", "{}"},
+      {routes<FireFightingMeasures>, R"({"mediaToBeUsed":5,"MediaTobeUsed":5,"MediaToBeUsed":null})",
+       "{}"},
       {routes<FireFightingMeasures>, R"({"MediaToBeUsed":"x"})",
-       R"(invalid type: string "x", expected struct FireFightingMeasuresMediaToBeUsed)",
        R"(invalid type: string "x", expected struct FireFightingMeasuresMediaToBeUsed at line 1 column 20)"},
       {routes<FireFightingMeasures>, R"({"MediaToBeUsed":5,"AdditionalInfo":5})",
-       "invalid type: integer `5`, expected struct AdditionalInfo",
        "invalid type: integer `5`, expected struct FireFightingMeasuresMediaToBeUsed at line 1 column "
-       "18"},
+       "18",
+       "invalid type: integer `5`, expected struct AdditionalInfo"},
       {routes<Media>, "[null,null]", "{}"},
-      {routes<NotMedia>, R"(["a",null,"b"])", "invalid length 3, expected fewer elements in array",
-       "trailing characters at line 1 column 11"},
-      {routes<NotMedia>, R"(["a",null,])", "not JSON: trailing comma at line 1 column 11",
-       "trailing comma at line 1 column 11"},
+      {routes<NotMedia>, R"(["a",null,"b"])",
+       "trailing characters at line 1 column 11",
+       "invalid length 3, expected fewer elements in array"},
+      {routes<NotMedia>, R"(["a",null,])",
+       "trailing comma at line 1 column 11",
+       "not JSON: trailing comma at line 1 column 11"},
       {routes<Hazards>, R"(["a","b",null])", R"({"FullText":"a","HazardCombustionProd":"b"})"},
       {routes<Hazards>, "[]",
-       "invalid length 1, expected struct FireFightingMeasuresFireAndExplosionHazards with 3 elements",
        "invalid length 1, expected struct FireFightingMeasuresFireAndExplosionHazards with 3 elements "
        "at line 1 column 2"},
       {routes<Hazards>, R"(["a","b"])",
-       "invalid length 2, expected struct FireFightingMeasuresFireAndExplosionHazards with 3 elements",
        "invalid length 2, expected struct FireFightingMeasuresFireAndExplosionHazards with 3 elements "
        "at line 1 column 9"},
       // An empty string leaves the free text out but is a present text
       // elsewhere.
-      {routes<Hazards>, R"({"FullText":"","HazardCombustionProd":""})", R"({"HazardCombustionProd":""})"},
+      {routes<Hazards>, R"({"FullText":"","HazardCombustionProd":""})",
+       R"({"HazardCombustionProd":""})"},
       {routes<Hazards>, R"({"HazardCombustionProd":null,"HazardCombustionProd":"CO"})",
-       R"({"HazardCombustionProd":"CO"})", "duplicate field `HazardCombustionProd` at line 1 column 51"},
+       "duplicate field `HazardCombustionProd` at line 1 column 51",
+       R"({"HazardCombustionProd":"CO"})"},
       {routes<Procedures>, R"(["a","b"])",
-       "invalid length 2, expected struct FireFightingMeasuresFireFightingProcedures with 5 elements",
        "invalid length 2, expected struct FireFightingMeasuresFireFightingProcedures with 5 elements "
        "at line 1 column 9"},
       {routes<Procedures>, R"([["a",""],"i","l","s",{}])",
        R"({"AdditionalInfo":{},"FullText":"a","InitialFireFightingMethod":"i","LargeScaleFireFightingMethod":"l","SurroundingFireProcedures":"s"})"},
       {routes<Procedures>, R"({"InitialFireFightingMethod":5})",
-       "invalid type: integer `5`, expected a string",
        "invalid type: integer `5`, expected a string at line 1 column 30"},
       {routes<Procedures>, R"({"SurroundingFireProcedures":1,"LargeScaleFireFightingMethod":2})",
-       "invalid type: integer `2`, expected a string",
-       "invalid type: integer `1`, expected a string at line 1 column 30"},
+       "invalid type: integer `1`, expected a string at line 1 column 30",
+       "invalid type: integer `2`, expected a string"},
       {routes<Equipment>, "[]",
        "invalid length 1, expected struct FireFightingMeasuresSpecialProtectiveEquipmentForFirefighters "
-       "with 3 elements",
-       "invalid length 1, expected struct FireFightingMeasuresSpecialProtectiveEquipmentForFirefighters "
        "with 3 elements at line 1 column 2"},
-      {routes<Equipment>,
-       R"({"FullText":["a","b"],"SpecialProtectiveEquipmentAndPreventiveMeasuresForFirefighters":"m"})",
+      {routes<Equipment>, R"({"FullText":["a","b"],"SpecialProtectiveEquipmentAndPreventiveMeasuresForFirefighters":"m"})",
        R"({"FullText":"a\nb","SpecialProtectiveEquipmentAndPreventiveMeasuresForFirefighters":"m"})"},
   };
   check(cases);
@@ -294,36 +261,31 @@ TEST(SectionRecordsAccidentalRelease, SectionAndParts) {
       {routes<NonEmergency>, "{}", "{}"},
       {routes<Containment>, "{}", "{}"},
       {routes<AccidentalReleaseMeasures>, "[]",
-       "invalid length 0, expected struct AccidentalReleaseMeasures with 5 elements",
        "invalid length 0, expected struct AccidentalReleaseMeasures with 5 elements at line 1 column 2"},
       {routes<AccidentalReleaseMeasures>, "[null,null,null,null]",
-       "invalid length 4, expected struct AccidentalReleaseMeasures with 5 elements",
        "invalid length 4, expected struct AccidentalReleaseMeasures with 5 elements at line 1 column 21"},
       {routes<AccidentalReleaseMeasures>, "[null,null,null,null,null]", "{}"},
       {routes<AccidentalReleaseMeasures>, "[null,null,null,null,null,null]",
-       "invalid length 6, expected fewer elements in array", "trailing characters at line 1 column 27"},
+       "trailing characters at line 1 column 27",
+       "invalid length 6, expected fewer elements in array"},
       // The key ends in a doubled s; with one s it names no member.
-      {routes<AccidentalReleaseMeasures>, R"({"HumanExposureAndEmergencyMeasures":{"FullText":5}})", "{}"},
+      {routes<AccidentalReleaseMeasures>, R"({"HumanExposureAndEmergencyMeasures":{"FullText":5}})",
+       "{}"},
       {routes<AccidentalReleaseMeasures>, R"({"HumanExposureAndEmergencyMeasuress":{"FullText":"f"}})",
        R"({"HumanExposureAndEmergencyMeasuress":{"FullText":"f"}})"},
       {routes<AccidentalReleaseMeasures>, R"({"HumanExposureAndEmergencyMeasuress":"x"})",
-       R"(invalid type: string "x", expected struct AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuress)",
        R"(invalid type: string "x", expected struct AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuress at line 1 column 41)"},
       {routes<AccidentalReleaseMeasures>, R"({"SecondaryDisasterPreventionMeasures":5,"AdditionalInfo":5})",
-       "invalid type: integer `5`, expected struct AdditionalInfo",
        "invalid type: integer `5`, expected struct "
-       "AccidentalReleaseMeasuresSecondaryDisasterPreventionMeasures at line 1 column 40"},
+       "AccidentalReleaseMeasuresSecondaryDisasterPreventionMeasures at line 1 column 40",
+       "invalid type: integer `5`, expected struct AdditionalInfo"},
       {routes<Human>, "[]",
-       "invalid length 1, expected struct AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuress "
-       "with 5 elements",
        "invalid length 1, expected struct AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuress "
        "with 5 elements at line 1 column 2"},
       {routes<Human>, R"({"ForEmergencyResponders":null,"ForEmergencyResponders":{}})",
-       R"({"ForEmergencyResponders":{}})", "duplicate field `ForEmergencyResponders` at line 1 column 55"},
+       "duplicate field `ForEmergencyResponders` at line 1 column 55",
+       R"({"ForEmergencyResponders":{}})"},
       {routes<Human>, R"({"ForNonEmergencyPersonnel":["a"]})",
-       "invalid length 1, expected struct "
-       "AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuressForNonEmergencyPersonnel with 2 "
-       "elements",
        "invalid length 1, expected struct "
        "AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuressForNonEmergencyPersonnel with 2 "
        "elements at line 1 column 33"},
@@ -333,40 +295,31 @@ TEST(SectionRecordsAccidentalRelease, SectionAndParts) {
       {routes<NonEmergency>, "[]",
        "invalid length 0, expected struct "
        "AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuressForNonEmergencyPersonnel with 2 "
-       "elements",
-       "invalid length 0, expected struct "
-       "AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuressForNonEmergencyPersonnel with 2 "
        "elements at line 1 column 2"},
       {routes<Responders>, R"(["a"])",
        "invalid length 1, expected struct "
        "AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuressForEmergencyResponders with 2 "
-       "elements",
-       "invalid length 1, expected struct "
-       "AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuressForEmergencyResponders with 2 "
        "elements at line 1 column 5"},
       {routes<Responders>, "[null,null]", "{}"},
-      {routes<Responders>, R"(["",""])", R"({"EmergencyProcedures":"","PersonalProtectionEquipment":""})"},
+      {routes<Responders>, R"(["",""])",
+       R"({"EmergencyProcedures":"","PersonalProtectionEquipment":""})"},
       {routes<Responders>, R"({"AdditionalInfo":5})", "{}"},
       {routes<Responders>, R"({"EmergencyProcedures":1,"PersonalProtectionEquipment":2})",
-       "invalid type: integer `1`, expected a string",
        "invalid type: integer `1`, expected a string at line 1 column 24"},
       {routes<Environment>, R"(["",null])", "{}"},
       {routes<Containment>, "[]",
-       "invalid length 1, expected struct AccidentalReleaseMeasuresContainmentAndCleaningUp with 6 "
-       "elements",
        "invalid length 1, expected struct AccidentalReleaseMeasuresContainmentAndCleaningUp with 6 "
        "elements at line 1 column 2"},
       {routes<Containment>, R"(["a",null,null,null,null,null])", R"({"FullText":"a"})"},
       {routes<Containment>, R"(["a","c","u","s","l",{"ItemName":"n"}])",
        R"({"AdditionalInfo":{"ItemName":"n"},"CleaningUp":"u","Containment":"c","ForLargeQuantity":"l","ForSmallQuantity":"s","FullText":"a"})"},
       {routes<Containment>, R"({"FullText":["a","","b"]})", R"({"FullText":"a\nb"})"},
-      {routes<Containment>, R"({"FullText":["a",1]})", "invalid type: integer `1`, expected a string",
+      {routes<Containment>, R"({"FullText":["a",1]})",
        "invalid type: integer `1`, expected a string at line 1 column 18"},
       {routes<Containment>, R"({"FullText":1})",
-       "invalid type: integer `1`, expected a string, an array of strings, or null",
        "invalid type: integer `1`, expected a string, an array of strings, or null at line 1 column "
        "13"},
-      {routes<Containment>, R"({"Containment":5})", "invalid type: integer `5`, expected a string",
+      {routes<Containment>, R"({"Containment":5})",
        "invalid type: integer `5`, expected a string at line 1 column 16"},
       {routes<Containment>, R"({"ForSmallQuantity":"","ForLargeQuantity":""})",
        R"({"ForLargeQuantity":"","ForSmallQuantity":""})"},
@@ -381,36 +334,32 @@ TEST(SectionRecordsHandlingAndStorage, SectionAndHandling) {
       {routes<HandlingAndStorage>, "{}", "{}"},
       {routes<Handling>, "{}", "{}"},
       {routes<Technical>, "{}", "{}"},
-      {routes<HandlingAndStorage>, "[]", "invalid length 0, expected struct HandlingAndStorage with 2 elements",
+      {routes<HandlingAndStorage>, "[]",
        "invalid length 0, expected struct HandlingAndStorage with 2 elements at line 1 column 2"},
       {routes<HandlingAndStorage>, "[null,null]", "{}"},
       {routes<HandlingAndStorage>, R"({"storage":{},"safeHandling":{}})", "{}"},
-      {routes<HandlingAndStorage>, R"({"Storage":null,"Storage":{}})", R"({"Storage":{}})",
-       "duplicate field `Storage` at line 1 column 25"},
+      {routes<HandlingAndStorage>, R"({"Storage":null,"Storage":{}})",
+       "duplicate field `Storage` at line 1 column 25",
+       R"({"Storage":{}})"},
       {routes<HandlingAndStorage>, R"({"SafeHandling":"x"})",
-       R"(invalid type: string "x", expected struct HandlingAndStorageSafeHandling)",
        R"(invalid type: string "x", expected struct HandlingAndStorageSafeHandling at line 1 column 19)"},
       {routes<Handling>, "[null,null,null,null,null,null]",
-       "invalid length 6, expected struct HandlingAndStorageSafeHandling with 7 elements",
        "invalid length 6, expected struct HandlingAndStorageSafeHandling with 7 elements at line 1 "
        "column 31"},
       // Here the key names a record; in the storage conditions a text.
       {routes<Handling>, R"({"TechnicalMeasuresAndStorageConditions":"x"})",
-       R"(invalid type: string "x", expected struct HandlingAndStorageSafeHandlingTechnicalMeasuresAndStorageConditions)",
        R"(invalid type: string "x", expected struct HandlingAndStorageSafeHandlingTechnicalMeasuresAndStorageConditions at line 1 column 44)"},
       {routes<Handling>, R"([["p","f","g","v",null],"h","a","y","x","r",{"ItemName":"n"}])",
        R"({"AdditionalInfo":{"ItemName":"n"},"AdditionalProcessingHazards":"x","AvoidContact":"a","FoodHygieneRegulations":"r","HandlingPrecautions":"h","HygienicMeasures":"y","TechnicalMeasuresAndStorageConditions":{"GeneralOccupationalHygiene":"g","MeasuresToPreventFire":"f","ProtectiveMeasures":"p","VentilationCondition":"v"}})"},
       {routes<Handling>, R"({"AvoidContact":"","HygienicMeasures":5})",
-       "invalid type: integer `5`, expected a string",
        "invalid type: integer `5`, expected a string at line 1 column 39"},
       {routes<Technical>, "[null,null,null,null]",
-       "invalid length 4, expected struct "
-       "HandlingAndStorageSafeHandlingTechnicalMeasuresAndStorageConditions with 5 elements",
        "invalid length 4, expected struct "
        "HandlingAndStorageSafeHandlingTechnicalMeasuresAndStorageConditions with 5 elements at line 1 "
        "column 21"},
       {routes<Technical>, R"({"VentilationCondition":null,"VentilationCondition":"v"})",
-       R"({"VentilationCondition":"v"})", "duplicate field `VentilationCondition` at line 1 column 51"},
+       "duplicate field `VentilationCondition` at line 1 column 51",
+       R"({"VentilationCondition":"v"})"},
   };
   check(cases);
 }
@@ -423,10 +372,8 @@ TEST(SectionRecordsHandlingAndStorage, StorageConditions) {
   const Case cases[] = {
       {routes<Storage>, "{}", "{}"},
       {routes<Storage>, "[]",
-       "invalid length 1, expected struct HandlingAndStorageStorage with 4 elements",
        "invalid length 1, expected struct HandlingAndStorageStorage with 4 elements at line 1 column 2"},
       {routes<Storage>, "[null]",
-       "invalid length 1, expected struct HandlingAndStorageStorage with 4 elements",
        "invalid length 1, expected struct HandlingAndStorageStorage with 4 elements at line 1 column 6"},
       {routes<Storage>, "[null,null,null,null]", "{}"},
       {routes<Storage>, R"(["S","P","E",null])",
@@ -437,58 +384,45 @@ TEST(SectionRecordsHandlingAndStorage, StorageConditions) {
        R"({"ConditionsForSafeStorage":{"TechnicalMeasuresAndStorageConditions":"  "}})"},
       {routes<Storage>, R"({"ConditionsForSafeStorage":{}})", R"({"ConditionsForSafeStorage":{}})"},
       {routes<Storage>, R"({"ConditionsForSafeStorage":true})",
-       "invalid type: boolean `true`, expected struct HandlingAndStorageStorageConditionsForSafeStorage",
        "invalid type: boolean `true`, expected struct HandlingAndStorageStorageConditionsForSafeStorage "
        "at line 1 column 33"},
       {routes<Storage>, R"({"ConditionsForSafeStorage":5})",
-       "invalid type: integer `5`, expected struct HandlingAndStorageStorageConditionsForSafeStorage",
        "invalid type: integer `5`, expected struct HandlingAndStorageStorageConditionsForSafeStorage "
        "at line 1 column 30"},
       // Read whole, the member fails after its value; the array's comma and
       // the blank after it are taken before the failure is placed.
       {routes<Storage>, R"([true, "P", "E", null])",
-       "invalid type: boolean `true`, expected struct HandlingAndStorageStorageConditionsForSafeStorage",
        "invalid type: boolean `true`, expected struct HandlingAndStorageStorageConditionsForSafeStorage "
        "at line 1 column 7"},
       {routes<Storage>, R"({"ConditionsForSafeStorage":[]})",
        "invalid length 0, expected struct HandlingAndStorageStorageConditionsForSafeStorage with 4 "
-       "elements",
-       "invalid length 0, expected struct HandlingAndStorageStorageConditionsForSafeStorage with 4 "
        "elements at line 1 column 31"},
       {routes<Storage>, R"({"ConditionsForSafeStorage":["a"]})",
        "invalid length 1, expected struct HandlingAndStorageStorageConditionsForSafeStorage with 4 "
-       "elements",
-       "invalid length 1, expected struct HandlingAndStorageStorageConditionsForSafeStorage with 4 "
        "elements at line 1 column 34"},
       {routes<Storage>, R"({"ConditionsForSafeStorage":[null,null,null,null,null]})",
-       "invalid length 5, expected fewer elements in array",
        "invalid length 5, expected fewer elements in array at line 1 column 55"},
       {routes<Storage>, R"({"ConditionsForSafeStorage":["a","b","c","d"]})",
-       R"(invalid type: string "c", expected struct HandlingAndStorageStorageConditionsForSafeStorageConditions)",
        R"(invalid type: string "c", expected struct HandlingAndStorageStorageConditionsForSafeStorageConditions at line 1 column 46)"},
       {routes<Storage>, R"([["a","b",null,"c"],null,null,null])",
        R"({"ConditionsForSafeStorage":{"ConditionsToAvoid":"b","StoragePrecautions":"c","TechnicalMeasuresAndStorageConditions":"a"}})"},
       {routes<Storage>, R"({"ConditionsForSafeStorage":{"ConditionsToAvoid":"a","ConditionsToAvoid":"b"}})",
        R"({"ConditionsForSafeStorage":{"ConditionsToAvoid":"b"}})"},
       {routes<Storage>, R"({"PackagingContainer":"a","PackagingContainer":"b"})",
-       R"({"PackagingContainer":"b"})", "duplicate field `PackagingContainer` at line 1 column 46"},
+       "duplicate field `PackagingContainer` at line 1 column 46",
+       R"({"PackagingContainer":"b"})"},
       {routes<Storage>, R"({"ConditionsForSafeStorage":{"StoragePrecautions":1,"ConditionsToAvoid":2}})",
-       "invalid type: integer `2`, expected a string",
        "invalid type: integer `2`, expected a string at line 1 column 75"},
       {routes<Storage>, R"({"ConditionsForSafeStorage":{"TechnicalMeasuresAndStorageConditions":"t"}})",
        R"({"ConditionsForSafeStorage":{"TechnicalMeasuresAndStorageConditions":"t"}})"},
       {routes<Storage>, R"({"ConditionsForSafeStorage":{"Conditions":"x"}})",
-       R"(invalid type: string "x", expected struct HandlingAndStorageStorageConditionsForSafeStorageConditions)",
        R"(invalid type: string "x", expected struct HandlingAndStorageStorageConditionsForSafeStorageConditions at line 1 column 47)"},
       {routes<Storage>, R"({"ConditionsForSafeStorage":{"Conditions":["p","t",null]}})",
        R"({"ConditionsForSafeStorage":{"Conditions":{"MaximumStoragePeriod":"p","StorageTemperature":"t"}}})"},
       {routes<Storage>, R"({"ConditionsForSafeStorage":{"Conditions":["p","t"]}})",
        "invalid length 2, expected struct HandlingAndStorageStorageConditionsForSafeStorageConditions "
-       "with 3 elements",
-       "invalid length 2, expected struct HandlingAndStorageStorageConditionsForSafeStorageConditions "
        "with 3 elements at line 1 column 53"},
-      {routes<Storage>,
-       R"({"ConditionsForSafeStorage":{"Conditions":{"StorageTemperature":"5 C","AdditionalInfo":["n",["a"]]}}})",
+      {routes<Storage>, R"({"ConditionsForSafeStorage":{"Conditions":{"StorageTemperature":"5 C","AdditionalInfo":["n",["a"]]}}})",
        R"({"ConditionsForSafeStorage":{"Conditions":{"AdditionalInfo":{"FullText":["a"],"ItemName":"n"},"StorageTemperature":"5 C"}}})"},
       {routes<Storage>, R"({"ConditionsForSafeStorage":{"conditionsToAvoid":"a"},"specificEndUses":"u"})",
        R"({"ConditionsForSafeStorage":{}})"},
