@@ -8,7 +8,9 @@
 // - a sheet that reads, written out and read again, writes the same text
 //   (for the compact table-order writer, the tree writer and the printed,
 //   pruned output);
-// - every text-route error has a place.
+// - every text-route error has a place;
+// - reading with the records' boxes in an arena, as validate_json does,
+//   gives what the plain reading gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/base/arena.hpp"
 #include "core/converter/output.hpp"
 #include "core/json/cursor.hpp"
 #include "core/json/write.hpp"
@@ -148,6 +151,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fixed_point(*by_text);
   } else if (!by_text.error().placed()) {
     std::abort();
+  }
+  {
+    vormell::Arena arena;
+    const auto in_arena = vormell::schema::read_sds(text, vormell::json::Utf8::Check, &arena);
+    if (in_arena.has_value() != by_text.has_value()) std::abort();
+    if (in_arena ? shown(*in_arena) != shown(*by_text) : in_arena.error().text() != by_text.error().text()) {
+      std::abort();
+    }
   }
 
   // The tree route needs the text parsed first. The parser has the nesting
