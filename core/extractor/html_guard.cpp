@@ -824,8 +824,10 @@ class Rewriter {
           break;
         default:
           if (ends_select_in_table(t)) {
+            // Only a select in a table, not one in a template, ends here.
             std::size_t at = 0;
-            if (table_context(&at) == GUMBO_TAG_LAST) return;
+            const GumboTag context = table_context(&at);
+            if (context == GUMBO_TAG_LAST || context == GUMBO_TAG_TEMPLATE) return;
             pop_to(select);
             break;
           }
@@ -1075,6 +1077,9 @@ class Rewriter {
       }
       return drop();
     }
+    // The parser seeks these three as far as a table's bounds, past other
+    // elements that bound a scope.
+    if (any_of(t, {GUMBO_TAG_APPLET, GUMBO_TAG_MARQUEE, GUMBO_TAG_OBJECT})) return close_in_scope(Scope::Table);
     if (ends_in_scope(t)) return close_in_scope(Scope::Default);
     if (is_formatting(t)) {
       const Formatting f = find_formatting(t);

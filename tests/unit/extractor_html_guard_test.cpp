@@ -165,6 +165,28 @@ TEST(HtmlGuard, TextIsTheParsersOwn) {
       {"<nav><b></nav>shown</b>", "shown "},
       {"<dl><noscript><p>a</noscript>b", ""},
       {"<p>a</p></p>b", "\na \nb "},
+      // Each of these once lost or moved text.
+      // A frameset after content is ignored, and the text goes on.
+      {"x<frameset><p>y", "x \ny \n"},
+      {"<input type=text><frameset>a", "a "},
+      {"<table>a<frameset>b", "a b "},
+      // The open form outlives an element that closes it, and an isindex
+      // is ignored while it stands; an isindex closes a paragraph.
+      {"<li><form></li><isindex>", "\n"},
+      {"<p><isindex>x<form>y", "\nThis is a searchable index. Enter search keywords: \nx y "},
+      // Any unknown end tag closes an unknown element.
+      {"<x>a</y>b", "a b "},
+      {"<marquee><applet>a</marquee>b", "a b "},
+      // MathML that holds HTML: the template is a template.
+      {"<math><annotation-xml encoding=text/html><template>x</template></annotation-xml></math>y", "y "},
+      // Text in SVG inside a table is not parted by an ignored tag; text
+      // beside it in the table is.
+      {"<table><svg>a</th>b", "ab "},
+      {"<table><</x>b", "< b "},
+      // A script cut off by the end of the input stays cut off.
+      {"<table><td><script><!--<script>x", "<!--<script>x\n"},
+      // A select in a template ends at no table tag.
+      {"<template><select><td><iframe></template>x", "x "},
   };
   for (const auto& c : cases) EXPECT_EQ(html_to_text(c.html), c.text) << c.html;
 }
