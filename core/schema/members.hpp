@@ -9,6 +9,7 @@
 
 #include "core/json/cursor.hpp"
 #include "core/json/value.hpp"
+#include "core/schema/record.hpp"
 
 namespace vormell::schema {
 
@@ -21,7 +22,6 @@ inline constexpr std::string_view kTextOrLines = "a string, an array of strings,
 
 // From JSON text: the literal null gives absent, anything else is read
 // strictly as the kind.
-[[nodiscard]] JsonResult<bool> take_null(json::Cursor& in);
 [[nodiscard]] JsonResult<std::optional<std::string>> read_optional_text(json::Cursor& in);
 [[nodiscard]] JsonResult<std::optional<double>> read_optional_number(json::Cursor& in);
 [[nodiscard]] JsonResult<std::optional<bool>> read_optional_flag(json::Cursor& in);

@@ -49,6 +49,7 @@
 
 #include "core/base/arena.hpp"
 #include "core/json/error.hpp"
+#include "core/json/text.hpp"
 #include "core/json/value.hpp"
 
 namespace vormell::json {
@@ -346,11 +347,11 @@ std::string expected_text() {
   return out;
 }
 
-// From JSON text, at the cursor.
-template <class R> [[nodiscard]] JsonResult<R> read(json::Cursor& in);
-template <class R> [[nodiscard]] JsonResult<std::optional<R>> read_optional(json::Cursor& in);
-template <class R> [[nodiscard]] JsonResult<std::vector<R>> read_list(json::Cursor& in);
-template <class R> [[nodiscard]] JsonResult<std::optional<std::vector<R>>> read_optional_list(json::Cursor& in);
+// A record's readers and writers. Each record has seven compiled entry
+// points (the text-route readers of a record and of a list, the two
+// parsed-value forms and the list of them, the two writers), made once in
+// the file that instantiates the record; every other reading form is a
+// short inline template over them, compiled where it is used.
 
 namespace detail {
 // The text-route readers that fill a record or list in place.
@@ -359,17 +360,78 @@ template <class R> [[nodiscard]] std::optional<JsonError> list_text(json::Cursor
 }  // namespace detail
 
 // From a parsed value, which the reader takes over.
-template <class R> [[nodiscard]] JsonResult<R> read(json::Value value);
 template <class R> [[nodiscard]] JsonResult<R> read_object(json::Object object);
 template <class R> [[nodiscard]] JsonResult<R> read_array(json::Array array);
-template <class R> [[nodiscard]] JsonResult<std::optional<R>> read_optional(json::Value value);
 template <class R> [[nodiscard]] JsonResult<std::vector<R>> read_list(json::Value value);
-template <class R> [[nodiscard]] JsonResult<std::optional<std::vector<R>>> read_optional_list(json::Value value);
 
 // Writers: into a value tree (keys in byte order) and into compact text
 // (table order). Absent members are left out, empty ones written.
 template <class R> json::Value write(const R& record);
 template <class R> void write(const R& record, std::string& out);
+
+// Takes the literal null and gives true, or gives false and leaves any other
+// value in place.
+[[nodiscard]] JsonResult<bool> take_null(json::Cursor& in);
+
+// From JSON text, at the cursor.
+template <class R>
+[[nodiscard]] JsonResult<R> read(json::Cursor& in) {
+  R rec;
+  if (auto e = detail::record_text(in, rec)) return std::unexpected(std::move(*e));
+  return rec;
+}
+
+template <class R>
+[[nodiscard]] JsonResult<std::optional<R>> read_optional(json::Cursor& in) {
+  auto null = take_null(in);
+  if (!null) return std::unexpected(null.error());
+  if (*null) return std::nullopt;
+  auto r = read<R>(in);
+  if (!r) return std::unexpected(r.error());
+  return std::move(*r);
+}
+
+template <class R>
+[[nodiscard]] JsonResult<std::vector<R>> read_list(json::Cursor& in) {
+  std::vector<R> list;
+  if (auto e = detail::list_text(in, list)) return std::unexpected(std::move(*e));
+  return list;
+}
+
+template <class R>
+[[nodiscard]] JsonResult<std::optional<std::vector<R>>> read_optional_list(json::Cursor& in) {
+  auto null = take_null(in);
+  if (!null) return std::unexpected(null.error());
+  if (*null) return std::nullopt;
+  auto r = read_list<R>(in);
+  if (!r) return std::unexpected(r.error());
+  return std::move(*r);
+}
+
+// From a parsed value: either form of the record.
+template <class R>
+[[nodiscard]] JsonResult<R> read(json::Value value) {
+  if (value.is_array()) return read_array<R>(std::move(value.as_array()));
+  if (value.is_object()) return read_object<R>(std::move(value.as_object()));
+  return json::json_fail(json::JsonErrorCode::InvalidType,
+                         json::invalid_type(json::found_text(value), expected_text<R>()));
+}
+
+template <class R>
+[[nodiscard]] JsonResult<std::optional<R>> read_optional(json::Value value) {
+  if (value.is_null()) return std::nullopt;
+  auto r = read<R>(std::move(value));
+  if (!r) return std::unexpected(r.error());
+  return std::move(*r);
+}
+
+template <class R>
+[[nodiscard]] JsonResult<std::optional<std::vector<R>>> read_optional_list(json::Value value) {
+  if (value.is_null()) return std::nullopt;
+  auto r = read_list<R>(std::move(value));
+  if (!r) return std::unexpected(r.error());
+  return std::move(*r);
+}
 
 }  // namespace vormell::schema
 
@@ -378,26 +440,12 @@ template <class R> void write(const R& record, std::string& out);
   vormell::schema::detail::record_text<R>(::vormell::json::Cursor&, R&);                      \
   PREFIX template std::optional<::vormell::json::JsonError>                                     \
   vormell::schema::detail::list_text<R>(::vormell::json::Cursor&, std::vector<R>&);           \
-  PREFIX template ::vormell::json::JsonResult<R> vormell::schema::read<R>(                    \
-      ::vormell::json::Cursor&);                                                                \
-  PREFIX template ::vormell::json::JsonResult<std::optional<R>>                                 \
-  vormell::schema::read_optional<R>(::vormell::json::Cursor&);                                \
-  PREFIX template ::vormell::json::JsonResult<std::vector<R>> vormell::schema::read_list<R>(  \
-      ::vormell::json::Cursor&);                                                                \
-  PREFIX template ::vormell::json::JsonResult<std::optional<std::vector<R>>>                    \
-  vormell::schema::read_optional_list<R>(::vormell::json::Cursor&);                           \
-  PREFIX template ::vormell::json::JsonResult<R> vormell::schema::read<R>(                    \
-      ::vormell::json::Value);                                                                  \
   PREFIX template ::vormell::json::JsonResult<R> vormell::schema::read_object<R>(             \
       ::vormell::json::Object);                                                                 \
   PREFIX template ::vormell::json::JsonResult<R> vormell::schema::read_array<R>(              \
       ::vormell::json::Array);                                                                  \
-  PREFIX template ::vormell::json::JsonResult<std::optional<R>>                                 \
-  vormell::schema::read_optional<R>(::vormell::json::Value);                                  \
   PREFIX template ::vormell::json::JsonResult<std::vector<R>> vormell::schema::read_list<R>(  \
       ::vormell::json::Value);                                                                  \
-  PREFIX template ::vormell::json::JsonResult<std::optional<std::vector<R>>>                    \
-  vormell::schema::read_optional_list<R>(::vormell::json::Value);                             \
   PREFIX template ::vormell::json::Value vormell::schema::write<R>(const R&);                 \
   PREFIX template void vormell::schema::write<R>(const R&, std::string&);
 

@@ -320,47 +320,6 @@ void to_text(const F& v, std::string& out) {
 }  // namespace detail
 
 template <class R>
-[[nodiscard]] JsonResult<R> read(json::Cursor& in) {
-  R rec;
-  if (auto e = detail::record_text(in, rec)) return std::unexpected(std::move(*e));
-  return rec;
-}
-
-template <class R>
-[[nodiscard]] JsonResult<std::optional<R>> read_optional(json::Cursor& in) {
-  auto null = take_null(in);
-  if (!null) return std::unexpected(null.error());
-  if (*null) return std::nullopt;
-  auto r = read<R>(in);
-  if (!r) return std::unexpected(r.error());
-  return std::move(*r);
-}
-
-template <class R>
-[[nodiscard]] JsonResult<std::vector<R>> read_list(json::Cursor& in) {
-  std::vector<R> list;
-  if (auto e = detail::list_text(in, list)) return std::unexpected(std::move(*e));
-  return list;
-}
-
-template <class R>
-[[nodiscard]] JsonResult<std::optional<std::vector<R>>> read_optional_list(json::Cursor& in) {
-  auto null = take_null(in);
-  if (!null) return std::unexpected(null.error());
-  if (*null) return std::nullopt;
-  auto r = read_list<R>(in);
-  if (!r) return std::unexpected(r.error());
-  return std::move(*r);
-}
-
-template <class R>
-[[nodiscard]] JsonResult<R> read(json::Value value) {
-  if (value.is_array()) return read_array<R>(std::move(value.as_array()));
-  if (value.is_object()) return read_object<R>(std::move(value.as_object()));
-  return json::json_fail(json::JsonErrorCode::InvalidType, json::invalid_type(json::found_text(value), expected_text<R>()));
-}
-
-template <class R>
 [[nodiscard]] JsonResult<R> read_object(json::Object object) {
   R rec;
   for (json::Entry& entry : object.entries()) {
@@ -395,14 +354,6 @@ template <class R>
 }
 
 template <class R>
-[[nodiscard]] JsonResult<std::optional<R>> read_optional(json::Value value) {
-  if (value.is_null()) return std::nullopt;
-  auto r = read<R>(std::move(value));
-  if (!r) return std::unexpected(r.error());
-  return std::move(*r);
-}
-
-template <class R>
 [[nodiscard]] JsonResult<std::vector<R>> read_list(json::Value value) {
   if (!value.is_array()) {
     return json::json_fail(json::JsonErrorCode::InvalidType, json::invalid_type(json::found_text(value), "a sequence"));
@@ -417,14 +368,6 @@ template <class R>
     list.push_back(std::move(*r));
   }
   return list;
-}
-
-template <class R>
-[[nodiscard]] JsonResult<std::optional<std::vector<R>>> read_optional_list(json::Value value) {
-  if (value.is_null()) return std::nullopt;
-  auto r = read_list<R>(std::move(value));
-  if (!r) return std::unexpected(r.error());
-  return std::move(*r);
 }
 
 template <class R>
