@@ -6,6 +6,7 @@
 #include "core/base/size.hpp"
 #include "core/json/text.hpp"
 #include "core/json/write.hpp"
+#include "core/schema/shared.hpp"
 
 namespace vormell::schema {
 
@@ -284,9 +285,14 @@ template <class Source>
 [[nodiscard]] JsonResult<std::optional<TextList>> string_or_list(json::Cursor& in) { return lines_of(in); }
 [[nodiscard]] JsonResult<std::optional<TextList>> string_or_list(Value v) { return lines_of(std::move(v)); }
 
+// An object among the texts: the text of its note, else its item name, else
+// the object itself as compact JSON. The keys are the note record's own.
 std::string value_to_text(const json::Object& object) {
-  if (const Value* info = object.find("AdditionalInfo"); info && info->is_object()) {
-    if (const Value* full = info->as_object().find("FullText")) {
+  static constexpr std::string_view kNote = record_of<AdditionalInfo>.name;
+  static constexpr std::string_view kFullText = key_of(&AdditionalInfo::FullText);
+  static constexpr std::string_view kItemName = key_of(&AdditionalInfo::ItemName);
+  if (const Value* info = object.find(kNote); info && info->is_object()) {
+    if (const Value* full = info->as_object().find(kFullText)) {
       if (full->is_string()) return full->as_string();
       if (full->is_array()) {
         std::string out;
@@ -301,7 +307,7 @@ std::string value_to_text(const json::Object& object) {
       }
     }
   }
-  if (const Value* name = object.find("ItemName");
+  if (const Value* name = object.find(kItemName);
       name && name->is_string() && !name->as_string().empty()) {
     return name->as_string();
   }

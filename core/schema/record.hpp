@@ -2,20 +2,31 @@
 // members plus one member table, and every reader and writer is generic code
 // driven by that table.
 //
-// Declaring a record:
+// Declaring a record, in a header of core/schema/, inside namespace
+// vormell::schema:
 //
-//   struct Datasheet {
+//   struct ExampleSheet {
 //     std::optional<std::string> IssueDate;
 //     std::optional<std::vector<std::string>> RevisionDate;
 //     std::optional<std::string> SDS_SchemaVersionNo;
+//     std::optional<std::vector<std::string>> FullText;
 //     Box<schema::AdditionalInfo> AdditionalInfo;
 //   };
-//   template <> inline constexpr auto record_of<Datasheet> = record<Datasheet>("Datasheet",
-//       member("IssueDate", &Datasheet::IssueDate),
-//       member("RevisionDate", &Datasheet::RevisionDate),
-//       member("SDS-SchemaVersionNo", &Datasheet::SDS_SchemaVersionNo),
-//       member<StringOrList>("FullText", &Datasheet::FullText),   // a tolerant reader
-//       member("AdditionalInfo", &Datasheet::AdditionalInfo));
+//   template <> inline constexpr auto record_of<ExampleSheet> = record<ExampleSheet>("ExampleSheet",
+//       member("IssueDate", &ExampleSheet::IssueDate),
+//       member("RevisionDate", &ExampleSheet::RevisionDate),
+//       member("SDS-SchemaVersionNo", &ExampleSheet::SDS_SchemaVersionNo),
+//       member<StringOrList>("FullText", &ExampleSheet::FullText),  // a tolerant reader
+//       member("AdditionalInfo", &ExampleSheet::AdditionalInfo));
+//
+//   // The file's records, each named once, at the end of the header:
+//   #define VORMELL_EXAMPLE_RECORDS(X) X(ExampleSheet)
+//   VORMELL_EXAMPLE_RECORDS(VORMELL_EXTERN_RECORD)
+//
+// and the file's .cpp, after including core/schema/record_impl.hpp, says
+// VORMELL_EXAMPLE_RECORDS(VORMELL_INSTANTIATE_RECORD) inside the same
+// namespace, so the generic code is compiled once per record.
+// (tests/unit/schema_record_example_test.cpp compiles this example.)
 //
 // A member holding a record is a Box of it (std::optional is accepted too).
 // Table order is member order (the positional form's element order and the
@@ -28,11 +39,6 @@
 //   OneOrMany          std::vector<R>, also from one object
 //   StringOrMixedList  std::vector<std::string>, from strings and objects
 //   StringOrRecord     R, also from a sentence, which fills R's first member
-//
-// Each section header declares `VORMELL_EXTERN_RECORD(R)` for its records at
-// global scope after its namespace (R fully qualified), and its .cpp includes "core/schema/record_impl.hpp"
-// and says `VORMELL_INSTANTIATE_RECORD(R)` once per record, so the generic
-// code is compiled once per record.
 #pragma once
 
 #include <array>
@@ -449,14 +455,8 @@ template <class R>
   PREFIX template ::vormell::json::Value vormell::schema::write<R>(const R&);                 \
   PREFIX template void vormell::schema::write<R>(const R&, std::string&);
 
-// A record's readers and writers are compiled once, in one file, and
-// declared everywhere else. Each file of records keeps one list of them,
-//   #define VORMELL_SECTION_RECORDS(X) X(RecordA) X(RecordB)
-// at the end of its header, inside namespace vormell::schema, followed by
-//   VORMELL_SECTION_RECORDS(VORMELL_EXTERN_RECORD)
-// and its .cpp, after including core/schema/record_impl.hpp, says
-//   namespace vormell::schema { VORMELL_SECTION_RECORDS(VORMELL_INSTANTIATE_RECORD) }
-// so that a record is named once outside its table. A record of another
-// namespace may be named at global scope, fully qualified.
+// A record's seven entry points, declared in its header and compiled in one
+// .cpp through its file's list of records (see the example at the top). A
+// record of another namespace may be named at global scope, fully qualified.
 #define VORMELL_EXTERN_RECORD(R) VORMELL_RECORD_OPS_(extern, R)
 #define VORMELL_INSTANTIATE_RECORD(R) VORMELL_RECORD_OPS_(, R)
