@@ -6,6 +6,7 @@
 #include "core/converter/fixups.hpp"
 #include "core/converter/language.hpp"
 #include "core/corrector/correction.hpp"
+#include "core/extractor/cleanup.hpp"
 #include "core/extractor/extract.hpp"
 #include "core/llm/extract.hpp"
 #include "core/validator/country.hpp"
@@ -82,6 +83,22 @@ Result<Conversion> convert_file(const std::string& path, const llm::LlmClient& c
   ConversionReport report = build_report(sheet, reading.language, auto_detected, std::move(warnings));
   if (reading.country != TargetCountry::Unset) report.compliance_diff = build_compliance_diff(sheet, reading.country);
   return Conversion{std::move(sheet), std::move(report)};
+}
+
+Result<PageConversion> convert_page(const std::string& url, const llm::LlmClient& client,
+                                    const ConvertOptions& options, const extractor::FetchPolicy& policy) {
+  auto page = extractor::extract_text_from_url(url, policy, options.max_chars);
+  if (!page) return fail(std::move(page.error()));
+  const std::string text = extractor::clean_and_truncate_text(*page, options.max_chars);
+  if (is_blank_text(text))
+    return fail(ConvertError::extraction("No text extracted from URL — page may be empty or JavaScript-rendered"));
+  const Reading reading = reading_of(text, options);
+  auto extraction = llm::extract_with_llm(client, text, options.lang, reading.country);
+  if (!extraction) return fail(std::move(extraction.error()));
+  std::vector<std::string> warnings = std::move(extraction->warnings);
+  append(warnings, validator::validate_datasheet(extraction->sheet));
+  append(warnings, country_findings(extraction->sheet, reading.country));
+  return PageConversion{std::move(extraction->sheet), std::move(warnings)};
 }
 
 }  // namespace vormell::converter

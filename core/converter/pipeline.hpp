@@ -1,5 +1,6 @@
 // The conversion of one document file: text, language and country, the LLM
-// step, fix-ups, the optional correction pass, every check, and the report.
+// step, fix-ups, the optional correction pass, every check, and the report;
+// and the shorter road of a web page.
 #pragma once
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "core/converter/options.hpp"
 #include "core/converter/report.hpp"
 #include "core/enrichment/pubchem.hpp"
+#include "core/extractor/web.hpp"
 #include "core/llm/client.hpp"
 #include "core/schema/root.hpp"
 
@@ -25,6 +27,17 @@ struct Conversion {
 Result<Conversion> convert_file(const std::string& path, const llm::LlmClient& client,
                                 const ConvertOptions& options,
                                 const enrichment::PubChemSettings* pubchem = nullptr);
+
+// A web page's data sheet and its warnings, in the order of the steps that
+// made them (the model's, the validator's, the country rules'). No fix-ups,
+// correction pass, source check or report: the page is not a document the
+// caller holds. `policy` is how the page may be reached.
+struct PageConversion {
+  schema::SdsRoot sheet;
+  std::vector<std::string> warnings;
+};
+Result<PageConversion> convert_page(const std::string& url, const llm::LlmClient& client,
+                                    const ConvertOptions& options, const extractor::FetchPolicy& policy = {});
 
 // Whether nothing but white space stands before the truncation marker: a
 // text cut to nothing is as blank as an empty one.

@@ -8,11 +8,7 @@
 #include "core/converter/output.hpp"
 #include "core/converter/pipeline.hpp"
 #include "core/converter/report.hpp"
-#include "core/extractor/cleanup.hpp"
 #include "core/extractor/extract.hpp"
-#include "core/extractor/web.hpp"
-#include "core/llm/extract.hpp"
-#include "core/validator/validator.hpp"
 
 namespace vormell::converter {
 namespace {
@@ -77,22 +73,11 @@ std::string temp_suffix_of(std::string_view filename) {
 [[nodiscard]] Result<ConversionOutput> convert_url(const std::string& url, const LlmSettings& llm,
                                      const ConvertOptions& options) {
   const llm::LlmClient client = client_for(llm);
-  auto page = extractor::extract_text_from_url(url, {}, options.max_chars);
+  auto page = convert_page(url, client, options);
   if (!page) return fail(std::move(page.error()));
-  const std::string text = extractor::clean_and_truncate_text(*page, options.max_chars);
-  if (is_blank_text(text))
-    return fail(ConvertError::extraction(
-        "No text extracted from URL — page may be empty or JavaScript-rendered"));
-  const Reading reading = reading_of(text, options);
-  auto extraction = llm::extract_with_llm(client, text, options.lang, reading.country);
-  if (!extraction) return fail(std::move(extraction.error()));
-  // A shorter road than a document's: no fix-ups, correction or source check.
-  std::vector<std::string> warnings = std::move(extraction->warnings);
-  for (auto& w : validator::validate_datasheet(extraction->sheet)) warnings.push_back(std::move(w));
-  for (auto& w : country_findings(extraction->sheet, reading.country)) warnings.push_back(std::move(w));
   json::Array list;
-  for (auto& w : warnings) list.emplace_back(std::move(w));
-  return ConversionOutput{to_pretty_json(prune_empty_values(schema::write(extraction->sheet))),
+  for (auto& w : page->warnings) list.emplace_back(std::move(w));
+  return ConversionOutput{to_pretty_json(prune_empty_values(schema::write(page->sheet))),
                           to_pretty_json(json::Value(std::move(list)))};
 }
 
