@@ -387,14 +387,22 @@ template <class R>
   return rec;
 }
 
-template <class R>
-[[nodiscard]] JsonResult<std::optional<R>> read_optional(json::Cursor& in) {
+namespace detail {
+// Null as nothing, anything else as `read` takes it.
+template <class T, class Read>
+[[nodiscard]] JsonResult<std::optional<T>> null_or(json::Cursor& in, Read read) {
   auto null = take_null(in);
   if (!null) return std::unexpected(null.error());
   if (*null) return std::nullopt;
-  auto r = read<R>(in);
+  auto r = read(in);
   if (!r) return std::unexpected(r.error());
   return std::move(*r);
+}
+}  // namespace detail
+
+template <class R>
+[[nodiscard]] JsonResult<std::optional<R>> read_optional(json::Cursor& in) {
+  return detail::null_or<R>(in, [](json::Cursor& c) { return read<R>(c); });
 }
 
 template <class R>
@@ -406,12 +414,7 @@ template <class R>
 
 template <class R>
 [[nodiscard]] JsonResult<std::optional<std::vector<R>>> read_optional_list(json::Cursor& in) {
-  auto null = take_null(in);
-  if (!null) return std::unexpected(null.error());
-  if (*null) return std::nullopt;
-  auto r = read_list<R>(in);
-  if (!r) return std::unexpected(r.error());
-  return std::move(*r);
+  return detail::null_or<std::vector<R>>(in, [](json::Cursor& c) { return read_list<R>(c); });
 }
 
 // From a parsed value: either form of the record.
