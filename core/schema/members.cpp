@@ -280,6 +280,10 @@ template <class Source>
   return joined(in);
 }
 [[nodiscard]] JsonResult<std::optional<std::string>> string_or_joined_lines(Value v) {
+  if (v.is_string()) {
+    if (v.as_string().empty()) return std::nullopt;
+    return std::move(v.as_string());
+  }
   return joined(std::move(v));
 }
 [[nodiscard]] JsonResult<std::optional<TextList>> string_or_list(json::Cursor& in) { return lines_of(in); }

@@ -172,6 +172,28 @@ template <class R, std::size_t I, class Source>
   return std::nullopt;
 }
 
+// A record's keys in ascending byte order: the index of each in the table,
+// and the place of each table key in that order.
+template <std::size_t N>
+struct KeyOrder {
+  std::array<std::size_t, N> index{};
+  std::array<std::size_t, N> rank{};
+};
+template <class R>
+inline constexpr auto byte_order = [] {
+  constexpr auto& keys = keys_of<R>;
+  KeyOrder<keys.size()> order;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    std::size_t j = i;
+    for (; j > 0 && keys[i] < keys[order.index[j - 1]]; --j) order.index[j] = order.index[j - 1];
+    order.index[j] = i;
+  }
+  for (std::size_t j = 0; j < keys.size(); ++j) order.rank[order.index[j]] = j;
+  for (std::size_t j = 1; j < keys.size(); ++j)
+    if (keys[order.index[j - 1]] == keys[order.index[j]]) throw "a record's keys are unique";
+  return order;
+}();
+
 // Member `index` (a run-time value) of `rec`.
 template <class R, class Source>
 [[nodiscard]] std::optional<JsonError> read_by_index(R& rec, std::size_t index, Source&& src) {
@@ -321,10 +343,23 @@ void to_text(const F& v, std::string& out) {
 
 template <class R>
 [[nodiscard]] JsonResult<R> read_object(json::Object object) {
+  constexpr auto& keys = keys_of<R>;
+  constexpr auto& sorted = detail::byte_order<R>;
   R rec;
+  // An object's keys come in ascending byte order: the table's key after
+  // the last one met, in that order, is tried first, before the table is
+  // searched.
+  std::size_t next = 0;
   for (json::Entry& entry : object.entries()) {
-    std::size_t index = match_key<R>(entry.key);
-    if (index == member_count<R>) continue;
+    const std::string_view key = entry.key;
+    std::size_t index;
+    if (next < keys.size() && keys[sorted.index[next]].size() == key.size() && keys[sorted.index[next]] == key) {
+      index = sorted.index[next];
+    } else {
+      index = match_key<R>(key);
+      if (index == member_count<R>) continue;
+    }
+    next = sorted.rank[index] + 1;
     if (auto e = detail::read_by_index(rec, index, std::move(entry.value))) {
       return std::unexpected(*e);
     }
