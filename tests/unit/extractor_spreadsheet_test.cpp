@@ -9,12 +9,14 @@
 #include "core/extractor/spreadsheet.hpp"
 #include "core/extractor/xlsx.hpp"
 #include "core/extractor/zip.hpp"
+#include "tests/support/compound_file.hpp"
 #include "tests/support/zip_writer.hpp"
 
 namespace vormell::extractor {
 namespace {
 
 using testing::ScratchDir;
+using testing::compound_file;
 using testing::write_zip;
 using testing::ZipEntries;
 
@@ -265,62 +267,6 @@ std::string biff_stream(std::uint16_t version, const std::string& extra, const s
   const std::size_t globals_size = bof_globals.size() + extra.size() + 4 + 6 + sheet_name.size() + eof.size();
   return bof_globals + extra + biff(0x0085, le32(static_cast<std::uint32_t>(globals_size)) + std::string(2, '\0') + sheet_name) +
          eof + bof_sheet + cells + eof;
-}
-
-// A version 3 compound file holding `stream` as "Workbook": in whole sectors,
-// or in the mini stream when it is shorter than 4096 bytes. `loop` makes the
-// stream's first sector point to itself.
-std::string compound_file(std::string stream, bool loop = false) {
-  constexpr std::uint32_t kEnd = 0xFFFFFFFE, kFree = 0xFFFFFFFF;
-  const bool mini = stream.size() < 4096;
-  const std::size_t size = stream.size();
-  std::vector<std::uint32_t> fat = {0xFFFFFFFD, kEnd};  // the FAT itself, the directory
-  std::string sectors, mini_fat;
-  auto add_chain = [&](const std::string& bytes) {
-    const auto first = static_cast<std::uint32_t>(fat.size());
-    const std::size_t count = (bytes.size() + 511) / 512;
-    for (std::size_t i = 0; i < count; ++i) fat.push_back(i + 1 == count ? kEnd : first + static_cast<std::uint32_t>(i) + 1);
-    std::string padded = bytes;
-    padded.resize(count * 512, '\0');
-    sectors += padded;
-    return first;
-  };
-  std::uint32_t stream_start, root_start = kEnd, mini_fat_start = kEnd;
-  std::size_t root_size = 0;
-  if (mini) {
-    const std::size_t count = (size + 63) / 64;
-    for (std::size_t i = 0; i < count; ++i) mini_fat += le32(i + 1 == count ? kEnd : static_cast<std::uint32_t>(i) + 1);
-    stream.resize(count * 64, '\0');
-    mini_fat_start = add_chain(mini_fat);
-    root_start = add_chain(stream);
-    root_size = stream.size();
-    stream_start = 0;
-  } else {
-    stream_start = add_chain(stream);
-    if (loop) fat[stream_start] = stream_start;
-  }
-  auto entry = [](const std::u16string& name, std::uint8_t type, std::uint32_t start, std::size_t bytes) {
-    std::string e(128, '\0');
-    for (std::size_t i = 0; i < name.size(); ++i) e[i * 2] = static_cast<char>(name[i]);
-    e.replace(0x40, 2, le16(static_cast<std::uint16_t>((name.size() + 1) * 2)));
-    e[0x42] = static_cast<char>(type);
-    e.replace(0x44, 12, le32(kFree) + le32(kFree) + le32(kFree));
-    e.replace(0x74, 8, le32(start) + le32(static_cast<std::uint32_t>(bytes)));
-    return e;
-  };
-  std::string directory = entry(u"Root Entry", 5, root_start, root_size) + entry(u"Workbook", 2, stream_start, size);
-  directory.resize(512, '\0');
-  std::string header(512, '\0');
-  header.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
-  header.replace(0x18, 8, le16(0x3E) + le16(3) + le16(0xFFFE) + le16(9));
-  header.replace(0x20, 2, le16(6));
-  header.replace(0x2C, 8, le32(1) + le32(1));
-  header.replace(0x38, 16, le32(4096) + le32(mini_fat_start) + le32(mini ? 1 : 0) + le32(kEnd));
-  for (std::size_t i = 0; i < 109; ++i) header.replace(0x4C + i * 4, 4, le32(i == 0 ? 0 : kFree));
-  std::string fat_sector;
-  for (const std::uint32_t v : fat) fat_sector += le32(v);
-  fat_sector.resize(512, '\xFF');
-  return header + fat_sector + directory + sectors;
 }
 
 std::string biff8_label(std::uint16_t row, std::uint16_t col, const std::string& latin1) {
