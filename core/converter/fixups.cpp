@@ -1,6 +1,7 @@
 #include "core/converter/fixups.hpp"
 
 #include "core/base/unicode.hpp"
+#include "core/validator/labelling.hpp"
 
 namespace vormell::converter {
 namespace {
@@ -25,10 +26,10 @@ std::vector<std::string> split_list_pieces(std::string_view text) {
 void split_joined_cas_numbers(schema::SdsRoot& sheet) {
   if (!sheet.Composition || !sheet.Composition->CompositionAndConcentration) return;
   for (auto& item : *sheet.Composition->CompositionAndConcentration) {
-    if (!item.SubstanceIdentifiers || !item.SubstanceIdentifiers->SubstanceIdentity) continue;
-    auto& identity = *item.SubstanceIdentifiers->SubstanceIdentity;
-    if (!identity.CASno || !identity.CASno->FullText) continue;
-    auto& texts = *identity.CASno->FullText;
+    if (!item.SubstanceIdentifiers) continue;
+    auto* numbers = validator::cas_numbers(*item.SubstanceIdentifiers);
+    if (numbers == nullptr) continue;
+    auto& texts = *numbers;
     bool joined = false;
     for (const auto& text : texts) joined = joined || text.find_first_of(kSeparators) != std::string::npos;
     if (!joined) continue;

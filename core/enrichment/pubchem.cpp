@@ -11,6 +11,7 @@
 #include "core/json/text.hpp"
 #include "core/validator/case_mapping.hpp"
 #include "core/validator/codes.hpp"
+#include "core/validator/labelling.hpp"
 
 namespace vormell::enrichment {
 namespace {
@@ -59,14 +60,6 @@ std::string entry_name(const schema::CompositionCompositionAndConcentration& ent
   if (names.CasInventoryName) return *names.CasInventoryName;
   if (names.GenericName) return *names.GenericName;
   return {};
-}
-
-std::vector<std::string> cas_numbers(const schema::CompositionCompositionAndConcentration& entry) {
-  const auto& ids = entry.SubstanceIdentifiers;
-  if (!ids || !ids->SubstanceIdentity || !ids->SubstanceIdentity->CASno ||
-      !ids->SubstanceIdentity->CASno->FullText)
-    return {};
-  return *ids->SubstanceIdentity->CASno->FullText;
 }
 
 // What one look-up says of entry `index`, if anything.
@@ -132,8 +125,11 @@ std::vector<std::string> enrich_from_pubchem(const schema::SdsRoot& sheet, const
   if (!sheet.Composition || !sheet.Composition->CompositionAndConcentration) return warnings;
   const auto& entries = *sheet.Composition->CompositionAndConcentration;
   for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i].SubstanceIdentifiers) continue;
+    const auto* numbers = validator::cas_numbers(*entries[i].SubstanceIdentifiers);
+    if (numbers == nullptr) continue;
     const std::string name = entry_name(entries[i]);
-    for (const std::string& cas : cas_numbers(entries[i])) {
+    for (const std::string& cas : *numbers) {
       if (auto warning = finding(i, name, cas, pubchem_lookup(client, settings, cas)))
         warnings.push_back(std::move(*warning));
       if (!settings.pause(kPauseAfterLookup)) return warnings;
