@@ -17,6 +17,13 @@ constexpr bool is_space(char32_t c) noexcept {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
+// `s` without that white space at either end.
+constexpr std::string_view trim(std::string_view s) noexcept {
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
 // The value of a hexadecimal digit of either case, or -1.
 constexpr int hex_value(char32_t c) noexcept {
   if (c >= '0' && c <= '9') return static_cast<int>(c - '0');

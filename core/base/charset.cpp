@@ -101,8 +101,7 @@ constexpr std::array kAliases = {
 };
 
 const Alias* find_alias(std::string_view label) noexcept {
-  while (!label.empty() && ascii::is_space(label.front())) label.remove_prefix(1);
-  while (!label.empty() && ascii::is_space(label.back())) label.remove_suffix(1);
+  label = ascii::trim(label);
   const auto* found = std::find_if(kAliases.begin(), kAliases.end(),
                                    [&](const Alias& a) { return ascii::equals_ignoring_case(a.label, label); });
   return found == kAliases.end() ? nullptr : &*found;

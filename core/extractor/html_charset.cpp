@@ -13,12 +13,6 @@ namespace {
 // Browsers look for a <meta> declaration this far into a document.
 constexpr std::size_t kPrescanBytes = 1024;
 
-std::string_view trim_space(std::string_view s) {
-  while (!s.empty() && ascii::is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && ascii::is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 bool starts_with_ignoring_case(std::string_view s, std::size_t at, std::string_view prefix) {
   return s.size() - at >= prefix.size() && ascii::equals_ignoring_case(s.substr(at, prefix.size()), prefix);
 }
@@ -157,7 +151,7 @@ std::string prescan(std::string_view html) {
 }  // namespace
 
 std::string media_type_of(std::string_view content_type) {
-  return ascii::to_lower(trim_space(content_type.substr(0, content_type.find(';'))));
+  return ascii::to_lower(ascii::trim(content_type.substr(0, content_type.find(';'))));
 }
 
 std::string content_type_charset(std::string_view content_type) {
@@ -168,9 +162,9 @@ std::string content_type_charset(std::string_view content_type) {
     const std::string_view parameter = content_type.substr(at, end == std::string_view::npos ? end : end - at);
     at = end;
     const std::size_t equals = parameter.find('=');
-    if (equals == std::string_view::npos || !ascii::equals_ignoring_case(trim_space(parameter.substr(0, equals)), "charset"))
+    if (equals == std::string_view::npos || !ascii::equals_ignoring_case(ascii::trim(parameter.substr(0, equals)), "charset"))
       continue;
-    std::string_view value = trim_space(parameter.substr(equals + 1));
+    std::string_view value = ascii::trim(parameter.substr(equals + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
     return std::string(value);
   }
