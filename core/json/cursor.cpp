@@ -54,6 +54,19 @@ Cursor::Cursor(std::string_view text, Utf8 utf8, Arena* boxes) : text_(text), ut
 
 std::optional<char> Cursor::skip_blanks() {
 #if defined(__SSE2__)
+  // Pretty-printed text: a line break and its indentation, spaces only, and
+  // then the next token. One block of sixteen bytes and one comparison.
+  if (text_[pos_] == '\n' && pos_ + 17 <= text_.size()) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + pos_ + 1));
+    const auto others = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0xFFFFu;
+    if (others) {
+      const std::size_t at = pos_ + 1 + static_cast<std::size_t>(__builtin_ctz(others));
+      if (static_cast<unsigned char>(text_[at]) > ' ') {
+        pos_ = at;
+        return text_[at];
+      }
+    }
+  }
   // Indented text: a line break and a run of spaces, most often found whole
   // in one block of sixteen bytes.
   const __m128i space = _mm_set1_epi8(' '), newline = _mm_set1_epi8('\n'),
@@ -321,6 +334,29 @@ void Cursor::close_array_quietly() {
 }
 
 [[nodiscard]] JsonResult<std::string_view> Cursor::string() {
+#if defined(__SSE2__)
+  // Keys and short texts end within the first sixteen bytes: when the first
+  // byte that needs attention there is the closing quote, the text is viewed
+  // in place at once (ASCII, or UTF-8 known to be valid).
+  const std::size_t start = pos_ + 1;
+  if (start + 16 <= text_.size()) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + start));
+    const __m128i stop =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                     _mm_cmplt_epi8(_mm_xor_si128(v, _mm_set1_epi8(static_cast<char>(0x80))),
+                                    _mm_set1_epi8(static_cast<char>(0xA0))));
+    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    if (stops) {
+      const int k = __builtin_ctz(stops);
+      const auto before = static_cast<unsigned>(_mm_movemask_epi8(v)) & ((1u << k) - 1);
+      if (text_[start + static_cast<std::size_t>(k)] == '"' && (before == 0 || utf8_ == Utf8::Valid)) {
+        last_ = text_.substr(start, static_cast<std::size_t>(k));
+        pos_ = start + static_cast<std::size_t>(k) + 1;
+        return last_;
+      }
+    }
+  }
+#endif
   if (auto e = scan_string(true)) return std::unexpected(std::move(*e));
   return last_;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,7 +90,7 @@ class Cursor {
   bool take_key(std::string_view expected) {
     const std::size_t n = expected.size();
     if (text_.size() - pos_ < n + 2 || text_[pos_ + 1 + n] != '"' ||
-        text_.compare(pos_ + 1, n, expected) != 0) {
+        std::memcmp(text_.data() + pos_ + 1, expected.data(), n) != 0) {
       return false;
     }
     pos_ += n + 2;

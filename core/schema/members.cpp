@@ -176,6 +176,14 @@ auto null_or(json::Cursor& in, Step&& step) -> decltype(step(char{})) {
 
 namespace {
 
+// A list of one text. Not TextList{text}: an initializer list holds its
+// elements const, so the text would be copied rather than moved.
+TextList one_text(std::string text) {
+  TextList list;
+  list.push_back(std::move(text));
+  return list;
+}
+
 std::optional<TextList> lines_or_absent(TextList lines) {
   if (lines.empty()) return std::nullopt;
   return lines;
@@ -207,7 +215,7 @@ std::string join_lines(const TextList& lines) {
       auto s = in.string();
       if (!s) return std::unexpected(s.error());
       if (s->empty()) return std::nullopt;
-      return TextList{std::string(*s)};
+      return one_text(std::string(*s));
     }
     case '[': {
       TextList lines;
@@ -244,7 +252,7 @@ std::string join_lines(const TextList& lines) {
     case Kind::Null: return std::nullopt;
     case Kind::String:
       if (v.as_string().empty()) return std::nullopt;
-      return TextList{std::move(v.as_string())};
+      return one_text(std::move(v.as_string()));
     case Kind::Array: {
       TextList lines;
       for (Value& item : v.as_array()) {
@@ -323,7 +331,7 @@ std::string value_to_text(const json::Object& object) {
 std::optional<TextList> string_or_mixed_list(Value v) {
   if (v.is_string()) {
     if (v.as_string().empty()) return std::nullopt;
-    return TextList{std::move(v.as_string())};
+    return one_text(std::move(v.as_string()));
   }
   if (!v.is_array()) return std::nullopt;
   TextList out;

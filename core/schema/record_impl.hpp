@@ -194,16 +194,15 @@ inline constexpr auto byte_order = [] {
   return order;
 }();
 
-// Member `index` (a run-time value) of `rec`.
+// Member `index` (a run-time value) of `rec`, through a table of the
+// members' readers: one indirect call, and the result made in place.
 template <class R, class Source>
 [[nodiscard]] std::optional<JsonError> read_by_index(R& rec, std::size_t index, Source&& src) {
-  std::optional<JsonError> out;
-  for_each_member<R>([&](auto i, const auto&) {
-    if (index != i) return true;
-    out = read_into<R, i>(rec, std::forward<Source>(src));
-    return false;
-  });
-  return out;
+  using Reader = std::optional<JsonError> (*)(R&, Source&&);
+  static constexpr auto readers = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<Reader, sizeof...(I)>{&read_into<R, I, Source>...};
+  }(std::make_index_sequence<member_count<R>>{});
+  return readers[index](rec, std::forward<Source>(src));
 }
 
 template <class R>

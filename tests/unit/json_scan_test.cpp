@@ -11,8 +11,8 @@
 namespace vormell::json {
 namespace {
 
-std::string read_string(const std::string& text) {
-  Cursor in(text);
+std::string read_string(const std::string& text, Utf8 utf8 = Utf8::Check) {
+  Cursor in(text, utf8);
   auto s = in.string();
   if (!s) return s.error().text();
   std::string out = "=";  // appended, not concatenated: g++ 12 warns falsely on the latter
@@ -78,11 +78,13 @@ TEST(JsonScan, StringsReadWholeAtEveryOffset) {
       {" a/b ", " a/b "},
   };
   for (const auto& c : cases) {
-    for (bool japanese : {false, true}) {
-      for (std::size_t k = 0; k < 40; ++k) {
-        std::string head = fill(k, japanese), tail = fill(20, japanese);
-        EXPECT_EQ(read_string("\"" + head + c.inner + tail + "\""), "=" + head + c.value + tail)
-            << k << " " << japanese << " " << c.inner;
+    for (Utf8 utf8 : {Utf8::Check, Utf8::Valid}) {
+      for (bool japanese : {false, true}) {
+        for (std::size_t k = 0; k < 40; ++k) {
+          std::string head = fill(k, japanese), tail = fill(20, japanese);
+          EXPECT_EQ(read_string("\"" + head + c.inner + tail + "\"", utf8), "=" + head + c.value + tail)
+              << k << " " << japanese << " " << c.inner << " " << (utf8 == Utf8::Valid);
+        }
       }
     }
   }
@@ -112,6 +114,9 @@ TEST(JsonScan, BlankRunsOfEveryLength) {
       {" ", "", ""},
       {"\t", "", ""},
       {"\r\n", "", ""},
+      // A line break whose indentation ends in another blank.
+      {"\n ", "", ""},
+      {" \t", "", ""},
       {" ", ",", "trailing comma"},
       {" ", " 2", "expected `,` or `]`"},
   };
