@@ -89,9 +89,18 @@ class Cursor {
   // otherwise leaves the cursor where it was.
   bool take_key(std::string_view expected) {
     const std::size_t n = expected.size();
-    if (text_.size() - pos_ < n + 2 || text_[pos_ + 1 + n] != '"' ||
-        std::memcmp(text_.data() + pos_ + 1, expected.data(), n) != 0) {
-      return false;
+    if (text_.size() - pos_ < n + 2 || text_[pos_ + 1 + n] != '"') return false;
+    // Keys are short: compared here eight bytes at a time, not by a call.
+    const char* at = text_.data() + pos_ + 1;
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+      std::uint64_t a, b;
+      std::memcpy(&a, at + k, 8);
+      std::memcpy(&b, expected.data() + k, 8);
+      if (a != b) return false;
+    }
+    for (; k < n; ++k) {
+      if (at[k] != expected[k]) return false;
     }
     pos_ += n + 2;
     return true;

@@ -76,12 +76,27 @@ auto null_or(json::Cursor& in, Step&& step) -> decltype(step(char{})) {
   return true;
 }
 
+[[nodiscard]] std::optional<JsonError> read_optional_text(json::Cursor& in, std::optional<std::string>& out) {
+  auto null = take_null(in);
+  if (!null) return std::move(null.error());
+  if (*null) {
+    out.reset();
+    return std::nullopt;
+  }
+  auto s = text_step(in, "a string");
+  if (!s) return std::move(s.error());
+  if (out) {
+    out->assign(*s);
+  } else {
+    out.emplace(*s);
+  }
+  return std::nullopt;
+}
+
 [[nodiscard]] JsonResult<std::optional<std::string>> read_optional_text(json::Cursor& in) {
-  return null_or(in, [&](char) -> JsonResult<std::optional<std::string>> {
-    auto s = text_step(in, "a string");
-    if (!s) return std::unexpected(s.error());
-    return std::string(*s);
-  });
+  std::optional<std::string> out;
+  if (auto e = read_optional_text(in, out)) return std::unexpected(std::move(*e));
+  return out;
 }
 
 [[nodiscard]] JsonResult<std::optional<double>> read_optional_number(json::Cursor& in) {

@@ -23,6 +23,8 @@ inline constexpr std::string_view kTextOrLines = "a string, an array of strings,
 // From JSON text: the literal null gives absent, anything else is read
 // strictly as the kind.
 [[nodiscard]] JsonResult<std::optional<std::string>> read_optional_text(json::Cursor& in);
+// The same into a record's member in place; on failure `out` is left as it was.
+[[nodiscard]] std::optional<JsonError> read_optional_text(json::Cursor& in, std::optional<std::string>& out);
 [[nodiscard]] JsonResult<std::optional<double>> read_optional_number(json::Cursor& in);
 [[nodiscard]] JsonResult<std::optional<bool>> read_optional_flag(json::Cursor& in);
 [[nodiscard]] JsonResult<std::optional<std::int64_t>> read_optional_integer(json::Cursor& in);

@@ -165,6 +165,9 @@ template <class R, std::size_t I, class Source>
     } else {
       return list_text(src, field.emplace());
     }
+  } else if constexpr (from_text && std::is_same_v<typename M::kind, Plain> && std::is_same_v<F, std::string>) {
+    // So are texts, the most common member: no result to move into place.
+    return read_optional_text(src, rec.*(m.field));
   }
   auto r = read_member<std::remove_cvref_t<decltype(m)>>(std::forward<Source>(src));
   if (!r) return std::move(r.error());
