@@ -54,19 +54,6 @@ Cursor::Cursor(std::string_view text, Utf8 utf8, Arena* boxes) : text_(text), ut
 
 std::optional<char> Cursor::skip_blanks() {
 #if defined(__SSE2__)
-  // Pretty-printed text: a line break and its indentation, spaces only, and
-  // then the next token. One block of sixteen bytes and one comparison.
-  if (text_[pos_] == '\n' && pos_ + 17 <= text_.size()) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + pos_ + 1));
-    const auto others = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0xFFFFu;
-    if (others) {
-      const std::size_t at = pos_ + 1 + static_cast<std::size_t>(__builtin_ctz(others));
-      if (static_cast<unsigned char>(text_[at]) > ' ') {
-        pos_ = at;
-        return text_[at];
-      }
-    }
-  }
   // Indented text: a line break and a run of spaces, most often found whole
   // in one block of sixteen bytes.
   const __m128i space = _mm_set1_epi8(' '), newline = _mm_set1_epi8('\n'),

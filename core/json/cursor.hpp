@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/json/error.hpp"
 #include "core/json/value.hpp"
 
@@ -50,6 +54,20 @@ class Cursor {
       if (static_cast<unsigned char>(text_[pos_]) > ' ') return text_[pos_];
       // One space, as after a colon.
       if (text_[pos_] == ' ' && static_cast<unsigned char>(text_[pos_ + 1]) > ' ') return text_[++pos_];
+#if defined(__SSE2__)
+      // A line break and its indentation, spaces only, within sixteen bytes.
+      if (text_[pos_] == '\n' && pos_ + 17 <= text_.size()) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + pos_ + 1));
+        const auto others = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0xFFFFu;
+        if (others) {
+          const std::size_t at = pos_ + 1 + static_cast<std::size_t>(__builtin_ctz(others));
+          if (static_cast<unsigned char>(text_[at]) > ' ') {
+            pos_ = at;
+            return text_[at];
+          }
+        }
+      }
+#endif
     }
     return skip_blanks();
   }
