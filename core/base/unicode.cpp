@@ -1,5 +1,6 @@
 #include "core/base/unicode.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vormell::unicode {
@@ -23,7 +24,8 @@ char32_t next_code_point(std::string_view s, std::size_t& i) noexcept {
   char32_t c = b0 & (0x3F >> (len - 1));
   for (int k = 1; k < len && i + k < s.size(); ++k)
     c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  i += len;
+  // A character cut off at the end ends there: `i` never passes the text.
+  i = std::min(i + static_cast<std::size_t>(len), s.size());
   return c;
 }
 

@@ -11,7 +11,8 @@ namespace vormell::unicode {
 // Characters with the Unicode White_Space property (U+00A0 and U+3000 among them).
 bool is_white_space(char32_t c) noexcept;
 
-// `text` without White_Space characters at either end. `text` must be valid UTF-8.
+// `text` without White_Space characters at either end, for valid UTF-8; of
+// other bytes, some part of `text`.
 std::string_view trim(std::string_view text) noexcept;
 
 // Empty after trimming White_Space from both ends.
@@ -33,7 +34,9 @@ std::size_t char_count(std::string_view text) noexcept;
 // (`text.size()` when it holds fewer).
 std::size_t offset_of_char(std::string_view text, std::size_t n) noexcept;
 
-// Decodes the code point starting at `text[i]` of valid UTF-8 and advances `i`.
+// Decodes the code point starting at `text[i]` of valid UTF-8 and advances `i`;
+// of other bytes, some value, and `i` advanced by at least one but never past
+// the end.
 char32_t next_code_point(std::string_view text, std::size_t& i) noexcept;
 
 // Appends the UTF-8 form of `c` to `out`.

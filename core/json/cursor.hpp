@@ -73,6 +73,15 @@ class Cursor {
   }
   void eat() { ++pos_; }
   Arena* boxes() const { return boxes_; }
+  // Set for reading a model answer: the record readers then take the loose
+  // shapes of core/schema/loose.hpp as the records' own. `keeps_shapes`:
+  // whether the record being read keeps its members' shapes (it is one
+  // under an AdditionalInfo key, or an item of an array that is); the
+  // readers set it for what they read under a key and put it back after.
+  bool loose() const { return loose_; }
+  void set_loose(bool on) { loose_ = on; }
+  bool keeps_shapes() const { return keeps_shapes_; }
+  void set_keeps_shapes(bool keeps) { keeps_shapes_ = keeps; }
   bool at_end() const { return pos_ >= text_.size(); }
   std::size_t offset() const { return pos_; }
 
@@ -167,6 +176,8 @@ class Cursor {
   Arena* boxes_;
   std::size_t pos_ = 0;
   int allowance_ = kNesting;
+  bool loose_ = false;
+  bool keeps_shapes_ = false;
   std::string scratch_;
   std::string_view last_;
 };

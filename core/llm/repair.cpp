@@ -28,21 +28,56 @@ struct ByteSet {
 
 constexpr ByteSet kStringStops("\"\\");
 
-// The first byte of `set` at or after `i`, or the end. Sixteen bytes at a
-// time: the runs between the bytes that matter are most of an answer.
-inline std::size_t next_of(std::string_view s, std::size_t i, const ByteSet& set) {
+// The places of the bytes of one set along a text, found sixty-four bytes
+// at a time: the runs between the bytes that matter are most of an answer,
+// and most are short, so the block around a place found serves the next
+// ones too.
+template <ByteSet kSet>
+class Stops {
+ public:
+  explicit Stops(std::string_view s) : s_(s) {}
+
+  // The first byte of the set at or after `i`, or the end.
+  std::size_t next(std::size_t i) {
+    if (i - base_ < 64) {
+      if (const std::uint64_t m = mask_ & (~std::uint64_t{0} << (i - base_)))
+        return base_ + static_cast<std::size_t>(__builtin_ctzll(m));
+      i = base_ + 64;
+    }
 #if defined(__SSE2__)
-  while (i + 16 <= s.size()) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-    __m128i hit = _mm_cmpeq_epi8(v, _mm_set1_epi8(set.bytes[0]));
-    for (int k = 1; k < set.count; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(set.bytes[static_cast<std::size_t>(k)])));
-    if (const auto found = static_cast<unsigned>(_mm_movemask_epi8(hit))) return i + static_cast<std::size_t>(__builtin_ctz(found));
-    i += 16;
+    while (i + 64 <= s_.size()) {
+      base_ = i;
+      mask_ = block(s_.data() + i);
+      if (mask_) return base_ + static_cast<std::size_t>(__builtin_ctzll(mask_));
+      i += 64;
+    }
+#endif
+    // No block is kept for the last bytes.
+    base_ = kNone;
+    while (i < s_.size() && !kSet.has[static_cast<unsigned char>(s_[i])]) ++i;
+    return i;
+  }
+
+ private:
+  static constexpr std::size_t kNone = ~std::size_t{0} - 64;
+#if defined(__SSE2__)
+  static unsigned hits(const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_cmpeq_epi8(v, _mm_set1_epi8(kSet.bytes[0]));
+    for (int k = 1; k < kSet.count; ++k)
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(kSet.bytes[static_cast<std::size_t>(k)])));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+  }
+  static std::uint64_t block(const char* p) {
+    return std::uint64_t{hits(p)} | std::uint64_t{hits(p + 16)} << 16 | std::uint64_t{hits(p + 32)} << 32 |
+           std::uint64_t{hits(p + 48)} << 48;
   }
 #endif
-  while (i < s.size() && !set.has[static_cast<unsigned char>(s[i])]) ++i;
-  return i;
-}
+
+  std::string_view s_;
+  std::size_t base_ = kNone;
+  std::uint64_t mask_ = 0;
+};
 
 // A pass's output: its input but for the few places a repair changes, so
 // the unchanged stretches between them are copied whole.
@@ -74,6 +109,26 @@ class Edited {
 };
 
 bool json_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The first byte at or after `i` that is not blank, or the end. Answers are
+// mostly indented: a line break and a run of spaces follow each comma.
+inline std::size_t past_blanks(std::string_view s, std::size_t i) {
+  if (i < s.size() && !json_blank(s[i])) return i;
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' '), newline = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'),
+                cr = _mm_set1_epi8('\r');
+  while (i + 16 <= s.size()) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, newline)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, cr)));
+    if (const auto others = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu)
+      return i + static_cast<std::size_t>(__builtin_ctz(others));
+    i += 16;
+  }
+#endif
+  while (i < s.size() && json_blank(s[i])) ++i;
+  return i;
+}
 
 constexpr int kCommaScans = 10;
 
@@ -107,13 +162,15 @@ std::string_view without_code_fences(std::string_view text) {
 // texts nor the brackets, so the closing scan shares the pass.
 std::string repair_json(std::string_view s) {
   static constexpr ByteSet kOutside("\",[]{}");
+  Stops<kStringStops> in_text(s);
+  Stops<kOutside> outside(s);
   Edited out(s);
   std::vector<char> closers;
   bool in_string = false;
   std::size_t i = 0;
   while (i < s.size()) {
     if (in_string) {
-      i = next_of(s, i, kStringStops);
+      i = in_text.next(i);
       if (i == s.size()) break;
       if (s[i] == '\\') {
         i += 2;
@@ -123,7 +180,7 @@ std::string repair_json(std::string_view s) {
       }
       continue;
     }
-    i = next_of(s, i, kOutside);
+    i = outside.next(i);
     if (i == s.size()) break;
     const char c = s[i];
     if (c != ',') {
@@ -141,7 +198,10 @@ std::string repair_json(std::string_view s) {
     }
     std::size_t end = i;
     int commas = 0;
-    while (end < s.size() && (s[end] == ',' || json_blank(s[end]))) commas += s[end++] == ',';
+    while (end < s.size() && s[end] == ',') {
+      ++commas;
+      end = past_blanks(s, end + 1);
+    }
     const bool closed = end < s.size() && (s[end] == ']' || s[end] == '}');
     const int keep = closed ? std::max(0, commas - kCommaScans) : commas;
     for (int seen = 0; keep < commas && i < end; ++i) {
@@ -156,14 +216,14 @@ std::string repair_json(std::string_view s) {
 }
 
 std::string escape_inner_quotes(std::string_view text) {
-  static constexpr ByteSet kStops("\"\\");
+  Stops<kStringStops> stops(text);
   Edited out(text);
   bool in_string = false;
   // The last byte passed was the second backslash of a `\\` pair.
   bool after_escaped_backslash = false;
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t j = next_of(text, i, kStops);
+    const std::size_t j = stops.next(i);
     if (j != i) after_escaped_backslash = false;
     if (j == text.size()) break;
     i = j;
@@ -204,12 +264,14 @@ namespace {
 template <bool kDrop, bool kCommas>
 std::string mend_brackets(std::string_view text) {
   static constexpr ByteSet kOutside(kDrop ? "\"[]{}" : "\"[{");
+  Stops<kStringStops> in_text(text);
+  Stops<kOutside> outside(text);
   Edited out(text);
   std::vector<char> closers;
   bool in_string = false;
   std::size_t i = 0;
   while (i < text.size()) {
-    i = next_of(text, i, in_string ? kStringStops : kOutside);
+    i = in_string ? in_text.next(i) : outside.next(i);
     if (i == text.size()) break;
     const char c = text[i++];
     if (in_string) {
@@ -253,105 +315,5 @@ std::string drop_unmatched_brackets(std::string_view text) { return mend_bracket
 std::string insert_missing_commas(std::string_view text) { return mend_brackets<false, true>(text); }
 
 std::string insert_commas_and_drop_brackets(std::string_view text) { return mend_brackets<true, true>(text); }
-
-std::optional<std::string> loose_value_text(const json::Value& value) {
-  switch (value.kind()) {
-    case json::Kind::String:
-      if (unicode::is_blank(value.as_string())) return std::nullopt;
-      return value.as_string();
-    case json::Kind::Array: {
-      std::optional<std::string> out;
-      for (const json::Value& item : value.as_array()) {
-        if (!item.is_string() || unicode::is_blank(item.as_string())) continue;
-        if (out) {
-          *out += '\n';
-          *out += item.as_string();
-        } else {
-          out = item.as_string();
-        }
-      }
-      return out;
-    }
-    case json::Kind::Object: {
-      const json::Object& object = value.as_object();
-      if (const json::Value* full = object.find("FullText")) {
-        if (auto text = loose_value_text(*full)) return text;
-      }
-      if (const json::Value* info = object.find("AdditionalInfo"); info && info->is_object()) {
-        if (const json::Value* full = info->as_object().find("FullText")) return loose_value_text(*full);
-      }
-      return std::nullopt;
-    }
-    default:
-      return std::nullopt;
-  }
-}
-
-namespace {
-
-constexpr std::array<std::string_view, 6> kJoinedTextKeys = {
-    "FullText", "Substance", "ReactivityDescription", "StabilityDescription", "ConditionsToAvoid",
-    "MaterialsToAvoid"};
-constexpr std::array<std::string_view, 3> kObjectTextKeys = {"Colour", "Odour", "PhysicalState"};
-
-enum class KeyRole { Other, JoinedText, ObjectText, AdditionalInfo };
-
-// Every member key of every answer comes through here: most are told apart
-// by their length alone.
-KeyRole role_of(std::string_view key) {
-  auto is = [&](const auto& keys) {
-    for (std::string_view k : keys)
-      if (k.size() == key.size() && k == key) return true;
-    return false;
-  };
-  switch (key.size()) {
-    case 8: case 9: case 16: case 17: case 20: case 21:
-      return is(kJoinedTextKeys) ? KeyRole::JoinedText : KeyRole::Other;
-    case 5: case 6: case 13:
-      return is(kObjectTextKeys) ? KeyRole::ObjectText : KeyRole::Other;
-    case 14:
-      return key == "AdditionalInfo" ? KeyRole::AdditionalInfo : KeyRole::Other;
-    default:
-      return KeyRole::Other;
-  }
-}
-
-void join_lines(json::Value& value) {
-  if (!value.is_array() || value.as_array().empty()) return;
-  std::string joined;
-  bool first = true;
-  for (const json::Value& item : value.as_array()) {
-    if (!item.is_string()) return;
-  }
-  for (const json::Value& item : value.as_array()) {
-    if (item.as_string().empty()) continue;
-    if (!first) joined += '\n';
-    joined += item.as_string();
-    first = false;
-  }
-  value = json::Value(std::move(joined));
-}
-
-}  // namespace
-
-void normalize_loose_values(json::Value& value, bool in_additional_info) {
-  if (value.is_array()) {
-    for (json::Value& item : value.as_array()) normalize_loose_values(item, in_additional_info);
-    return;
-  }
-  if (!value.is_object()) return;
-  for (json::Entry& entry : value.as_object().entries()) {
-    const KeyRole role = role_of(entry.key);
-    if (!in_additional_info) {
-      if (role == KeyRole::JoinedText) {
-        join_lines(entry.value);
-      } else if (role == KeyRole::ObjectText && entry.value.is_object()) {
-        if (auto text = loose_value_text(entry.value)) entry.value = json::Value(std::move(*text));
-      }
-    }
-    if (entry.value.is_array() || entry.value.is_object())
-      normalize_loose_values(entry.value, role == KeyRole::AdditionalInfo);
-  }
-}
 
 }  // namespace vormell::llm

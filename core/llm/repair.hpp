@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/json/value.hpp"
+#include "core/schema/loose.hpp"
 
 namespace vormell::llm {
 
@@ -37,14 +38,8 @@ std::string insert_missing_commas(std::string_view text);
 // drop_unmatched_brackets(insert_missing_commas(text)), in one pass.
 std::string insert_commas_and_drop_brackets(std::string_view text);
 
-// Joins the line lists of texts that the records hold as one text, and makes
-// a colour, odour or physical state given as an object its text. Lists inside
-// an AdditionalInfo stay lists (`in_additional_info`).
-void normalize_loose_values(json::Value& value, bool in_additional_info = false);
-
-// The text a loose value stands for: a non-blank string, the non-blank
-// strings of an array joined by line feeds, or an object's FullText (or its
-// AdditionalInfo's FullText).
-std::optional<std::string> loose_value_text(const json::Value& value);
+// The loose value shapes are the records' own rules (core/schema/loose.hpp).
+using schema::loose_value_text;
+using schema::normalize_loose_values;
 
 }  // namespace vormell::llm

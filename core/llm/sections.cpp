@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <type_traits>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "core/base/unicode.hpp"
 #include "core/json/cursor.hpp"
 #include "core/json/write.hpp"
+#include "core/schema/loose.hpp"
 #include "core/llm/client.hpp"
 #include "core/llm/repair.hpp"
 
@@ -73,6 +76,113 @@ void read_section(const M& m, json::Object& root, ParsedSections& out) {
   }
 }
 
+// How reading an answer straight from its text ended.
+enum class Direct {
+  Read,        // the sheet is what the tree would give
+  Unparsable,  // a syntax fault: the text does not parse as a whole either
+  Unsure,      // anything else: only the tree tells what the answer gives
+};
+
+Direct ended(const json::JsonError& e, json::Utf8 utf8) {
+  // A text checked for UTF-8 as it is read may be one the tree route never
+  // sees as it is: it sees the text made UTF-8.
+  if (utf8 == json::Utf8::Check && e.code == json::JsonErrorCode::InvalidUnicodeCodePoint) return Direct::Unsure;
+  return e.code < json::JsonErrorCode::InvalidType ? Direct::Unparsable : Direct::Unsure;
+}
+
+// The answer's object keeps the shapes of no member: it is not an
+// AdditionalInfo, and no section's key names a loose shape.
+static_assert(std::ranges::none_of(schema::keys_of<schema::SdsRoot>,
+                                   [](std::string_view k) { return schema::loose_role(k) != schema::LooseRole::Other; }));
+
+// One section from the text, by the shape rules of `read_section`. A
+// failure of a data family leaves the answer to the tree, which names the
+// section skipped and logs why.
+template <class M>
+std::optional<json::JsonError> read_section_text(const M& m, json::Cursor& in, schema::SdsRoot& sheet) {
+  using F = typename M::value_type;
+  const auto unsure = [] { return json::JsonError{json::JsonErrorCode::InvalidType, "a section read through the tree"}; };
+  auto c = in.peek_past_blanks();
+  if (!c) return in.error_at_next(json::JsonErrorCode::EofInValue);
+  // A null section does not read on the tree route, a text or number
+  // nowhere: either way the tree tells.
+  if (*c != '{' && *c != '[') return unsure();
+  in.set_keeps_shapes(false);
+  auto& field = sheet.*(m.field);
+  if constexpr (section_list<F>::value) {
+    if (*c == '[') return schema::detail::list_text(in, field.emplace());
+    // One substance given as a lone object.
+    return schema::detail::record_text(in, field.emplace().emplace_back());
+  } else {
+    if (*c == '{') return schema::detail::record_text(in, schema::emplace_record(field, nullptr));
+    // A list whose first item is an object gives that object; any other
+    // list is the record's positional form.
+    json::Cursor probe = in;
+    bool first = true;
+    auto more = probe.enter() ? json::JsonResult<bool>(false) : probe.next_element(first);
+    if (!more || !*more || probe.peek_past_blanks() != '{') {
+      return schema::detail::record_text(in, schema::emplace_record(field, nullptr));
+    }
+    if (auto e = in.enter()) return e;
+    first = true;
+    if (auto next = in.next_element(first); !next) return next.error();
+    if (auto e = schema::detail::record_text(in, schema::emplace_record(field, nullptr))) return e;
+    // The other items only have to parse.
+    while (true) {
+      auto next = in.next_element(first);
+      if (!next) return next.error();
+      if (!*next) break;
+      if (auto rest = in.parse_value(); !rest) return rest.error();
+    }
+    in.leave();
+    return in.end_array();
+  }
+}
+
+// The whole answer from its text, in the loose mode of the record readers,
+// with no tree of it: the object's sections, each by its shape rules, and
+// whatever else the object holds parsed as the tree reader parses it.
+Direct read_text(std::string_view text, ParsedSections& out, json::Utf8 utf8 = json::Utf8::Valid) {
+  const auto ended = [utf8](const json::JsonError& e) { return vormell::llm::ended(e, utf8); };
+  json::Cursor in(text, utf8);
+  in.set_loose(true);
+  auto c = in.peek_past_blanks();
+  if (!c) return Direct::Unparsable;
+  // Other values leave the message to the tree route.
+  if (*c != '{') return Direct::Unsure;
+  if (auto e = in.enter()) return ended(*e);
+  constexpr std::size_t kSections = schema::member_count<schema::SdsRoot>;
+  std::array<bool, kSections> met{};
+  bool first = true;
+  while (true) {
+    auto more = in.next_entry(first);
+    if (!more) return ended(more.error());
+    if (!*more) break;
+    auto key = in.key();
+    if (!key) return ended(key.error());
+    const std::size_t index = schema::match_key<schema::SdsRoot>(*key);
+    if (auto e = in.colon()) return ended(*e);
+    if (index == kSections) {
+      if (auto skipped = in.parse_value(); !skipped) return ended(skipped.error());
+      continue;
+    }
+    // The tree keeps the last of a repeated key.
+    if (met[index]) return Direct::Unsure;
+    met[index] = true;
+    std::optional<json::JsonError> failure;
+    schema::for_each_member<schema::SdsRoot>([&](auto i, const auto& m) {
+      if (i != index) return true;
+      failure = read_section_text(m, in, out.sheet);
+      return false;
+    });
+    if (failure) return ended(*failure);
+  }
+  in.leave();
+  if (auto e = in.end_object()) return ended(*e);
+  if (auto e = in.finish()) return ended(*e);
+  return Direct::Read;
+}
+
 // Byte offset in `text` of 1-based `line` and 0-based byte `column_offset`,
 // within the text and on a character boundary.
 std::size_t offset_of(std::string_view text, std::uint32_t line, std::size_t column_offset) {
@@ -109,12 +219,23 @@ Result<ParsedSections> unparsable(std::string_view text, const json::JsonError& 
   return fail(ConvertError::llm_parse("Invalid JSON: " + e.text() + "\nRaw (first 500 chars): " + raw));
 }
 
-// The chains of repairs, each one repair longer than the one before.
+// The chains of repairs, each one repair longer than the one before. Each
+// step's input goes as soon as the next has its output: a long answer then
+// has two forms at a time in memory, and the third reuses the first's.
 std::string repaired_2(std::string_view t) { return repair_json(t); }
-std::string repaired_3(std::string_view t) { return repair_json(escape_inner_quotes(t)); }
-std::string repaired_4(std::string_view t) { return repair_json(escape_inner_quotes(drop_unmatched_brackets(t))); }
+std::string repaired_3(std::string_view t) {
+  const std::string escaped = escape_inner_quotes(t);
+  return repair_json(escaped);
+}
+std::string repaired_4(std::string_view t) {
+  std::string form = drop_unmatched_brackets(t);
+  form = escape_inner_quotes(form);
+  return repair_json(form);
+}
 std::string repaired_5(std::string_view t) {
-  return repair_json(escape_inner_quotes(insert_commas_and_drop_brackets(t)));
+  std::string form = insert_commas_and_drop_brackets(t);
+  form = escape_inner_quotes(form);
+  return repair_json(form);
 }
 
 // A text that opens an object or an array parses only if its last non-blank
@@ -164,26 +285,36 @@ bool fails_early(std::string_view repaired_prefix) {
   return in.offset() + kFailureMargin < own;
 }
 
-// The first of the text and its four repaired forms that parses. When none
-// does, the failure is the last form's: a chain whose added repair changes
-// nothing gives the form before it again, so the last form fails as the
-// last form tried would. Forms that cannot parse are passed over unread.
-json::JsonResult<json::Value> parse_repaired(std::string_view text) {
-  std::string failed;  // the last form read that failed
-  if (!ends_unclosed(text)) {
-    auto value = json::parse(text, json::Utf8::Valid);
-    if (value) return value;
-  }
+// The forms of the answer in the order they are tried, each given to
+// `attempt` until it says the form parses (gives true): the text and its
+// four repaired forms. A chain whose added repair changes nothing gives the
+// form before it again, and the last form is always tried, so when none
+// parses the failure is the last form's. Forms that cannot parse are passed
+// over unread.
+template <class Attempt>
+void each_form(std::string_view text, Attempt&& attempt, bool text_failed = false) {
+  std::string failed;  // the last form tried that failed
+  if (!text_failed && !ends_unclosed(text) && attempt(text)) return;
   const std::string_view trial = trial_prefix(text);
   for (auto repaired : {repaired_2, repaired_3, repaired_4}) {
     if (!trial.empty() && fails_early(repaired(trial))) continue;
     std::string form = repaired(text);
     if (form == text || form == failed) continue;
-    auto value = json::parse(form, json::Utf8::Valid);
-    if (value) return value;
+    if (attempt(form)) return;
     failed = std::move(form);
   }
-  return json::parse(repaired_5(text), json::Utf8::Valid);
+  attempt(repaired_5(text));
+}
+
+// The first of the text and its repaired forms that parses, or the last
+// form's failure.
+json::JsonResult<json::Value> parse_repaired(std::string_view text) {
+  json::JsonResult<json::Value> value;
+  each_form(text, [&](std::string_view form) {
+    value = json::parse(form, json::Utf8::Valid);
+    return value.has_value();
+  });
+  return value;
 }
 
 }  // namespace
@@ -222,17 +353,60 @@ std::expected<void, std::string> write_raw_dump(std::string_view path, std::stri
   return {};
 }
 
+namespace {
+
+// `text_failed`: the text itself is known not to parse.
+std::optional<ParsedSections> read_forms_text(std::string_view text, bool text_failed) {
+  std::optional<ParsedSections> out;
+  each_form(
+      text,
+      [&](std::string_view form) {
+        out.emplace();
+        const Direct d = read_text(form, *out);
+        if (d != Direct::Read) out.reset();
+        // A form that parses but does not read here ends the direct way too.
+        return d != Direct::Unparsable;
+      },
+      text_failed);
+  return out;
+}
+
+}  // namespace
+
+std::optional<ParsedSections> read_answer_text(std::string_view text) { return read_forms_text(text, false); }
+
 Result<ParsedSections> parse_llm_sections(std::string_view answer, std::string_view dump_path) {
+  // An answer that reads as it stands is UTF-8 throughout: the reader
+  // checks each text, and no other byte of JSON is past ASCII. Only what
+  // the fence's removal cut off is left to check.
+  const std::string_view unfenced = without_code_fences(answer);
+  bool text_failed = false;
+  if (!ends_unclosed(unfenced)) {
+    ParsedSections out;
+    const Direct d = read_text(unfenced, out, json::Utf8::Check);
+    const std::size_t from = static_cast<std::size_t>(unfenced.data() - answer.data());
+    if (d == Direct::Read && unicode::is_valid_utf8(answer.substr(0, from)) &&
+        unicode::is_valid_utf8(answer.substr(from + unfenced.size()))) {
+      return out;
+    }
+    text_failed = d == Direct::Unparsable;
+  }
   // An answer that is UTF-8 already is read in place; the repairs keep it
   // UTF-8, touching ASCII bytes only.
   std::string decoded;
   std::string_view text;
   if (unicode::is_valid_utf8(answer)) {
-    text = without_code_fences(answer);
+    text = unfenced;
   } else {
     decoded = strip_code_fences(answer);
     text = decoded;
+    text_failed = false;
   }
+  if (auto direct = read_forms_text(text, text_failed)) return std::move(*direct);
+  return read_answer_tree(text, dump_path);
+}
+
+Result<ParsedSections> read_answer_tree(std::string_view text, std::string_view dump_path) {
   auto value = parse_repaired(text);
   if (!value) return unparsable(text, value.error(), dump_path);
   normalize_loose_values(*value);

@@ -4,6 +4,7 @@
 // a section that does not fit its records costs only that section.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,14 @@ struct ParsedSections {
 // written to `dump_path`), or JSON that is not an object.
 Result<ParsedSections> parse_llm_sections(std::string_view answer,
                                           std::string_view dump_path = kRawDumpPath);
+
+// The two ways of reading an answer (fence removed, UTF-8) that
+// parse_llm_sections takes: straight from the text and its repaired forms,
+// which gives a sheet only when it is the one the tree of the answer gives
+// with nothing skipped, and else through that tree, which gives every
+// outcome, its warnings and its dump.
+std::optional<ParsedSections> read_answer_text(std::string_view text);
+Result<ParsedSections> read_answer_tree(std::string_view text, std::string_view dump_path = kRawDumpPath);
 
 // Writes `text` to a new owner-only file beside `path` and renames it over
 // `path`, so a link planted there is replaced, never followed, and two

@@ -9,6 +9,7 @@
 #include "core/base/size.hpp"
 #include "core/json/cursor.hpp"
 #include "core/json/text.hpp"
+#include "core/schema/loose.hpp"
 #include "core/schema/members.hpp"
 #include "core/schema/record.hpp"
 
@@ -142,17 +143,140 @@ auto read_member(Source&& src) {
   }
 }
 
-// Reads member I of `rec`; an error is returned as it came.
-template <class R, std::size_t I, class Source>
+// Loose reading: what a loose shape (core/schema/loose.hpp) gives, read
+// from the text. `Loose::Usual` when the value at the cursor does not have
+// the shape and reads as usual; an error (of a data family, when nothing is
+// wrong with the text) when the shape would be rewritten into a value that
+// the member's reader takes in a way this reading does not follow, so that
+// the answer is read through its tree instead.
+struct Loose {
+  static constexpr std::optional<std::optional<JsonError>> Usual{};
+  static std::optional<std::optional<JsonError>> done(std::optional<JsonError> e = std::nullopt) {
+    return std::optional<std::optional<JsonError>>(std::in_place, std::move(e));
+  }
+  static std::optional<std::optional<JsonError>> refused() {
+    return done(JsonError{json::JsonErrorCode::InvalidType, "a loose shape this reader does not follow"});
+  }
+};
+
+template <LooseRole kRole, class M, class Field>
+[[nodiscard]] std::optional<std::optional<JsonError>> read_loose(json::Cursor& in, Field& field) {
+  using F = typename M::value_type;
+  using K = typename M::kind;
+  auto c = in.peek_past_blanks();
+  if (!c) return Loose::Usual;
+  if constexpr (kRole == LooseRole::JoinedText) {
+    if (*c != '[') return Loose::Usual;
+    if constexpr (std::is_same_v<K, JoinedLines>) {
+      // The lines joined are the lines the reader joins.
+      return Loose::Usual;
+    } else if constexpr (std::is_same_v<K, Plain> && std::is_same_v<F, std::string>) {
+      auto joined = string_or_joined_lines(in);
+      if (!joined) return Loose::done(std::move(joined.error()));
+      // No line: an empty array, which stays an array, or only empty
+      // lines, which join to an empty text; the tree tells them apart.
+      if (!*joined) return Loose::refused();
+      field = std::move(**joined);
+      return Loose::done();
+    } else if constexpr (std::is_same_v<K, StringOrList>) {
+      auto lines = string_or_list(in);
+      if (!lines) return Loose::done(std::move(lines.error()));
+      if (!*lines) {
+        field.reset();
+        return Loose::done();
+      }
+      std::string joined = std::move((*lines)->front());
+      for (std::size_t i = 1; i < (*lines)->size(); ++i) {
+        joined += '\n';
+        joined += (**lines)[i];
+      }
+      field = TextList{std::move(joined)};
+      return Loose::done();
+    } else {
+      return Loose::refused();
+    }
+  } else if constexpr (kRole == LooseRole::ObjectText) {
+    if (*c != '{') return Loose::Usual;
+    if constexpr (std::is_same_v<K, Plain> && std::is_same_v<F, std::string>) {
+      auto value = in.parse_value();
+      if (!value) return Loose::done(std::move(value.error()));
+      auto text = loose_value_text(*value);
+      // Without a text the object stays, where a text is due.
+      if (!text) return Loose::refused();
+      field = std::move(*text);
+      return Loose::done();
+    } else {
+      return Loose::refused();
+    }
+  } else {
+    return Loose::Usual;
+  }
+}
+
+template <class R, std::size_t I, bool kKeyed, class Source>
+[[nodiscard]] std::optional<JsonError> read_into(R& rec, Source&& src);
+
+// What is read under a key keeps its shapes by that key alone; in an array,
+// by the array's.
+template <class R, std::size_t I>
+[[nodiscard, gnu::cold, gnu::noinline]] std::optional<JsonError> read_keyed_loosely(R& rec, json::Cursor& in) {
+  const bool keeps = in.keeps_shapes();
+  in.set_keeps_shapes(loose_role(member_at<R, I>().key) == LooseRole::KeepsShapes);
+  auto e = read_into<R, I, false>(rec, in);
+  in.set_keeps_shapes(keeps);
+  return e;
+}
+
+template <class K>
+constexpr bool read_as_tree = std::is_same_v<K, OneOrMany> || std::is_same_v<K, StringOrMixedList> ||
+                              std::is_same_v<K, StringOrRecord>;
+
+// Reads member I of `rec`; an error is returned as it came. `kKeyed`: the
+// record is given as an object (by keys), not as an array. In loose mode the
+// cursor's `keeps_shapes` is that of the record being read, again once each
+// member has been read.
+template <class R, std::size_t I, bool kKeyed = true, class Source>
 [[nodiscard]] std::optional<JsonError> read_into(R& rec, Source&& src) {
   constexpr auto& m = member_at<R, I>();
   using M = std::remove_cvref_t<decltype(m)>;
   using F = typename M::value_type;
   constexpr bool from_text = std::is_same_v<std::remove_cvref_t<Source>, json::Cursor>;
+  if constexpr (from_text) {
+    constexpr LooseRole role = loose_role(m.key);
+    if constexpr (kKeyed && role != LooseRole::Other && role != LooseRole::KeepsShapes) {
+      if (src.loose() && !src.keeps_shapes()) [[unlikely]] {
+        if (auto done = read_loose<role, M>(src, rec.*(m.field))) return std::move(*done);
+      }
+    }
+    if constexpr (read_as_tree<typename M::kind>) {
+      if (src.loose()) [[unlikely]] {
+        // The tree of the value, with the loose shapes inside it rewritten
+        // as they are in a whole answer's tree.
+        auto value = src.parse_value();
+        if (!value) return std::move(value.error());
+        if constexpr (kKeyed) {
+          json::Object holder;
+          holder.set(std::string(m.key), std::move(*value));
+          json::Value entry(std::move(holder));
+          normalize_loose_values(entry, src.keeps_shapes());
+          *value = std::move(entry.as_object().entries().front().value);
+        } else {
+          normalize_loose_values(*value, src.keeps_shapes());
+        }
+        auto r = read_member<M>(std::move(*value));
+        if (!r) return std::move(r.error());
+        rec.*(m.field) = std::move(*r);
+        return std::nullopt;
+      }
+    }
+  }
   if constexpr (from_text && std::is_same_v<typename M::kind, Plain> &&
                 (Recorded<F> || (list_of<F>::value && !std::is_same_v<F, TextList>))) {
     // Records and their lists are filled where they stand: large records are
     // never moved on this route.
+    if constexpr (kKeyed) {
+      if (src.loose()) [[unlikely]] return read_keyed_loosely<R, I>(rec, src);
+    }
     auto null = take_null(src);
     if (!null) return std::move(null.error());
     auto& field = rec.*(m.field);
@@ -197,13 +321,14 @@ inline constexpr auto byte_order = [] {
   return order;
 }();
 
-// Member `index` (a run-time value) of `rec`, through a table of the
-// members' readers: one indirect call, and the result made in place.
+// Member `index` (a run-time value) of `rec`, given by its key, through a
+// table of the members' readers: one indirect call, and the result made in
+// place.
 template <class R, class Source>
 [[nodiscard]] std::optional<JsonError> read_by_index(R& rec, std::size_t index, Source&& src) {
   using Reader = std::optional<JsonError> (*)(R&, Source&&);
   static constexpr auto readers = []<std::size_t... I>(std::index_sequence<I...>) {
-    return std::array<Reader, sizeof...(I)>{&read_into<R, I, Source>...};
+    return std::array<Reader, sizeof...(I)>{&read_into<R, I, true, Source>...};
   }(std::make_index_sequence<member_count<R>>{});
   return readers[index](rec, std::forward<Source>(src));
 }
@@ -238,7 +363,14 @@ template <class R>
     next = index + 1;
     if (auto e = in.colon()) return e;
     if (index == member_count<R>) {
-      if (auto e = in.skip_value()) return e;
+      if (in.loose()) [[unlikely]] {
+        // Read as the tree reader reads it, which refuses some values that
+        // skipping passes: too deep ones and numbers out of range.
+        auto skipped = in.parse_value();
+        if (!skipped) return std::move(skipped.error());
+      } else if (auto e = in.skip_value()) {
+        return e;
+      }
       continue;
     }
     met[index] = true;
@@ -261,7 +393,7 @@ template <class R>
       failure = JsonError{json::JsonErrorCode::InvalidLength, length_message(i, record_of<R>.name, member_count<R>)};
       return false;
     }
-    failure = read_into<R, i>(rec, in);
+    failure = read_into<R, i, false>(rec, in);
     return !failure;
   });
   return failure;

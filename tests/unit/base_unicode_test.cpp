@@ -34,5 +34,22 @@ TEST(Utf8Check, FindsTheFirstBadByte) {
   }
 }
 
+// Model answers are trimmed before they are known to be UTF-8: a character
+// cut off at the end, whatever it decodes to, keeps the result inside the
+// text.
+TEST(Trim, BytesThatAreNoUtf8StayInsideTheText) {
+  const struct {
+    std::string text;
+    std::string trimmed;
+  } cases[] = {
+      {" \xE3\x80\x80x\xE3\x80\x80 ", "x"},  // ideographic spaces
+      {"\xC9", ""},                            // cut off; its bits read as a tab
+      {" \xC9", ""},
+      {"x \xC9", "x"},
+      {"\xE3\x81", "\xE3\x81"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(trim(c.text), c.trimmed) << c.text;
+}
+
 }  // namespace
 }  // namespace vormell::unicode
