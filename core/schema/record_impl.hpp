@@ -213,7 +213,7 @@ template <LooseRole kRole, class M, class Field>
   }
 }
 
-template <class R, std::size_t I, bool kKeyed, class Source>
+template <class R, std::size_t I, bool kKeyed, bool kLoose, class Source>
 [[nodiscard]] std::optional<JsonError> read_into(R& rec, Source&& src);
 
 // What is read under a key keeps its shapes by that key alone; in an array,
@@ -222,7 +222,7 @@ template <class R, std::size_t I>
 [[nodiscard, gnu::cold, gnu::noinline]] std::optional<JsonError> read_keyed_loosely(R& rec, json::Cursor& in) {
   const bool keeps = in.keeps_shapes();
   in.set_keeps_shapes(loose_role(member_at<R, I>().key) == LooseRole::KeepsShapes);
-  auto e = read_into<R, I, false>(rec, in);
+  auto e = read_into<R, I, false, true>(rec, in);
   in.set_keeps_shapes(keeps);
   return e;
 }
@@ -232,10 +232,11 @@ constexpr bool read_as_tree = std::is_same_v<K, OneOrMany> || std::is_same_v<K, 
                               std::is_same_v<K, StringOrRecord>;
 
 // Reads member I of `rec`; an error is returned as it came. `kKeyed`: the
-// record is given as an object (by keys), not as an array. In loose mode the
-// cursor's `keeps_shapes` is that of the record being read, again once each
-// member has been read.
-template <class R, std::size_t I, bool kKeyed = true, class Source>
+// record is given as an object (by keys), not as an array. `kLoose`: the
+// cursor is in loose mode; its `keeps_shapes` is then that of the record
+// being read, again once each member has been read. The strict readers hold
+// no trace of the loose ones.
+template <class R, std::size_t I, bool kKeyed = true, bool kLoose = false, class Source>
 [[nodiscard]] std::optional<JsonError> read_into(R& rec, Source&& src) {
   constexpr auto& m = member_at<R, I>();
   using M = std::remove_cvref_t<decltype(m)>;
@@ -243,13 +244,13 @@ template <class R, std::size_t I, bool kKeyed = true, class Source>
   constexpr bool from_text = std::is_same_v<std::remove_cvref_t<Source>, json::Cursor>;
   if constexpr (from_text) {
     constexpr LooseRole role = loose_role(m.key);
-    if constexpr (kKeyed && role != LooseRole::Other && role != LooseRole::KeepsShapes) {
-      if (src.loose() && !src.keeps_shapes()) [[unlikely]] {
+    if constexpr (kLoose && kKeyed && role != LooseRole::Other && role != LooseRole::KeepsShapes) {
+      if (!src.keeps_shapes()) {
         if (auto done = read_loose<role, M>(src, rec.*(m.field))) return std::move(*done);
       }
     }
-    if constexpr (read_as_tree<typename M::kind>) {
-      if (src.loose()) [[unlikely]] {
+    if constexpr (kLoose && read_as_tree<typename M::kind>) {
+      {
         // The tree of the value, with the loose shapes inside it rewritten
         // as they are in a whole answer's tree.
         auto value = src.parse_value();
@@ -274,9 +275,7 @@ template <class R, std::size_t I, bool kKeyed = true, class Source>
                 (Recorded<F> || (list_of<F>::value && !std::is_same_v<F, TextList>))) {
     // Records and their lists are filled where they stand: large records are
     // never moved on this route.
-    if constexpr (kKeyed) {
-      if (src.loose()) [[unlikely]] return read_keyed_loosely<R, I>(rec, src);
-    }
+    if constexpr (kLoose && kKeyed) return read_keyed_loosely<R, I>(rec, src);
     auto null = take_null(src);
     if (!null) return std::move(null.error());
     auto& field = rec.*(m.field);
@@ -324,16 +323,16 @@ inline constexpr auto byte_order = [] {
 // Member `index` (a run-time value) of `rec`, given by its key, through a
 // table of the members' readers: one indirect call, and the result made in
 // place.
-template <class R, class Source>
+template <bool kLoose = false, class R, class Source>
 [[nodiscard]] std::optional<JsonError> read_by_index(R& rec, std::size_t index, Source&& src) {
   using Reader = std::optional<JsonError> (*)(R&, Source&&);
   static constexpr auto readers = []<std::size_t... I>(std::index_sequence<I...>) {
-    return std::array<Reader, sizeof...(I)>{&read_into<R, I, true, Source>...};
+    return std::array<Reader, sizeof...(I)>{&read_into<R, I, true, kLoose, Source>...};
   }(std::make_index_sequence<member_count<R>>{});
   return readers[index](rec, std::forward<Source>(src));
 }
 
-template <class R>
+template <class R, bool kLoose>
 [[nodiscard]] std::optional<JsonError> object_text(json::Cursor& in, R& rec) {
   constexpr auto& keys = keys_of<R>;
   static_assert(std::ranges::all_of(keys, plain_key), "a member key holds a quote, backslash or control");
@@ -363,7 +362,7 @@ template <class R>
     next = index + 1;
     if (auto e = in.colon()) return e;
     if (index == member_count<R>) {
-      if (in.loose()) [[unlikely]] {
+      if constexpr (kLoose) {
         // Read as the tree reader reads it, which refuses some values that
         // skipping passes: too deep ones and numbers out of range.
         auto skipped = in.parse_value();
@@ -374,11 +373,11 @@ template <class R>
       continue;
     }
     met[index] = true;
-    if (auto e = read_by_index(rec, index, in)) return e;
+    if (auto e = read_by_index<kLoose>(rec, index, in)) return e;
   }
 }
 
-template <class R>
+template <class R, bool kLoose>
 [[nodiscard]] std::optional<JsonError> array_text(json::Cursor& in, R& rec) {
   bool first = true;
   std::optional<JsonError> failure;
@@ -393,7 +392,7 @@ template <class R>
       failure = JsonError{json::JsonErrorCode::InvalidLength, length_message(i, record_of<R>.name, member_count<R>)};
       return false;
     }
-    failure = read_into<R, i, false>(rec, in);
+    failure = read_into<R, i, false, kLoose>(rec, in);
     return !failure;
   });
   return failure;
@@ -406,7 +405,9 @@ template <class R>
   if (*c != '{' && *c != '[') return in.invalid_type(expected_text<R>());
   const bool object = *c == '{';
   if (auto e = in.enter()) return e;
-  auto failure = object ? object_text<R>(in, rec) : array_text<R>(in, rec);
+  auto failure = in.loose()  ? object ? object_text<R, true>(in, rec) : array_text<R, true>(in, rec)
+                 : object ? object_text<R, false>(in, rec)
+                          : array_text<R, false>(in, rec);
   in.leave();
   if (!failure) return object ? in.end_object() : in.end_array();
   // A failure that has no place yet takes the place after this step.
