@@ -286,31 +286,31 @@ bool fails_early(std::string_view repaired_prefix) {
 }
 
 // The forms of the answer in the order they are tried, each given to
-// `attempt` until it says the form parses (gives true): the text and its
-// four repaired forms. A chain whose added repair changes nothing gives the
+// `attempt` until it says the form parses (gives true), with whether its
+// chain dropped brackets: the text and its four repaired forms. A chain whose added repair changes nothing gives the
 // form before it again, and the last form is always tried, so when none
 // parses the failure is the last form's. Forms that cannot parse are passed
 // over unread.
 template <class Attempt>
-void each_form(std::string_view text, Attempt&& attempt, bool text_failed = false) {
+void each_form(std::string_view text, Attempt&& attempt) {
   std::string failed;  // the last form tried that failed
-  if (!text_failed && !ends_unclosed(text) && attempt(text)) return;
+  if (!ends_unclosed(text) && attempt(text, false)) return;
   const std::string_view trial = trial_prefix(text);
   for (auto repaired : {repaired_2, repaired_3, repaired_4}) {
     if (!trial.empty() && fails_early(repaired(trial))) continue;
     std::string form = repaired(text);
     if (form == text || form == failed) continue;
-    if (attempt(form)) return;
+    if (attempt(form, repaired == repaired_4)) return;
     failed = std::move(form);
   }
-  attempt(repaired_5(text));
+  attempt(repaired_5(text), true);
 }
 
 // The first of the text and its repaired forms that parses, or the last
 // form's failure.
 json::JsonResult<json::Value> parse_repaired(std::string_view text) {
   json::JsonResult<json::Value> value;
-  each_form(text, [&](std::string_view form) {
+  each_form(text, [&](std::string_view form, bool) {
     value = json::parse(form, json::Utf8::Valid);
     return value.has_value();
   });
@@ -355,54 +355,51 @@ std::expected<void, std::string> write_raw_dump(std::string_view path, std::stri
 
 namespace {
 
-// `text_failed`: the text itself is known not to parse.
-std::optional<ParsedSections> read_forms_text(std::string_view text, bool text_failed) {
+// `brackets_dropped`: whether the form read is one whose chain dropped
+// brackets.
+std::optional<ParsedSections> read_forms_text(std::string_view text, json::Utf8 utf8, bool& brackets_dropped) {
   std::optional<ParsedSections> out;
-  each_form(
-      text,
-      [&](std::string_view form) {
-        out.emplace();
-        const Direct d = read_text(form, *out);
-        if (d != Direct::Read) out.reset();
-        // A form that parses but does not read here ends the direct way too.
-        return d != Direct::Unparsable;
-      },
-      text_failed);
+  each_form(text, [&](std::string_view form, bool dropped) {
+    out.emplace();
+    const Direct d = read_text(form, *out, utf8);
+    if (d != Direct::Read) out.reset();
+    brackets_dropped = dropped;
+    // A form that parses but does not read here ends the direct way too.
+    return d != Direct::Unparsable;
+  });
   return out;
 }
 
 }  // namespace
 
-std::optional<ParsedSections> read_answer_text(std::string_view text) { return read_forms_text(text, false); }
+std::optional<ParsedSections> read_answer_text(std::string_view text) {
+  bool dropped = false;
+  return read_forms_text(text, json::Utf8::Valid, dropped);
+}
 
 Result<ParsedSections> parse_llm_sections(std::string_view answer, std::string_view dump_path) {
-  // An answer that reads as it stands is UTF-8 throughout: the reader
-  // checks each text, and no other byte of JSON is past ASCII. Only what
-  // the fence's removal cut off is left to check.
+  // A form that reads is UTF-8 throughout: the reader checks each text, and
+  // no other byte of JSON is past ASCII. A repair that only adds bytes, or
+  // drops commas outside the texts it reads, leaves every byte of the
+  // answer where the form has it, in a text or among ASCII bytes: the
+  // answer is UTF-8 too, but for what the fence's removal cut off. A chain
+  // that drops brackets may drop one inside a text of the form, between
+  // two halves of a character: its answer is checked whole.
   const std::string_view unfenced = without_code_fences(answer);
-  bool text_failed = false;
-  if (!ends_unclosed(unfenced)) {
-    ParsedSections out;
-    const Direct d = read_text(unfenced, out, json::Utf8::Check);
-    const std::size_t from = static_cast<std::size_t>(unfenced.data() - answer.data());
-    if (d == Direct::Read && unicode::is_valid_utf8(answer.substr(0, from)) &&
-        unicode::is_valid_utf8(answer.substr(from + unfenced.size()))) {
-      return out;
-    }
-    text_failed = d == Direct::Unparsable;
+  const std::size_t from = static_cast<std::size_t>(unfenced.data() - answer.data());
+  if (unicode::is_valid_utf8(answer.substr(0, from)) && unicode::is_valid_utf8(answer.substr(from + unfenced.size()))) {
+    bool dropped = false;
+    auto direct = read_forms_text(unfenced, json::Utf8::Check, dropped);
+    if (direct && (!dropped || unicode::is_valid_utf8(unfenced))) return std::move(*direct);
   }
   // An answer that is UTF-8 already is read in place; the repairs keep it
   // UTF-8, touching ASCII bytes only.
   std::string decoded;
-  std::string_view text;
-  if (unicode::is_valid_utf8(answer)) {
-    text = unfenced;
-  } else {
+  std::string_view text = unfenced;
+  if (!unicode::is_valid_utf8(answer)) {
     decoded = strip_code_fences(answer);
     text = decoded;
-    text_failed = false;
   }
-  if (auto direct = read_forms_text(text, text_failed)) return std::move(*direct);
   return read_answer_tree(text, dump_path);
 }
 

@@ -294,6 +294,32 @@ TEST(ParseLlmSections, ADumpThatCannotBeWrittenIsSaidSo) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+// Bytes that are no UTF-8 become replacement characters before anything is
+// read, whichever way the answer is read and wherever the bytes stand: in a
+// text, in the blanks after a fence, or as two halves of a character with a
+// bracket between them that a repair drops.
+TEST(ParseLlmSections, BytesThatAreNoUtf8AreReplacedBeforeTheAnswerIsRead) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const struct {
+    std::string answer;
+    std::string outcome;
+  } cases[] = {
+      {"{\"Datasheet\":{\"IssueDate\":\"a\xFF" "b\"}}", "{\"Datasheet\":{\"IssueDate\":\"a" + fffd + "b\"}}"},
+      {"{\"Datasheet\":{\"IssueDate\":\"x\"}}\n\xC9", "LLM response parse error: Invalid JSON: trailing characters"},
+      {"```json\n{\"Datasheet\":{\"IssueDate\":\"\xE3\x81\x82\"}}\n```",
+       "{\"Datasheet\":{\"IssueDate\":\"\xE3\x81\x82\"}}"},
+      {"{\"Datasheet\":{\"VersionNo\":[\"1\"]],\"IssueDate\":\"say \"hi\xE3]\x81\x82\" ok\"}}",
+       "{\"Datasheet\":{\"IssueDate\":\"say \\\"hi" + fffd + fffd + fffd + "\\\" ok\",\"VersionNo\":[\"1\"]}}"},
+      // The same with the halves whole: the repaired form reads as it is.
+      {"{\"Datasheet\":{\"VersionNo\":[\"1\"]],\"IssueDate\":\"say \"hi\xE3\x81\x82\" ok\"}}",
+       "{\"Datasheet\":{\"IssueDate\":\"say \\\"hi\xE3\x81\x82\\\" ok\",\"VersionNo\":[\"1\"]}}"},
+  };
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    EXPECT_TRUE(outcome(parse_llm_sections(c.answer, dir.file("dump"))).starts_with(c.outcome)) << c.answer;
+  }
+}
+
 // An answer read straight from its text must give what its tree gives;
 // where the text alone cannot tell, the tree decides.
 void expect_text_reads_as_tree(const std::string& answer, const std::string& dump, bool text_reads) {
