@@ -133,6 +133,12 @@ JsonError Cursor::error_at(std::size_t index, JsonErrorCode code, std::string me
   return JsonError{code, std::move(message), lines + 1, static_cast<std::uint32_t>(index - line_start)};
 }
 
+JsonError Cursor::error_here(JsonErrorCode code) const { return error_here(code, std::string(fixed_text(code))); }
+
+JsonError Cursor::error_at_next(JsonErrorCode code) const {
+  return error_at(next_index(), code, std::string(fixed_text(code)));
+}
+
 [[nodiscard]] std::optional<JsonError> Cursor::enter() {
   if (--allowance_ == 0) {
     ++allowance_;
@@ -298,10 +304,12 @@ void Cursor::close_array_quietly() {
     if (c == '"') {
       if (keep && escaped) {
         scratch_.append(text_.substr(run, pos_ - run));
-        last_ = scratch_;
+        last_data_ = scratch_.data();
+        last_size_ = scratch_.size();
       } else {
         // Texts without escapes are the common case: view them in place.
-        last_ = text_.substr(run, pos_ - run);
+        last_data_ = text_.data() + run;
+        last_size_ = pos_ - run;
       }
       ++pos_;
       return std::nullopt;
@@ -337,15 +345,14 @@ void Cursor::close_array_quietly() {
       const int k = __builtin_ctz(stops);
       const auto before = static_cast<unsigned>(_mm_movemask_epi8(v)) & ((1u << k) - 1);
       if (text_[start + static_cast<std::size_t>(k)] == '"' && (before == 0 || utf8_ == Utf8::Valid)) {
-        last_ = text_.substr(start, static_cast<std::size_t>(k));
         pos_ = start + static_cast<std::size_t>(k) + 1;
-        return last_;
+        return std::string_view(text_.data() + start, static_cast<std::size_t>(k));
       }
     }
   }
 #endif
   if (auto e = scan_string(true)) return std::unexpected(std::move(*e));
-  return last_;
+  return std::string_view(last_data_, last_size_);
 }
 
 [[nodiscard]] std::optional<JsonError> Cursor::skip_string() { return scan_string(false); }

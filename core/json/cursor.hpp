@@ -87,13 +87,13 @@ class Cursor {
 
   // A failure of a syntax family (its fixed text), or of a data family with
   // the text made by the caller.
-  JsonError error_here(JsonErrorCode code) const { return error_here(code, std::string(fixed_text(code))); }
+  // Out of line and cold: the steps that may fail stay small on their way
+  // through sound text.
+  [[gnu::cold]] JsonError error_here(JsonErrorCode code) const;
   JsonError error_here(JsonErrorCode code, std::string message) const {
     return error_at(pos_, code, std::move(message));
   }
-  JsonError error_at_next(JsonErrorCode code) const {
-    return error_at(next_index(), code, std::string(fixed_text(code)));
-  }
+  [[gnu::cold]] JsonError error_at_next(JsonErrorCode code) const;
   // Gives an unplaced error the current place.
   void place(JsonError& e) const {
     if (!e.placed()) e = error_at(pos_, e.code, std::move(e.message));
@@ -179,7 +179,11 @@ class Cursor {
   bool loose_ = false;
   bool keeps_shapes_ = false;
   std::string scratch_;
-  std::string_view last_;
+  // The text the last string step read, kept as two words: written and read
+  // back one word at a time, so the read is served from the writes at once
+  // (a view read back whole just after being written stalls).
+  const char* last_data_ = nullptr;
+  std::size_t last_size_ = 0;
 };
 
 // A whole text as one value: what model answers are parsed with.
