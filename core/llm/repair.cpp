@@ -262,7 +262,7 @@ namespace {
 // input and the dropping of brackets never sees a comma, so both at once
 // give the one applied after the other.
 template <bool kDrop, bool kCommas>
-std::string mend_brackets(std::string_view text) {
+std::string mend_brackets(std::string_view text, bool* dropped_after_non_ascii) {
   static constexpr ByteSet kOutside(kDrop ? "\"[]{}" : "\"[{");
   Stops<kStringStops> in_text(text);
   Stops<kOutside> outside(text);
@@ -296,6 +296,8 @@ std::string mend_brackets(std::string_view text) {
     } else if constexpr (kDrop) {
       if (c == ']') {
         if (closers.empty() || closers.back() != ']') {
+          if (dropped_after_non_ascii && i >= 2 && (static_cast<unsigned char>(text[i - 2]) & 0x80))
+            *dropped_after_non_ascii = true;
           out.drop(i - 1);
           continue;
         }
@@ -310,10 +312,16 @@ std::string mend_brackets(std::string_view text) {
 
 }  // namespace
 
-std::string drop_unmatched_brackets(std::string_view text) { return mend_brackets<true, false>(text); }
+std::string drop_unmatched_brackets(std::string_view text) { return mend_brackets<true, false>(text, nullptr); }
+std::string drop_unmatched_brackets(std::string_view text, bool& dropped_after_non_ascii) {
+  return mend_brackets<true, false>(text, &dropped_after_non_ascii);
+}
 
-std::string insert_missing_commas(std::string_view text) { return mend_brackets<false, true>(text); }
+std::string insert_missing_commas(std::string_view text) { return mend_brackets<false, true>(text, nullptr); }
 
-std::string insert_commas_and_drop_brackets(std::string_view text) { return mend_brackets<true, true>(text); }
+std::string insert_commas_and_drop_brackets(std::string_view text) { return mend_brackets<true, true>(text, nullptr); }
+std::string insert_commas_and_drop_brackets(std::string_view text, bool& dropped_after_non_ascii) {
+  return mend_brackets<true, true>(text, &dropped_after_non_ascii);
+}
 
 }  // namespace vormell::llm

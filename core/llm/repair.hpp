@@ -29,14 +29,18 @@ std::string repair_json(std::string_view text);
 // shows that it ends the text.
 std::string escape_inner_quotes(std::string_view text);
 
-// Drops a closing square bracket that closes nothing open.
+// Drops a closing square bracket that closes nothing open. The second form
+// sets `dropped_after_non_ascii` when one it dropped stood after a byte past
+// ASCII, so that the bytes on either side of it might now form a character.
 std::string drop_unmatched_brackets(std::string_view text);
+std::string drop_unmatched_brackets(std::string_view text, bool& dropped_after_non_ascii);
 
 // Puts a comma between a closing bracket or brace and an opening one.
 std::string insert_missing_commas(std::string_view text);
 
 // drop_unmatched_brackets(insert_missing_commas(text)), in one pass.
 std::string insert_commas_and_drop_brackets(std::string_view text);
+std::string insert_commas_and_drop_brackets(std::string_view text, bool& dropped_after_non_ascii);
 
 // The loose value shapes are the records' own rules (core/schema/loose.hpp).
 using schema::loose_value_text;

@@ -222,18 +222,20 @@ Result<ParsedSections> unparsable(std::string_view text, const json::JsonError& 
 // The chains of repairs, each one repair longer than the one before. Each
 // step's input goes as soon as the next has its output: a long answer then
 // has two forms at a time in memory, and the third reuses the first's.
-std::string repaired_2(std::string_view t) { return repair_json(t); }
-std::string repaired_3(std::string_view t) {
+// `joined` is set when the chain dropped a bracket after a byte past ASCII:
+// only there may the form hold a character the text did not.
+std::string repaired_2(std::string_view t, bool&) { return repair_json(t); }
+std::string repaired_3(std::string_view t, bool&) {
   const std::string escaped = escape_inner_quotes(t);
   return repair_json(escaped);
 }
-std::string repaired_4(std::string_view t) {
-  std::string form = drop_unmatched_brackets(t);
+std::string repaired_4(std::string_view t, bool& joined) {
+  std::string form = drop_unmatched_brackets(t, joined);
   form = escape_inner_quotes(form);
   return repair_json(form);
 }
-std::string repaired_5(std::string_view t) {
-  std::string form = insert_commas_and_drop_brackets(t);
+std::string repaired_5(std::string_view t, bool& joined) {
+  std::string form = insert_commas_and_drop_brackets(t, joined);
   form = escape_inner_quotes(form);
   return repair_json(form);
 }
@@ -286,8 +288,8 @@ bool fails_early(std::string_view repaired_prefix) {
 }
 
 // The forms of the answer in the order they are tried, each given to
-// `attempt` until it says the form parses (gives true), with whether its
-// chain dropped brackets: the text and its four repaired forms. A chain whose added repair changes nothing gives the
+// `attempt` until it says the form parses (gives true), with the `joined`
+// of its chain: the text and its four repaired forms. A chain whose added repair changes nothing gives the
 // form before it again, and the last form is always tried, so when none
 // parses the failure is the last form's. Forms that cannot parse are passed
 // over unread.
@@ -297,13 +299,17 @@ void each_form(std::string_view text, Attempt&& attempt) {
   if (!ends_unclosed(text) && attempt(text, false)) return;
   const std::string_view trial = trial_prefix(text);
   for (auto repaired : {repaired_2, repaired_3, repaired_4}) {
-    if (!trial.empty() && fails_early(repaired(trial))) continue;
-    std::string form = repaired(text);
+    bool joined = false;
+    if (!trial.empty() && fails_early(repaired(trial, joined))) continue;
+    joined = false;
+    std::string form = repaired(text, joined);
     if (form == text || form == failed) continue;
-    if (attempt(form, repaired == repaired_4)) return;
+    if (attempt(form, joined)) return;
     failed = std::move(form);
   }
-  attempt(repaired_5(text), true);
+  bool joined = false;
+  std::string form = repaired_5(text, joined);
+  attempt(form, joined);
 }
 
 // The first of the text and its repaired forms that parses, or the last
@@ -355,15 +361,14 @@ std::expected<void, std::string> write_raw_dump(std::string_view path, std::stri
 
 namespace {
 
-// `brackets_dropped`: whether the form read is one whose chain dropped
-// brackets.
-std::optional<ParsedSections> read_forms_text(std::string_view text, json::Utf8 utf8, bool& brackets_dropped) {
+// `joined`: that of the chain of the form read.
+std::optional<ParsedSections> read_forms_text(std::string_view text, json::Utf8 utf8, bool& joined) {
   std::optional<ParsedSections> out;
-  each_form(text, [&](std::string_view form, bool dropped) {
+  each_form(text, [&](std::string_view form, bool chain_joined) {
     out.emplace();
     const Direct d = read_text(form, *out, utf8);
     if (d != Direct::Read) out.reset();
-    brackets_dropped = dropped;
+    joined = chain_joined;
     // A form that parses but does not read here ends the direct way too.
     return d != Direct::Unparsable;
   });
@@ -373,8 +378,8 @@ std::optional<ParsedSections> read_forms_text(std::string_view text, json::Utf8 
 }  // namespace
 
 std::optional<ParsedSections> read_answer_text(std::string_view text) {
-  bool dropped = false;
-  return read_forms_text(text, json::Utf8::Valid, dropped);
+  bool joined = false;
+  return read_forms_text(text, json::Utf8::Valid, joined);
 }
 
 Result<ParsedSections> parse_llm_sections(std::string_view answer, std::string_view dump_path) {
@@ -382,15 +387,16 @@ Result<ParsedSections> parse_llm_sections(std::string_view answer, std::string_v
   // no other byte of JSON is past ASCII. A repair that only adds bytes, or
   // drops commas outside the texts it reads, leaves every byte of the
   // answer where the form has it, in a text or among ASCII bytes: the
-  // answer is UTF-8 too, but for what the fence's removal cut off. A chain
-  // that drops brackets may drop one inside a text of the form, between
-  // two halves of a character: its answer is checked whole.
+  // answer is UTF-8 too, but for what the fence's removal cut off. A
+  // bracket dropped after a byte past ASCII may have stood inside a text of
+  // the form, between two halves of a character: that answer is checked
+  // whole.
   const std::string_view unfenced = without_code_fences(answer);
   const std::size_t from = static_cast<std::size_t>(unfenced.data() - answer.data());
   if (unicode::is_valid_utf8(answer.substr(0, from)) && unicode::is_valid_utf8(answer.substr(from + unfenced.size()))) {
-    bool dropped = false;
-    auto direct = read_forms_text(unfenced, json::Utf8::Check, dropped);
-    if (direct && (!dropped || unicode::is_valid_utf8(unfenced))) return std::move(*direct);
+    bool joined = false;
+    auto direct = read_forms_text(unfenced, json::Utf8::Check, joined);
+    if (direct && (!joined || unicode::is_valid_utf8(unfenced))) return std::move(*direct);
   }
   // An answer that is UTF-8 already is read in place; the repairs keep it
   // UTF-8, touching ASCII bytes only.

@@ -75,6 +75,28 @@ TEST(RepairChains, EachMendsItsFault) {
   }
 }
 
+// A bracket dropped after a byte past ASCII may leave the bytes on either
+// side of it one character: the repair says so, and only then.
+TEST(RepairChains, BracketsDroppedAfterBytesPastAsciiAreTold) {
+  const struct {
+    const char* in;
+    bool told;
+  } cases[] = {
+      {"{\"a\":[1, 2]]}", false},
+      {"[\"\xE3\x81\x82\"]]", false},
+      {"{\"a\":\"say \"hi\xE3]\x81\x82\" ok\"}", true},
+      {"{\"a\":\"\xE3]\"}", false},  // inside a text: kept
+      {"[[1]]\xC3]", true},
+  };
+  for (const auto& c : cases) {
+    bool dropped = false, both = false;
+    EXPECT_EQ(drop_unmatched_brackets(c.in, dropped), drop_unmatched_brackets(c.in)) << c.in;
+    EXPECT_EQ(insert_commas_and_drop_brackets(c.in, both), insert_commas_and_drop_brackets(c.in)) << c.in;
+    EXPECT_EQ(dropped, c.told) << c.in;
+    EXPECT_EQ(both, c.told) << c.in;
+  }
+}
+
 TEST(RepairChains, CommaRemovalStopsAfterTenScans) {
   // Each scan takes one comma off the end of the run, so eleven are one too many.
   std::string eleven = "[1" + std::string(11, ',') + "]";
