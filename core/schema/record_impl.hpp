@@ -250,25 +250,23 @@ template <class R, std::size_t I, bool kKeyed = true, bool kLoose = false, class
       }
     }
     if constexpr (kLoose && read_as_tree<typename M::kind>) {
-      {
-        // The tree of the value, with the loose shapes inside it rewritten
-        // as they are in a whole answer's tree.
-        auto value = src.parse_value();
-        if (!value) return std::move(value.error());
-        if constexpr (kKeyed) {
-          json::Object holder;
-          holder.set(std::string(m.key), std::move(*value));
-          json::Value entry(std::move(holder));
-          normalize_loose_values(entry, src.keeps_shapes());
-          *value = std::move(entry.as_object().entries().front().value);
-        } else {
-          normalize_loose_values(*value, src.keeps_shapes());
-        }
-        auto r = read_member<M>(std::move(*value));
-        if (!r) return std::move(r.error());
-        rec.*(m.field) = std::move(*r);
-        return std::nullopt;
+      // The tree of the value, with the loose shapes inside it rewritten as
+      // they are in a whole answer's tree.
+      auto value = src.parse_value();
+      if (!value) return std::move(value.error());
+      if constexpr (kKeyed) {
+        json::Object holder;
+        holder.set(std::string(m.key), std::move(*value));
+        json::Value entry(std::move(holder));
+        normalize_loose_values(entry, src.keeps_shapes());
+        *value = std::move(entry.as_object().entries().front().value);
+      } else {
+        normalize_loose_values(*value, src.keeps_shapes());
       }
+      auto r = read_member<M>(std::move(*value));
+      if (!r) return std::move(r.error());
+      rec.*(m.field) = std::move(*r);
+      return std::nullopt;
     }
   }
   if constexpr (from_text && std::is_same_v<typename M::kind, Plain> &&
@@ -405,9 +403,8 @@ template <class R>
   if (*c != '{' && *c != '[') return in.invalid_type(expected_text<R>());
   const bool object = *c == '{';
   if (auto e = in.enter()) return e;
-  auto failure = in.loose()  ? object ? object_text<R, true>(in, rec) : array_text<R, true>(in, rec)
-                 : object ? object_text<R, false>(in, rec)
-                          : array_text<R, false>(in, rec);
+  auto failure = !in.loose() ? (object ? object_text<R, false>(in, rec) : array_text<R, false>(in, rec))
+                             : (object ? object_text<R, true>(in, rec) : array_text<R, true>(in, rec));
   in.leave();
   if (!failure) return object ? in.end_object() : in.end_array();
   // A failure that has no place yet takes the place after this step.
