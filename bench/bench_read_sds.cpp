@@ -1,12 +1,16 @@
 // Text-route reading of one data-sheet file: time per read and the memory
-// the read adds on top of the text.
+// the read adds on top of the text; then the three parts of validate_json's
+// time on the same text (its read, the validator, freeing the sheet).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include "core/base/arena.hpp"
 #include "core/schema/root.hpp"
+#include "core/validator/validator.hpp"
 
 namespace {
 
@@ -50,5 +54,31 @@ int main(int argc, char** argv) {
   std::printf("read_sds %.2f ms  %.1f MB/s\n", best, mb / (best / 1e3));
   std::printf("peak memory added by a read: %.2f MB (%.2fx the text)\n", added / 1024.0,
               added * 1024.0 / static_cast<double>(text.size()));
+
+  // As validate_json reads: UTF-8 known to be valid, boxes in an arena.
+  using Clock = std::chrono::steady_clock;
+  auto ms_between = [](Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+  };
+  double read = 1e9, check = 1e9, freeing = 1e9;
+  for (int round = 0; round < 7; ++round) {
+    vormell::Arena boxes;
+    const auto t0 = Clock::now();
+    std::optional sheet(vormell::schema::read_sds(text, vormell::json::Utf8::Valid, &boxes));
+    const auto t1 = Clock::now();
+    if (!*sheet) {
+      std::fprintf(stderr, "not read: %s\n", sheet->error().text().c_str());
+      return 1;
+    }
+    const auto findings = vormell::validator::validate_datasheet(**sheet);
+    const auto t2 = Clock::now();
+    sheet.reset();
+    const auto t3 = Clock::now();
+    read = std::min(read, ms_between(t0, t1));
+    check = std::min(check, ms_between(t1, t2));
+    freeing = std::min(freeing, ms_between(t2, t3));
+  }
+  std::printf("validate_json's parts: read %.2f ms, validator %.2f ms, freeing the sheet %.2f ms\n", read, check,
+              freeing);
   return 0;
 }
