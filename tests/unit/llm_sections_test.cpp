@@ -348,10 +348,12 @@ const std::vector<LooseCase>& loose_cases() {
       // Lines under each joined key: a plain text, a text of joined lines, a
       // list of texts; empty lines left out.
       {R"({"StabilityReactivity":{"ReactivityDescription":["r1","r2"],"StabilityDescription":["s"],)"
-       R"("ConditionsToAvoid":["熱","","火花"],"MaterialsToAvoid":"酸"}})",
+       R"("ConditionsToAvoid":["熱","","火花"],"MaterialsToAvoid":["酸","塩基"]}})",
        true,
-       R"({"StabilityReactivity":{"ConditionsToAvoid":"熱\n火花","MaterialsToAvoid":"酸",)"
+       R"({"StabilityReactivity":{"ConditionsToAvoid":"熱\n火花","MaterialsToAvoid":"酸\n塩基",)"
        R"("ReactivityDescription":"r1\nr2","StabilityDescription":"s"}})"},
+      {R"({"StabilityReactivity":{"MaterialsToAvoid":"酸","ConditionsToAvoid":""}})", true,
+       R"({"StabilityReactivity":{"ConditionsToAvoid":"","MaterialsToAvoid":"酸"}})"},
       {R"({"StabilityReactivity":{"HazardousDecompositionProducts":{"Substance":["CO","","CO2"]}}})", true,
        R"({"StabilityReactivity":{"HazardousDecompositionProducts":{"Substance":"CO\nCO2"}}})"},
       {cas + R"({"FullText":["64-17-5","","7732-18-5"]}}}}})", true,
