@@ -219,7 +219,7 @@ template <class R, std::size_t I, bool kKeyed, bool kLoose, class Source>
 // What is read under a key keeps its shapes by that key alone; in an array,
 // by the array's.
 template <class R, std::size_t I>
-[[nodiscard, gnu::cold, gnu::noinline]] std::optional<JsonError> read_keyed_loosely(R& rec, json::Cursor& in) {
+[[nodiscard]] std::optional<JsonError> read_keyed_loosely(R& rec, json::Cursor& in) {
   const bool keeps = in.keeps_shapes();
   in.set_keeps_shapes(loose_role(member_at<R, I>().key) == LooseRole::KeepsShapes);
   auto e = read_into<R, I, false, true>(rec, in);
