@@ -1,6 +1,7 @@
 #include "core/base/arena.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/base/size.hpp"
 
@@ -16,6 +17,13 @@ void* Arena::grow(std::size_t size) {
   capacity_ = capacity;
   used_ = size;
   return block_;
+}
+
+void* Arena::do_allocate(std::size_t size, std::size_t align) {
+  if (align <= alignof(std::max_align_t)) return allocate(size, align);
+  // Over-aligned pieces are rare: room for the alignment, then rounded up.
+  const auto at = reinterpret_cast<std::uintptr_t>(allocate(size + align, alignof(std::max_align_t)));
+  return reinterpret_cast<void*>((at + align - 1) & ~(std::uintptr_t{align} - 1));
 }
 
 }  // namespace vormell

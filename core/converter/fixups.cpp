@@ -33,9 +33,9 @@ void split_joined_cas_numbers(schema::SdsRoot& sheet) {
     bool joined = false;
     for (const auto& text : texts) joined = joined || text.find_first_of(kSeparators) != std::string::npos;
     if (!joined) continue;
-    std::vector<std::string> split;
+    schema::TextList split;
     for (const auto& text : texts)
-      for (auto& piece : split_list_pieces(text)) split.push_back(std::move(piece));
+      for (const auto& piece : split_list_pieces(text)) split.emplace_back(piece);
     texts = std::move(split);
   }
 }

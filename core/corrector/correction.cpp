@@ -41,13 +41,13 @@ void fix_cas_check_digits(schema::SdsRoot& sheet, const std::vector<InvalidCode>
     if (item.position >= entries.size() || !entries[item.position].SubstanceIdentifiers) continue;
     auto* numbers = validator::cas_numbers(*entries[item.position].SubstanceIdentifiers);
     if (!numbers) continue;
-    for (std::string& cas : *numbers) {
-      if (cas != item.code) continue;
+    for (schema::Text& cas : *numbers) {
+      if (std::string_view(cas) != item.code) continue;
       std::string repaired = replace_check_digit(cas, item.expected_digit);
-      outcome.notes.push_back("CAS corrected: '" + cas + "' → '" + repaired + "' (composition[" +
+      outcome.notes.push_back("CAS corrected: '" + std::string(cas) + "' → '" + repaired + "' (composition[" +
                               std::to_string(item.position) + "])");
       outcome.written_cas.push_back(repaired);
-      cas = std::move(repaired);
+      cas = repaired;
     }
   }
 }
@@ -74,8 +74,8 @@ class StatementLists {
   }
 
   // The code member of the statement an item names, or null.
-  std::optional<std::string>* code_of(const InvalidCode& item) {
-    std::optional<std::string>* found = nullptr;
+  std::optional<schema::Text>* code_of(const InvalidCode& item) {
+    std::optional<schema::Text>* found = nullptr;
     visit(item, [&](auto& list) {
       if (item.position < list.size()) {
         if constexpr (requires { list[0].HazardStatementCode; }) {
@@ -158,7 +158,7 @@ std::vector<InvalidCode> collect_invalid_codes(const schema::SdsRoot& sheet) {
       for (std::size_t i = 0; i < list.size(); ++i) {
         const auto& code = list[i].HazardStatementCode;
         if (code && !validator::is_known_hazard_code(validator::to_upper(*code)))
-          out.push_back({Kind::Hazard, *code, list[i].FullText, i});
+          out.push_back({Kind::Hazard, std::string(*code), std::optional<std::string>(list[i].FullText), i});
       }
     }
     if (labelling.PrecautionaryStatements) {
@@ -167,7 +167,8 @@ std::vector<InvalidCode> collect_invalid_codes(const schema::SdsRoot& sheet) {
             for (std::size_t i = 0; i < list.size(); ++i) {
               const auto& code = list[i].PrecautionaryStatementCode;
               if (code && !validator::is_known_precautionary_code(validator::to_upper(*code)))
-                out.push_back({Kind::Precautionary, *code, list[i].FullText, i, category});
+                out.push_back({Kind::Precautionary, std::string(*code), std::optional<std::string>(list[i].FullText), i,
+                               category});
             }
           });
     }
@@ -178,10 +179,10 @@ std::vector<InvalidCode> collect_invalid_codes(const schema::SdsRoot& sheet) {
       const auto* numbers = entries[i].SubstanceIdentifiers ? validator::cas_numbers(*entries[i].SubstanceIdentifiers)
                                                             : nullptr;
       if (!numbers) continue;
-      for (const std::string& cas : *numbers) {
+      for (const schema::Text& cas : *numbers) {
         const validator::CasCheck check = validator::check_cas(cas);
         if (check.kind == validator::CasCheck::Kind::CheckDigitMismatch)
-          out.push_back({Kind::CasCheckDigit, cas, std::nullopt, i, {}, check.expected});
+          out.push_back({Kind::CasCheckDigit, std::string(cas), std::nullopt, i, {}, check.expected});
       }
     }
   }
@@ -263,7 +264,7 @@ std::expected<std::vector<CorrectionEntry>, std::string> parse_correction_reply(
 
 void apply_code_corrections(schema::SdsRoot& sheet, const std::vector<InvalidCode>& codes,
                             const std::vector<CorrectionEntry>& entries, std::vector<std::string>& notes) {
-  std::map<std::string_view, const std::optional<std::string>*, std::less<>> replies;
+  std::map<std::string_view, const std::optional<schema::Text>*, std::less<>> replies;
   for (const CorrectionEntry& entry : entries) replies[*entry.original] = &entry.corrected;
   StatementLists lists(sheet);
   for (const InvalidCode& item : codes) {
@@ -274,7 +275,7 @@ void apply_code_corrections(schema::SdsRoot& sheet, const std::vector<InvalidCod
       notes.push_back(kind + " '" + item.code + "': not in LLM correction response; kept as-is.");
       continue;
     }
-    const std::optional<std::string>& suggestion = *reply->second;
+    const std::optional<schema::Text>& suggestion = *reply->second;
     if (!suggestion) {
       lists.remove_later(item);
       notes.push_back(kind + " '" + item.code + "' deleted from " + place_text(item) +
@@ -283,11 +284,11 @@ void apply_code_corrections(schema::SdsRoot& sheet, const std::vector<InvalidCod
     }
     std::string upper = validator::to_upper(*suggestion);
     if (!accepted(item, upper)) {
-      notes.push_back(kind + " '" + item.code + "': LLM suggested '" + *suggestion +
+      notes.push_back(kind + " '" + item.code + "': LLM suggested '" + std::string(*suggestion) +
                       "' which is also invalid; kept original.");
       continue;
     }
-    if (std::optional<std::string>* code = lists.code_of(item)) *code = upper;
+    if (auto* code = lists.code_of(item)) *code = upper;
     notes.push_back(kind + " corrected: '" + item.code + "' → '" + upper + "' at " + place_text(item));
   }
   lists.apply_removals();

@@ -40,9 +40,9 @@ struct InvalidCode {
 // One element of the model's answer. `original` is required; the reader
 // refuses an entry without it.
 struct CorrectionEntry {
-  std::optional<std::string> original;
-  std::optional<std::string> corrected;  // absent: no valid code can be determined
-  std::optional<std::string> reason;
+  std::optional<schema::Text> original;
+  std::optional<schema::Text> corrected;  // absent: no valid code can be determined
+  std::optional<schema::Text> reason;
 };
 
 // The one model request: system text and user text in, the answer text or

@@ -56,9 +56,9 @@ ConvertError failed(std::string detail) { return ConvertError::extraction(std::m
 std::string entry_name(const schema::CompositionCompositionAndConcentration& entry) {
   if (!entry.SubstanceIdentifiers || !entry.SubstanceIdentifiers->SubstanceNames) return {};
   const auto& names = *entry.SubstanceIdentifiers->SubstanceNames;
-  if (names.IupacName) return *names.IupacName;
-  if (names.CasInventoryName) return *names.CasInventoryName;
-  if (names.GenericName) return *names.GenericName;
+  if (names.IupacName) return std::string(*names.IupacName);
+  if (names.CasInventoryName) return std::string(*names.CasInventoryName);
+  if (names.GenericName) return std::string(*names.GenericName);
   return {};
 }
 
@@ -129,7 +129,8 @@ std::vector<std::string> enrich_from_pubchem(const schema::SdsRoot& sheet, const
     const auto* numbers = validator::cas_numbers(*entries[i].SubstanceIdentifiers);
     if (numbers == nullptr) continue;
     const std::string name = entry_name(entries[i]);
-    for (const std::string& cas : *numbers) {
+    for (const schema::Text& text : *numbers) {
+      const std::string cas(text);
       if (auto warning = finding(i, name, cas, pubchem_lookup(client, settings, cas)))
         warnings.push_back(std::move(*warning));
       if (!settings.pause(kPauseAfterLookup)) return warnings;

@@ -19,8 +19,8 @@ namespace vormell::schema {
 // layout under two names.
 template <class People>
 struct PersonnelMeasuresLayout {
-  std::optional<std::string> PersonalProtectionEquipment;
-  std::optional<std::string> EmergencyProcedures;
+  std::optional<Text> PersonalProtectionEquipment;
+  std::optional<Text> EmergencyProcedures;
 };
 using AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuressForNonEmergencyPersonnel =
     PersonnelMeasuresLayout<struct NonEmergencyPersonnelTag>;
@@ -47,8 +47,8 @@ inline constexpr auto
             "AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuressForEmergencyResponders");
 
 struct AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuress {
-  std::optional<std::string> FullText;
-  std::optional<std::string> GeneralMeasures;
+  std::optional<Text> FullText;
+  std::optional<Text> GeneralMeasures;
   Box<AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuressForNonEmergencyPersonnel>
       ForNonEmergencyPersonnel;
   Box<AccidentalReleaseMeasuresHumanExposureAndEmergencyMeasuressForEmergencyResponders>
@@ -84,11 +84,11 @@ inline constexpr auto record_of<AccidentalReleaseMeasuresSecondaryDisasterPreven
         "AccidentalReleaseMeasuresSecondaryDisasterPreventionMeasures");
 
 struct AccidentalReleaseMeasuresContainmentAndCleaningUp {
-  std::optional<std::string> FullText;
-  std::optional<std::string> Containment;
-  std::optional<std::string> CleaningUp;
-  std::optional<std::string> ForSmallQuantity;
-  std::optional<std::string> ForLargeQuantity;
+  std::optional<Text> FullText;
+  std::optional<Text> Containment;
+  std::optional<Text> CleaningUp;
+  std::optional<Text> ForSmallQuantity;
+  std::optional<Text> ForLargeQuantity;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>

@@ -17,7 +17,7 @@ namespace vormell::schema {
 // their classification items; the two classification items share one layout.
 template <class Law>
 struct GazetteClassificationLayout {
-  std::optional<std::string> ClassificationName;
+  std::optional<Text> ClassificationName;
   std::optional<bool> isApplicable;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -39,7 +39,7 @@ inline constexpr auto record_of<GazetteNoISHAClassification> =
     gazette_classification_table<GazetteNoISHAClassification>("GazetteNoISHAClassification");
 
 struct GazetteNoCSCL {
-  std::optional<std::vector<std::string>> CsclGazetteNo;
+  std::optional<TextList> CsclGazetteNo;
   std::optional<std::vector<GazetteNoCSCLClassification>> Classification;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -52,7 +52,7 @@ inline constexpr auto record_of<GazetteNoCSCL> =
         member("AdditionalInfo", &GazetteNoCSCL::AdditionalInfo));
 
 struct GazetteNoISHA {
-  std::optional<std::vector<std::string>> IshaGazetteNo;
+  std::optional<TextList> IshaGazetteNo;
   std::optional<std::vector<GazetteNoISHAClassification>> Classification;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -97,17 +97,17 @@ inline constexpr auto
 // One ingredient.
 struct CompositionCompositionAndConcentration {
   Box<schema::SubstanceIdentifiers> SubstanceIdentifiers;
-  std::optional<std::string> MolecularFormula;
-  std::optional<std::string> StructuralFormula;
-  std::optional<std::string> StructuralFormulaPathAndFileName;
-  std::optional<std::string> SMILES;
-  std::optional<std::string> InChI;
-  std::optional<std::string> InChIKey;
+  std::optional<Text> MolecularFormula;
+  std::optional<Text> StructuralFormula;
+  std::optional<Text> StructuralFormulaPathAndFileName;
+  std::optional<Text> SMILES;
+  std::optional<Text> InChI;
+  std::optional<Text> InChIKey;
   std::optional<double> MolecularWeight;
   Box<CompositionCompositionAndConcentrationConcentration> Concentration;
   Box<schema::GazetteNo> gazetteNo;
-  std::optional<std::string> Use;
-  std::optional<std::string> GHSinfo;
+  std::optional<Text> Use;
+  std::optional<Text> GHSinfo;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 
@@ -139,17 +139,17 @@ inline constexpr auto record_of<CompositionCompositionAndConcentration> =
 // One impurity or stabilizing additive: an ingredient without GHSinfo.
 struct CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentration {
   Box<schema::SubstanceIdentifiers> SubstanceIdentifiers;
-  std::optional<std::string> MolecularFormula;
-  std::optional<std::string> StructuralFormula;
-  std::optional<std::string> StructuralFormulaPathAndFileName;
-  std::optional<std::string> SMILES;
-  std::optional<std::string> InChI;
-  std::optional<std::string> InChIKey;
+  std::optional<Text> MolecularFormula;
+  std::optional<Text> StructuralFormula;
+  std::optional<Text> StructuralFormulaPathAndFileName;
+  std::optional<Text> SMILES;
+  std::optional<Text> InChI;
+  std::optional<Text> InChIKey;
   std::optional<double> MolecularWeight;
   Box<CompositionImpuritiesAndStabilizingAdditivesSubstancesAndConcentrationConcentration>
       Concentration;
   Box<schema::GazetteNo> gazetteNo;
-  std::optional<std::string> Use;
+  std::optional<Text> Use;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -177,9 +177,9 @@ inline constexpr auto record_of<CompositionImpuritiesAndStabilizingAdditives> =
         member("AdditionalInfo", &CompositionImpuritiesAndStabilizingAdditives::AdditionalInfo));
 
 struct Composition {
-  std::optional<std::string> CompositionType;
+  std::optional<Text> CompositionType;
   Box<schema::SubstanceIdentifiers> SubstanceIdentifiers;
-  std::optional<std::string> Use;
+  std::optional<Text> Use;
   std::optional<std::vector<CompositionCompositionAndConcentration>> CompositionAndConcentration;
   Box<CompositionImpuritiesAndStabilizingAdditives> ImpuritiesAndStabilizingAdditives;
   Box<schema::AdditionalInfo> AdditionalInfo;

@@ -14,9 +14,9 @@ namespace vormell::schema {
 // The section's own text is tolerant (lines are joined); the two lists of
 // advice are strict, so a lone string there is refused.
 struct DisposalConsiderations {
-  std::optional<std::string> FullText;
-  std::optional<std::vector<std::string>> ProductWaste;
-  std::optional<std::vector<std::string>> PackagingWaste;
+  std::optional<Text> FullText;
+  std::optional<TextList> ProductWaste;
+  std::optional<TextList> PackagingWaste;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>

@@ -17,15 +17,15 @@ namespace vormell::schema {
 // section 11 but shorter and in another order, so the two positional forms
 // do not stand in for each other.
 struct EcotoxicityTestInfo {
-  std::optional<std::string> Method;
-  std::optional<std::string> TestGuidline;
-  std::optional<std::string> GLP;
-  std::optional<std::string> Species;
-  std::optional<std::string> TestDuration;
-  std::optional<std::string> Result;
+  std::optional<Text> Method;
+  std::optional<Text> TestGuidline;
+  std::optional<Text> GLP;
+  std::optional<Text> Species;
+  std::optional<Text> TestDuration;
+  std::optional<Text> Result;
   std::optional<double> Dose_Concentration;
-  std::optional<std::string> Unit;
-  std::optional<std::string> TestReference;
+  std::optional<Text> Unit;
+  std::optional<Text> TestReference;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -46,7 +46,7 @@ inline constexpr auto record_of<EcotoxicityTestInfo> = record<EcotoxicityTestInf
 template <class Exposure>
 struct AquaticToxicityResultLayout {
   Box<schema::EcotoxicityTestInfo> ecotoxicityTestInfo;
-  std::optional<std::string> ValueType;
+  std::optional<Text> ValueType;
   Box<schema::NumericRangeWithUnitAndQualifier> NumericRangeWithUnitAndQualifier;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -79,8 +79,8 @@ inline constexpr auto
 // The acute and the chronic hazard: one layout, told apart by their results.
 template <class ResultItem>
 struct AquaticToxicityLayout {
-  std::optional<std::string> Category;
-  std::optional<std::string> Rationale;
+  std::optional<Text> Category;
+  std::optional<Text> Rationale;
   std::optional<std::vector<ResultItem>> Result;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -123,8 +123,8 @@ inline constexpr auto record_of<EcologicalInformationEcotoxicologicalInformation
                &EcologicalInformationEcotoxicologicalInformation::AquaticChronicToxicity));
 
 struct EcologicalInformationPersistenceDegradability {
-  std::optional<std::string> BiologicalDegradability;
-  std::optional<std::string> AbioticDegradation;
+  std::optional<Text> BiologicalDegradability;
+  std::optional<Text> AbioticDegradation;
   std::optional<bool> RapidDegradability;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -151,8 +151,8 @@ inline constexpr auto record_of<EcologicalInformationBioaccumulationBioconcentra
 struct EcologicalInformationBioaccumulation {
   Box<EcologicalInformationBioaccumulationBioconcentrationFactor> BioconcentrationFactor;
   std::optional<double> LogKoW;
-  std::optional<std::string> Bioaccumulation;
-  std::optional<std::string> TestReference;
+  std::optional<Text> Bioaccumulation;
+  std::optional<Text> TestReference;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -178,8 +178,8 @@ inline constexpr auto record_of<EcologicalInformationMobilityAdsorptionCoefficie
 
 struct EcologicalInformationMobility {
   Box<EcologicalInformationMobilityAdsorptionCoefficient> AdsorptionCoefficient;
-  std::optional<std::string> Mobility;
-  std::optional<std::string> TestReference;
+  std::optional<Text> Mobility;
+  std::optional<Text> TestReference;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -192,8 +192,8 @@ inline constexpr auto record_of<EcologicalInformationMobility> =
         member("AdditionalInfo", &EcologicalInformationMobility::AdditionalInfo));
 
 struct EcologicalInformationHazardousOzoneLayer {
-  std::optional<std::string> Category;
-  std::optional<std::string> Rationale;
+  std::optional<Text> Category;
+  std::optional<Text> Rationale;
   std::optional<bool> AnnexMontrealProtocol;
   std::optional<double> OzoneDepletionPotential;
   Box<schema::AdditionalInfo> AdditionalInfo;
@@ -212,14 +212,14 @@ inline constexpr auto record_of<EcologicalInformationHazardousOzoneLayer> =
 
 // One item of the section: one substance.
 struct EcologicalInformation {
-  std::optional<std::string> CompositionType;
+  std::optional<Text> CompositionType;
   Box<schema::SubstanceIdentifiers> SubstanceIdentifiers;
   Box<EcologicalInformationEcotoxicologicalInformation> EcotoxicologicalInformation;
   Box<EcologicalInformationPersistenceDegradability> PersistenceDegradability;
   Box<EcologicalInformationBioaccumulation> Bioaccumulation;
   Box<EcologicalInformationMobility> Mobility;
   Box<EcologicalInformationHazardousOzoneLayer> HazardousOzoneLayer;
-  std::optional<std::string> AdditionalEcotoxInformation;
+  std::optional<Text> AdditionalEcotoxInformation;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>

@@ -21,7 +21,7 @@ namespace vormell::schema {
 // of the others): one layout under four names.
 template <class Limit>
 struct ExposureLimitLayout {
-  std::optional<std::string> ItemName;
+  std::optional<Text> ItemName;
   std::optional<std::vector<schema::NumericRangeWithUnitAndQualifier>> NumericRangeWithUnitAndQualifier;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -93,7 +93,7 @@ inline constexpr auto
                    &ExposureControlPersonalProtectionOccupationalExposureLimitsOccupationalExposureLimitLimitValue::OtherLimitation));
 
 struct ExposureControlPersonalProtectionOccupationalExposureLimitsOccupationalExposureLimit {
-  std::optional<std::string> LimitValueTypeWithCountryOrOrganisation;
+  std::optional<Text> LimitValueTypeWithCountryOrOrganisation;
   Box<ExposureControlPersonalProtectionOccupationalExposureLimitsOccupationalExposureLimitLimitValue> LimitValue;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -110,10 +110,10 @@ inline constexpr auto record_of<ExposureControlPersonalProtectionOccupationalExp
                &ExposureControlPersonalProtectionOccupationalExposureLimitsOccupationalExposureLimit::AdditionalInfo));
 
 struct ExposureControlPersonalProtectionOccupationalExposureLimitsBiologicalLimitValue {
-  std::optional<std::string> ItemName;
-  std::optional<std::string> SamplingTime;
-  std::optional<std::string> Sample;
-  std::optional<std::string> substance;
+  std::optional<Text> ItemName;
+  std::optional<Text> SamplingTime;
+  std::optional<Text> Sample;
+  std::optional<Text> substance;
   std::optional<std::vector<schema::NumericRangeWithUnitAndQualifier>> NumericRangeWithUnitAndQualifier;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -171,10 +171,10 @@ struct ExposureControlPersonalProtectionOccupationalExposureLimits {
       BiologicalLimitValue;
   Box<ExposureControlPersonalProtectionOccupationalExposureLimitsEnvironmentalExposurePrevention>
       EnvironmentalExposurePrevention;
-  std::optional<std::string> ExposureGuidelines;
-  std::optional<std::string> GuidelineValuesForIndoorAirConcentration;
-  std::optional<std::string> RecommendedMonitoringProcedure;
-  std::optional<std::string> AppropriateTechnicalManagement;
+  std::optional<Text> ExposureGuidelines;
+  std::optional<Text> GuidelineValuesForIndoorAirConcentration;
+  std::optional<Text> RecommendedMonitoringProcedure;
+  std::optional<Text> AppropriateTechnicalManagement;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -233,13 +233,13 @@ inline constexpr auto record_of<
 // breakthrough-time record. The clothing article keeps the glove keys.
 template <class BreakthroughTime>
 struct ProtectiveArticleLayout {
-  std::optional<std::string> Material;
+  std::optional<Text> Material;
   Box<schema::NumericRangeWithUnitAndQualifier> ThicknessOfGloveMaterial;
   Box<BreakthroughTime> GloveBreakthroughTime;
   Box<schema::NumericRangeWithUnitAndQualifier> MaxWearDurationPermanentContact;
-  std::optional<std::string> Standard;
-  std::optional<std::string> Manufacturer;
-  std::optional<std::string> ProductInfomation;
+  std::optional<Text> Standard;
+  std::optional<Text> Manufacturer;
+  std::optional<Text> ProductInfomation;
 };
 using ExposureControlPersonalProtectionPersonalProtectionEquipmentHandProtectionRecommendedProtectiveGloveArticles =
     ProtectiveArticleLayout<
@@ -273,12 +273,12 @@ inline constexpr auto record_of<
         "ExposureControlPersonalProtectionPersonalProtectionEquipmentSkinProtectionSuitableProtectiveClothingRecommendedProtectiveClothingArticles");
 
 struct ExposureControlPersonalProtectionPersonalProtectionEquipmentHandProtection {
-  std::optional<std::string> FullText;
-  std::optional<std::string> Type;
+  std::optional<Text> FullText;
+  std::optional<Text> Type;
   std::optional<std::vector<
       ExposureControlPersonalProtectionPersonalProtectionEquipmentHandProtectionRecommendedProtectiveGloveArticles>>
       RecommendedProtectiveGloveArticles;
-  std::optional<std::vector<std::string>> UnsuitableMaterials;
+  std::optional<TextList> UnsuitableMaterials;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -311,11 +311,11 @@ inline constexpr auto record_of<
                    RecommendedProtectiveClothingArticles));
 
 struct ExposureControlPersonalProtectionPersonalProtectionEquipmentSkinProtection {
-  std::optional<std::string> FullText;
+  std::optional<Text> FullText;
   Box<ExposureControlPersonalProtectionPersonalProtectionEquipmentSkinProtectionSuitableProtectiveClothing>
       SuitableProtectiveClothing;
-  std::optional<std::string> UnsuitableProtectiveClothing;
-  std::optional<std::string> AdditionalSkinProtectionMeasures;
+  std::optional<Text> UnsuitableProtectiveClothing;
+  std::optional<Text> AdditionalSkinProtectionMeasures;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -334,12 +334,12 @@ inline constexpr auto record_of<ExposureControlPersonalProtectionPersonalProtect
                &ExposureControlPersonalProtectionPersonalProtectionEquipmentSkinProtection::AdditionalInfo));
 
 struct ExposureControlPersonalProtectionPersonalProtectionEquipmentRespiratoryProtectionSuitableRespiratoryProtectionEquipment {
-  std::optional<std::string> MaskType;
-  std::optional<std::string> FilterApparatusType;
-  std::optional<std::string> Standard;
-  std::optional<std::string> Description;
-  std::optional<std::string> Manufacturer;
-  std::optional<std::string> ProductInfomation;
+  std::optional<Text> MaskType;
+  std::optional<Text> FilterApparatusType;
+  std::optional<Text> Standard;
+  std::optional<Text> Description;
+  std::optional<Text> Manufacturer;
+  std::optional<Text> ProductInfomation;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -355,8 +355,8 @@ inline constexpr auto record_of<ExposureControlPersonalProtectionPersonalProtect
         member("AdditionalInfo", &ExposureControlPersonalProtectionPersonalProtectionEquipmentRespiratoryProtectionSuitableRespiratoryProtectionEquipment::AdditionalInfo));
 
 struct ExposureControlPersonalProtectionPersonalProtectionEquipmentRespiratoryProtection {
-  std::optional<std::string> FullText;
-  std::optional<std::string> TasksNeedingRespiratoryProtection;
+  std::optional<Text> FullText;
+  std::optional<Text> TasksNeedingRespiratoryProtection;
   std::optional<std::vector<
       ExposureControlPersonalProtectionPersonalProtectionEquipmentRespiratoryProtectionSuitableRespiratoryProtectionEquipment>>
       SuitableRespiratoryProtectionEquipment;
@@ -372,10 +372,10 @@ inline constexpr auto record_of<ExposureControlPersonalProtectionPersonalProtect
         member("AdditionalInfo", &ExposureControlPersonalProtectionPersonalProtectionEquipmentRespiratoryProtection::AdditionalInfo));
 
 struct ExposureControlPersonalProtectionPersonalProtectionEquipmentEyeProtectionSuitableEyeProtection {
-  std::optional<std::string> Type;
-  std::optional<std::string> Standard;
-  std::optional<std::string> Manufacturer;
-  std::optional<std::string> ProductInfomation;
+  std::optional<Text> Type;
+  std::optional<Text> Standard;
+  std::optional<Text> Manufacturer;
+  std::optional<Text> ProductInfomation;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -389,10 +389,10 @@ inline constexpr auto record_of<ExposureControlPersonalProtectionPersonalProtect
         member("AdditionalInfo", &ExposureControlPersonalProtectionPersonalProtectionEquipmentEyeProtectionSuitableEyeProtection::AdditionalInfo));
 
 struct ExposureControlPersonalProtectionPersonalProtectionEquipmentEyeProtection {
-  std::optional<std::string> FullText;
+  std::optional<Text> FullText;
   Box<ExposureControlPersonalProtectionPersonalProtectionEquipmentEyeProtectionSuitableEyeProtection>
       SuitableEyeProtection;
-  std::optional<std::string> UnSuitableEyeProtection;
+  std::optional<Text> UnSuitableEyeProtection;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -405,7 +405,7 @@ inline constexpr auto record_of<ExposureControlPersonalProtectionPersonalProtect
         member("AdditionalInfo", &ExposureControlPersonalProtectionPersonalProtectionEquipmentEyeProtection::AdditionalInfo));
 
 struct ExposureControlPersonalProtectionPersonalProtectionEquipmentSpecialTreatmentNeeded {
-  std::optional<std::string> ThermalHazardsProtection;
+  std::optional<Text> ThermalHazardsProtection;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -428,8 +428,8 @@ struct ExposureControlPersonalProtectionPersonalProtectionEquipment {
       SkinProtection;
   Box<ExposureControlPersonalProtectionPersonalProtectionEquipmentSpecialTreatmentNeeded>
       SpecialTreatmentNeeded;
-  std::optional<std::string> GeneralSafetyAndHealthMeasures;
-  std::optional<std::vector<std::string>> SafetySigns;
+  std::optional<Text> GeneralSafetyAndHealthMeasures;
+  std::optional<TextList> SafetySigns;
 };
 template <>
 inline constexpr auto record_of<ExposureControlPersonalProtectionPersonalProtectionEquipment> =
@@ -446,9 +446,9 @@ inline constexpr auto record_of<ExposureControlPersonalProtectionPersonalProtect
 struct ExposureControlPersonalProtection {
   std::optional<std::vector<ExposureControlPersonalProtectionOccupationalExposureLimits>>
       OccupationalExposureLimits;
-  std::optional<std::vector<std::string>> AppropriateEngineeringControls;
+  std::optional<TextList> AppropriateEngineeringControls;
   Box<ExposureControlPersonalProtectionPersonalProtectionEquipment> PersonalProtectionEquipment;
-  std::optional<std::vector<std::string>> SpecialInstructions;
+  std::optional<TextList> SpecialInstructions;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>

@@ -21,8 +21,8 @@ inline constexpr auto record_of<FireFightingMeasuresMediaNotBeUsed> =
     free_text_table<FireFightingMeasuresMediaNotBeUsed>("FireFightingMeasuresMediaNotBeUsed");
 
 struct FireFightingMeasuresFireAndExplosionHazards {
-  std::optional<std::string> FullText;
-  std::optional<std::string> HazardCombustionProd;
+  std::optional<Text> FullText;
+  std::optional<Text> HazardCombustionProd;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -34,10 +34,10 @@ inline constexpr auto record_of<FireFightingMeasuresFireAndExplosionHazards> =
         member("AdditionalInfo", &FireFightingMeasuresFireAndExplosionHazards::AdditionalInfo));
 
 struct FireFightingMeasuresFireFightingProcedures {
-  std::optional<std::string> FullText;
-  std::optional<std::string> InitialFireFightingMethod;
-  std::optional<std::string> LargeScaleFireFightingMethod;
-  std::optional<std::string> SurroundingFireProcedures;
+  std::optional<Text> FullText;
+  std::optional<Text> InitialFireFightingMethod;
+  std::optional<Text> LargeScaleFireFightingMethod;
+  std::optional<Text> SurroundingFireProcedures;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -53,8 +53,8 @@ inline constexpr auto record_of<FireFightingMeasuresFireFightingProcedures> =
         member("AdditionalInfo", &FireFightingMeasuresFireFightingProcedures::AdditionalInfo));
 
 struct FireFightingMeasuresSpecialProtectiveEquipmentForFirefighters {
-  std::optional<std::string> FullText;
-  std::optional<std::string> SpecialProtectiveEquipmentAndPreventiveMeasuresForFirefighters;
+  std::optional<Text> FullText;
+  std::optional<Text> SpecialProtectiveEquipmentAndPreventiveMeasuresForFirefighters;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>

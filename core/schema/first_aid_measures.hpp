@@ -19,7 +19,7 @@ namespace vormell::schema {
 // messages name the record being read, `Tag` only tells them apart.
 template <class Tag>
 struct FreeTextLayout {
-  std::optional<std::string> FullText;
+  std::optional<Text> FullText;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 
@@ -86,10 +86,10 @@ inline constexpr auto record_of<FirstAidMeasuresExposureRoute> =
 // plain list of texts.
 template <class Onset>
 struct SymptomsAndEffectsLayout {
-  std::optional<std::vector<std::string>> FirstAidInhalation;
-  std::optional<std::vector<std::string>> FirstAidEye;
-  std::optional<std::vector<std::string>> FirstAidSkin;
-  std::optional<std::vector<std::string>> FirstAidIngestion;
+  std::optional<TextList> FirstAidInhalation;
+  std::optional<TextList> FirstAidEye;
+  std::optional<TextList> FirstAidSkin;
+  std::optional<TextList> FirstAidIngestion;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 using FirstAidMeasuresInformationToHealthProfessionalsAcuteSymptomsAndEffects =
@@ -118,7 +118,7 @@ inline constexpr auto
             "FirstAidMeasuresInformationToHealthProfessionalsDelayedSymptomsAndEffects");
 
 struct FirstAidMeasuresInformationToHealthProfessionals {
-  std::optional<std::string> FullText;
+  std::optional<Text> FullText;
   Box<FirstAidMeasuresInformationToHealthProfessionalsAcuteSymptomsAndEffects>
       AcuteSymptomsAndEffects;
   Box<FirstAidMeasuresInformationToHealthProfessionalsDelayedSymptomsAndEffects>

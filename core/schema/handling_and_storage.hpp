@@ -13,10 +13,10 @@
 namespace vormell::schema {
 
 struct HandlingAndStorageSafeHandlingTechnicalMeasuresAndStorageConditions {
-  std::optional<std::string> ProtectiveMeasures;
-  std::optional<std::string> MeasuresToPreventFire;
-  std::optional<std::string> GeneralOccupationalHygiene;
-  std::optional<std::string> VentilationCondition;
+  std::optional<Text> ProtectiveMeasures;
+  std::optional<Text> MeasuresToPreventFire;
+  std::optional<Text> GeneralOccupationalHygiene;
+  std::optional<Text> VentilationCondition;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -38,11 +38,11 @@ inline constexpr auto
 struct HandlingAndStorageSafeHandling {
   Box<HandlingAndStorageSafeHandlingTechnicalMeasuresAndStorageConditions>
       TechnicalMeasuresAndStorageConditions;
-  std::optional<std::string> HandlingPrecautions;
-  std::optional<std::string> AvoidContact;
-  std::optional<std::string> HygienicMeasures;
-  std::optional<std::string> AdditionalProcessingHazards;
-  std::optional<std::string> FoodHygieneRegulations;
+  std::optional<Text> HandlingPrecautions;
+  std::optional<Text> AvoidContact;
+  std::optional<Text> HygienicMeasures;
+  std::optional<Text> AdditionalProcessingHazards;
+  std::optional<Text> FoodHygieneRegulations;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -61,8 +61,8 @@ inline constexpr auto record_of<HandlingAndStorageSafeHandling> =
 // The two storage-condition records are read through the tolerant member
 // that holds them, from the member's whole value, on both routes.
 struct HandlingAndStorageStorageConditionsForSafeStorageConditions {
-  std::optional<std::string> MaximumStoragePeriod;
-  std::optional<std::string> StorageTemperature;
+  std::optional<Text> MaximumStoragePeriod;
+  std::optional<Text> StorageTemperature;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -78,10 +78,10 @@ inline constexpr auto record_of<HandlingAndStorageStorageConditionsForSafeStorag
 
 // A plain sentence given for the conditions becomes the first member.
 struct HandlingAndStorageStorageConditionsForSafeStorage {
-  std::optional<std::string> TechnicalMeasuresAndStorageConditions;
-  std::optional<std::string> ConditionsToAvoid;
+  std::optional<Text> TechnicalMeasuresAndStorageConditions;
+  std::optional<Text> ConditionsToAvoid;
   Box<HandlingAndStorageStorageConditionsForSafeStorageConditions> Conditions;
-  std::optional<std::string> StoragePrecautions;
+  std::optional<Text> StoragePrecautions;
 };
 template <>
 inline constexpr auto record_of<HandlingAndStorageStorageConditionsForSafeStorage> =
@@ -96,8 +96,8 @@ inline constexpr auto record_of<HandlingAndStorageStorageConditionsForSafeStorag
 
 struct HandlingAndStorageStorage {
   Box<HandlingAndStorageStorageConditionsForSafeStorage> ConditionsForSafeStorage;
-  std::optional<std::string> PackagingContainer;
-  std::optional<std::string> SpecificEndUses;
+  std::optional<Text> PackagingContainer;
+  std::optional<Text> SpecificEndUses;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>

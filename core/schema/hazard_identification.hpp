@@ -14,23 +14,23 @@ namespace vormell::schema {
 // Every class member holds the source's own wording: a category, or a phrase
 // saying that the class does not apply or cannot be classified.
 struct HazardIdentificationClassificationPhysicochemicalEffect {
-  std::optional<std::string> Explosives;
-  std::optional<std::string> FlammableGases;
-  std::optional<std::string> FlammableAerosols;
-  std::optional<std::string> OxidisingGases;
-  std::optional<std::string> GasesUnderPressure;
-  std::optional<std::string> FlammableLiquids;
-  std::optional<std::string> FlammableSolids;
-  std::optional<std::string> SelfreactiveSubstancesAndMixtures;
-  std::optional<std::string> PyrophoricLiquids;
-  std::optional<std::string> PyrophoricSolids;
-  std::optional<std::string> SelfheatingSubstancesAndMixtures;
-  std::optional<std::string> SubstancesWhichInContactWithWaterEmitFlammableGases;
-  std::optional<std::string> OxidisingLiquids;
-  std::optional<std::string> OxidisingSolids;
-  std::optional<std::string> OrganicPeroxides;
-  std::optional<std::string> CorrosiveToMetals;
-  std::optional<std::string> DesensitizedExplosives;
+  std::optional<Text> Explosives;
+  std::optional<Text> FlammableGases;
+  std::optional<Text> FlammableAerosols;
+  std::optional<Text> OxidisingGases;
+  std::optional<Text> GasesUnderPressure;
+  std::optional<Text> FlammableLiquids;
+  std::optional<Text> FlammableSolids;
+  std::optional<Text> SelfreactiveSubstancesAndMixtures;
+  std::optional<Text> PyrophoricLiquids;
+  std::optional<Text> PyrophoricSolids;
+  std::optional<Text> SelfheatingSubstancesAndMixtures;
+  std::optional<Text> SubstancesWhichInContactWithWaterEmitFlammableGases;
+  std::optional<Text> OxidisingLiquids;
+  std::optional<Text> OxidisingSolids;
+  std::optional<Text> OrganicPeroxides;
+  std::optional<Text> CorrosiveToMetals;
+  std::optional<Text> DesensitizedExplosives;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -74,8 +74,8 @@ inline constexpr auto record_of<HazardIdentificationClassificationPhysicochemica
                &HazardIdentificationClassificationPhysicochemicalEffect::AdditionalInfo));
 
 struct HazardIdentificationClassificationHealthEffectReproductiveToxicity {
-  std::optional<std::string> Category;
-  std::optional<std::string> Lactation;
+  std::optional<Text> Category;
+  std::optional<Text> Lactation;
 };
 template <>
 inline constexpr auto record_of<HazardIdentificationClassificationHealthEffectReproductiveToxicity> =
@@ -90,8 +90,8 @@ inline constexpr auto record_of<HazardIdentificationClassificationHealthEffectRe
 // one layout under two names, so that messages name the member's own record.
 template <class Exposure>
 struct TargetOrganLayout {
-  std::optional<std::string> Category;
-  std::optional<std::vector<std::string>> TargetOrgan;
+  std::optional<Text> Category;
+  std::optional<TextList> TargetOrgan;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 using HazardIdentificationClassificationHealthEffectSpecificTargetOrganSE =
@@ -116,24 +116,24 @@ inline constexpr auto record_of<HazardIdentificationClassificationHealthEffectSp
         "HazardIdentificationClassificationHealthEffectSpecificTargetOrganRE");
 
 struct HazardIdentificationClassificationHealthEffect {
-  std::optional<std::string> AcuteToxicityOral;
-  std::optional<std::string> AcuteToxicityDermal;
-  std::optional<std::string> AcuteToxicityInhalationGas;
-  std::optional<std::string> AcuteToxicityInhalationVapour;
-  std::optional<std::string> AcuteToxicityInhalationDustOrMist;
-  std::optional<std::string> SkinCorrosionIrritation;
-  std::optional<std::string> EyeDamageOrIrritation;
-  std::optional<std::string> RespiratorySensitisation;
-  std::optional<std::string> SkinSensitisation;
-  std::optional<std::string> GermCellMutagenicity;
-  std::optional<std::string> Carcinogenicity;
+  std::optional<Text> AcuteToxicityOral;
+  std::optional<Text> AcuteToxicityDermal;
+  std::optional<Text> AcuteToxicityInhalationGas;
+  std::optional<Text> AcuteToxicityInhalationVapour;
+  std::optional<Text> AcuteToxicityInhalationDustOrMist;
+  std::optional<Text> SkinCorrosionIrritation;
+  std::optional<Text> EyeDamageOrIrritation;
+  std::optional<Text> RespiratorySensitisation;
+  std::optional<Text> SkinSensitisation;
+  std::optional<Text> GermCellMutagenicity;
+  std::optional<Text> Carcinogenicity;
   Box<HazardIdentificationClassificationHealthEffectReproductiveToxicity>
       ReproductiveToxicity;
   std::optional<std::vector<HazardIdentificationClassificationHealthEffectSpecificTargetOrganSE>>
       SpecificTargetOrganSE;
   std::optional<std::vector<HazardIdentificationClassificationHealthEffectSpecificTargetOrganRE>>
       SpecificTargetOrganRE;
-  std::optional<std::string> AspirationHazard;
+  std::optional<Text> AspirationHazard;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -172,9 +172,9 @@ inline constexpr auto record_of<HazardIdentificationClassificationHealthEffect> 
         member("AdditionalInfo", &HazardIdentificationClassificationHealthEffect::AdditionalInfo));
 
 struct HazardIdentificationClassificationEnvironmentalEffect {
-  std::optional<std::string> AquaticToxicityAcute;
-  std::optional<std::string> AquaticToxicityChronic;
-  std::optional<std::string> HazardousOzoneLayer;
+  std::optional<Text> AquaticToxicityAcute;
+  std::optional<Text> AquaticToxicityChronic;
+  std::optional<Text> HazardousOzoneLayer;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -207,8 +207,8 @@ inline constexpr auto record_of<HazardIdentificationClassification> =
 
 // One hazard statement: an H-code and its wording.
 struct HazardIdentificationHazardLabellingHazardStatement {
-  std::optional<std::string> HazardStatementCode;
-  std::optional<std::string> FullText;
+  std::optional<Text> HazardStatementCode;
+  std::optional<Text> FullText;
 };
 template <>
 inline constexpr auto record_of<HazardIdentificationHazardLabellingHazardStatement> =
@@ -224,8 +224,8 @@ inline constexpr auto record_of<HazardIdentificationHazardLabellingHazardStateme
 // messages name its own item.
 template <class List>
 struct PrecautionaryStatementLayout {
-  std::optional<std::string> PrecautionaryStatementCode;
-  std::optional<std::string> FullText;
+  std::optional<Text> PrecautionaryStatementCode;
+  std::optional<Text> FullText;
 };
 using HazardIdentificationHazardLabellingPrecautionaryStatementsPrevention =
     PrecautionaryStatementLayout<struct PreventionTag>;
@@ -291,10 +291,10 @@ inline constexpr auto record_of<HazardIdentificationHazardLabellingPrecautionary
                &HazardIdentificationHazardLabellingPrecautionaryStatements::AdditionalInfo));
 
 struct HazardIdentificationHazardLabellingOtherHazardsInfo {
-  std::optional<std::string> FullText;
-  std::optional<std::string> PhysicochemicalEffect;
-  std::optional<std::string> HealthEffect;
-  std::optional<std::string> EnvironmentalEffect;
+  std::optional<Text> FullText;
+  std::optional<Text> PhysicochemicalEffect;
+  std::optional<Text> HealthEffect;
+  std::optional<Text> EnvironmentalEffect;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -312,8 +312,8 @@ inline constexpr auto record_of<HazardIdentificationHazardLabellingOtherHazardsI
                &HazardIdentificationHazardLabellingOtherHazardsInfo::AdditionalInfo));
 
 struct HazardIdentificationHazardLabellingSignificantIndicatorsAndEmergencyOverview {
-  std::optional<std::string> SignificantIndicators;
-  std::optional<std::string> EmergencyOverview;
+  std::optional<Text> SignificantIndicators;
+  std::optional<Text> EmergencyOverview;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -328,8 +328,8 @@ inline constexpr auto record_of<HazardIdentificationHazardLabellingSignificantIn
                &HazardIdentificationHazardLabellingSignificantIndicatorsAndEmergencyOverview::AdditionalInfo));
 
 struct HazardIdentificationHazardLabelling {
-  std::optional<std::vector<std::string>> HazardPictogram;
-  std::optional<std::string> SignalWord;
+  std::optional<TextList> HazardPictogram;
+  std::optional<Text> SignalWord;
   std::optional<std::vector<HazardIdentificationHazardLabellingHazardStatement>> HazardStatement;
   Box<HazardIdentificationHazardLabellingPrecautionaryStatements> PrecautionaryStatements;
   Box<HazardIdentificationHazardLabellingOtherHazardsInfo> OtherHazardsInfo;

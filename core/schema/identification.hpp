@@ -18,31 +18,31 @@ namespace vormell::schema {
 // name the record being read; `Owner` only tells the two apart.
 template <class Owner>
 struct EmergencyContactLayout {
-  std::optional<std::string> CompanyName;
-  std::optional<std::string> Department;
-  std::optional<std::string> Name;
-  std::optional<std::string> PostCode;
-  std::optional<std::string> Address;
-  std::optional<std::string> Phone;
-  std::optional<std::string> WorkingHours;
-  std::optional<std::string> Fax;
-  std::optional<std::string> Email;
-  std::optional<std::string> CompanyUrl;
+  std::optional<Text> CompanyName;
+  std::optional<Text> Department;
+  std::optional<Text> Name;
+  std::optional<Text> PostCode;
+  std::optional<Text> Address;
+  std::optional<Text> Phone;
+  std::optional<Text> WorkingHours;
+  std::optional<Text> Fax;
+  std::optional<Text> Email;
+  std::optional<Text> CompanyUrl;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 
 template <class Contact>
 struct CompanyLayout {
-  std::optional<std::string> CompanyName;
-  std::optional<std::string> Department;
-  std::optional<std::string> Name;
-  std::optional<std::string> PostCode;
-  std::optional<std::string> Address;
-  std::optional<std::string> Phone;
-  std::optional<std::string> WorkingHours;
-  std::optional<std::string> Fax;
-  std::optional<std::string> Email;
-  std::optional<std::string> CompanyUrl;
+  std::optional<Text> CompanyName;
+  std::optional<Text> Department;
+  std::optional<Text> Name;
+  std::optional<Text> PostCode;
+  std::optional<Text> Address;
+  std::optional<Text> Phone;
+  std::optional<Text> WorkingHours;
+  std::optional<Text> Fax;
+  std::optional<Text> Email;
+  std::optional<Text> CompanyUrl;
   std::optional<std::vector<Contact>> EmergencyContact;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -101,10 +101,10 @@ inline constexpr auto record_of<IdentificationDomesticManufacturerInformation> =
         "IdentificationDomesticManufacturerInformation");
 
 struct IdentificationTradeProductIdentity {
-  std::optional<std::string> TradeNameJP;
-  std::optional<std::string> TradeNameEN;
-  std::optional<std::vector<std::string>> OtherName;
-  std::optional<std::vector<std::string>> ProductNoUser;
+  std::optional<Text> TradeNameJP;
+  std::optional<Text> TradeNameEN;
+  std::optional<TextList> OtherName;
+  std::optional<TextList> ProductNoUser;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -117,8 +117,8 @@ inline constexpr auto record_of<IdentificationTradeProductIdentity> =
         member("AdditionalInfo", &IdentificationTradeProductIdentity::AdditionalInfo));
 
 struct IdentificationUseAndUseAdvisedAgainst {
-  std::optional<std::vector<std::string>> Use;
-  std::optional<std::vector<std::string>> UseAdvisedAgainst;
+  std::optional<TextList> Use;
+  std::optional<TextList> UseAdvisedAgainst;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -130,7 +130,7 @@ inline constexpr auto record_of<IdentificationUseAndUseAdvisedAgainst> =
 
 struct Identification {
   Box<IdentificationTradeProductIdentity> TradeProductIdentity;
-  std::optional<std::vector<std::string>> SpecificationNo;
+  std::optional<TextList> SpecificationNo;
   Box<IdentificationSupplierInformation> SupplierInformation;
   Box<IdentificationUseAndUseAdvisedAgainst> UseAndUseAdvisedAgainst;
   Box<IdentificationDomesticManufacturerInformation> DomesticManufacturerInformation;

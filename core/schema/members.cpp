@@ -76,7 +76,7 @@ auto null_or(json::Cursor& in, Step&& step) -> decltype(step(char{})) {
   return true;
 }
 
-[[nodiscard]] std::optional<JsonError> read_optional_text(json::Cursor& in, std::optional<std::string>& out) {
+[[nodiscard]] std::optional<JsonError> read_optional_text(json::Cursor& in, std::optional<Text>& out) {
   auto null = take_null(in);
   if (!null) return std::move(null.error());
   if (*null) {
@@ -88,13 +88,13 @@ auto null_or(json::Cursor& in, Step&& step) -> decltype(step(char{})) {
   if (out) {
     out->assign(*s);
   } else {
-    out.emplace(*s);
+    out.emplace(*s, text_memory(in));
   }
   return std::nullopt;
 }
 
-[[nodiscard]] JsonResult<std::optional<std::string>> read_optional_text(json::Cursor& in) {
-  std::optional<std::string> out;
+[[nodiscard]] JsonResult<std::optional<Text>> read_optional_text(json::Cursor& in) {
+  std::optional<Text> out;
   if (auto e = read_optional_text(in, out)) return std::unexpected(std::move(*e));
   return out;
 }
@@ -130,7 +130,7 @@ auto null_or(json::Cursor& in, Step&& step) -> decltype(step(char{})) {
 [[nodiscard]] JsonResult<std::optional<TextList>> read_optional_text_list(json::Cursor& in) {
   return null_or(in, [&](char c) -> JsonResult<std::optional<TextList>> {
     if (c != '[') return std::unexpected(in.invalid_type("a sequence"));
-    TextList list;
+    TextList list(text_memory(in));
     auto e = read_sequence(in, [&]() -> std::optional<JsonError> {
       auto s = text_step(in, "a string");
       if (!s) return s.error();
@@ -143,9 +143,9 @@ auto null_or(json::Cursor& in, Step&& step) -> decltype(step(char{})) {
   });
 }
 
-[[nodiscard]] JsonResult<std::optional<std::string>> read_optional_text(Value v) {
+[[nodiscard]] JsonResult<std::optional<Text>> read_optional_text(Value v) {
   if (v.is_null()) return std::nullopt;
-  if (v.is_string()) return std::move(v.as_string());
+  if (v.is_string()) return Text(v.as_string());
   return fail_type(v, "a string");
 }
 
@@ -181,21 +181,20 @@ auto null_or(json::Cursor& in, Step&& step) -> decltype(step(char{})) {
   json::Array& items = v.as_array();
   TextList list;
   // Up front no more than 1 MiB of element storage, however long the array.
-  list.reserve(std::min(items.size(), std::size_t{kMiB} / sizeof(std::string)));
+  list.reserve(std::min(items.size(), std::size_t{kMiB} / sizeof(Text)));
   for (Value& item : items) {
     if (!item.is_string()) return fail_type(item, "a string");
-    list.push_back(std::move(item.as_string()));
+    list.emplace_back(item.as_string());
   }
   return list;
 }
 
 namespace {
 
-// A list of one text. Not TextList{text}: an initializer list holds its
-// elements const, so the text would be copied rather than moved.
-TextList one_text(std::string text) {
-  TextList list;
-  list.push_back(std::move(text));
+// A list of one text, in `memory`.
+TextList one_text(std::string_view text, std::pmr::memory_resource* memory) {
+  TextList list(memory);
+  list.emplace_back(text);
   return list;
 }
 
@@ -204,8 +203,8 @@ std::optional<TextList> lines_or_absent(TextList lines) {
   return lines;
 }
 
-std::string join_lines(const TextList& lines) {
-  std::string out;
+Text join_lines(const TextList& lines) {
+  Text out(lines.get_allocator());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i) out += '\n';
     out += lines[i];
@@ -230,10 +229,10 @@ std::string join_lines(const TextList& lines) {
       auto s = in.string();
       if (!s) return std::unexpected(s.error());
       if (s->empty()) return std::nullopt;
-      return one_text(std::string(*s));
+      return one_text(*s, text_memory(in));
     }
     case '[': {
-      TextList lines;
+      TextList lines(text_memory(in));
       auto e = read_sequence(in, [&]() -> std::optional<JsonError> {
         auto s = text_step(in, "a string");
         if (!s) return s.error();
@@ -267,12 +266,12 @@ std::string join_lines(const TextList& lines) {
     case Kind::Null: return std::nullopt;
     case Kind::String:
       if (v.as_string().empty()) return std::nullopt;
-      return one_text(std::move(v.as_string()));
+      return one_text(v.as_string(), std::pmr::get_default_resource());
     case Kind::Array: {
       TextList lines;
       for (Value& item : v.as_array()) {
         if (!item.is_string()) return fail_type(item, "a string");
-        if (!item.as_string().empty()) lines.push_back(std::move(item.as_string()));
+        if (!item.as_string().empty()) lines.emplace_back(item.as_string());
       }
       return lines_or_absent(std::move(lines));
     }
@@ -281,7 +280,7 @@ std::string join_lines(const TextList& lines) {
 }
 
 template <class Source>
-[[nodiscard]] JsonResult<std::optional<std::string>> joined(Source&& source) {
+[[nodiscard]] JsonResult<std::optional<Text>> joined(Source&& source) {
   auto lines = lines_of(std::forward<Source>(source));
   if (!lines) return std::unexpected(lines.error());
   if (!*lines) return std::nullopt;
@@ -291,21 +290,21 @@ template <class Source>
 
 }  // namespace
 
-[[nodiscard]] JsonResult<std::optional<std::string>> string_or_joined_lines(json::Cursor& in) {
+[[nodiscard]] JsonResult<std::optional<Text>> string_or_joined_lines(json::Cursor& in) {
   // One string, the common case, is taken as it is, without a list of lines
   // around it.
   if (auto c = in.peek_past_blanks(); c && *c == '"') {
     auto s = in.string();
     if (!s) return std::unexpected(s.error());
     if (s->empty()) return std::nullopt;
-    return std::string(*s);
+    return Text(*s, text_memory(in));
   }
   return joined(in);
 }
-[[nodiscard]] JsonResult<std::optional<std::string>> string_or_joined_lines(Value v) {
+[[nodiscard]] JsonResult<std::optional<Text>> string_or_joined_lines(Value v) {
   if (v.is_string()) {
     if (v.as_string().empty()) return std::nullopt;
-    return std::move(v.as_string());
+    return Text(v.as_string());
   }
   return joined(std::move(v));
 }
@@ -346,16 +345,16 @@ std::string value_to_text(const json::Object& object) {
 std::optional<TextList> string_or_mixed_list(Value v) {
   if (v.is_string()) {
     if (v.as_string().empty()) return std::nullopt;
-    return one_text(std::move(v.as_string()));
+    return one_text(v.as_string(), std::pmr::get_default_resource());
   }
   if (!v.is_array()) return std::nullopt;
   TextList out;
   for (Value& item : v.as_array()) {
     if (item.is_string()) {
-      if (!item.as_string().empty()) out.push_back(std::move(item.as_string()));
+      if (!item.as_string().empty()) out.emplace_back(item.as_string());
     } else if (item.is_object()) {
       std::string text = value_to_text(item.as_object());
-      if (!text.empty()) out.push_back(std::move(text));
+      if (!text.empty()) out.emplace_back(text);
     }
   }
   return lines_or_absent(std::move(out));

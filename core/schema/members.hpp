@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,31 +16,37 @@ namespace vormell::schema {
 
 using json::JsonError;
 using json::JsonResult;
-using TextList = std::vector<std::string>;
+
+// Where the texts read at `in` take their memory: the cursor's arena, else
+// the heap.
+inline std::pmr::memory_resource* text_memory(const json::Cursor& in) {
+  if (Arena* arena = in.boxes()) return arena;
+  return std::pmr::get_default_resource();
+}
 
 // The expected text of the two tolerant text readers' type errors.
 inline constexpr std::string_view kTextOrLines = "a string, an array of strings, or null";
 
 // From JSON text: the literal null gives absent, anything else is read
 // strictly as the kind.
-[[nodiscard]] JsonResult<std::optional<std::string>> read_optional_text(json::Cursor& in);
+[[nodiscard]] JsonResult<std::optional<Text>> read_optional_text(json::Cursor& in);
 // The same into a record's member in place; on failure `out` is left as it was.
-[[nodiscard]] std::optional<JsonError> read_optional_text(json::Cursor& in, std::optional<std::string>& out);
+[[nodiscard]] std::optional<JsonError> read_optional_text(json::Cursor& in, std::optional<Text>& out);
 [[nodiscard]] JsonResult<std::optional<double>> read_optional_number(json::Cursor& in);
 [[nodiscard]] JsonResult<std::optional<bool>> read_optional_flag(json::Cursor& in);
 [[nodiscard]] JsonResult<std::optional<std::int64_t>> read_optional_integer(json::Cursor& in);
 [[nodiscard]] JsonResult<std::optional<TextList>> read_optional_text_list(json::Cursor& in);
 
 // From a parsed value, which the reader takes over.
-[[nodiscard]] JsonResult<std::optional<std::string>> read_optional_text(json::Value value);
+[[nodiscard]] JsonResult<std::optional<Text>> read_optional_text(json::Value value);
 [[nodiscard]] JsonResult<std::optional<double>> read_optional_number(json::Value value);
 [[nodiscard]] JsonResult<std::optional<bool>> read_optional_flag(json::Value value);
 [[nodiscard]] JsonResult<std::optional<std::int64_t>> read_optional_integer(json::Value value);
 [[nodiscard]] JsonResult<std::optional<TextList>> read_optional_text_list(json::Value value);
 
 // Tolerant readers of texts, on both routes.
-[[nodiscard]] JsonResult<std::optional<std::string>> string_or_joined_lines(json::Cursor& in);
-[[nodiscard]] JsonResult<std::optional<std::string>> string_or_joined_lines(json::Value value);
+[[nodiscard]] JsonResult<std::optional<Text>> string_or_joined_lines(json::Cursor& in);
+[[nodiscard]] JsonResult<std::optional<Text>> string_or_joined_lines(json::Value value);
 [[nodiscard]] JsonResult<std::optional<TextList>> string_or_list(json::Cursor& in);
 [[nodiscard]] JsonResult<std::optional<TextList>> string_or_list(json::Value value);
 // Never fails on the value's shape.

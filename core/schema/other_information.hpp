@@ -13,8 +13,8 @@ namespace vormell::schema {
 
 // One revision: its date, as written, and what changed (lines joined).
 struct OtherInformationRevisionInformation {
-  std::optional<std::string> LastUpdateDate;
-  std::optional<std::string> FullText;
+  std::optional<Text> LastUpdateDate;
+  std::optional<Text> FullText;
 };
 template <>
 inline constexpr auto record_of<OtherInformationRevisionInformation> =
@@ -25,9 +25,9 @@ inline constexpr auto record_of<OtherInformationRevisionInformation> =
 
 // The disclaimer's key is spelt "Desclaimer".
 struct OtherInformation {
-  std::optional<std::string> RelatedDocuments;
+  std::optional<Text> RelatedDocuments;
   std::optional<std::vector<OtherInformationRevisionInformation>> RevisionInformation;
-  std::optional<std::string> Desclaimer;
+  std::optional<Text> Desclaimer;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>

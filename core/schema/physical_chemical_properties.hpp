@@ -20,8 +20,8 @@ namespace vormell::schema {
 template <class Property>
 struct TemperatureConditionLayout {
   std::optional<double> Temperature;
-  std::optional<std::string> Unit;
-  std::optional<std::string> OtherCondition;
+  std::optional<Text> Unit;
+  std::optional<Text> OtherCondition;
 };
 using PhysicalChemicalPropertiesVapourPressureCondition =
     TemperatureConditionLayout<struct VapourPressureTag>;
@@ -70,8 +70,8 @@ inline constexpr auto record_of<PhysicalChemicalPropertiesSolubilitiesOtherSolub
 template <class Property>
 struct PressureConditionLayout {
   std::optional<double> PressureValue;
-  std::optional<std::string> Unit;
-  std::optional<std::string> OtherCondition;
+  std::optional<Text> Unit;
+  std::optional<Text> OtherCondition;
 };
 using PhysicalChemicalPropertiesBoilingPointRelatedCondition =
     PressureConditionLayout<struct BoilingPointTag>;
@@ -98,8 +98,8 @@ inline constexpr auto record_of<PhysicalChemicalPropertiesMeltingPointRelatedCon
 template <class Property>
 struct MeasuredTextConditionLayout {
   Box<schema::NumericRangeWithUnitAndQualifier> NumericRangeWithUnitAndQualifier;
-  std::optional<std::string> Method;
-  std::optional<std::string> Condition;
+  std::optional<Text> Method;
+  std::optional<Text> Condition;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 using PhysicalChemicalPropertiesFlashPoint = MeasuredTextConditionLayout<struct FlashPointTag>;
@@ -156,7 +156,7 @@ inline constexpr auto record_of<PhysicalChemicalPropertiesBurningPersistence> =
 template <class ConditionRecord>
 struct MeasuredConditionRecordLayout {
   Box<schema::NumericRangeWithUnitAndQualifier> NumericRangeWithUnitAndQualifier;
-  std::optional<std::string> Method;
+  std::optional<Text> Method;
   Box<ConditionRecord> Condition;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -197,10 +197,10 @@ inline constexpr auto record_of<PhysicalChemicalPropertiesSolubilitiesWaterSolub
 // A named measured value (what was measured comes first), condition as text.
 template <class Property>
 struct NamedMeasuredTextConditionLayout {
-  std::optional<std::string> ItemName;
+  std::optional<Text> ItemName;
   Box<schema::NumericRangeWithUnitAndQualifier> NumericRangeWithUnitAndQualifier;
-  std::optional<std::string> Method;
-  std::optional<std::string> Condition;
+  std::optional<Text> Method;
+  std::optional<Text> Condition;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 using PhysicalChemicalPropertiesExplosionLimit =
@@ -240,9 +240,9 @@ inline constexpr auto record_of<PhysicalChemicalPropertiesParticleSizeItemName> 
 // A named measured value whose condition is a record.
 template <class ConditionRecord>
 struct NamedMeasuredConditionRecordLayout {
-  std::optional<std::string> ItemName;
+  std::optional<Text> ItemName;
   Box<schema::NumericRangeWithUnitAndQualifier> NumericRangeWithUnitAndQualifier;
-  std::optional<std::string> Method;
+  std::optional<Text> Method;
   Box<ConditionRecord> Condition;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -277,9 +277,9 @@ inline constexpr auto record_of<PhysicalChemicalPropertiesDynamicViscosity> =
 
 // A solubility in another solvent: the water layout behind its solvent.
 struct PhysicalChemicalPropertiesSolubilitiesOtherSolubility {
-  std::optional<std::string> Solvent;
+  std::optional<Text> Solvent;
   Box<schema::NumericRangeWithUnitAndQualifier> NumericRangeWithUnitAndQualifier;
-  std::optional<std::string> Method;
+  std::optional<Text> Method;
   Box<PhysicalChemicalPropertiesSolubilitiesOtherSolubilityCondition> Condition;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -318,9 +318,9 @@ inline constexpr auto record_of<PhysicalChemicalPropertiesBasePhysicalChemicalPr
 // State, colour and odour are plain texts: an object under one of them is
 // refused here (the model answers' clean-up flattens it before reading).
 struct PhysicalChemicalPropertiesBasePhysicalChemicalProperties {
-  std::optional<std::string> PhysicalState;
-  std::optional<std::string> Colour;
-  std::optional<std::string> Odour;
+  std::optional<Text> PhysicalState;
+  std::optional<Text> Colour;
+  std::optional<Text> Odour;
   Box<PhysicalChemicalPropertiesBasePhysicalChemicalPropertiesOdourThreshold> OdourThreshold;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -352,7 +352,7 @@ struct PhysicalChemicalProperties {
   Box<PhysicalChemicalPropertiesBasePhysicalChemicalProperties> BasePhysicalChemicalProperties;
   std::optional<std::vector<PhysicalChemicalPropertiesMeltingPointRelated>> MeltingPointRelated;
   std::optional<std::vector<PhysicalChemicalPropertiesBoilingPointRelated>> BoilingPointRelated;
-  std::optional<std::vector<std::string>> Flammability;
+  std::optional<TextList> Flammability;
   std::optional<std::vector<PhysicalChemicalPropertiesExplosionLimit>> ExplosionLimit;
   std::optional<std::vector<PhysicalChemicalPropertiesFlashPoint>> FlashPoint;
   std::optional<std::vector<PhysicalChemicalPropertiesAutoignitionTemperature>> AutoignitionTemperature;

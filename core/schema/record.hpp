@@ -6,10 +6,10 @@
 // vormell::schema:
 //
 //   struct ExampleSheet {
-//     std::optional<std::string> IssueDate;
-//     std::optional<std::vector<std::string>> RevisionDate;
-//     std::optional<std::string> SDS_SchemaVersionNo;
-//     std::optional<std::vector<std::string>> FullText;
+//     std::optional<Text> IssueDate;
+//     std::optional<TextList> RevisionDate;
+//     std::optional<Text> SDS_SchemaVersionNo;
+//     std::optional<TextList> FullText;
 //     Box<schema::AdditionalInfo> AdditionalInfo;
 //   };
 //   template <> inline constexpr auto record_of<ExampleSheet> = record<ExampleSheet>("ExampleSheet",
@@ -31,13 +31,13 @@
 // A member holding a record is a Box of it (std::optional is accepted too).
 // Table order is member order (the positional form's element order and the
 // order of compact text). The kind of a plain member follows from its C++
-// type: std::string text, double number, bool flag, std::int64_t integer,
-// std::vector<std::string> list of text, a record, std::vector<record>.
+// type: Text text, double number, bool flag, std::int64_t integer,
+// TextList list of text, a record, std::vector<record>.
 // A tolerant member names its reader as the template argument of member():
-//   JoinedLines        std::string, also from an array of lines
-//   StringOrList       std::vector<std::string>, also from one string
+//   JoinedLines        Text, also from an array of lines
+//   StringOrList       TextList, also from one string
 //   OneOrMany          std::vector<R>, also from one object
-//   StringOrMixedList  std::vector<std::string>, from strings and objects
+//   StringOrMixedList  TextList, from strings and objects
 //   StringOrRecord     R, also from a sentence, which fills R's first member
 #pragma once
 
@@ -45,6 +45,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <new>
 #include <optional>
 #include <string>
@@ -66,6 +67,14 @@ namespace vormell::schema {
 
 using json::JsonError;
 using json::JsonResult;
+
+// A record's texts and lists of texts take their memory from a resource: the
+// heap, as std::string does, unless a reader was given an arena, whose
+// records then hold their texts in it too. Copies are on the heap again;
+// a move takes the source's memory along, so nothing read into an arena
+// may be moved out of it (copy it instead) once the arena may end first.
+using Text = std::pmr::string;
+using TextList = std::pmr::vector<Text>;
 
 // Reader tags. Plain is the strict reader chosen by the member's type.
 struct Plain {};

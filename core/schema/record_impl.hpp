@@ -21,8 +21,8 @@ template <class F>
 struct list_of {
   static constexpr bool value = false;
 };
-template <class E>
-struct list_of<std::vector<E>> {
+template <class E, class A>
+struct list_of<std::vector<E, A>> {
   static constexpr bool value = true;
   using element = E;
 };
@@ -40,9 +40,9 @@ inline std::string length_message(std::size_t position, std::string_view name, s
 
 // A record made from a sentence: the sentence fills its first member.
 template <class R>
-R from_sentence(std::string text) {
+R from_sentence(const std::string& text) {
   R rec;
-  rec.*(member_at<R, 0>().field) = std::move(text);
+  rec.*(member_at<R, 0>().field) = text;
   return rec;
 }
 
@@ -92,7 +92,7 @@ auto read_member(Source&& src) {
   using K = typename M::kind;
   constexpr bool from_text = std::is_same_v<std::remove_cvref_t<Source>, json::Cursor>;
   if constexpr (std::is_same_v<K, Plain>) {
-    if constexpr (std::is_same_v<F, std::string>) {
+    if constexpr (std::is_same_v<F, Text>) {
       return read_optional_text(std::forward<Source>(src));
     } else if constexpr (std::is_same_v<F, double>) {
       return read_optional_number(std::forward<Source>(src));
@@ -109,7 +109,7 @@ auto read_member(Source&& src) {
       return read_optional<F>(std::forward<Source>(src));
     }
   } else if constexpr (std::is_same_v<K, JoinedLines>) {
-    static_assert(std::is_same_v<F, std::string>);
+    static_assert(std::is_same_v<F, Text>);
     return string_or_joined_lines(std::forward<Source>(src));
   } else if constexpr (std::is_same_v<K, StringOrList>) {
     static_assert(std::is_same_v<F, TextList>);
@@ -135,7 +135,7 @@ auto read_member(Source&& src) {
     } else {
       static_assert(std::is_same_v<K, StringOrRecord> && Recorded<F>);
       static_assert(std::is_same_v<typename std::remove_cvref_t<decltype(member_at<F, 0>())>::value_type,
-                                   std::string>,
+                                   Text>,
                     "a record read from a sentence needs a text as its first member");
       out = string_or_record<F>(std::move(v));
     }
@@ -170,7 +170,7 @@ template <LooseRole kRole, class M, class Field>
     if constexpr (std::is_same_v<K, JoinedLines>) {
       // The lines joined are the lines the reader joins.
       return Loose::Usual;
-    } else if constexpr (std::is_same_v<K, Plain> && std::is_same_v<F, std::string>) {
+    } else if constexpr (std::is_same_v<K, Plain> && std::is_same_v<F, Text>) {
       auto joined = string_or_joined_lines(in);
       if (!joined) return Loose::done(std::move(joined.error()));
       // No line: an empty array, which stays an array, or only empty
@@ -185,19 +185,19 @@ template <LooseRole kRole, class M, class Field>
         field.reset();
         return Loose::done();
       }
-      std::string joined = std::move((*lines)->front());
+      Text joined = std::move((*lines)->front());
       for (std::size_t i = 1; i < (*lines)->size(); ++i) {
         joined += '\n';
         joined += (**lines)[i];
       }
-      field = TextList{std::move(joined)};
+      field.emplace(joined.get_allocator()).push_back(std::move(joined));
       return Loose::done();
     } else {
       return Loose::refused();
     }
   } else if constexpr (kRole == LooseRole::ObjectText) {
     if (*c != '{') return Loose::Usual;
-    if constexpr (std::is_same_v<K, Plain> && std::is_same_v<F, std::string>) {
+    if constexpr (std::is_same_v<K, Plain> && std::is_same_v<F, Text>) {
       auto value = in.parse_value();
       if (!value) return Loose::done(std::move(value.error()));
       auto text = loose_value_text(*value);
@@ -286,7 +286,7 @@ template <class R, std::size_t I, bool kKeyed = true, bool kLoose = false, class
     } else {
       return list_text(src, field.emplace());
     }
-  } else if constexpr (from_text && std::is_same_v<typename M::kind, Plain> && std::is_same_v<F, std::string>) {
+  } else if constexpr (from_text && std::is_same_v<typename M::kind, Plain> && std::is_same_v<F, Text>) {
     // So are texts, the most common member: no result to move into place.
     return read_optional_text(src, rec.*(m.field));
   }
@@ -427,8 +427,8 @@ template <class R>
 
 template <class F>
 json::Value to_value(const F& v) {
-  if constexpr (std::is_same_v<F, std::string>) {
-    return json::Value(v);
+  if constexpr (std::is_same_v<F, Text>) {
+    return json::Value(std::string(v));
   } else if constexpr (std::is_same_v<F, double>) {
     return std::isfinite(v) ? json::Value(v) : json::Value();
   } else if constexpr (std::is_same_v<F, bool>) {
@@ -447,7 +447,7 @@ json::Value to_value(const F& v) {
 
 template <class F>
 void to_text(const F& v, std::string& out) {
-  if constexpr (std::is_same_v<F, std::string>) {
+  if constexpr (std::is_same_v<F, Text>) {
     json::append_quoted(out, v);
   } else if constexpr (std::is_same_v<F, double>) {
     if (std::isfinite(v)) {

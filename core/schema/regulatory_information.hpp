@@ -47,10 +47,10 @@ inline constexpr auto record_of<
 // A substance listed under the PRTR Law, with its class and number there.
 struct RegulatoryInformationPRTRLawComposition {
   Box<schema::SubstanceIdentifiers> SubstanceIdentifiers;
-  std::optional<std::string> Classification;
-  std::optional<std::string> JPSNo;
+  std::optional<Text> Classification;
+  std::optional<Text> JPSNo;
   std::optional<bool> isApplicable;
-  std::optional<std::string> ImplementationDate;
+  std::optional<Text> ImplementationDate;
   Box<RegulatoryInformationPRTRLawCompositionConcentration> Concentration;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -70,10 +70,10 @@ inline constexpr auto record_of<RegulatoryInformationPRTRLawComposition> =
 // so every later member stands one place further than in the PRTR record.
 struct RegulatoryInformationPDSCAComposition {
   Box<schema::SubstanceIdentifiers> SubstanceIdentifiers;
-  std::optional<std::string> RegulationName;
-  std::optional<std::string> Classification;
+  std::optional<Text> RegulationName;
+  std::optional<Text> Classification;
   std::optional<bool> isApplicable;
-  std::optional<std::string> ImplementationDate;
+  std::optional<Text> ImplementationDate;
   Box<RegulatoryInformationPDSCACompositionConcentration> Concentration;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -116,9 +116,9 @@ inline constexpr auto record_of<RegulatoryInformationPDSCA> =
 template <class ConcentrationRecord>
 struct RegulationSubstanceLayout {
   Box<schema::SubstanceIdentifiers> SubstanceIdentifiers;
-  std::optional<std::string> Classification;
+  std::optional<Text> Classification;
   std::optional<bool> isApplicable;
-  std::optional<std::string> ImplementationDate;
+  std::optional<Text> ImplementationDate;
   Box<ConcentrationRecord> Concentration;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -152,7 +152,7 @@ inline constexpr auto
 // One regulation with the substances it concerns, in either branch.
 template <class Substance>
 struct RegulationLayout {
-  std::optional<std::string> RegulationName;
+  std::optional<Text> RegulationName;
   std::optional<std::vector<Substance>> Composition;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -189,7 +189,7 @@ inline constexpr auto record_of<RegulatoryInformationISHA> = record<RegulatoryIn
 
 // One further law by name; it has no free-text note of its own.
 struct RegulatoryInformationOtherLegislationLegislation {
-  std::optional<std::string> LegislationName;
+  std::optional<Text> LegislationName;
   std::optional<std::vector<RegulatoryInformationOtherLegislationLegislationRegulations>>
       Regulations;
 };

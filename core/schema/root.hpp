@@ -29,11 +29,11 @@
 namespace vormell::schema {
 
 struct Datasheet {
-  std::optional<std::string> IssueDate;
-  std::optional<std::vector<std::string>> RevisionDate;
-  std::optional<std::vector<std::string>> VersionNo;
-  std::optional<std::vector<std::string>> JISVersionNo;
-  std::optional<std::string> SDS_SchemaVersionNo;
+  std::optional<Text> IssueDate;
+  std::optional<TextList> RevisionDate;
+  std::optional<TextList> VersionNo;
+  std::optional<TextList> JISVersionNo;
+  std::optional<Text> SDS_SchemaVersionNo;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>

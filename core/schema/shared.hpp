@@ -11,8 +11,8 @@
 namespace vormell::schema {
 
 struct AdditionalInfo {
-  std::optional<std::string> ItemName;
-  std::optional<std::vector<std::string>> FullText;
+  std::optional<Text> ItemName;
+  std::optional<TextList> FullText;
 };
 template <>
 inline constexpr auto record_of<AdditionalInfo> = record<AdditionalInfo>(
@@ -22,7 +22,7 @@ inline constexpr auto record_of<AdditionalInfo> = record<AdditionalInfo>(
 // The three bounds share one layout; each keeps its own name for messages.
 template <class Bound>
 struct NumericRangeValueLayout {
-  std::optional<std::string> ValueSymbol;
+  std::optional<Text> ValueSymbol;
   std::optional<double> Value;
 };
 using NumericRangeWithUnitAndQualifierExactValue = NumericRangeValueLayout<struct ExactBound>;
@@ -50,7 +50,7 @@ struct NumericRangeWithUnitAndQualifier {
   Box<NumericRangeWithUnitAndQualifierExactValue> ExactValue;
   Box<NumericRangeWithUnitAndQualifierUpperValue> UpperValue;
   Box<NumericRangeWithUnitAndQualifierLowerValue> LowerValue;
-  std::optional<std::string> Unit;
+  std::optional<Text> Unit;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>

@@ -13,11 +13,11 @@ namespace vormell::schema {
 // are plain texts. Flammability here is one text, unlike the list of
 // section 9 under the same key.
 struct StabilityReactivityHazardousReactions {
-  std::optional<std::string> FullText;
-  std::optional<std::string> Flammability;
-  std::optional<std::string> IgnitionCharacteristics;
-  std::optional<std::string> OxidizingProperties;
-  std::optional<std::string> SelfReactivityAndExplosiveness;
+  std::optional<Text> FullText;
+  std::optional<Text> Flammability;
+  std::optional<Text> IgnitionCharacteristics;
+  std::optional<Text> OxidizingProperties;
+  std::optional<Text> SelfReactivityAndExplosiveness;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -34,8 +34,8 @@ inline constexpr auto record_of<StabilityReactivityHazardousReactions> =
         member("AdditionalInfo", &StabilityReactivityHazardousReactions::AdditionalInfo));
 
 struct StabilityReactivityHazardousDecompositionProducts {
-  std::optional<std::string> Substance;
-  std::optional<std::string> Condition;
+  std::optional<Text> Substance;
+  std::optional<Text> Condition;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -49,11 +49,11 @@ inline constexpr auto record_of<StabilityReactivityHazardousDecompositionProduct
 // The four statements are plain texts: an array of lines under one of them
 // is refused here (the model answers' clean-up joins them before reading).
 struct StabilityReactivity {
-  std::optional<std::string> ReactivityDescription;
-  std::optional<std::string> StabilityDescription;
+  std::optional<Text> ReactivityDescription;
+  std::optional<Text> StabilityDescription;
   Box<StabilityReactivityHazardousReactions> HazardousReactions;
-  std::optional<std::string> ConditionsToAvoid;
-  std::optional<std::string> MaterialsToAvoid;
+  std::optional<Text> ConditionsToAvoid;
+  std::optional<Text> MaterialsToAvoid;
   Box<StabilityReactivityHazardousDecompositionProducts> HazardousDecompositionProducts;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };

@@ -13,9 +13,9 @@
 namespace vormell::schema {
 
 struct SubstanceIdentifiersSubstanceNames {
-  std::optional<std::string> IupacName;
-  std::optional<std::string> CasInventoryName;
-  std::optional<std::string> GenericName;
+  std::optional<Text> IupacName;
+  std::optional<Text> CasInventoryName;
+  std::optional<Text> GenericName;
 };
 template <>
 inline constexpr auto record_of<SubstanceIdentifiersSubstanceNames> =
@@ -26,7 +26,7 @@ inline constexpr auto record_of<SubstanceIdentifiersSubstanceNames> =
         member("GenericName", &SubstanceIdentifiersSubstanceNames::GenericName));
 
 struct SubstanceIdentifiersCommonName {
-  std::optional<std::vector<std::string>> OtherName;
+  std::optional<TextList> OtherName;
 };
 template <>
 inline constexpr auto record_of<SubstanceIdentifiersCommonName> =
@@ -36,7 +36,7 @@ inline constexpr auto record_of<SubstanceIdentifiersCommonName> =
 
 // FullText holds one CAS number per text; the readers never split a joined one.
 struct SubstanceIdentifiersSubstanceIdentityCASno {
-  std::optional<std::vector<std::string>> FullText;
+  std::optional<TextList> FullText;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -47,8 +47,8 @@ inline constexpr auto record_of<SubstanceIdentifiersSubstanceIdentityCASno> =
         member("AdditionalInfo", &SubstanceIdentifiersSubstanceIdentityCASno::AdditionalInfo));
 
 struct SubstanceIdentifiersSubstanceIdentityOtherNo {
-  std::optional<std::string> IdentityName;
-  std::optional<std::string> FullText;
+  std::optional<Text> IdentityName;
+  std::optional<Text> FullText;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>

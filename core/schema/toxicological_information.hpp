@@ -19,18 +19,18 @@ namespace vormell::schema {
 // One test behind a result. The keys are the schema's own: TestGuidline as
 // spelt, GLP a text, the dose a single number with its unit apart.
 struct ToxicityTestInfo {
-  std::optional<std::string> Method;
-  std::optional<std::string> TestGuidline;
-  std::optional<std::string> GLP;
-  std::optional<std::string> Species;
-  std::optional<std::string> Gender;
-  std::optional<std::string> TestDuration;
-  std::optional<std::string> ExposureTime;
-  std::optional<std::string> ExposureFrequency;
+  std::optional<Text> Method;
+  std::optional<Text> TestGuidline;
+  std::optional<Text> GLP;
+  std::optional<Text> Species;
+  std::optional<Text> Gender;
+  std::optional<Text> TestDuration;
+  std::optional<Text> ExposureTime;
+  std::optional<Text> ExposureFrequency;
   std::optional<double> Dose_Concentration;
-  std::optional<std::string> Unit;
-  std::optional<std::string> Result;
-  std::optional<std::string> TestReference;
+  std::optional<Text> Unit;
+  std::optional<Text> Result;
+  std::optional<Text> TestReference;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -53,7 +53,7 @@ inline constexpr auto record_of<ToxicityTestInfo> = record<ToxicityTestInfo>(
 // Acute toxicity: exposure routes, their results and the estimates drawn
 // from them.
 struct ToxicologicalInformationAcuteToxicityExposureRouteResultAte {
-  std::optional<std::string> AteTypes;
+  std::optional<Text> AteTypes;
   Box<schema::NumericRangeWithUnitAndQualifier> NumericRangeWithUnitAndQualifier;
 };
 template <>
@@ -67,7 +67,7 @@ inline constexpr auto record_of<ToxicologicalInformationAcuteToxicityExposureRou
 struct ToxicologicalInformationAcuteToxicityExposureRouteResult {
   Box<ToxicityTestInfo> toxicityTestInfo;
   std::optional<std::vector<ToxicologicalInformationAcuteToxicityExposureRouteResultAte>> Ate;
-  std::optional<std::vector<std::string>> HumanExperience;
+  std::optional<TextList> HumanExperience;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -83,9 +83,9 @@ inline constexpr auto record_of<ToxicologicalInformationAcuteToxicityExposureRou
                &ToxicologicalInformationAcuteToxicityExposureRouteResult::AdditionalInfo));
 
 struct ToxicologicalInformationAcuteToxicityExposureRoute {
-  std::optional<std::string> ExposureRouteName;
-  std::optional<std::string> Category;
-  std::optional<std::string> Rationale;
+  std::optional<Text> ExposureRouteName;
+  std::optional<Text> Category;
+  std::optional<Text> Rationale;
   std::optional<std::vector<ToxicologicalInformationAcuteToxicityExposureRouteResult>> Result;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -115,7 +115,7 @@ inline constexpr auto record_of<ToxicologicalInformationAcuteToxicity> =
 template <class HazardClass>
 struct ToxicityResultLayout {
   Box<ToxicityTestInfo> toxicityTestInfo;
-  std::optional<std::vector<std::string>> HumanExperience;
+  std::optional<TextList> HumanExperience;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 using ToxicologicalInformationSkinCorrosionIrritationResult =
@@ -164,7 +164,7 @@ inline constexpr auto record_of<ToxicologicalInformationReproductiveToxicityResu
 
 // The germ cell result names its species first and has no human experience.
 struct ToxicologicalInformationGermCellMutagenicityResult {
-  std::optional<std::string> Species;
+  std::optional<Text> Species;
   Box<ToxicityTestInfo> toxicityTestInfo;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -178,9 +178,9 @@ inline constexpr auto record_of<ToxicologicalInformationGermCellMutagenicityResu
 
 // The aspiration result has no test: a viscosity with its unit instead.
 struct ToxicologicalInformationAspirationHazardResult {
-  std::optional<std::vector<std::string>> HumanExperience;
+  std::optional<TextList> HumanExperience;
   std::optional<double> DynamicViscosity;
-  std::optional<std::string> Unit;
+  std::optional<Text> Unit;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -196,8 +196,8 @@ inline constexpr auto record_of<ToxicologicalInformationAspirationHazardResult> 
 // the type of the results tells the classes of this layout apart.
 template <class ResultRecord>
 struct HazardClassLayout {
-  std::optional<std::string> Category;
-  std::optional<std::string> Rationale;
+  std::optional<Text> Category;
+  std::optional<Text> Rationale;
   std::optional<std::vector<ResultRecord>> Result;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -250,10 +250,10 @@ inline constexpr auto record_of<ToxicologicalInformationAspirationHazard> =
 // One organisation's verdict. AdditionalInfo stands before the notes here,
 // not last.
 struct ToxicologicalInformationCarcinogenicityEvaluationOrganization {
-  std::optional<std::string> OrganizationName;
-  std::optional<std::string> EvaluationResults;
+  std::optional<Text> OrganizationName;
+  std::optional<Text> EvaluationResults;
   Box<schema::AdditionalInfo> AdditionalInfo;
-  std::optional<std::string> ExplanatoryNotes;
+  std::optional<Text> ExplanatoryNotes;
 };
 template <>
 inline constexpr auto record_of<ToxicologicalInformationCarcinogenicityEvaluationOrganization> =
@@ -269,8 +269,8 @@ inline constexpr auto record_of<ToxicologicalInformationCarcinogenicityEvaluatio
                &ToxicologicalInformationCarcinogenicityEvaluationOrganization::ExplanatoryNotes));
 
 struct ToxicologicalInformationCarcinogenicity {
-  std::optional<std::string> Category;
-  std::optional<std::string> Rationale;
+  std::optional<Text> Category;
+  std::optional<Text> Rationale;
   std::optional<std::vector<ToxicologicalInformationCarcinogenicityEvaluationOrganization>>
       EvaluationOrganization;
   std::optional<std::vector<ToxicologicalInformationCarcinogenicityResult>> Result;
@@ -288,11 +288,11 @@ inline constexpr auto record_of<ToxicologicalInformationCarcinogenicity> =
         member("AdditionalInfo", &ToxicologicalInformationCarcinogenicity::AdditionalInfo));
 
 struct ToxicologicalInformationReproductiveToxicity {
-  std::optional<std::string> Category;
-  std::optional<std::string> Rationale;
-  std::optional<std::string> ReproductiveEffects;
-  std::optional<std::string> DevelopmentalEffects;
-  std::optional<std::string> Lactation;
+  std::optional<Text> Category;
+  std::optional<Text> Rationale;
+  std::optional<Text> ReproductiveEffects;
+  std::optional<Text> DevelopmentalEffects;
+  std::optional<Text> Lactation;
   std::optional<std::vector<ToxicologicalInformationReproductiveToxicityResult>> Result;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -315,10 +315,10 @@ inline constexpr auto record_of<ToxicologicalInformationReproductiveToxicity> =
 template <class Exposure>
 struct TargetOrganDataLayout {
   std::optional<double> Dose_Concentration;
-  std::optional<std::string> Unit;
-  std::optional<std::string> OrganAffected;
-  std::optional<std::string> FullText;
-  std::optional<std::string> ResultEvaluation;
+  std::optional<Text> Unit;
+  std::optional<Text> OrganAffected;
+  std::optional<Text> FullText;
+  std::optional<Text> ResultEvaluation;
 };
 using ToxicologicalInformationSpecificTargetOrganSEResultSTOTData =
     TargetOrganDataLayout<struct SingleExposureDataTag>;
@@ -372,9 +372,9 @@ inline constexpr auto record_of<ToxicologicalInformationSpecificTargetOrganRERes
 
 template <class ResultRecord>
 struct TargetOrganClassLayout {
-  std::optional<std::string> Category;
-  std::optional<std::vector<std::string>> TargetOrgan;
-  std::optional<std::string> Rationale;
+  std::optional<Text> Category;
+  std::optional<TextList> TargetOrgan;
+  std::optional<Text> Rationale;
   std::optional<std::vector<ResultRecord>> Result;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
@@ -405,7 +405,7 @@ inline constexpr auto record_of<ToxicologicalInformationSpecificTargetOrganRE> =
 // may list the target organs as several), and the entry has no
 // AdditionalInfo of its own.
 struct ToxicologicalInformation {
-  std::optional<std::string> CompositionType;
+  std::optional<Text> CompositionType;
   Box<schema::SubstanceIdentifiers> SubstanceIdentifiers;
   Box<ToxicologicalInformationAcuteToxicity> AcuteToxicity;
   Box<ToxicologicalInformationSkinCorrosionIrritation> SkinCorrosionIrritation;
@@ -418,7 +418,7 @@ struct ToxicologicalInformation {
   Box<ToxicologicalInformationSpecificTargetOrganSE> SpecificTargetOrganSE;
   Box<ToxicologicalInformationSpecificTargetOrganRE> SpecificTargetOrganRE;
   Box<ToxicologicalInformationAspirationHazard> AspirationHazard;
-  std::optional<std::string> AdditionalToxicologicalInformation;
+  std::optional<Text> AdditionalToxicologicalInformation;
 };
 template <>
 inline constexpr auto record_of<ToxicologicalInformation> = record<ToxicologicalInformation>(

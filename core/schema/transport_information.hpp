@@ -15,13 +15,13 @@ namespace vormell::schema {
 // One regulation under which the product travels. Its FullText is one text;
 // an array of lines is joined.
 struct TransportInformationInternationalRegulationsRegulationName {
-  std::optional<std::string> TransportationType;
-  std::optional<std::string> FullText;
-  std::optional<std::string> UnNo;
-  std::optional<std::string> ProperShippingName;
-  std::optional<std::string> DangerReleasingSubstance;
-  std::optional<std::string> PackingGroup;
-  std::optional<std::string> SubsidiaryRisk;
+  std::optional<Text> TransportationType;
+  std::optional<Text> FullText;
+  std::optional<Text> UnNo;
+  std::optional<Text> ProperShippingName;
+  std::optional<Text> DangerReleasingSubstance;
+  std::optional<Text> PackingGroup;
+  std::optional<Text> SubsidiaryRisk;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -47,8 +47,8 @@ inline constexpr auto record_of<TransportInformationInternationalRegulationsRegu
 struct TransportInformationInternationalRegulations {
   std::optional<std::vector<TransportInformationInternationalRegulationsRegulationName>>
       RegulationName;
-  std::optional<std::string> MarinePollutant;
-  std::optional<std::string> TransportInBulkSubstanceName;
+  std::optional<Text> MarinePollutant;
+  std::optional<Text> TransportInBulkSubstanceName;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -62,10 +62,10 @@ inline constexpr auto record_of<TransportInformationInternationalRegulations> =
         member("AdditionalInfo", &TransportInformationInternationalRegulations::AdditionalInfo));
 
 struct TransportInformationDomesticRegulations {
-  std::optional<std::string> TransportationType;
-  std::optional<std::string> LegislationName;
-  std::optional<std::string> FullText;
-  std::optional<std::string> Erg;
+  std::optional<Text> TransportationType;
+  std::optional<Text> LegislationName;
+  std::optional<Text> FullText;
+  std::optional<Text> Erg;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>
@@ -82,8 +82,8 @@ inline constexpr auto record_of<TransportInformationDomesticRegulations> =
 // two names. Here FullText is a list of texts; a lone string is one item.
 template <class Entry>
 struct TransportNoteLayout {
-  std::optional<std::string> TransportationType;
-  std::optional<std::vector<std::string>> FullText;
+  std::optional<Text> TransportationType;
+  std::optional<TextList> FullText;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 using TransportInformationSpecialPrecautionUser = TransportNoteLayout<struct PrecautionUserTag>;
@@ -112,7 +112,7 @@ struct TransportInformation {
   std::optional<std::vector<TransportInformationDomesticRegulations>> DomesticRegulations;
   std::optional<std::vector<TransportInformationSpecialPrecautionUser>> SpecialPrecautionUser;
   std::optional<std::vector<TransportInformationSpecialProvisions>> SpecialProvisions;
-  std::optional<std::string> AccidentalReleaseMeasures;
+  std::optional<Text> AccidentalReleaseMeasures;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <>

@@ -91,7 +91,7 @@ bool cas_found(const Source& source, std::string_view cas) {
 }
 
 using Names = schema::SubstanceIdentifiersSubstanceNames;
-const std::pair<std::string_view, std::optional<std::string> Names::*> kNameMembers[] = {
+const std::pair<std::string_view, std::optional<schema::Text> Names::*> kNameMembers[] = {
     {"IupacName", &Names::IupacName}, {"GenericName", &Names::GenericName}};
 
 }  // namespace
@@ -145,7 +145,7 @@ std::vector<std::string> verify_against_source(const schema::SdsRoot& sheet, std
                           ? &*sheet.Identification->TradeProductIdentity
                           : nullptr;
   if (trade) {
-    const std::pair<std::string_view, const std::optional<std::string>*> fields[] = {
+    const std::pair<std::string_view, const std::optional<schema::Text>*> fields[] = {
         {"TradeNameJP", &trade->TradeNameJP}, {"TradeNameEN", &trade->TradeNameEN}};
     for (const auto& [field, value] : fields) {
       if (!*value || is_placeholder_name(**value) || name_appears(source, **value)) continue;
@@ -165,11 +165,11 @@ std::vector<std::string> verify_against_source(const schema::SdsRoot& sheet, std
       const auto& ids = (*items)[i].SubstanceIdentifiers;
       const auto* numbers = ids ? cas_numbers(*ids) : nullptr;
       if (!numbers) continue;
-      for (const std::string& cas : *numbers) {
+      for (const std::string_view cas : *numbers) {
         if (!is_valid_cas(cas)) continue;  // malformed numbers are the validator's
         if (std::find(written_cas.begin(), written_cas.end(), cas) != written_cas.end()) continue;
         if (cas_found(source, cas)) continue;
-        out.push_back("[SourceVerify] Section 3 (Composition[" + std::to_string(i) + "] CAS): '" + cas +
+        out.push_back("[SourceVerify] Section 3 (Composition[" + std::to_string(i) + "] CAS): '" + std::string(cas) +
                       "' not found in source text — possible hallucination.");
       }
     }

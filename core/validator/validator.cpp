@@ -82,7 +82,7 @@ void composition_cas(const schema::SdsRoot& sheet, Findings& out) {
     const auto& ids = (*items)[i].SubstanceIdentifiers;
     const auto* numbers = ids ? cas_numbers(*ids) : nullptr;
     if (!numbers) continue;
-    for (const std::string& cas : *numbers) {
+    for (const schema::Text& cas : *numbers) {
       const CasCheck check = check_cas(cas);
       if (check.kind == CasCheck::Kind::BadFormat) {
         out.push_back(quoted(composition_prefix(i) + "invalid CAS format ", cas,
@@ -147,7 +147,7 @@ void dates(const schema::SdsRoot& sheet, Findings& out) {
   if (header.IssueDate && !looks_like_date(*header.IssueDate))
     out.push_back(quoted("Datasheet.IssueDate ", *header.IssueDate, " does not look like a valid date."));
   if (header.RevisionDate) {
-    for (const std::string& date : *header.RevisionDate) {
+    for (const schema::Text& date : *header.RevisionDate) {
       if (!looks_like_date(date))
         out.push_back(quoted("Datasheet.RevisionDate ", date, " does not look like a valid date."));
     }
@@ -157,7 +157,7 @@ void dates(const schema::SdsRoot& sheet, Findings& out) {
 void placeholder_names(const schema::SdsRoot& sheet, Findings& out) {
   if (!sheet.Identification || !sheet.Identification->TradeProductIdentity) return;
   const auto& trade = *sheet.Identification->TradeProductIdentity;
-  const std::pair<std::string_view, const std::optional<std::string>*> fields[] = {
+  const std::pair<std::string_view, const std::optional<schema::Text>*> fields[] = {
       {"TradeNameJP", &trade.TradeNameJP}, {"TradeNameEN", &trade.TradeNameEN}};
   for (const auto& [field, value] : fields) {
     if (*value && is_placeholder_name(**value)) {
@@ -206,7 +206,7 @@ struct ContentSearch {
   bool record(const R&) {
     return false;
   }
-  bool text(const std::string& value) {
+  bool text(std::string_view value) {
     const std::string folded = to_lower(unicode::trim(value));
     if (folded.empty()) return false;
     for (std::string_view word : kNoDataWords) {
@@ -248,11 +248,11 @@ void labelling_completeness(const schema::SdsRoot& sheet, Findings& out) {
         "format requires both.");
 }
 
-bool given(const std::optional<std::string>& text) { return text && !unicode::is_blank(*text); }
+bool given(const std::optional<schema::Text>& text) { return text && !unicode::is_blank(*text); }
 
-bool any_given(const std::vector<std::string>* texts) {
+bool any_given(const schema::TextList* texts) {
   if (!texts) return false;
-  for (const std::string& t : *texts) {
+  for (const schema::Text& t : *texts) {
     if (!unicode::is_blank(t)) return true;
   }
   return false;
@@ -330,7 +330,7 @@ struct UnitCheck {
     if (holds_value && !member_present<schema::match_key<R>("AdditionalInfo")>(rec) && !unit_given(rec)) ++missing;
     return false;
   }
-  bool text(const std::string&) { return false; }
+  bool text(std::string_view) { return false; }
 
   template <class R>
   static bool unit_given(const R& rec) {
@@ -340,7 +340,7 @@ struct UnitCheck {
     } else {
       const auto& m = schema::member_at<R, i>();
       using F = typename std::remove_cvref_t<decltype(m)>::value_type;
-      if constexpr (!std::is_same_v<F, std::string>) {
+      if constexpr (!std::is_same_v<F, schema::Text>) {
         return false;
       } else {
         const auto& unit = rec.*(m.field);

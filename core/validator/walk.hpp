@@ -2,7 +2,7 @@
 // the same records and texts that its writer would put into a JSON tree,
 // without building the tree. The visitor has
 //   template <class R> bool record(const R&);   every record, before its members
-//   bool text(const std::string&);              every text, also of text lists
+//   bool text(std::string_view);                every text, also of text lists
 // and either may return true to end the walk.
 #pragma once
 
@@ -27,13 +27,13 @@ bool walk_record(const R& rec, Visitor& visit) {
 namespace detail {
 template <class F>
 inline constexpr bool is_list = false;
-template <class E>
-inline constexpr bool is_list<std::vector<E>> = true;
+template <class E, class A>
+inline constexpr bool is_list<std::vector<E, A>> = true;
 }  // namespace detail
 
 template <class F, class Visitor>
 bool walk_value(const F& value, Visitor& visit) {
-  if constexpr (std::is_same_v<F, std::string>) {
+  if constexpr (std::is_same_v<F, schema::Text>) {
     return visit.text(value);
   } else if constexpr (detail::is_list<F>) {
     for (const auto& item : value) {

@@ -28,7 +28,7 @@ std::string with_cas_list(const std::string& list) {
 std::string compact(const schema::SdsRoot& sheet) { return json::to_compact(schema::write(sheet)); }
 
 TEST(SplitJoinedCasNumbers, OneNumberPerTextOnceAnyTextJoinsSeveral) {
-  using Texts = std::vector<std::string>;
+  using Texts = schema::TextList;
   const struct {
     Texts list;
     Texts split;  // the list afterwards

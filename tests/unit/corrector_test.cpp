@@ -42,7 +42,7 @@ std::string labelled(const std::string& statements, const std::string& precautio
 std::vector<std::string> hazard_codes(const schema::SdsRoot& sheet) {
   std::vector<std::string> out;
   for (const auto& s : *sheet.HazardIdentification->HazardLabelling->HazardStatement)
-    out.push_back(s.HazardStatementCode.value_or("-") + "/" + s.FullText.value_or("-"));
+    out.push_back(std::string(s.HazardStatementCode.value_or("-")) + "/" + std::string(s.FullText.value_or("-")));
   return out;
 }
 
@@ -87,7 +87,7 @@ TEST(Corrector, CasRepairsNeedNoRequest) {
   EXPECT_EQ(outcome.written_cas, (std::vector<std::string>{"50-00-0", "50-00-0", "7732-18-5"}));
   const auto& entries = *sheet.Composition->CompositionAndConcentration;
   EXPECT_EQ(*entries[0].SubstanceIdentifiers->SubstanceIdentity->CASno->FullText,
-            (std::vector<std::string>{"50-00-0", "7732-18-5", "50-00-0"}));
+            (schema::TextList{"50-00-0", "7732-18-5", "50-00-0"}));
   EXPECT_EQ(replace_check_digit("64-17-9", 5), "64-17-5");
 }
 

@@ -239,7 +239,7 @@ TEST(ExtractWithLlm, ACancelledCallStopsBothGroupsAndTheirWaits) {
 TEST(MergeSections, EachMemberComesWholeFromTheFirstThatHasIt) {
   schema::SdsRoot first, second;
   first.Datasheet.emplace().IssueDate = "first";
-  second.Datasheet.emplace().VersionNo = std::vector<std::string>{"2"};
+  second.Datasheet.emplace().VersionNo = schema::TextList{"2"};
   second.Composition.emplace().CompositionType = "second";
   const auto merged = merge_sections(std::move(first), std::move(second));
   EXPECT_EQ(json::to_compact(schema::write(merged)),

@@ -14,10 +14,10 @@ namespace vormell::schema {
 
 // example begin
 struct ExampleSheet {
-  std::optional<std::string> IssueDate;
-  std::optional<std::vector<std::string>> RevisionDate;
-  std::optional<std::string> SDS_SchemaVersionNo;
-  std::optional<std::vector<std::string>> FullText;
+  std::optional<Text> IssueDate;
+  std::optional<TextList> RevisionDate;
+  std::optional<Text> SDS_SchemaVersionNo;
+  std::optional<TextList> FullText;
   Box<schema::AdditionalInfo> AdditionalInfo;
 };
 template <> inline constexpr auto record_of<ExampleSheet> = record<ExampleSheet>("ExampleSheet",

@@ -19,18 +19,18 @@ namespace vormell::schema {
 // Small records that carry every member kind, so the machinery is tested
 // apart from the data sheet's own tables.
 struct TestItem {
-  std::optional<std::string> Name;
-  std::optional<std::vector<std::string>> TargetOrgan;
+  std::optional<Text> Name;
+  std::optional<TextList> TargetOrgan;
 };
 template <>
 inline constexpr auto record_of<TestItem> = record<TestItem>(
     "TestItem", member("Name", &TestItem::Name), member("TargetOrgan", &TestItem::TargetOrgan));
 
 struct TestStore {
-  std::optional<std::string> TechnicalMeasuresAndStorageConditions;
-  std::optional<std::string> ConditionsToAvoid;
-  std::optional<std::vector<std::string>> Conditions;
-  std::optional<std::string> StoragePrecautions;
+  std::optional<Text> TechnicalMeasuresAndStorageConditions;
+  std::optional<Text> ConditionsToAvoid;
+  std::optional<TextList> Conditions;
+  std::optional<Text> StoragePrecautions;
 };
 template <>
 inline constexpr auto record_of<TestStore> = record<TestStore>(
@@ -42,10 +42,10 @@ inline constexpr auto record_of<TestStore> = record<TestStore>(
     member("StoragePrecautions", &TestStore::StoragePrecautions));
 
 struct TestTolerant {
-  std::optional<std::string> Lines;
-  std::optional<std::vector<std::string>> List;
+  std::optional<Text> Lines;
+  std::optional<TextList> List;
   std::optional<std::vector<TestItem>> Many;
-  std::optional<std::vector<std::string>> Mixed;
+  std::optional<TextList> Mixed;
   std::optional<TestStore> Store;
 };
 template <>
@@ -71,9 +71,9 @@ inline constexpr auto record_of<TestScalars> = record<TestScalars>(
 
 // A tolerant member first: an empty array misses member 1, not 0.
 struct TestFirstTolerant {
-  std::optional<std::string> A;
-  std::optional<std::string> B;
-  std::optional<std::string> C;
+  std::optional<Text> A;
+  std::optional<Text> B;
+  std::optional<Text> C;
 };
 template <>
 inline constexpr auto record_of<TestFirstTolerant> = record<TestFirstTolerant>(
@@ -81,7 +81,7 @@ inline constexpr auto record_of<TestFirstTolerant> = record<TestFirstTolerant>(
     member("B", &TestFirstTolerant::B), member("C", &TestFirstTolerant::C));
 
 struct TestOne {
-  std::optional<std::string> Only;
+  std::optional<Text> Only;
 };
 template <>
 inline constexpr auto record_of<TestOne> =
@@ -420,7 +420,7 @@ TEST(SchemaWrite, TreeAndTextForms) {
   s.N = 25;
   s.I = -3;
   s.F = false;
-  s.Items = std::vector<TestItem>{{}, {"a", std::vector<std::string>{}}};
+  s.Items = std::vector<TestItem>{{}, {"a", TextList{}}};
   s.Item = TestItem{};
   std::string text;
   write(s, text);

@@ -548,7 +548,7 @@ TEST(SectionRecordsExposureControl, CompactText) {
   article.GloveBreakthroughTime.emplace().PermeationChart = -3;
   article.Material = "NBR";
   article.ThicknessOfGloveMaterial.emplace().ExactValue.emplace().Value = 0.00001;
-  equipment.SafetySigns = std::vector<std::string>{"禁煙", ""};
+  equipment.SafetySigns = TextList{"禁煙", ""};
   section.AdditionalInfo.emplace();
 
   std::string out = "x";
