@@ -55,16 +55,16 @@ int main(int argc, char** argv) {
   std::printf("peak memory added by a read: %.2f MB (%.2fx the text)\n", added / 1024.0,
               added * 1024.0 / static_cast<double>(text.size()));
 
-  // As validate_json reads: UTF-8 known to be valid, boxes in an arena.
+  // As validate_json reads: UTF-8 known to be valid, records in an arena.
   using Clock = std::chrono::steady_clock;
   auto ms_between = [](Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
   };
   double read = 1e9, check = 1e9, freeing = 1e9;
   for (int round = 0; round < 7; ++round) {
-    vormell::Arena boxes;
+    std::optional<vormell::Arena> arena(std::in_place);
     const auto t0 = Clock::now();
-    std::optional sheet(vormell::schema::read_sds(text, vormell::json::Utf8::Valid, &boxes));
+    std::optional sheet(vormell::schema::read_sds(text, vormell::json::Utf8::Valid, &*arena));
     const auto t1 = Clock::now();
     if (!*sheet) {
       std::fprintf(stderr, "not read: %s\n", sheet->error().text().c_str());
@@ -72,7 +72,9 @@ int main(int argc, char** argv) {
     }
     const auto findings = vormell::validator::validate_datasheet(**sheet);
     const auto t2 = Clock::now();
+    // The sheet's destructors, then the arena's blocks.
     sheet.reset();
+    arena.reset();
     const auto t3 = Clock::now();
     read = std::min(read, ms_between(t0, t1));
     check = std::min(check, ms_between(t1, t2));

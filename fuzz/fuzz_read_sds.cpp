@@ -9,7 +9,7 @@
 //   (for the compact table-order writer, the tree writer and the printed,
 //   pruned output);
 // - every text-route error has a place;
-// - reading with the records' boxes in an arena, as validate_json does,
+// - reading with the records (boxes, texts, lists of texts) in an arena, as validate_json does,
 //   gives what the plain reading gives.
 #include <cstddef>
 #include <cstdint>

@@ -34,11 +34,11 @@ json::Value finding_to_value(const Finding& f) {
 }
 
 [[nodiscard]] std::expected<std::string, std::string> validate_json(std::string_view json_text, json::Utf8 utf8) {
-  // The sheet lives only for this call: its records' boxes (a third of what
-  // a read allocates) come from one arena and go back together at the end,
-  // instead of one by one.
-  Arena boxes;
-  auto sheet = schema::read_sds(json_text, utf8, &boxes);
+  // The sheet lives only for this call: its records' boxes, texts and lists
+  // of texts come from one arena and go back together at the end, instead
+  // of one by one. Only the findings, texts of their own, leave the call.
+  Arena arena;
+  auto sheet = schema::read_sds(json_text, utf8, &arena);
   if (!sheet) return std::unexpected(sheet.error().text());
   json::Array findings;
   for (const std::string& w : validator::validate_datasheet(*sheet)) {

@@ -50,7 +50,7 @@ using ascii::is_digit;
 
 }  // namespace
 
-Cursor::Cursor(std::string_view text, Utf8 utf8, Arena* boxes) : text_(text), utf8_(utf8), boxes_(boxes) {}
+Cursor::Cursor(std::string_view text, Utf8 utf8, Arena* arena) : text_(text), utf8_(utf8), arena_(arena) {}
 
 std::optional<char> Cursor::skip_blanks() {
 #if defined(__SSE2__)

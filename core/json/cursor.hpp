@@ -42,9 +42,9 @@ class Cursor {
  public:
   static constexpr int kNesting = 128;
 
-  // Records read through this cursor keep their boxed members in `boxes`
-  // when it is given; it must outlive them.
-  explicit Cursor(std::string_view text, Utf8 utf8 = Utf8::Check, Arena* boxes = nullptr);
+  // Records read through this cursor keep their boxed members, texts and
+  // lists of texts in `arena` when it is given; it must outlive them.
+  explicit Cursor(std::string_view text, Utf8 utf8 = Utf8::Check, Arena* arena = nullptr);
 
   // Skips blanks; the next byte, or nothing at the end.
   std::optional<char> peek_past_blanks() {
@@ -72,7 +72,7 @@ class Cursor {
     return skip_blanks();
   }
   void eat() { ++pos_; }
-  Arena* boxes() const { return boxes_; }
+  Arena* arena() const { return arena_; }
   // Set for reading a model answer: the record readers then take the loose
   // shapes of core/schema/loose.hpp as the records' own. `keeps_shapes`:
   // whether the record being read keeps its members' shapes (it is one
@@ -173,7 +173,7 @@ class Cursor {
 
   std::string_view text_;
   Utf8 utf8_;
-  Arena* boxes_;
+  Arena* arena_;
   std::size_t pos_ = 0;
   int allowance_ = kNesting;
   bool loose_ = false;

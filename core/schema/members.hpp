@@ -20,7 +20,7 @@ using json::JsonResult;
 // Where the texts read at `in` take their memory: the cursor's arena, else
 // the heap.
 inline std::pmr::memory_resource* text_memory(const json::Cursor& in) {
-  if (Arena* arena = in.boxes()) return arena;
+  if (Arena* arena = in.arena()) return arena;
   return std::pmr::get_default_resource();
 }
 

@@ -282,7 +282,7 @@ template <class R, std::size_t I, bool kKeyed = true, bool kLoose = false, class
       return std::nullopt;
     }
     if constexpr (Recorded<F>) {
-      return record_text(src, emplace_record(field, src.boxes()));
+      return record_text(src, emplace_record(field, src.arena()));
     } else {
       return list_text(src, field.emplace());
     }

@@ -84,9 +84,10 @@ inline constexpr auto record_of<SdsRoot> = record<SdsRoot>(
     member("OtherInformation", &SdsRoot::OtherInformation));
 
 // A whole JSON text as one data sheet; only blanks may follow it. With
-// `boxes`, the records' boxed members are kept there; it must outlive them.
+// `arena`, the records' boxed members, texts and lists of texts are kept
+// there; it must outlive them, and nothing of the sheet may be moved out.
 [[nodiscard]] JsonResult<SdsRoot> read_sds(std::string_view text, json::Utf8 utf8 = json::Utf8::Check,
-                                           Arena* boxes = nullptr);
+                                           Arena* arena = nullptr);
 
 // The records of this file, each named once: the list declares their
 // readers and writers here and root.cpp compiles them.
