@@ -540,5 +540,57 @@ TEST(SchemaArena, BoxesInAnArenaReadAndOutliveItOnlyAsCopies) {
             "a long name that is not kept inline");
 }
 
+// A sheet read into an arena holds its texts and lists of texts there, by
+// every reader of the text route; a copy of it holds them on the heap and
+// outlives the arena, and a sheet read without one never touches an arena.
+TEST(SchemaArena, TextsTakeTheArenasMemoryAndCopiesTheHeaps) {
+  const std::string sheet = R"({"Datasheet": {"IssueDate": "an issue date written out at length",
+        "RevisionDate": ["a first revision, written out at length", "second"],
+        "AdditionalInfo": {"FullText": "a note given as one text, not as a list"}},
+      "Composition": {"CompositionAndConcentration": [
+        {"SubstanceIdentifiers": {"SubstanceNames": {"IupacName": "a long name inside a list of records"}}}]},
+      "DisposalConsiderations": {"FullText": ["the first line of lines joined", "the second line"]}})";
+  using Memory = std::pmr::memory_resource*;
+  struct Case {
+    std::string_view what;
+    Memory (*memory)(const SdsRoot&);
+  };
+  const Case cases[] = {
+      {"text", [](const SdsRoot& s) -> Memory { return s.Datasheet->IssueDate->get_allocator().resource(); }},
+      {"list of texts", [](const SdsRoot& s) -> Memory { return s.Datasheet->RevisionDate->get_allocator().resource(); }},
+      {"text in a list", [](const SdsRoot& s) -> Memory { return s.Datasheet->RevisionDate->front().get_allocator().resource(); }},
+      {"one text as a list",
+       [](const SdsRoot& s) -> Memory { return s.Datasheet->AdditionalInfo->FullText->front().get_allocator().resource(); }},
+      {"text in a record of a list",
+       [](const SdsRoot& s) -> Memory {
+         return s.Composition->CompositionAndConcentration->front()
+             .SubstanceIdentifiers->SubstanceNames->IupacName->get_allocator()
+             .resource();
+       }},
+      {"lines joined",
+       [](const SdsRoot& s) -> Memory { return s.DisposalConsiderations->FullText->get_allocator().resource(); }},
+  };
+  Memory heap = std::pmr::get_default_resource();
+  auto plain = read_sds(sheet);
+  ASSERT_TRUE(plain);
+  std::string expected;
+  write(*plain, expected);
+  std::optional<SdsRoot> copied;
+  {
+    Arena arena;
+    auto read = read_sds(sheet, json::Utf8::Check, &arena);
+    ASSERT_TRUE(read);
+    copied = *read;
+    for (const Case& c : cases) {
+      EXPECT_EQ(c.memory(*read), &arena) << c.what;
+      EXPECT_EQ(c.memory(*copied), heap) << c.what;
+      EXPECT_EQ(c.memory(*plain), heap) << c.what;
+    }
+  }
+  std::string text;
+  write(*copied, text);
+  EXPECT_EQ(text, expected);
+}
+
 }  // namespace
 }  // namespace vormell::schema
