@@ -52,30 +52,29 @@ using ascii::is_digit;
 
 Cursor::Cursor(std::string_view text, Utf8 utf8, Arena* arena) : text_(text), utf8_(utf8), arena_(arena) {}
 
-std::optional<char> Cursor::skip_blanks() {
+std::size_t past_blanks(std::string_view text, std::size_t at) noexcept {
 #if defined(__SSE2__)
   // Indented text: a line break and a run of spaces, most often found whole
   // in one block of sixteen bytes.
   const __m128i space = _mm_set1_epi8(' '), newline = _mm_set1_epi8('\n'),
                 tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r');
-  while (pos_ + 16 <= text_.size()) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + pos_));
+  while (at + 16 <= text.size()) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
     __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, newline)),
                                  _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, cr)));
     auto others = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
-    if (others) {
-      pos_ += static_cast<std::size_t>(__builtin_ctz(others));
-      return text_[pos_];
-    }
-    pos_ += 16;
+    if (others) return at + static_cast<std::size_t>(__builtin_ctz(others));
+    at += 16;
   }
 #endif
-  while (pos_ < text_.size()) {
-    char c = text_[pos_];
-    if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return c;
-    ++pos_;
-  }
-  return std::nullopt;
+  while (at < text.size() && is_blank(text[at])) ++at;
+  return at;
+}
+
+std::optional<char> Cursor::skip_blanks() {
+  pos_ = past_blanks(text_, pos_);
+  if (pos_ == text_.size()) return std::nullopt;
+  return text_[pos_];
 }
 
 bool Cursor::skip_plain() {

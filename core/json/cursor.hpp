@@ -38,6 +38,14 @@ struct Number {
 // well-formed already (a Python str's UTF-8 form is).
 enum class Utf8 : bool { Check, Valid };
 
+// JSON's white space: space, tab, line feed and carriage return.
+constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+// The first byte of `text` at or after `at` that is not white space, or its
+// size. Indented text is long runs of it: they are passed sixteen bytes at a
+// time.
+std::size_t past_blanks(std::string_view text, std::size_t at) noexcept;
+
 class Cursor {
  public:
   static constexpr int kNesting = 128;

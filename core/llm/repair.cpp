@@ -9,6 +9,7 @@
 #endif
 
 #include "core/base/unicode.hpp"
+#include "core/json/cursor.hpp"
 
 namespace vormell::llm {
 namespace {
@@ -108,28 +109,6 @@ class Edited {
   std::size_t copied_ = 0;
 };
 
-bool json_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The first byte at or after `i` that is not blank, or the end. Answers are
-// mostly indented: a line break and a run of spaces follow each comma.
-inline std::size_t past_blanks(std::string_view s, std::size_t i) {
-  if (i < s.size() && !json_blank(s[i])) return i;
-#if defined(__SSE2__)
-  const __m128i space = _mm_set1_epi8(' '), newline = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'),
-                cr = _mm_set1_epi8('\r');
-  while (i + 16 <= s.size()) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-    const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, newline)),
-                                       _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, cr)));
-    if (const auto others = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu)
-      return i + static_cast<std::size_t>(__builtin_ctz(others));
-    i += 16;
-  }
-#endif
-  while (i < s.size() && json_blank(s[i])) ++i;
-  return i;
-}
-
 constexpr int kCommaScans = 10;
 
 }  // namespace
@@ -200,7 +179,7 @@ std::string repair_json(std::string_view s) {
     int commas = 0;
     while (end < s.size() && s[end] == ',') {
       ++commas;
-      end = past_blanks(s, end + 1);
+      end = json::past_blanks(s, end + 1);
     }
     const bool closed = end < s.size() && (s[end] == ']' || s[end] == '}');
     const int keep = closed ? std::max(0, commas - kCommaScans) : commas;
@@ -289,7 +268,7 @@ std::string mend_brackets(std::string_view text, bool* dropped_after_non_ascii) 
         // What stands before the bracket is the input itself: the comma
         // put in before an earlier bracket lies before that bracket.
         std::size_t last = i - 1;
-        while (last > 0 && json_blank(text[last - 1])) --last;
+        while (last > 0 && json::is_blank(text[last - 1])) --last;
         if (last > 0 && (text[last - 1] == ']' || text[last - 1] == '}')) out.insert(last, ',');
       }
       if constexpr (kDrop) closers.push_back(c == '[' ? ']' : '}');

@@ -243,10 +243,9 @@ std::string repaired_5(std::string_view t, bool& joined) {
 // A text that opens an object or an array parses only if its last non-blank
 // byte is the bracket that closes it: an answer cut off fails unread.
 bool ends_unclosed(std::string_view t) {
-  const auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; };
   std::size_t first = 0, last = t.size();
-  while (first < t.size() && blank(t[first])) ++first;
-  while (last > first && blank(t[last - 1])) --last;
+  while (first < t.size() && json::is_blank(t[first])) ++first;
+  while (last > first && json::is_blank(t[last - 1])) --last;
   if (first == last) return false;
   return (t[first] == '{' && t[last - 1] != '}') || (t[first] == '[' && t[last - 1] != ']');
 }

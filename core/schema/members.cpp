@@ -189,6 +189,15 @@ auto null_or(json::Cursor& in, Step&& step) -> decltype(step(char{})) {
   return list;
 }
 
+Text join_lines(const TextList& lines) {
+  Text out(lines.get_allocator());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
 namespace {
 
 // A list of one text, in `memory`.
@@ -201,15 +210,6 @@ TextList one_text(std::string_view text, std::pmr::memory_resource* memory) {
 std::optional<TextList> lines_or_absent(TextList lines) {
   if (lines.empty()) return std::nullopt;
   return lines;
-}
-
-Text join_lines(const TextList& lines) {
-  Text out(lines.get_allocator());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i) out += '\n';
-    out += lines[i];
-  }
-  return out;
 }
 
 // The non-empty texts of a value read by the two tolerant text readers:

@@ -44,6 +44,9 @@ inline constexpr std::string_view kTextOrLines = "a string, an array of strings,
 [[nodiscard]] JsonResult<std::optional<std::int64_t>> read_optional_integer(json::Value value);
 [[nodiscard]] JsonResult<std::optional<TextList>> read_optional_text_list(json::Value value);
 
+// The lines joined by line feeds, in the list's memory.
+Text join_lines(const TextList& lines);
+
 // Tolerant readers of texts, on both routes.
 [[nodiscard]] JsonResult<std::optional<Text>> string_or_joined_lines(json::Cursor& in);
 [[nodiscard]] JsonResult<std::optional<Text>> string_or_joined_lines(json::Value value);

@@ -185,11 +185,7 @@ template <LooseRole kRole, class M, class Field>
         field.reset();
         return Loose::done();
       }
-      Text joined = std::move((*lines)->front());
-      for (std::size_t i = 1; i < (*lines)->size(); ++i) {
-        joined += '\n';
-        joined += (**lines)[i];
-      }
+      Text joined = join_lines(**lines);
       field.emplace(joined.get_allocator()).push_back(std::move(joined));
       return Loose::done();
     } else {
