@@ -163,9 +163,107 @@ bool in_net(std::uint32_t a, std::uint32_t net, int bits) {
   return (a >> (32 - bits)) == (net >> (32 - bits));
 }
 
-bool is_private_ipv4(std::uint32_t a) {
-  return a == 0 || a == 0xFFFFFFFFu || in_net(a, 0x0A000000u, 8) || in_net(a, 0x7F000000u, 8) ||
-         in_net(a, 0xA9FE0000u, 16) || in_net(a, 0xAC100000u, 12) || in_net(a, 0xC0A80000u, 16);
+// How an address in a special range is judged: refused as it is, or by the
+// IPv4 address it carries, which is where a packet to it ends up.
+enum class Judged { Refused, ByIpv4, ByInvertedIpv4 };
+
+// Addresses of both families as 128 bits, an IPv4 address in the top 32.
+struct Bits {
+  std::uint64_t high = 0, low = 0;
+  friend bool operator==(const Bits&, const Bits&) = default;
+};
+
+constexpr Bits operator&(Bits a, Bits b) { return {a.high & b.high, a.low & b.low}; }
+
+constexpr Bits mask_of(unsigned length) {
+  const auto top = [](unsigned n) { return n == 0 ? 0 : n >= 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> n); };
+  return {top(length), top(length > 64 ? length - 64 : 0)};
+}
+
+struct SpecialRange {
+  bool ipv6;
+  Bits prefix;
+  unsigned length;
+  Judged judged = Judged::Refused;
+  std::size_t ipv4_piece = 6;  // the first of the two pieces that hold a carried IPv4 address
+};
+
+constexpr SpecialRange v4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d, unsigned length) {
+  const std::uint64_t value = (std::uint64_t{a} << 24) | (std::uint64_t{b} << 16) | (std::uint64_t{c} << 8) | d;
+  return {false, {value << 32, 0}, length};
+}
+
+constexpr Bits bits_of(const std::array<std::uint16_t, 8>& p) {
+  Bits out;
+  for (int i = 0; i < 4; ++i) out.high = (out.high << 16) | p[i];
+  for (int i = 4; i < 8; ++i) out.low = (out.low << 16) | p[i];
+  return out;
+}
+
+constexpr SpecialRange v6(std::array<std::uint16_t, 8> pieces, unsigned length, Judged judged = Judged::Refused,
+                          std::size_t ipv4_piece = 6) {
+  return {true, bits_of(pieces), length, judged, ipv4_piece};
+}
+
+// The ranges that the special-purpose address registries do not call
+// globally reachable, and the IPv6 forms that only wrap an IPv4 address.
+// The first range that holds an address decides.
+constexpr SpecialRange kSpecialRanges[] = {
+    v4(0, 0, 0, 0, 8),          // this network
+    v4(10, 0, 0, 0, 8),         // private
+    v4(100, 64, 0, 0, 10),      // shared by carrier NATs; some clouds' metadata services sit here
+    v4(127, 0, 0, 0, 8),        // loopback
+    v4(169, 254, 0, 0, 16),     // link-local, where most metadata services sit
+    v4(172, 16, 0, 0, 12),      // private
+    v4(192, 0, 0, 0, 24),       // protocol assignments
+    v4(192, 0, 2, 0, 24),       // documentation
+    v4(192, 88, 99, 0, 24),     // 6to4 relays
+    v4(192, 168, 0, 0, 16),     // private
+    v4(198, 18, 0, 0, 15),      // benchmarking
+    v4(198, 51, 100, 0, 24),    // documentation
+    v4(203, 0, 113, 0, 24),     // documentation
+    v4(224, 0, 0, 0, 4),        // multicast
+    v4(240, 0, 0, 0, 4),        // reserved
+    v4(255, 255, 255, 255, 32), // broadcast
+    v6({}, 128),                                  // unspecified
+    v6({0, 0, 0, 0, 0, 0, 0, 1}, 128),            // loopback
+    v6({}, 96, Judged::ByIpv4),                   // IPv4-compatible
+    v6({0, 0, 0, 0, 0, 0xFFFF}, 96, Judged::ByIpv4),  // IPv4-mapped
+    v6({0x64, 0xFF9B}, 96, Judged::ByIpv4),       // NAT64
+    v6({0x64, 0xFF9B, 1}, 48, Judged::ByIpv4),    // local NAT64, read with the well-known layout
+    v6({0x100}, 64),                              // discard
+    v6({0x2001, 0xDB8}, 32),                      // documentation
+    v6({0x2001}, 32, Judged::ByInvertedIpv4),     // Teredo: the client's address, inverted, at the end
+    v6({0x2002}, 16, Judged::ByIpv4, 1),          // 6to4
+    v6({0xFC00}, 7),                              // unique local
+    v6({0xFEC0}, 10),                             // site-local
+    v6({0xFE80}, 10),                             // link-local
+    v6({0xFF00}, 8),                              // multicast
+};
+
+const SpecialRange* special_range_of(bool ipv6, Bits address) {
+  for (const auto& range : kSpecialRanges) {
+    if (range.ipv6 == ipv6 && (address & mask_of(range.length)) == range.prefix) return &range;
+  }
+  return nullptr;
+}
+
+bool is_refused_ipv4(std::uint32_t a) { return special_range_of(false, {std::uint64_t{a} << 32, 0}) != nullptr; }
+
+bool is_refused_ipv6(const Ipv6Address& a) {
+  const SpecialRange* range = special_range_of(true, bits_of(a.pieces));
+  if (range == nullptr) return false;
+  const std::uint32_t carried =
+      (std::uint32_t{a.pieces[range->ipv4_piece]} << 16) | a.pieces[range->ipv4_piece + 1];
+  switch (range->judged) {
+    case Judged::Refused:
+      return true;
+    case Judged::ByIpv4:
+      return is_refused_ipv4(carried);
+    case Judged::ByInvertedIpv4:
+      return is_refused_ipv4(~carried);
+  }
+  return true;
 }
 
 // The IPv4 part of ::ffff:a.b.c.d.
@@ -348,17 +446,8 @@ std::string serialize_host(const Host& host) {
 }
 
 bool is_private_address(const IpAddress& address) noexcept {
-  if (const auto* v4 = std::get_if<Ipv4Address>(&address)) return is_private_ipv4(v4->value);
-  const auto& v6 = std::get<Ipv6Address>(address);
-  // A mapped address reaches its IPv4 peer, so it is judged as that address
-  // (the mapped unspecified address, too, reaches this machine).
-  if (const auto mapped = mapped_ipv4(v6)) return is_private_ipv4(*mapped);
-  const auto& p = v6.pieces;
-  const bool zero_prefix = std::all_of(p.begin(), p.begin() + 7, [](auto x) { return x == 0; });
-  if (zero_prefix && (p[7] == 0 || p[7] == 1)) return true;  // :: and ::1
-  if ((p[0] & 0xFE00) == 0xFC00) return true;                 // fc00::/7
-  if ((p[0] & 0xFFC0) == 0xFE80) return true;                 // fe80::/10
-  return false;
+  if (const auto* v4 = std::get_if<Ipv4Address>(&address)) return is_refused_ipv4(v4->value);
+  return is_refused_ipv6(std::get<Ipv6Address>(address));
 }
 
 bool is_loopback_address(const IpAddress& address) noexcept {
@@ -369,10 +458,12 @@ bool is_loopback_address(const IpAddress& address) noexcept {
 }
 
 bool is_private_host(std::string_view host) {
+  // A final dot only says the name is complete: "localhost." is localhost.
+  std::string_view name = host;
+  if (name.size() > 1 && name.back() == '.') name.remove_suffix(1);
   // The two metadata names that cloud instances answer on (Google's short
-  // and long forms); the other providers' services sit at link-local addresses.
-  if (host == "localhost" || host == "metadata.goog" || host == "metadata.google.internal")
-    return true;
+  // and long forms); the other providers' services sit at special addresses.
+  if (name == "localhost" || name == "metadata.goog" || name == "metadata.google.internal") return true;
   if (host.find(':') != std::string_view::npos) {
     const auto v6 = parse_ipv6(host);
     return v6 && is_private_address(*v6);

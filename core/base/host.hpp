@@ -58,9 +58,11 @@ std::string serialize_host(const Host& host);
 // The text between a URL's brackets, or nothing when it is no IPv6 address.
 std::expected<Ipv6Address, std::string_view> parse_ipv6(std::string_view input);
 
-// True for addresses a web fetch must never reach: this machine, private and
-// link-local networks, the unspecified and broadcast addresses, and IPv4
-// addresses of those kinds written as IPv4-mapped IPv6.
+// True for addresses a web fetch must never reach: every range that the
+// special-purpose address registries do not call globally reachable (this
+// machine, private, shared, link-local, documentation, benchmarking,
+// multicast and reserved networks), and the IPv6 forms that wrap an IPv4
+// address (mapped, compatible, NAT64, 6to4, Teredo) when that address is refused.
 bool is_private_address(const IpAddress& address) noexcept;
 
 // True for the loopback networks alone (127.0.0.0/8, ::1 and its mapped form).
@@ -68,7 +70,7 @@ bool is_loopback_address(const IpAddress& address) noexcept;
 
 // The host text of a parsed URL (IPv6 without brackets) names a place a web
 // fetch must not go: a refused address, "localhost", or a cloud metadata
-// service. Names are compared exactly and never resolved here.
+// service. Names are compared exactly, a final dot aside, and never resolved here.
 bool is_private_host(std::string_view host);
 
 // The address held by a socket address of family AF_INET or AF_INET6.

@@ -116,28 +116,173 @@ TEST(UrlText, IsTheNormalFormThatGoesOnTheWire) {
   EXPECT_EQ(serialize_url(*with_fragment), "http://example.com/#a%20b");
 }
 
-TEST(PrivateHost, RefusesThisMachinePrivateNetworksAndMetadataServices) {
+// The host of `url` judged as a fetch judges it: in the parser's normal form,
+// IPv6 without its brackets.
+std::string judged(std::string_view url) {
+  auto parsed = parse_url(url);
+  if (!parsed || !parsed->host) return "no host";
+  std::string host = serialize_host(*parsed->host);
+  if (host.starts_with('[')) host = host.substr(1, host.size() - 2);
+  return is_private_host(host) ? "refused" : "passes";
+}
+
+// Each special range by its edges and its neighbours, in every notation the
+// parser reads, and the IPv6 forms that carry an IPv4 address by the address
+// they carry.
+TEST(PrivateHost, RefusesEveryAddressThatIsNotGloballyReachable) {
   const struct {
-    const char* host;
-    bool refused;
+    const char* url;
+    const char* verdict;
   } cases[] = {
-      {"127.0.0.1", true},         {"127.255.0.9", true},       {"10.1.2.3", true},
-      {"192.168.0.10", true},      {"172.16.0.1", true},        {"172.31.255.255", true},
-      {"169.254.169.254", true},   {"0.0.0.0", true},           {"255.255.255.255", true},
-      {"localhost", true},         {"metadata.goog", true},     {"metadata.google.internal", true},
-      {"::1", true},               {"::", true},                {"fe80::1", true},
-      {"febf::1", true},           {"fd00::5", true},           {"fc00::1", true},
-      {"::ffff:a00:1", true},      {"::ffff:c0a8:1", true},     {"::ffff:7f00:1", true},
-      // The mapped unspecified address reaches this machine as 0.0.0.0 does.
-      {"::ffff:0:0", true},        {"::ffff:ffff:ffff", true},
-      {"172.32.0.1", false},       {"172.15.255.255", false},   {"100.64.0.1", false},
-      {"192.169.0.1", false},      {"169.255.0.1", false},      {"11.0.0.1", false},
-      {"8.8.8.8", false},          {"2001:db8::1", false},      {"fec0::1", false},
-      {"::ffff:808:808", false},   {"::2", false},              {"localhost.", false},
-      {"LOCALHOST", false},        {"example.com", false},      {"metadata", false},
-      {"", false},
+      // This network, and the notations that reach it.
+      {"http://0.0.0.0/", "refused"},
+      {"http://0.0.0.1/", "refused"},
+      {"http://0/", "refused"},
+      {"http://0x/", "refused"},
+      {"http://0.255.255.255/", "refused"},
+      {"http://1.0.0.0/", "passes"},
+      // Private networks.
+      {"http://10.0.0.0/", "refused"},
+      {"http://10.255.255.255/", "refused"},
+      {"http://9.255.255.255/", "passes"},
+      {"http://11.0.0.0/", "passes"},
+      {"http://172.16.0.0/", "refused"},
+      {"http://172.31.255.255/", "refused"},
+      {"http://172.15.255.255/", "passes"},
+      {"http://172.32.0.0/", "passes"},
+      {"http://192.168.0.0/", "refused"},
+      {"http://192.168.257/", "refused"},
+      {"http://192.167.255.255/", "passes"},
+      {"http://192.169.0.0/", "passes"},
+      // Shared address space, where a cloud metadata service answers.
+      {"http://100.64.0.0/", "refused"},
+      {"http://100.100.100.200/", "refused"},
+      {"http://100.6579400/", "refused"},
+      {"http://100.127.255.255/", "refused"},
+      {"http://100.63.255.255/", "passes"},
+      {"http://100.128.0.0/", "passes"},
+      // Loopback in every notation.
+      {"http://127.0.0.1/", "refused"},
+      {"http://127.1/", "refused"},
+      {"http://127.0.0.1./", "refused"},
+      {"http://2130706433/", "refused"},
+      {"http://0x7f000001/", "refused"},
+      {"http://0X7F.0.0.0x1/", "refused"},
+      {"http://0177.0.0.1/", "refused"},
+      {"http://017700000001/", "refused"},
+      {"http://%31%32%37.0.0.1/", "refused"},
+      {"http://\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x97\xEF\xBC\x8E\xEF\xBC\x90\xEF\xBC\x8E\xEF\xBC\x90\xEF\xBC\x8E\xEF\xBC\x91/",
+       "refused"},  // full-width digits and stops
+      {"http://127.255.255.255/", "refused"},
+      {"http://126.255.255.255/", "passes"},
+      {"http://128.0.0.0/", "passes"},
+      // Link-local, where most metadata services answer.
+      {"http://169.254.169.254/", "refused"},
+      {"http://0xa9fea9fe/", "refused"},
+      {"http://169.253.255.255/", "passes"},
+      {"http://169.255.0.0/", "passes"},
+      // Protocol assignments, documentation, relays, benchmarking.
+      {"http://192.0.0.0/", "refused"},
+      {"http://192.0.0.255/", "refused"},
+      {"http://192.0.2.1/", "refused"},
+      {"http://0xc0000201/", "refused"},
+      {"http://3221225985/", "refused"},
+      {"http://0300.0.02.01/", "refused"},
+      {"http://192.0.513/", "refused"},
+      {"http://192.0.1.0/", "passes"},
+      {"http://192.0.3.0/", "passes"},
+      {"http://192.88.99.1/", "refused"},
+      {"http://192.88.98.255/", "passes"},
+      {"http://192.88.100.0/", "passes"},
+      {"http://198.18.0.0/", "refused"},
+      {"http://198.19.255.255/", "refused"},
+      {"http://198.17.255.255/", "passes"},
+      {"http://198.20.0.0/", "passes"},
+      {"http://198.51.100.7/", "refused"},
+      {"http://198.51.101.0/", "passes"},
+      {"http://203.0.113.7/", "refused"},
+      {"http://203.0.112.255/", "passes"},
+      // Multicast, reserved, broadcast.
+      {"http://224.0.0.1/", "refused"},
+      {"http://239.255.255.255/", "refused"},
+      {"http://223.255.255.255/", "passes"},
+      {"http://240.0.0.0/", "refused"},
+      {"http://255.255.255.254/", "refused"},
+      {"http://255.255.255.255/", "refused"},
+      {"http://4294967295/", "refused"},
+      {"http://8.8.8.8/", "passes"},
+      // IPv6: unspecified, loopback, and the ranges refused as they are.
+      {"http://[::]/", "refused"},
+      {"http://[::1]/", "refused"},
+      {"http://[0:0:0:0:0:0:0:1]/", "refused"},
+      {"http://[100::1]/", "refused"},
+      {"http://[100::ffff:ffff:ffff:ffff]/", "refused"},
+      {"http://[100:0:0:1::]/", "passes"},
+      {"http://[2001:db8::1]/", "refused"},
+      {"http://[2001:db8:ffff::1]/", "refused"},
+      {"http://[2001:db9::1]/", "passes"},
+      {"http://[fc00::1]/", "refused"},
+      {"http://[fdff:ffff::1]/", "refused"},
+      {"http://[fbff::1]/", "passes"},
+      {"http://[fe80::1]/", "refused"},
+      {"http://[FEBF::1]/", "refused"},
+      {"http://[fec0::1]/", "refused"},
+      {"http://[feff::1]/", "refused"},
+      {"http://[fe7f::1]/", "passes"},
+      {"http://[ff02::1]/", "refused"},
+      {"http://[ff00::]/", "refused"},
+      {"http://[2606:4700::1111]/", "passes"},
+      {"http://[2001:4860:4860::8888]/", "passes"},
+      // IPv4-mapped, judged by the IPv4 address.
+      {"http://[::ffff:127.0.0.1]/", "refused"},
+      {"http://[::ffff:192.0.2.1]/", "refused"},
+      {"http://[::ffff:c000:201]/", "refused"},
+      {"http://[::ffff:100.100.100.200]/", "refused"},
+      {"http://[::ffff:0:0]/", "refused"},
+      {"http://[::ffff:8.8.8.8]/", "passes"},
+      // IPv4-compatible.
+      {"http://[::127.0.0.1]/", "refused"},
+      {"http://[::c000:201]/", "refused"},
+      {"http://[::2]/", "refused"},
+      {"http://[::8.8.8.8]/", "passes"},
+      // NAT64, the well-known prefix and the local one read the same way.
+      {"http://[64:ff9b::7f00:1]/", "refused"},
+      {"http://[64:ff9b::169.254.169.254]/", "refused"},
+      {"http://[64:ff9b::192.0.2.1]/", "refused"},
+      {"http://[64:ff9b::8.8.8.8]/", "passes"},
+      {"http://[64:ff9b::1:a00:1]/", "passes"},  // outside the /96
+      {"http://[64:ff9b:1::10.0.0.1]/", "refused"},
+      {"http://[64:ff9b:1:ffff:ffff:ffff:7f00:1]/", "refused"},
+      {"http://[64:ff9b:1::8.8.8.8]/", "passes"},
+      {"http://[64:ff9b:2::a00:1]/", "passes"},
+      // 6to4: the IPv4 address follows the prefix.
+      {"http://[2002:7f00:1::]/", "refused"},
+      {"http://[2002:c000:201::1]/", "refused"},
+      {"http://[2002:a9fe:a9fe:1:2:3:4:5]/", "refused"},
+      {"http://[2002:808:808::1]/", "passes"},
+      // Teredo: the client's address, inverted, in the last 32 bits.
+      {"http://[2001:0:4136:e378:8000:63bf:80ff:fffe]/", "refused"},  // 127.0.0.1
+      {"http://[2001:0:4136:e378:8000:63bf:3fff:fdfe]/", "refused"},  // 192.0.2.1
+      {"http://[2001::f5ff:fefe]/", "refused"},                      // 10.0.1.1
+      {"http://[2001:0:4136:e378:8000:63bf:7f00:1]/", "passes"},     // 128.255.255.254
+      {"http://[2001:0:4136:e378:8000:63bf:f7f7:f7f7]/", "passes"},  // 8.8.8.8
+      // Names.
+      {"http://localhost/", "refused"},
+      {"http://LOCALHOST/", "refused"},
+      {"http://localhost./", "refused"},
+      {"http://%6c%6F%63alhost/", "refused"},
+      {"http://metadata.goog/", "refused"},
+      {"http://metadata.google.internal/", "refused"},
+      {"http://Metadata.Google.Internal./", "refused"},
+      {"http://localhost.example/", "passes"},
+      {"http://metadata/", "passes"},
+      {"http://example.com/", "passes"},
   };
-  for (const auto& c : cases) EXPECT_EQ(is_private_host(c.host), c.refused) << c.host;
+  for (const auto& c : cases) EXPECT_EQ(judged(c.url), c.verdict) << c.url;
+  // The host text as such: names compared exactly, no host refused.
+  EXPECT_FALSE(is_private_host("LOCALHOST"));
+  EXPECT_FALSE(is_private_host(""));
+  EXPECT_FALSE(is_private_host("."));
 }
 
 TEST(PrivateHost, LoopbackIsTheOnlyRangeTestsMayOpen) {
