@@ -65,6 +65,32 @@ TEST(WebFetch, RefusedUrlsNeverReachTheNetwork) {
       {"http://[fe80::1]/", refused},
       {"http://[fd00::5]/", refused},
       {"http://[::ffff:10.0.0.1]/", refused},
+      // Every kind of special address, in the notations that name it; the
+      // message shows each was refused before any connection was tried.
+      {"http://0177.0.0.1:" + port + "/", refused},
+      {"http://0x7f000001:" + port + "/", refused},
+      {"http://localhost.:" + port + "/", refused},
+      {"http://[::127.0.0.1]:" + port + "/", refused},
+      {"http://[64:ff9b::7f00:1]:" + port + "/", refused},
+      {"http://[2002:7f00:1::]:" + port + "/", refused},
+      {"http://[2001::80ff:fffe]:" + port + "/", refused},
+      {"http://0.0.0.1/", refused},
+      {"http://100.100.100.200/", refused},
+      {"http://192.0.2.1/", refused},
+      {"http://0xc0000201/", refused},
+      {"http://3221225985/", refused},
+      {"http://[::ffff:192.0.2.1]/", refused},
+      {"http://198.18.0.1/", refused},
+      {"http://203.0.113.9/", refused},
+      {"http://224.0.0.1/", refused},
+      {"http://240.0.0.1/", refused},
+      {"http://[64:ff9b::a9fe:a9fe]/", refused},
+      {"http://[64:ff9b:1::c000:201]/", refused},
+      {"http://[2002:c000:201::]/", refused},
+      {"http://[2001:db8::1]/", refused},
+      {"http://[100::1]/", refused},
+      {"http://[fec0::1]/", refused},
+      {"http://[ff02::1]/", refused},
       {"example.com/page", "Extraction failed: Invalid URL: relative URL without a base"},
       {"http://exa mple.com/", "Extraction failed: Invalid URL: invalid domain character"},
       {"http://x:70000/", "Extraction failed: Invalid URL: invalid port number"},
@@ -80,23 +106,39 @@ TEST(WebFetch, RefusedUrlsNeverReachTheNetwork) {
 }
 
 TEST(WebFetch, NamesAreAsPrivateAsTheAddressesTheyResolveTo) {
+  HttpServer server([](const std::string&) { return html_reply("<p>should not be read</p>"); });
+  const auto url = "http://pages.example:" + std::to_string(server.port()) + "/sds";
   const std::string refused = "Extraction failed: URL points to a private/reserved address";
+  using V4 = net::Ipv4Address;
+  using V6 = net::Ipv6Address;
   const struct {
     std::vector<net::IpAddress> addresses;
     bool allow_loopback;
   } cases[] = {
       {{kLoopback}, false},
-      {{net::Ipv4Address{0x0A000001u}}, false},
-      {{net::Ipv4Address{0x0A000001u}}, true},  // the test seam opens loopback alone
-      {{net::Ipv4Address{0x08080808u}, net::Ipv4Address{0xC0A80001u}}, false},
-      {{net::Ipv6Address{{0xFE80, 0, 0, 0, 0, 0, 0, 1}}}, false},
-      {{net::Ipv6Address{{0, 0, 0, 0, 0, 0xFFFF, 0, 0}}}, false},
+      {{V6{{0, 0, 0, 0, 0, 0, 0, 1}}}, false},
+      {{V4{0x0A000001u}}, false},
+      {{V4{0x0A000001u}}, true},  // the test seam opens loopback alone
+      {{V4{0x08080808u}, V4{0xC0A80001u}}, false},
+      {{V6{{0xFE80, 0, 0, 0, 0, 0, 0, 1}}}, false},
+      {{V6{{0, 0, 0, 0, 0, 0xFFFF, 0, 0}}}, false},
+      {{V4{0xC0000201u}}, false},                               // 192.0.2.1
+      {{V4{0x646464C8u}}, false},                               // 100.100.100.200
+      {{V4{0xC6120001u}}, false},                               // 198.18.0.1
+      {{V4{0xE0000001u}}, false},                               // 224.0.0.1
+      {{V6{{0, 0, 0, 0, 0, 0xFFFF, 0xC000, 0x201}}}, false},    // mapped 192.0.2.1
+      {{V6{{0, 0, 0, 0, 0, 0, 0x7F00, 1}}}, false},             // compatible 127.0.0.1
+      {{V6{{0x64, 0xFF9B, 0, 0, 0, 0, 0x7F00, 1}}}, true},      // NAT64 127.0.0.1: not loopback
+      {{V6{{0x2002, 0x7F00, 1, 0, 0, 0, 0, 0}}}, true},         // 6to4 127.0.0.1: not loopback
+      {{V6{{0x2001, 0, 0, 0, 0, 0, 0x80FF, 0xFFFE}}}, false},   // Teredo 127.0.0.1
+      {{V6{{0x2001, 0xDB8, 0, 0, 0, 0, 0, 1}}}, false},
+      {{V6{{0xFF02, 0, 0, 0, 0, 0, 0, 1}}}, false},
   };
   for (const auto& c : cases) {
     FetchPolicy policy{c.allow_loopback, &test_client(), answers(c.addresses)};
-    EXPECT_EQ(outcome(extract_text_from_url("http://pages.example/sds", policy)), refused)
-        << to_string(c.addresses.front());
+    EXPECT_EQ(outcome(extract_text_from_url(url, policy)), refused) << to_string(c.addresses.back());
   }
+  EXPECT_EQ(server.connections(), 0);
 }
 
 TEST(WebFetch, AnAnswerOutsideTheTwoHundredsIsNotThePage) {
