@@ -175,10 +175,9 @@ struct Bits {
 
 constexpr Bits operator&(Bits a, Bits b) { return {a.high & b.high, a.low & b.low}; }
 
-constexpr Bits mask_of(unsigned length) {
-  const auto top = [](unsigned n) { return n == 0 ? 0 : n >= 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> n); };
-  return {top(length), top(length > 64 ? length - 64 : 0)};
-}
+constexpr std::uint64_t top_bits(unsigned n) { return n == 0 ? 0 : ~std::uint64_t{0} << (64 - std::min(n, 64u)); }
+
+constexpr Bits mask_of(unsigned length) { return {top_bits(length), top_bits(length > 64 ? length - 64 : 0)}; }
 
 struct SpecialRange {
   bool ipv6;
@@ -189,7 +188,7 @@ struct SpecialRange {
 };
 
 constexpr SpecialRange v4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d, unsigned length) {
-  const std::uint64_t value = (std::uint64_t{a} << 24) | (std::uint64_t{b} << 16) | (std::uint64_t{c} << 8) | d;
+  const std::uint64_t value = (std::uint64_t{a} << 24) | (b << 16) | (c << 8) | d;
   return {false, {value << 32, 0}, length};
 }
 
@@ -209,37 +208,40 @@ constexpr SpecialRange v6(std::array<std::uint16_t, 8> pieces, unsigned length, 
 // globally reachable, and the IPv6 forms that only wrap an IPv4 address.
 // The first range that holds an address decides.
 constexpr SpecialRange kSpecialRanges[] = {
-    v4(0, 0, 0, 0, 8),          // this network
-    v4(10, 0, 0, 0, 8),         // private
-    v4(100, 64, 0, 0, 10),      // shared by carrier NATs; some clouds' metadata services sit here
-    v4(127, 0, 0, 0, 8),        // loopback
-    v4(169, 254, 0, 0, 16),     // link-local, where most metadata services sit
-    v4(172, 16, 0, 0, 12),      // private
-    v4(192, 0, 0, 0, 24),       // protocol assignments
-    v4(192, 0, 2, 0, 24),       // documentation
-    v4(192, 88, 99, 0, 24),     // 6to4 relays
-    v4(192, 168, 0, 0, 16),     // private
-    v4(198, 18, 0, 0, 15),      // benchmarking
-    v4(198, 51, 100, 0, 24),    // documentation
-    v4(203, 0, 113, 0, 24),     // documentation
-    v4(224, 0, 0, 0, 4),        // multicast
-    v4(240, 0, 0, 0, 4),        // reserved
-    v4(255, 255, 255, 255, 32), // broadcast
-    v6({}, 128),                                  // unspecified
-    v6({0, 0, 0, 0, 0, 0, 0, 1}, 128),            // loopback
-    v6({}, 96, Judged::ByIpv4),                   // IPv4-compatible
+    v4(0, 0, 0, 0, 8),                                // this network
+    v4(10, 0, 0, 0, 8),                               // private
+    v4(100, 64, 0, 0, 10),                            // shared by carrier NATs; a metadata service sits here
+    v4(127, 0, 0, 0, 8),                              // loopback
+    v4(169, 254, 0, 0, 16),                           // link-local, where most metadata services sit
+    v4(172, 16, 0, 0, 12),                            // private
+    v4(192, 0, 0, 0, 24),                             // protocol assignments
+    v4(192, 0, 2, 0, 24),                             // documentation
+    v4(192, 88, 99, 0, 24),                           // 6to4 relays
+    v4(192, 168, 0, 0, 16),                           // private
+    v4(198, 18, 0, 0, 15),                            // benchmarking
+    v4(198, 51, 100, 0, 24),                          // documentation
+    v4(203, 0, 113, 0, 24),                           // documentation
+    v4(224, 0, 0, 0, 4),                              // multicast
+    v4(240, 0, 0, 0, 4),                              // reserved
+    v4(255, 255, 255, 255, 32),                       // broadcast
+    v6({}, 128),                                      // unspecified
+    v6({0, 0, 0, 0, 0, 0, 0, 1}, 128),                // loopback
+    v6({}, 96, Judged::ByIpv4),                       // IPv4-compatible
     v6({0, 0, 0, 0, 0, 0xFFFF}, 96, Judged::ByIpv4),  // IPv4-mapped
-    v6({0x64, 0xFF9B}, 96, Judged::ByIpv4),       // NAT64
-    v6({0x64, 0xFF9B, 1}, 48, Judged::ByIpv4),    // local NAT64, read with the well-known layout
-    v6({0x100}, 64),                              // discard
-    v6({0x2001, 0xDB8}, 32),                      // documentation
-    v6({0x2001}, 32, Judged::ByInvertedIpv4),     // Teredo: the client's address, inverted, at the end
-    v6({0x2002}, 16, Judged::ByIpv4, 1),          // 6to4
-    v6({0xFC00}, 7),                              // unique local
-    v6({0xFEC0}, 10),                             // site-local
-    v6({0xFE80}, 10),                             // link-local
-    v6({0xFF00}, 8),                              // multicast
+    v6({0x64, 0xFF9B}, 96, Judged::ByIpv4),           // NAT64
+    v6({0x64, 0xFF9B, 1}, 48, Judged::ByIpv4),        // local NAT64, read with the well-known layout
+    v6({0x100}, 64),                                  // discard
+    v6({0x2001, 0xDB8}, 32),                          // documentation
+    v6({0x2001}, 32, Judged::ByInvertedIpv4),         // Teredo: the client's address, inverted, at the end
+    v6({0x2002}, 16, Judged::ByIpv4, 1),              // 6to4
+    v6({0xFC00}, 7),                                  // unique local
+    v6({0xFEC0}, 10),                                 // site-local
+    v6({0xFE80}, 10),                                 // link-local
+    v6({0xFF00}, 8),                                  // multicast
 };
+static_assert(std::all_of(std::begin(kSpecialRanges), std::end(kSpecialRanges),
+                          [](const SpecialRange& r) { return (r.prefix & mask_of(r.length)) == r.prefix; }),
+              "a prefix has bits set past its length and would hold no address");
 
 const SpecialRange* special_range_of(bool ipv6, Bits address) {
   for (const auto& range : kSpecialRanges) {
@@ -248,7 +250,9 @@ const SpecialRange* special_range_of(bool ipv6, Bits address) {
   return nullptr;
 }
 
-bool is_refused_ipv4(std::uint32_t a) { return special_range_of(false, {std::uint64_t{a} << 32, 0}) != nullptr; }
+bool is_refused_ipv4(std::uint32_t a) {
+  return special_range_of(false, {std::uint64_t{a} << 32, 0}) != nullptr;
+}
 
 bool is_refused_ipv6(const Ipv6Address& a) {
   const SpecialRange* range = special_range_of(true, bits_of(a.pieces));
