@@ -45,8 +45,14 @@ std::size_t count(std::string_view text, Pred pred) {
 SourceLanguage detect_language(std::string_view text) noexcept {
   const std::size_t visible = count(text, [](char32_t c) { return !unicode::is_white_space(c); });
   if (visible < 30) return SourceLanguage::Japanese;
-  if (count(text, is_kana) >= 6) return SourceLanguage::Japanese;
-  if (count(text, is_han) < 20) {
+  // By share as well as by number: OCR with Japanese data leaves a few stray
+  // kana in an English scan (bullets read as "・" or "く"), and an English
+  // sheet may name a Chinese product or address, while a Japanese or Chinese
+  // text is made of those characters.
+  const std::size_t kana = count(text, is_kana);
+  if (kana >= 6 && 100 * kana >= visible) return SourceLanguage::Japanese;
+  const std::size_t han = count(text, is_han);
+  if (han < 20 || 100 * han < 5 * visible) {
     const std::size_t letters = count(text, is_ascii_alnum);
     return 100 * letters >= 30 * visible ? SourceLanguage::English : SourceLanguage::Japanese;
   }

@@ -133,10 +133,12 @@ CleanedText clean_lines(std::string_view raw, std::uint64_t max_chars) {
 }
 
 // Second and third passes: page furniture (running heads and footers) is kept
-// where it first occurs only. A short line is furniture when it stands among
-// the first or the last three non-blank lines of four pages or more; a value
-// that merely repeats (a table's "Not applicable", a substance's name) stays
-// wherever it occurs. A text without page breaks has no furniture.
+// where it first occurs and dropped where it stands at a page's edge after
+// that. A short line is furniture when it stands among the first or the last
+// three non-blank lines of four pages or more, and of half the pages that
+// hold text at least; its occurrences anywhere else on a page are content and
+// stay. So a table value that happens to end a few pages ("Yes", "No data
+// available") keeps every row. A text without page breaks has no furniture.
 std::string drop_furniture(CleanedText cleaned) {
   if (!cleaned.paged) return std::move(cleaned.text);
   struct Seen {
@@ -145,23 +147,33 @@ std::string drop_furniture(CleanedText cleaned) {
     bool written = false;
   };
   // The short lines among the first and the last three non-blank lines of
-  // each page, with the pages they stand at.
+  // each page, with the pages they stand at, and where those lines stand
+  // (line numbers in ascending order).
   std::unordered_map<std::string_view, Seen> edge_lines;
-  bool any_furniture = false;
-  const auto at_edge = [&](std::string_view line, std::uint32_t page) {
+  std::vector<std::uint32_t> edges;
+  std::uint32_t most_pages = 0;
+  const auto at_edge = [&](std::string_view line, std::uint32_t page, std::uint32_t index) {
     if (!is_short(line)) return;
+    edges.push_back(index);
     Seen& seen = edge_lines[line];
     if (seen.last_page == page + 1) return;
     seen.last_page = page + 1;
-    if (++seen.pages >= kFurniturePages) any_furniture = true;
+    most_pages = std::max(most_pages, ++seen.pages);
   };
-  std::uint32_t page = 0, index = 0, head = 0;
-  std::string_view tail[kEdgeLines];  // the page's last non-blank lines so far, oldest first
+  struct Line {
+    std::string_view text;
+    std::uint32_t index;
+  };
+  std::uint32_t page = 0, index = 0, head = 0, text_pages = 0;
+  Line tail[kEdgeLines];  // the page's last non-blank lines so far, oldest first
   std::size_t tail_size = 0;
   const auto end_page = [&] {
-    // A line among both the first and the last three counts once: at_edge
-    // sees a page once per line text.
-    for (std::size_t i = 0; i < tail_size; ++i) at_edge(tail[i], page);
+    if (head > 0) ++text_pages;
+    // A line among both the first and the last three stands there once.
+    const std::uint32_t after_head = edges.empty() ? 0 : edges.back() + 1;
+    for (std::size_t i = 0; i < tail_size; ++i) {
+      if (tail[i].index >= after_head) at_edge(tail[i].text, page, tail[i].index);
+    }
     tail_size = 0;
     head = 0;
   };
@@ -170,28 +182,36 @@ std::string drop_furniture(CleanedText cleaned) {
       end_page();
       ++page;
     }
-    ++index;
+    const std::uint32_t at = index++;
     if (line.empty()) return;
     if (head < kEdgeLines) {
       ++head;
-      at_edge(line, page);
+      at_edge(line, page, at);
     }
     if (tail_size == kEdgeLines) {
       std::move(tail + 1, tail + kEdgeLines, tail);
       --tail_size;
     }
-    tail[tail_size++] = line;
+    tail[tail_size++] = {line, at};
   });
   end_page();
-  if (!any_furniture) return std::move(cleaned.text);
+  const auto furniture = [&](std::uint32_t pages) {
+    return pages >= kFurniturePages && 2 * static_cast<std::uint64_t>(pages) >= text_pages;
+  };
+  if (!furniture(most_pages)) return std::move(cleaned.text);
 
   std::string out;
   out.reserve(cleaned.text.size());
+  auto next_edge = edges.begin();
+  index = 0;
   for_each_line(cleaned.text, [&](std::string_view line) {
+    const std::uint32_t at = index++;
+    const bool edge = next_edge != edges.end() && *next_edge == at;
+    if (edge) ++next_edge;
     if (is_short(line)) {
       const auto found = edge_lines.find(line);
-      if (found != edge_lines.end() && found->second.pages >= kFurniturePages) {
-        if (found->second.written) return;
+      if (found != edge_lines.end() && furniture(found->second.pages)) {
+        if (edge && found->second.written) return;
         found->second.written = true;
       }
     }

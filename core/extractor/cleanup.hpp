@@ -16,9 +16,10 @@ std::string strip_control_chars(std::string_view text);
 
 // Every line trimmed and rid of control characters, runs of blank lines kept
 // to one, rule lines of separator characters dropped, page furniture (a short
-// line at the head or foot of four pages or more, pages parted by form feeds)
-// kept at its first occurrence only, each line ended by "\n"; then cut after
-// `max_chars` characters with the marker.
+// line at the head or foot of four pages or more and of half the pages,
+// pages parted by form feeds) kept where it first occurs and dropped at those
+// places after that, each line ended by "\n"; then cut after `max_chars`
+// characters with the marker.
 // `raw` must be valid UTF-8. Never fails.
 std::string clean_and_truncate_text(std::string_view raw, std::uint64_t max_chars);
 

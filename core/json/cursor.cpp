@@ -205,7 +205,9 @@ JsonError Cursor::error_at_next(JsonErrorCode code) const {
     auto d = peek_past_blanks();
     return error_at_next(d && *d == ']' ? JsonErrorCode::TrailingComma : JsonErrorCode::TrailingCharacters);
   }
-  return error_at_next(JsonErrorCode::ExpectedListCommaOrEnd);
+  // No element may follow the last wanted one, so whatever stands there
+  // trails the array, a separator or not.
+  return error_at_next(JsonErrorCode::TrailingCharacters);
 }
 
 [[nodiscard]] std::optional<JsonError> Cursor::end_object() {

@@ -1,8 +1,10 @@
 """Every real data sheet of the corpus gives a sensible text through
-extract_text; the scanned ones through OCR."""
+extract_text, the scanned ones through OCR, and is read in its folder's
+language."""
 
 from __future__ import annotations
 
+import json
 import os
 import re
 import subprocess
@@ -14,6 +16,7 @@ from typing import Iterator
 import pytest
 
 import _vormell
+from test_llm import Reply, serve
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 from corpus import corpus_absence, corpus_dir  # noqa: E402
@@ -74,6 +77,24 @@ def test_document_gives_a_sensible_text(texts: dict[Path, str | Exception], pdf:
     assert not re.search(r"[\x00-\x08\x0b-\x1f]", text)
     assert all(line == line.strip() for line in text.split("\n"))
     assert "\ufffd" not in text
+
+
+@pytest.fixture(scope="module")
+def llm() -> Iterator[None]:
+    """A model that finds nothing: the language is told before it is asked."""
+    with serve({"A": Reply("{}"), "B": Reply("{}")}):
+        yield
+
+
+@pytest.mark.parametrize("pdf", PDFS, ids=lambda p: f"{p.parent.name}/{p.name}")
+def test_document_is_read_in_its_folders_language(texts: dict[Path, str | Exception], llm: None, pdf: Path) -> None:
+    """The conversion tells the language of the text that extract_text gave,
+    the scans' stray OCR kana and the Chinese names on English sheets
+    included. The text goes in as a text file, so no scan is read twice."""
+    text = texts[pdf]
+    assert isinstance(text, str), f"{pdf.name}: {text}"
+    _, report = _vormell.to_json_bytes_with_report(text.encode(), "document.txt", backend="local")
+    assert json.loads(report)["source_language"] == pdf.parent.name
 
 
 # Values that stand in many rows of a data sheet's tables, and lines that

@@ -59,7 +59,7 @@ DOCUMENTS = [
         id="scan",
     ),
     # OCR reads with Japanese beside English, and leaves stray kana in this
-    # English scan ("・", "く", "の"): seven of them, and six make a text Japanese.
+    # English scan ("・", "く", "の"): seven of them, far from a Japanese share.
     pytest.param(
         "en/symrise_2.pdf",
         sheet({"TradeNameEN": "HOT CINNAMON BOURBON TYPE KEY, N&A FL"}, "Symrise AG",
@@ -67,7 +67,6 @@ DOCUMENTS = [
         ("en", None),
         ["Benzyl benzoate", "120-51-4"],
         id="scan-with-stray-kana",
-        marks=pytest.mark.xfail(strict=True, reason="OCR noise of kana makes an English scan read as Japanese"),
     ),
 ]
 

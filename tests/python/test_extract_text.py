@@ -229,6 +229,28 @@ def test_pdf_text_is_cut_to_max_chars(tmp_path: Path) -> None:
     assert len(text) == 40 + len(MARKER)
 
 
+def test_pdf_page_furniture_goes_and_table_values_stay(tmp_path: Path) -> None:
+    # Ten pages under one running head; a table value stands in two rows of
+    # every page and, on four of them, in the last row too.
+    head, value = "Example Chemicals Ltd. - Safety Data Sheet", "No data available"
+    path = tmp_path / "sds.pdf"
+    c = canvas.Canvas(str(path), pagesize=A4)
+    for page in range(10):
+        lines = [head, f"Section {page + 1}", f"Property {page}.1", value, f"Property {page}.2", value,
+                 *(f"Property {page}.{row}: 1.0 g/cm3 at 20 degrees Celsius" for row in range(3, 7))]
+        if page < 4:
+            lines.append(value)
+        c.setFont("Helvetica", 11)
+        for i, line in enumerate(lines):
+            c.drawString(50, 800 - i * 18, line)
+        c.showPage()
+    c.save()
+    lines = _vormell.extract_text(str(path)).split("\n")
+    assert lines.count(head) == 1
+    assert lines.count(value) == 24
+    assert lines.count("Section 10") == 1
+
+
 def test_short_pdf_text_is_read_by_ocr_even_under_a_dash_name(tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> None:
     # Under 200 characters in the text layer: the page is read from its image.
     # The name begins with "-", which the programs must not take for an option.

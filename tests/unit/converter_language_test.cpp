@@ -80,11 +80,22 @@ TEST(DetectLanguage, RealisticTexts) {
        "물질안전보건자료\n1. 화학제품과 회사에 관한 정보\n제품명: 에탄올\n공급자: 샘플화학 주식회사\n긴급전화번호: 02-000-0000",
        ja},
       {"Cyrillic text", "Паспорт безопасности химической продукции, раздел первый: идентификация", ja},
-      // Mixed texts: kana outweigh everything, and 20 Han send an English text to the Chinese rule.
+      // Mixed texts: kana outweigh everything, and 20 Han send an English text
+      // to the Chinese rule, each where it is a share of the text too.
       {"English with six kana", times("Ethanol absolute for analysis ", 5) + "エタノールを", ja},
       {"English with five kana", times("Ethanol absolute for analysis ", 5) + "エタノール", en},
-      {"English naming twenty Han characters", times("Ethanol absolute for analysis ", 20) + kPlainHan, cn},
-      {"English naming nineteen Han characters", times("Ethanol absolute for analysis ", 20) + kPlainHan.substr(3), en},
+      {"English naming twenty Han characters", times("Ethanol absolute for analysis ", 14) + kPlainHan, cn},
+      {"English naming nineteen Han characters", times("Ethanol absolute for analysis ", 14) + kPlainHan.substr(3), en},
+      // An English scan read with Japanese OCR data: its bullets come out as kana.
+      {"English scan with stray kana",
+       times(times("Keep container tightly closed in a dry and well-ventilated place.\n", 10) +
+                 "\xE3\x83\xBB Wash hands thoroughly after handling.\n",
+             20),
+       en},
+      {"English sheet naming a Chinese supplier",
+       times("Section 1. Identification of the substance and of the supplier.\n", 120) +
+           "Manufacturer: 上海示例化工有限公司, 上海市浦东新区示例路一号 (Shanghai)\n" + kPlainHan,
+       en},
   };
   for (const auto& c : cases) EXPECT_STREQ(name(detect_language(c.text)), name(c.expected)) << c.what;
 }
@@ -107,6 +118,16 @@ TEST(DetectLanguage, ThresholdsAndCharacterClasses) {
       {"9 letters and digits of 30", "abcd12345" + times("-", 21), en},
       {"30 full-width letters", run_of(0xFF21, 26) + run_of(0xFF41, 4), ja},
       {"6 kana and 500 Han", run_of(0x3042, 6) + times(kPlainHan, 25), ja},
+      // Kana count from 1 % of the characters that are not white space, Han
+      // from 5 %; below that the letters decide.
+      {"6 kana, 1 % of 600", run_of(0x3042, 6) + times("a ", 594), ja},
+      {"6 kana of 601", run_of(0x3042, 6) + times("a ", 595), en},
+      {"7 kana of 601", run_of(0x3042, 7) + times("a ", 594), ja},
+      {"6 kana of 601, too few letters", run_of(0x3042, 6) + times("a", 175) + times("-", 420), ja},
+      {"20 Han, 5 % of 400", kPlainHan + times("a\n", 380), cn},
+      {"20 Han of 401", kPlainHan + times("a\n", 381), en},
+      {"20 Han of 401, no letters", kPlainHan + times("。", 381), ja},
+      {"6 kana and 80 Han of 601", run_of(0x3042, 6) + times(kPlainHan, 4) + times("a", 515), cn},
       {"5 kana and 20 Han", run_of(0x3042, 5) + kPlainHan + "。。。。。", cn},
       {"kana at both ends of their range", utf8(0x3040) + utf8(0x30FF) + run_of(0x3042, 4) + run_of(U'a', 26), ja},
       {"characters next to the kana range", times(utf8(0x303F) + utf8(0x3100), 3) + run_of(U'a', 26), en},

@@ -45,27 +45,39 @@ TEST(CleanAndTruncateText, CleansLineByLine) {
   for (const auto& c : cases) EXPECT_EQ(clean_and_truncate_text(c.raw, 80000), c.cleaned) << c.raw;
 }
 
-// `pages` pages parted by form feeds, as the PDF readers give them. Page i
-// holds `head`, three lines of its own, `middle`, three more of its own and
-// `foot`; an empty part is left out.
-std::string paged(int pages, const std::string& head, const std::string& middle,
-                  const std::string& foot) {
+// Page i of a document, as the PDF readers give it: `head`, three lines of
+// its own, `middle`, three more of its own and `foot`; an empty part is left
+// out.
+std::string page_text(int i, const std::string& head, const std::string& middle, const std::string& foot) {
+  std::string out;
+  for (const char* part : {"head", "a", "b", "c", "middle", "d", "e", "f", "foot"}) {
+    const std::string_view name = part;
+    const std::string& fixed = name == "head" ? head : name == "middle" ? middle : foot;
+    if (name.size() > 1) {
+      if (fixed.empty()) continue;
+      out += fixed;
+    } else {
+      out.append("p").append(std::to_string(i)).append(" ").append(name);
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+// A document of `pages` pages parted by form feeds, page i as `page(i)` gives it.
+template <class Page>
+std::string pages_of(int pages, Page page) {
   std::string out;
   for (int i = 0; i < pages; ++i) {
     if (i > 0) out += "\f";
-    for (const char* part : {"head", "a", "b", "c", "middle", "d", "e", "f", "foot"}) {
-      const std::string_view name = part;
-      const std::string& fixed = name == "head" ? head : name == "middle" ? middle : foot;
-      if (name.size() > 1) {
-        if (fixed.empty()) continue;
-        out += fixed;
-      } else {
-        out.append("p").append(std::to_string(i)).append(" ").append(name);
-      }
-      out += '\n';
-    }
+    out += page(i);
   }
   return out;
+}
+
+// `pages` pages alike but for their own lines.
+std::string paged(int pages, const std::string& head, const std::string& middle, const std::string& foot) {
+  return pages_of(pages, [&](int i) { return page_text(i, head, middle, foot); });
 }
 
 TEST(CleanAndTruncateText, DropsPageFurnitureOnly) {
@@ -84,6 +96,14 @@ TEST(CleanAndTruncateText, DropsPageFurnitureOnly) {
   const auto all = [](std::string text) {
     std::erase(text, '\f');
     return text;
+  };
+  // `footer20` at the foot of the first `n` of `pages` pages.
+  const auto footer_on = [&](int pages, int n) {
+    return pages_of(pages, [&](int i) { return page_text(i, "", "", i < n ? footer20 : ""); });
+  };
+  // "Yes" mid-page on every page, and at the foot of the first `n`.
+  const auto yes_rows = [](int pages, int n) {
+    return pages_of(pages, [&](int i) { return page_text(i, "", "Yes", i < n ? "Yes" : ""); });
   };
   const struct {
     std::string raw;
@@ -107,6 +127,19 @@ TEST(CleanAndTruncateText, DropsPageFurnitureOnly) {
       {"x\nF\n\fF\n\fF\n\fF\n", "x\nF\n"},
       {"F\fF\nF\fF\n", "FF\nFF\n"},
       {"F\n\fF\f\nF\f\nF", "F\n"},
+      // Furniture stands at the edge of half the pages that hold text at least.
+      {footer_on(8, 4), once(footer_on(8, 4), footer20)},
+      {footer_on(9, 4), all(footer_on(9, 4))},
+      {footer_on(9, 5), once(footer_on(9, 5), footer20)},
+      {paged(4, "", "", footer20) + "\f\f\f\f\f\f", once(paged(4, "", "", footer20), footer20) + "\n"},
+      // A table value that ends a few pages of many stays in every row.
+      {yes_rows(10, 4), all(yes_rows(10, 4))},
+      // Where it ends enough pages it is furniture: kept where it first
+      // stands, mid-page here, and dropped at the page edges after that.
+      {yes_rows(8, 5), all(yes_rows(8, 0))},
+      // A line at the head and the foot of a page stands at its edges twice.
+      {paged(4, "Head", "", "Head"),
+       all(pages_of(4, [](int i) { return page_text(i, i == 0 ? "Head" : "", "", ""); }))},
       // A removed footer may leave two blank lines side by side.
       {"F\n\nX\n\f\nF\n\n\fF\n\n\fF\n", "F\n\nX\n\n\n\n"},
   };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/schema/record_impl.hpp"
+#include "core/schema/root.hpp"
 #include "core/schema/shared.hpp"
 #include "tests/support/record_cases.hpp"
 
@@ -73,6 +74,40 @@ TEST(SchemaRecordExample, ReadsAndWritesByItsTable) {
       {sheet, R"(["2024-01-01"])", "invalid length 1, expected struct ExampleSheet with 5 elements at line 1 column 14"},
   };
   check(cases);
+}
+
+// After a record's last member in the array form only `]` or `,` may come;
+// anything else trails the record, whichever record it is.
+TEST(SchemaArrayForm, NothingButTheEndAfterTheLastMember) {
+  const auto nulls = [](std::size_t n) {
+    std::string out = "[null";
+    for (std::size_t i = 1; i < n; ++i) out += ",null";
+    return out;
+  };
+  const std::string root = nulls(schema::member_count<schema::SdsRoot>);
+  const std::string toxicology = nulls(schema::member_count<schema::ToxicologicalInformation>);
+  const struct {
+    std::string json;
+    std::string error;
+  } cases[] = {
+      {root + "}", "trailing characters at line 1 column " + std::to_string(root.size() + 1)},
+      {root + " \n x]", "trailing characters at line 2 column 2"},
+      {R"({"Datasheet": [null,null,null,null,null,null})", "trailing characters at line 1 column 45"},
+      {R"({"Datasheet": [null,null,null,null,null,null "x"]})", "trailing characters at line 1 column 46"},
+      {R"({"HandlingAndStorage": [null, null:]})", "trailing characters at line 1 column 35"},
+      {R"({"Datasheet": {"AdditionalInfo": ["n", ["t"]}}})", "trailing characters at line 1 column 45"},
+      {R"({"ToxicologicalInformation": [)" + toxicology + "}]}",
+       "trailing characters at line 1 column " + std::to_string(31 + toxicology.size())},
+      // What stands after the last member and after any other stays apart.
+      {R"({"Datasheet": [null,null,null,null,null,null,null]})", "trailing characters at line 1 column 46"},
+      {R"({"Datasheet": [null,null,null,null,null,null,]})", "trailing comma at line 1 column 46"},
+      {R"({"Datasheet": [null,null,null,null,null,null)", "EOF while parsing a list at line 1 column 44"},
+      {R"({"Datasheet": [null,null}]})", "expected `,` or `]` at line 1 column 25"},
+  };
+  for (const auto& c : cases) {
+    auto r = schema::read_sds(c.json);
+    EXPECT_EQ(r ? "ok" : r.error().text(), c.error) << c.json;
+  }
 }
 
 }  // namespace
