@@ -28,8 +28,8 @@ int groups() {
     return vormell::test::LlmReply{200, vormell::test::openai_body(R"({"Datasheet":{"IssueDate":"2024-04-01"}})"),
                                    kDelay};
   });
-  auto client = vormell::llm::build_llm_client("local", "", "bench", 16384);
-  client.endpoint = fake.url("/v1/chat/completions");
+  auto client = vormell::llm::build_llm_client(*vormell::llm::find_service("local"), "", "bench", 16384,
+                                               fake.base_url());
   const std::string text(80000, 'x');
   double worst = 0, best = 1e9;
   for (int round = 0; round < 5; ++round) {

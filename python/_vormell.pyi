@@ -37,6 +37,8 @@ def to_json_with_report(
 
     Raises:
         TypeError: an argument of the wrong type (the message names it).
+        ValueError: backend is not one of 'anthropic', 'groq', 'local', 'gemini', 'openai', 'cohere', 'mistral'
+            (exact names; refused before anything is read or sent).
         OverflowError: max_chars or max_tokens out of range (the message names it).
         RuntimeError: the conversion failed; the message starts with the kind of failure.
     """
@@ -58,6 +60,8 @@ def to_json_bytes_with_report(
 
     Raises:
         TypeError: an argument of the wrong type (the message names it).
+        ValueError: backend is not one of 'anthropic', 'groq', 'local', 'gemini', 'openai', 'cohere', 'mistral'
+            (exact names; refused before anything is read or sent).
         OverflowError: max_chars or max_tokens out of range (the message names it).
         RuntimeError: the conversion failed; the message starts with the kind of failure.
     """
@@ -74,10 +78,12 @@ def to_json_url_with_report(
     correct: bool = False,
 ) -> tuple[str, str]:
     """Fetch an SDS from a URL and convert to MHLW standard JSON.
-    Returns (sds_json, report_json).
+    Returns (sds_json, warnings_json): the second is a JSON array of the warning texts, not a report.
 
     Raises:
         TypeError: an argument of the wrong type (the message names it).
+        ValueError: backend is not one of 'anthropic', 'groq', 'local', 'gemini', 'openai', 'cohere', 'mistral'
+            (exact names; refused before anything is read or sent).
         OverflowError: max_chars or max_tokens out of range (the message names it).
         RuntimeError: the conversion failed; the message starts with the kind of failure.
     """

@@ -18,11 +18,9 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
-#include <variant>
 
 #include "core/base/cancel.hpp"
 #include "core/base/error.hpp"
-#include "core/base/url.hpp"
 #include "core/converter/options.hpp"
 #include "core/converter/routes.hpp"
 
@@ -99,13 +97,33 @@ bool take_path(PyObject* obj, const char* param, std::string& out) {
   return ok;
 }
 
-bool take_bytes(PyObject* obj, const char* param, std::string& out) {
+// The bytes where the object keeps them, without a copy: a bytes object never
+// changes, and the caller holds a reference to it for as long as the view is
+// used, with the lock released too.
+bool take_bytes(PyObject* obj, const char* param, std::string_view& out) {
   if (!PyBytes_Check(obj)) return wrong_kind(param, "bytes", obj);
   char* data = nullptr;
   Py_ssize_t size = 0;
   if (PyBytes_AsStringAndSize(obj, &data, &size) < 0) return false;
-  out.assign(data, static_cast<size_t>(size));
+  out = std::string_view(data, static_cast<size_t>(size));
   return true;
+}
+
+// A service of the table, by its exact name. Any other name is refused here,
+// before anything is read or sent: taken for another service, it would send
+// the document elsewhere than the caller meant.
+bool take_backend(PyObject* obj, const char* param, const vormell::llm::Service*& out) {
+  std::string name;
+  if (!take_text(obj, param, name)) return false;
+  out = vormell::llm::find_service(name);
+  if (out) return true;
+  // The name as a plain str shows in the message, whatever a subclass's repr says.
+  PyObject* shown = PyUnicode_FromStringAndSize(name.data(), static_cast<Py_ssize_t>(name.size()));
+  if (!shown) return false;
+  PyErr_Format(PyExc_ValueError, "argument '%s': %R is not an LLM service; expected one of %s", param, shown,
+               vormell::llm::service_names().c_str());
+  Py_DECREF(shown);
+  return false;
 }
 
 // An integer by the index protocol, 0 to `max`; out of range is an
@@ -309,7 +327,7 @@ struct ConversionArgs {
     std::optional<std::string> lang_code, country_code;
     std::uint64_t chars = 80000, tokens = 16384;
     bool flag = false;
-    if ((backend && !take_text(backend, "backend", llm.backend)) ||
+    if ((backend && !take_backend(backend, "backend", llm.service)) ||
         (api_key && !take_text(api_key, "api_key", llm.api_key)) ||
         (model && !take_text(model, "model", llm.model)) ||
         !take_optional_text(lang, "lang", lang_code) ||
@@ -319,27 +337,27 @@ struct ConversionArgs {
         !take_flag(correct, "correct", flag))
       return false;
     llm.max_tokens = static_cast<std::uint32_t>(tokens);
+    llm.service_base = test_base("VORMELL_TEST_LLM_URL");
     options = converter::parse_option_codes(lang_code, country_code, chars, flag);
     return true;
   }
+
+  // Builds made for the tests (VORMELL_TESTS) alone let the tests name a
+  // loopback fake of their own in place of a service; the core takes only a
+  // loopback address from there, so the setting can never send anything
+  // elsewhere. Empty: the service's own address.
+  static std::string test_base([[maybe_unused]] const char* variable) {
+#ifdef VORMELL_TEST_SEAMS
+    if (const char* given = std::getenv(variable)) return converter::test_service_base(given).value_or("");
+#endif
+    return {};
+  }
 };
 
-// Where the look-ups of `enrich` go: PubChem itself. Builds made for the
-// tests (VORMELL_TESTS) alone let the tests name a loopback fake of their own
-// in VORMELL_TEST_PUBCHEM_URL ("http://127.0.0.1:{port}"); any other address
-// there is ignored, so the variable can never send the look-ups elsewhere.
+// Where the look-ups of `enrich` go: PubChem itself, or a test's fake.
 std::string pubchem_base() {
-#ifdef VORMELL_TEST_SEAMS
-  if (const char* given = std::getenv("VORMELL_TEST_PUBCHEM_URL")) {
-    const auto url = vormell::net::parse_url(given);
-    const auto* v4 = url && url->host ? std::get_if<vormell::net::Ipv4Address>(&*url->host) : nullptr;
-    if (v4 && url->scheme == "http" && url->port && url->username.empty() && url->password.empty() &&
-        (url->path.empty() || url->path == "/") && !url->query && !url->fragment &&
-        vormell::net::is_loopback_address(*v4))
-      return "http://" + vormell::net::to_string(*v4) + ":" + std::to_string(*url->port);
-  }
-#endif
-  return std::string(vormell::enrichment::kPubChemBase);
+  std::string base = ConversionArgs::test_base("VORMELL_TEST_PUBCHEM_URL");
+  return base.empty() ? std::string(vormell::enrichment::kPubChemBase) : base;
 }
 
 PyObject* py_to_json_with_report(PyObject*, PyObject* args, PyObject* kwargs) {
@@ -374,13 +392,17 @@ PyObject* py_to_json_bytes_with_report(PyObject*, PyObject* args, PyObject* kwar
                                    &a.api_key, &a.model, &a.lang, &a.country, &a.max_chars,
                                    &a.max_tokens, &a.correct))
     return nullptr;
-  std::string data, filename;
+  std::string_view data;
+  std::string filename;
   converter::LlmSettings llm;
   converter::ConvertOptions options;
   if (!take_bytes(o_data, "data", data) || !take_text(o_filename, "filename", filename) ||
       !a.take(llm, options))
     return nullptr;
+  // The route reads the bytes where they lie: this reference keeps them.
+  Py_INCREF(o_data);
   auto outcome = release_and_run([&] { return converter::convert_bytes(data, filename, llm, options); });
+  Py_DECREF(o_data);
   return finish(outcome, to_pair);
 }
 
@@ -446,9 +468,12 @@ PyObject* py_validate_json(PyObject*, PyObject* args, PyObject* kwargs) {
 // shows the signature), the description, then the exceptions the call raises.
 #define VORMELL_ARGUMENT_ERRORS \
   "    TypeError: an argument of the wrong type (the message names it).\n"
-#define VORMELL_CONVERSION_ERRORS                                                        \
-  "\n\nRaises:\n" VORMELL_ARGUMENT_ERRORS                                                \
-  "    OverflowError: max_chars or max_tokens out of range (the message names it).\n"     \
+#define VORMELL_CONVERSION_ERRORS                                                                            \
+  "\n\nRaises:\n" VORMELL_ARGUMENT_ERRORS                                                                    \
+  "    ValueError: backend is not one of 'anthropic', 'groq', 'local', 'gemini', 'openai', 'cohere', "       \
+  "'mistral'\n"                                                                                            \
+  "        (exact names; refused before anything is read or sent).\n"                                       \
+  "    OverflowError: max_chars or max_tokens out of range (the message names it).\n"                         \
   "    RuntimeError: the conversion failed; the message starts with the kind of failure."
 
 PyDoc_STRVAR(extract_text_doc,
@@ -468,7 +493,8 @@ PyDoc_STRVAR(to_json_bytes_with_report_doc,
 PyDoc_STRVAR(to_json_url_with_report_doc,
              "to_json_url_with_report(url, " VORMELL_MODEL_DEFAULTS ")\n--\n\n"
              "Fetch an SDS from a URL and convert to MHLW standard JSON.\n"
-             "Returns (sds_json, report_json)." VORMELL_CONVERSION_ERRORS);
+             "Returns (sds_json, warnings_json): the second is a JSON array of the warning texts, "
+             "not a report." VORMELL_CONVERSION_ERRORS);
 PyDoc_STRVAR(validate_json_doc,
              "validate_json(json_text)\n--\n\n"
              "Validate a MHLW standard JSON (as a JSON string or Python dict serialised to string).\n"

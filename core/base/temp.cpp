@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -26,13 +27,33 @@ std::string random_name_part() {
   return out;
 }
 
+// The system's temporary directory, from the first of the variables the
+// standard library reads that is set and not empty; "/tmp" without one. A set
+// but empty TMPDIR means no choice at all (as Python's tempfile reads it),
+// not the current directory or a failure.
+[[nodiscard]] std::expected<fs::path, std::string> temp_directory() {
+  fs::path dir = "/tmp";
+  for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+    const char* value = ::secure_getenv(name);
+    if (value != nullptr && *value != '\0') {
+      dir = value;
+      break;
+    }
+  }
+  std::error_code ec;
+  const bool is_dir = fs::is_directory(dir, ec);
+  if (ec) return std::unexpected(ec.message());
+  if (!is_dir) return std::unexpected(std::error_code(ENOTDIR, std::generic_category()).message());
+  return dir;
+}
+
 // Tries fresh names until `create` makes one (it returns a descriptor or 0 on
 // success, -1 with errno set on failure); a name that exists is never reused.
 template <class Create>
 [[nodiscard]] std::expected<std::pair<fs::path, int>, TempFailure> create_new(std::string_view suffix, Create create) {
-  std::error_code ec;
-  const fs::path dir = fs::temp_directory_path(ec);
-  if (ec) return std::unexpected(TempFailure{ec.message(), {}});
+  const auto found = temp_directory();
+  if (!found) return std::unexpected(TempFailure{found.error(), {}});
+  const fs::path& dir = *found;
   fs::path path;
   for (int attempt = 0; attempt < 65536; ++attempt) {
     path = dir / (".tmp" + random_name_part() + std::string(suffix));

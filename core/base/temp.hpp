@@ -1,6 +1,8 @@
 // Private temporary files and directories: created new under the system's
-// temporary directory (never opening a name that exists, so nothing else's
-// file or link is written through), owner-only, and removed with their handle.
+// temporary directory (the first of TMPDIR, TMP, TEMP and TEMPDIR that is set
+// and not empty, else /tmp), never opening a name that exists, so nothing
+// else's file or link is written through; owner-only, and removed with their
+// handle.
 #pragma once
 
 #include <expected>

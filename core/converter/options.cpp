@@ -1,5 +1,9 @@
 #include "core/converter/options.hpp"
 
+#include <variant>
+
+#include "core/base/url.hpp"
+
 namespace vormell::converter {
 
 ConvertOptions parse_option_codes(const std::optional<std::string>& lang,
@@ -21,6 +25,15 @@ ConvertOptions parse_option_codes(const std::optional<std::string>& lang,
     else if (*country == "kr") options.country = TargetCountry::Korea;
   }
   return options;
+}
+
+std::optional<std::string> test_service_base(std::string_view given) {
+  const auto url = net::parse_url(given);
+  const auto* v4 = url && url->host ? std::get_if<net::Ipv4Address>(&*url->host) : nullptr;
+  if (!v4 || url->scheme != "http" || !url->port || !url->username.empty() || !url->password.empty() ||
+      !(url->path.empty() || url->path == "/") || url->query || url->fragment || !net::is_loopback_address(*v4))
+    return std::nullopt;
+  return "http://" + net::to_string(*v4) + ":" + std::to_string(*url->port);
 }
 
 }  // namespace vormell::converter

@@ -1,4 +1,5 @@
-// The options of one conversion, as the caller's codes map them.
+// The options of one conversion, as the caller's codes map them, and what the
+// caller said of the LLM service.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "core/base/language.hpp"
+#include "core/llm/client.hpp"
 
 namespace vormell::converter {
 
@@ -28,10 +30,19 @@ ConvertOptions parse_option_codes(const std::optional<std::string>& lang,
 
 // What the caller said of the LLM service; the client is built from it.
 struct LlmSettings {
-  std::string backend = "anthropic";
+  const llm::Service* service = llm::find_service("anthropic");
   std::string api_key;
   std::string model = "claude-haiku-4-5-20251001";
   std::uint32_t max_tokens = 16384;
+  // Empty, or a test's loopback server that takes the service's address.
+  std::string service_base;
 };
+
+// The address a test build takes from its tests in place of a service's own
+// (the LLM services, PubChem): "http://127.x.x.x:{port}", perhaps with a "/"
+// after it, in its plain form; nothing for anything else (a name, another
+// scheme, a path, credentials), so such a setting can only ever point at this
+// machine's loopback.
+std::optional<std::string> test_service_base(std::string_view given);
 
 }  // namespace vormell::converter

@@ -47,9 +47,11 @@ std::vector<std::string> country_findings(const schema::SdsRoot& sheet, TargetCo
   return {};
 }
 
-Result<Conversion> convert_file(const std::string& path, const llm::LlmClient& client,
+namespace {
+
+// Everything after the text extraction, the same for a file and for bytes.
+Result<Conversion> convert_text(Result<std::string> text, const llm::LlmClient& client,
                                 const ConvertOptions& options, const enrichment::PubChemSettings* pubchem) {
-  auto text = extractor::extract_file_text(path, options.max_chars);
   if (!text) return fail(std::move(text.error()));
   if (is_blank_text(*text))
     return fail(ConvertError::extraction("No text extracted — document may be image-only or empty"));
@@ -83,6 +85,18 @@ Result<Conversion> convert_file(const std::string& path, const llm::LlmClient& c
   ConversionReport report = build_report(sheet, reading.language, auto_detected, std::move(warnings));
   if (reading.country != TargetCountry::Unset) report.compliance_diff = build_compliance_diff(sheet, reading.country);
   return Conversion{std::move(sheet), std::move(report)};
+}
+
+}  // namespace
+
+Result<Conversion> convert_file(const std::string& path, const llm::LlmClient& client,
+                                const ConvertOptions& options, const enrichment::PubChemSettings* pubchem) {
+  return convert_text(extractor::extract_file_text(path, options.max_chars), client, options, pubchem);
+}
+
+Result<Conversion> convert_document_bytes(std::string_view data, std::string_view suffix,
+                                          const llm::LlmClient& client, const ConvertOptions& options) {
+  return convert_text(extractor::extract_bytes_text(data, suffix, options.max_chars), client, options, nullptr);
 }
 
 Result<PageConversion> convert_page(const std::string& url, const llm::LlmClient& client,

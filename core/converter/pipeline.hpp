@@ -28,6 +28,11 @@ Result<Conversion> convert_file(const std::string& path, const llm::LlmClient& c
                                 const ConvertOptions& options,
                                 const enrichment::PubChemSettings* pubchem = nullptr);
 
+// The same for a document held in memory, its kind given by `suffix` (".pdf",
+// ".docx", ...), with no PubChem look-up.
+Result<Conversion> convert_document_bytes(std::string_view data, std::string_view suffix,
+                                          const llm::LlmClient& client, const ConvertOptions& options);
+
 // A web page's data sheet and its warnings, in the order of the steps that
 // made them (the model's, the validator's, the country rules'). No fix-ups,
 // correction pass, source check or report: the page is not a document the

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "core/base/ascii.hpp"
-#include "core/base/temp.hpp"
 #include "core/base/unicode.hpp"
 #include "core/converter/output.hpp"
 #include "core/converter/pipeline.hpp"
@@ -16,7 +15,7 @@ namespace {
 // Every route builds its client before it reads anything, so a client that
 // cannot be built stops the call before any input error.
 llm::LlmClient client_for(const LlmSettings& llm) {
-  return llm::build_llm_client(llm.backend, llm.api_key, llm.model, llm.max_tokens);
+  return llm::build_llm_client(*llm.service, llm.api_key, llm.model, llm.max_tokens, llm.service_base);
 }
 
 // The data sheet pruned and printed, and its report.
@@ -59,13 +58,10 @@ std::string temp_suffix_of(std::string_view filename) {
   return print(*conversion);
 }
 
-[[nodiscard]] Result<ConversionOutput> convert_bytes(const std::string& data, const std::string& filename,
-                                       const LlmSettings& llm, const ConvertOptions& options) {
+[[nodiscard]] Result<ConversionOutput> convert_bytes(std::string_view data, std::string_view filename,
+                                                     const LlmSettings& llm, const ConvertOptions& options) {
   const llm::LlmClient client = client_for(llm);
-  auto file = write_temp_file(temp_suffix_of(filename), data);
-  if (!file) return fail(std::move(file.error()));
-  // The file goes as soon as the conversion has read it.
-  auto conversion = [&, held = std::move(*file)] { return convert_file(held.path().string(), client, options); }();
+  auto conversion = convert_document_bytes(data, temp_suffix_of(filename), client, options);
   if (!conversion) return fail(std::move(conversion.error()));
   return print(*conversion);
 }

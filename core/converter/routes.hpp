@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/base/error.hpp"
 #include "core/converter/options.hpp"
@@ -24,16 +25,19 @@ struct ConversionOutput {
                                           const ConvertOptions& options, bool enrich,
                                           std::string_view pubchem_base = enrichment::kPubChemBase);
 
-// A document held in memory, named by `filename` for its kind.
-[[nodiscard]] Result<ConversionOutput> convert_bytes(const std::string& data, const std::string& filename,
-                                       const LlmSettings& llm, const ConvertOptions& options);
+// A document held in memory, named by `filename` for its kind: read where it
+// lies, and written to a private file only for a PDF, after its kind and size
+// have passed.
+[[nodiscard]] Result<ConversionOutput> convert_bytes(std::string_view data, std::string_view filename,
+                                                     const LlmSettings& llm, const ConvertOptions& options);
 
 // A web page.
 [[nodiscard]] Result<ConversionOutput> convert_url(const std::string& url, const LlmSettings& llm,
                                      const ConvertOptions& options);
 
-// The suffix of the in-memory route's temporary file: "." and the extension of
-// `filename`'s last component with A to Z lowered, or empty without one.
+// The suffix that gives the in-memory route its kind (and a PDF's private file
+// its name): "." and the extension of `filename`'s last component with A to Z
+// lowered, or empty without one.
 std::string temp_suffix_of(std::string_view filename);
 
 // The plain text of a document, cleaned and cut to `max_chars` characters.

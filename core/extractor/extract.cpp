@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/base/log.hpp"
+#include "core/base/temp.hpp"
 #include "core/base/unicode.hpp"
 #include "core/extractor/cleanup.hpp"
 #include "core/extractor/docx.hpp"
@@ -41,6 +42,38 @@ namespace {
   return fail(ConvertError::extraction("Use extract_text_from_url() for URL inputs"));
 }
 
+// As `raw_text`, for a document held in memory. Only the PDF programs need
+// a file: for them alone the bytes go to a private one, removed when read.
+[[nodiscard]] Result<std::string> raw_bytes_text(std::string_view data, std::string_view suffix, InputKind kind,
+                                                 std::uint64_t max_chars) {
+  switch (kind) {
+    case InputKind::Docx:
+      return guarded_step("DOCX reading", [&] { return docx_text(data); });
+    case InputKind::Spreadsheet:
+      return guarded_step("spreadsheet reading", [&] { return spreadsheet_text(data, suffix.substr(1)); });
+    case InputKind::Txt:
+      return guarded_step("text file reading", [&]() -> Result<std::string> {
+        auto text = text_of_bytes(data);
+        if (!text) return fail(std::move(text.error()));
+        return std::string(*text);
+      });
+    case InputKind::Html:
+      return guarded_step("HTML reading", [&]() -> Result<std::string> {
+        auto html = text_of_bytes(data);
+        if (!html) return fail(std::move(html.error()));
+        return html_to_text(*html);
+      });
+    case InputKind::Pdf: {
+      auto file = write_temp_file(suffix, data);
+      if (!file) return fail(std::move(file.error()));
+      return extract_pdf_text(file->path().string(), max_chars);
+    }
+    case InputKind::Url:
+      break;
+  }
+  return fail(ConvertError::extraction("Use extract_text_from_url() for URL inputs"));
+}
+
 }  // namespace
 
 [[nodiscard]] Result<std::string> extract_pdf_text(const std::string& path, std::uint64_t max_chars) {
@@ -72,6 +105,16 @@ namespace {
   const std::string path(path_text);
   if (auto size = check_file_size(path, *kind); !size) return fail(std::move(size.error()));
   auto text = raw_text(path, *kind, max_chars);
+  if (!text) return fail(std::move(text.error()));
+  return clean_and_truncate_text(*text, max_chars);
+}
+
+[[nodiscard]] Result<std::string> extract_bytes_text(std::string_view data, std::string_view suffix,
+                                                     std::uint64_t max_chars) {
+  auto kind = detect_input_kind_of_suffix(suffix);
+  if (!kind) return fail(std::move(kind.error()));
+  if (data.size() > size_limit(*kind)) return fail(too_large(data.size(), *kind));
+  auto text = raw_bytes_text(data, suffix, *kind, max_chars);
   if (!text) return fail(std::move(text.error()));
   return clean_and_truncate_text(*text, max_chars);
 }

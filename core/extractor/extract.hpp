@@ -13,6 +13,12 @@ namespace vormell::extractor {
 // and cut to `max_chars` characters. May be empty.
 [[nodiscard]] Result<std::string> extract_file_text(std::string_view path, std::uint64_t max_chars);
 
+// The same for a document held in memory, its kind taken from `suffix` ("" or
+// "." and the extension as `detect_input_kind_of_suffix` reads it). The kind
+// and the size limit are tested before anything is made of the bytes.
+[[nodiscard]] Result<std::string> extract_bytes_text(std::string_view data, std::string_view suffix,
+                                                     std::uint64_t max_chars);
+
 // The text of the PDF file at `path`, not yet cleaned or cut: the better of
 // its two text layers, or the OCR of its page images when it is a scan
 // (which reads no page after the one that brings it past `max_chars`).

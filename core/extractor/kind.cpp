@@ -41,16 +41,23 @@ std::optional<std::string_view> extension_of(std::string_view path) {
   return name.substr(dot + 1);
 }
 
-}  // namespace
-
-[[nodiscard]] Result<InputKind> detect_input_kind(std::string_view path) {
-  if (path.starts_with("http://") || path.starts_with("https://")) return InputKind::Url;
-  const auto extension = extension_of(path);
+[[nodiscard]] Result<InputKind> kind_of_extension(std::optional<std::string_view> extension) {
   if (!extension) return fail(ConvertError::unsupported_format("(no extension)"));
   std::string lowered = ascii::to_lower(*extension);
   for (const auto& [name, kind] : kExtensions)
     if (name == lowered) return kind;
   return fail(ConvertError::unsupported_format(std::move(lowered)));
+}
+
+}  // namespace
+
+[[nodiscard]] Result<InputKind> detect_input_kind(std::string_view path) {
+  if (path.starts_with("http://") || path.starts_with("https://")) return InputKind::Url;
+  return kind_of_extension(extension_of(path));
+}
+
+[[nodiscard]] Result<InputKind> detect_input_kind_of_suffix(std::string_view suffix) {
+  return kind_of_extension(suffix.empty() ? std::nullopt : std::optional(suffix.substr(1)));
 }
 
 [[nodiscard]] Result<InputKind> detect_input_kind_of_path(std::string_view path) {

@@ -1,5 +1,5 @@
 """One conversion from end to end through a scripted local service: the
-order of the warning groups, and the in-memory route's temporary file."""
+order of the warning groups, and the in-memory route against the file route."""
 
 from __future__ import annotations
 
@@ -11,6 +11,7 @@ from pathlib import Path
 import pytest
 
 import _vormell
+from test_extract_text import make_docx, make_html, make_pdf, make_txt, make_xls, make_xlsx
 from test_llm import SKIPPED, Reply, group, serve
 
 # The document holds neither the English trade name nor the CAS number the
@@ -83,58 +84,47 @@ def test_every_warning_group_stands_in_its_place(tmp_path: Path):
     assert sheet["HazardIdentification"]["HazardLabelling"]["HazardStatement"][0]["HazardStatementCode"] == "H225"
 
 
-@pytest.fixture
-def private_tmpdir(tmp_path, monkeypatch):
-    """The system temporary directory, pointed at an empty folder of the test's."""
-    folder = tmp_path / "tmp"
-    folder.mkdir()
-    monkeypatch.setenv("TMPDIR", str(folder))
-    return folder
-
-
-HTML_PAGE = "<html><head><title>SDS</title></head><body><h1>安全データシート</h1><p>製品名: テスト液</p></body></html>"
-
-
 @pytest.mark.parametrize(
-    "filename, suffix",
+    "filename, make",
     [
-        ("SDS.TXT", ".txt"),
-        ("report.final.txt", ".txt"),
-        ("dir/sub/Report.Final.TXT", ".txt"),
-        ("/abs/elsewhere/x.txt", ".txt"),
-        ("../../outside/a.txt", ".txt"),
-        ("a.txt/", ".txt"),
-        ("a.txt/.", ".txt"),
-        ("..txt", ".txt"),
-        ("page.HTM", ".htm"),
-        ("site/index.Html", ".html"),
+        ("SDS.TXT", make_txt),
+        ("report.final.txt", make_txt),
+        ("dir/sub/Report.Final.TXT", make_txt),
+        ("/abs/elsewhere/x.txt", make_txt),
+        ("../../outside/a.txt", make_txt),
+        ("a.txt/.", make_txt),
+        ("..txt", make_txt),
+        ("page.HTM", make_html),
+        ("site/index.Html", make_html),
+        ("sds.docx", make_docx),
+        ("sds.xlsx", make_xlsx),
+        ("SDS.XLSM", make_xlsx),
+        ("sds.xls", make_xls),
+        ("sds.pdf", make_pdf),
+        ("Report.PDF", make_pdf),
     ],
 )
-def test_the_temporary_file_takes_only_the_suffix_of_the_name(private_tmpdir: Path, filename: str, suffix: str):
-    seen: list[list[str]] = []
-
-    class Watching(dict):
-        """Answers every request, noting what the temporary directory holds."""
-
-        def __getitem__(self, group: str) -> Reply:
-            seen.append(sorted(os.listdir(private_tmpdir)))
-            return Reply("{}")
-
-    data = (HTML_PAGE if suffix.startswith(".htm") else "安全データシート\n製品名: テスト液\n").encode()
-    with serve(Watching()) as fake:
-        _, report = _vormell.to_json_bytes_with_report(data, filename, backend="local")
-    # While the model was asked, the one file of the call stood in the
-    # temporary directory under a name of its own with the name's suffix.
-    assert len(seen) == 2
-    for names in seen:
-        assert len(names) == 1, names
-        assert re.fullmatch(r"\.tmp[A-Za-z0-9]{6}" + re.escape(suffix), names[0]), names
-    assert os.listdir(private_tmpdir) == []
-    assert sorted(os.listdir(private_tmpdir.parent)) == ["tmp"]
-    # The document was read by its kind: markup is gone from an HTML page.
-    user = fake.requests[0].user
-    assert "製品名: テスト液" in user and "<p>" not in user
-    assert json.loads(report)["source_language"] == "ja"
+def test_bytes_give_what_the_same_file_gives_and_only_a_pdf_is_written_out(
+        tmp_path: Path, monkeypatch: pytest.MonkeyPatch, filename: str, make):
+    extension = filename.rstrip("/.").rsplit(".", 1)[1].lower()
+    path = make(tmp_path / f"sds.{extension}")
+    private = tmp_path / "tmp"
+    private.mkdir()
+    with serve({"A": Reply("{}"), "B": Reply("{}")}) as fake:
+        by_file = _vormell.to_json_with_report(str(path), backend="local")
+        # With no temporary directory to be had, only the PDF programs, which
+        # need a path, cannot read the bytes.
+        monkeypatch.setenv("TMPDIR", str(tmp_path / "absent"))
+        if extension == "pdf":
+            with pytest.raises(RuntimeError) as info:
+                _vormell.to_json_bytes_with_report(path.read_bytes(), filename, backend="local")
+            assert str(info.value) == 'Extraction failed: tempfile create: No such file or directory at path ""'
+            monkeypatch.setenv("TMPDIR", str(private))
+        by_bytes = _vormell.to_json_bytes_with_report(path.read_bytes(), filename, backend="local")
+    assert by_bytes == by_file
+    sent = [r.user for r in fake.requests]
+    assert len(sent) == 4 and sorted(sent[:2]) == sorted(sent[2:])
+    assert os.listdir(private) == []
 
 
 SIMPLIFIED = "化学品安全技术说明书\n产品名称: 乙醇\n生产企业: 示例化工有限公司\n应急电话: 0532-0000000\n危险性概述: 高度易燃液体和蒸气\n"

@@ -1,11 +1,9 @@
 """The LLM step end to end from Python: the backend "local" against a fake
-OpenAI-compatible service on 127.0.0.1:11434."""
+OpenAI-compatible service on a free loopback port."""
 
 from __future__ import annotations
 
-import contextlib
 import json
-import sys
 import threading
 import time
 from pathlib import Path
@@ -13,10 +11,7 @@ from pathlib import Path
 import pytest
 
 import _vormell
-
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
-
-from fake_llm import FakeLlm, Reply, Request  # noqa: E402
+from fake_llm import FakeLlm, Reply, Request
 
 SKIPPED = ": skipped (schema mismatch — check logs for details)"
 
@@ -36,17 +31,9 @@ def sds_file(tmp_path: Path) -> Path:
     return path
 
 
-@contextlib.contextmanager
-def serve(answers: dict[str, Reply]):
-    fake = FakeLlm(lambda r: answers[group(r)])
-    try:
-        fake.__enter__()
-    except OSError as e:  # the port is taken, by another test run on this machine say
-        pytest.skip(f"127.0.0.1:11434 is in use: {e}")
-    try:
-        yield fake
-    finally:
-        fake.__exit__(None, None, None)
+def serve(answers: dict[str, Reply]) -> FakeLlm:
+    """A fake that answers each request by its group; it runs in a `with` block."""
+    return FakeLlm(lambda r: answers[group(r)])
 
 
 def test_a_document_becomes_the_models_data_sheet(sds_file: Path) -> None:
@@ -132,3 +119,37 @@ def test_other_python_threads_run_while_the_model_answers(sds_file: Path) -> Non
             done.set()
             ticker.join()
     assert ticks > 20
+
+
+SERVICE_NAMES = "'anthropic', 'groq', 'local', 'gemini', 'openai', 'cohere', 'mistral'"
+
+
+@pytest.mark.parametrize("backend, path", [
+    ("anthropic", "/v1/messages"),
+    ("groq", "/openai/v1/chat/completions"),
+    ("local", "/v1/chat/completions"),
+    ("gemini", "/v1beta/openai/chat/completions"),
+    ("openai", "/v1/chat/completions"),
+    ("cohere", "/v2/chat"),
+    ("mistral", "/v1/chat/completions"),
+])
+def test_every_backend_goes_to_the_test_address_on_its_own_path(sds_file: Path, backend: str, path: str) -> None:
+    with FakeLlm(lambda r: Reply(status=400, body='{"error":"refused"}')) as fake:
+        with pytest.raises(RuntimeError, match=r"^LLM API error: 400 - "):
+            _vormell.to_json_with_report(str(sds_file), backend=backend, api_key="sk-x")
+    assert fake.requests and {r.path for r in fake.requests} == {path}
+
+
+@pytest.mark.parametrize("backend", ["Local", "ollama", "local ", " openai", "", "claude", "anthropic\n"])
+def test_a_backend_outside_the_table_is_refused_before_anything_is_read_or_sent(sds_file: Path, backend: str) -> None:
+    calls = [
+        lambda: _vormell.to_json_with_report(str(sds_file), backend=backend),
+        lambda: _vormell.to_json_bytes_with_report(sds_file.read_bytes(), "sds.txt", backend),
+        lambda: _vormell.to_json_url_with_report("http://127.0.0.1:9/sds.html", backend=backend),
+    ]
+    with FakeLlm(lambda r: Reply("{}")) as fake:
+        for call in calls:
+            with pytest.raises(ValueError) as info:
+                call()
+            assert str(info.value) == f"argument 'backend': {backend!r} is not an LLM service; expected one of {SERVICE_NAMES}"
+    assert fake.requests == []

@@ -40,7 +40,9 @@ SIGNATURES = {
 TYPE_ERROR = "    TypeError: an argument of the wrong type (the message names it).\n"
 CONVERSION_ERRORS = (
     "\n\nRaises:\n" + TYPE_ERROR
-    + "    OverflowError: max_chars or max_tokens out of range (the message names it).\n"
+    + "    ValueError: backend is not one of 'anthropic', 'groq', 'local', 'gemini', 'openai', 'cohere', 'mistral'\n"
+    "        (exact names; refused before anything is read or sent).\n"
+    "    OverflowError: max_chars or max_tokens out of range (the message names it).\n"
     "    RuntimeError: the conversion failed; the message starts with the kind of failure."
 )
 
@@ -54,7 +56,8 @@ DOCS = {
     "to_json_bytes_with_report": "Convert raw bytes to MHLW standard JSON (for API / in-memory use).\n"
     "Returns (sds_json, report_json)." + CONVERSION_ERRORS,
     "to_json_url_with_report": "Fetch an SDS from a URL and convert to MHLW standard JSON.\n"
-    "Returns (sds_json, report_json)." + CONVERSION_ERRORS,
+    "Returns (sds_json, warnings_json): the second is a JSON array of the warning texts, not a report."
+    + CONVERSION_ERRORS,
     "validate_json": "Validate a MHLW standard JSON (as a JSON string or Python dict serialised to string).\n"
     'Returns a JSON array of finding objects: [{"level": "HIGH", "rule": "...", "message": "..."}, ...]'
     "\n\nRaises:\n" + TYPE_ERROR
@@ -139,7 +142,10 @@ ARGUMENT_CASES = [
     ("to_json_with_report", dict(path=MISSING, backend=None), TypeError, "backend"),
     ("to_json_with_report", dict(path=MISSING, api_key=1), TypeError, "api_key"),
     ("to_json_with_report", dict(path=MISSING, model=b"m"), TypeError, "model"),
-    ("to_json_with_report", dict(path=MISSING, backend="unknown "), None, None),
+    ("to_json_with_report", dict(path=MISSING, backend="unknown "), ValueError, "backend"),
+    ("to_json_with_report", dict(path=MISSING, backend=StrSub("local")), None, None),
+    ("to_json_with_report", dict(path=1, backend="unknown"), TypeError, "path"),
+    ("to_json_with_report", dict(path=MISSING, backend="unknown", lang=1), ValueError, "backend"),
     ("to_json_url_with_report", dict(url=None), TypeError, "url"),
     ("to_json_bytes_with_report", dict(data=b"", filename=None), TypeError, "filename"),
     ("validate_json", dict(json_text=None), TypeError, "json_text"),
@@ -224,7 +230,7 @@ def test_every_parameter_is_taken_by_position_too():
     with pytest.raises(TypeError, match="'enrich'"):
         _vormell.to_json_with_report(MISSING, "anthropic", "", "m", None, None, 10, 10, False, 1)
     with pytest.raises(TypeError, match="'correct'"):
-        _vormell.to_json_bytes_with_report(b"", MISSING, "a", "", "m", None, None, 1, 1, 1)
+        _vormell.to_json_bytes_with_report(b"", MISSING, "anthropic", "", "m", None, None, 1, 1, 1)
 
 
 def test_a_path_object_names_the_file_read(tmp_path):
@@ -386,6 +392,9 @@ def test_type_stubs_check_with_mypy(tmp_path):
 @pytest.mark.skipif("VORMELL_MODULE_DIR" in os.environ, reason="module not from an installed wheel")
 def test_installed_wheel_carries_the_stubs():
     site = pathlib.Path(_vormell.__file__).parent
-    for name in ("_vormell.pyi", "py.typed", "_vormell-stubs/__init__.pyi"):
+    for name in ("_vormell.pyi", "_vormell-stubs/__init__.pyi"):
         assert (site / name).is_file(), name
+    # In the root of site-packages such a marker belongs to no package, and
+    # another wheel that did the same would clash with it.
+    assert not (site / "py.typed").exists()
     assert (site / "_vormell.pyi").read_text() == (REPO / "python" / "_vormell.pyi").read_text()

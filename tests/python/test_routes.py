@@ -1,7 +1,9 @@
 """What the three conversion routes do before their LLM step."""
 
 import os
-import socket
+import subprocess
+import sys
+import textwrap
 
 import pytest
 
@@ -42,14 +44,35 @@ def test_bytes_route_errors_and_no_file_left_behind(private_tmpdir, filename, da
 
 
 def test_bytes_route_reads_the_document_by_its_suffix(private_tmpdir):
-    # Text is read and goes on to the model step; nothing listens where the
-    # request goes, so the call ends with the request's error.
-    with socket.socket() as probe:
-        if probe.connect_ex(("127.0.0.1", 11434)) == 0:
-            pytest.skip("a server listens on 127.0.0.1:11434")
+    # Text is read and goes on to the model step; the request goes to the
+    # tests' refusing port, so the call ends with the request's error.
     with pytest.raises(RuntimeError) as info:
         _vormell.to_json_bytes_with_report("製品名: テスト\n".encode(), "SDS.TXT", backend="local")
     assert str(info.value).startswith("HTTP error: ")
+    assert os.listdir(private_tmpdir) == []
+
+
+def test_bytes_route_refuses_by_kind_and_size_before_it_copies_or_writes_anything(private_tmpdir):
+    # In a child, whose peak memory is its own: past the limit of every kind,
+    # the bytes are neither copied nor written out before the refusal.
+    code = textwrap.dedent("""
+        import resource, _vormell
+        data = b"x" * (500 * 1048576 + 1)
+        before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        for name in ("sds.exe", "SDS.PDF", "sds.docx", "sds.xlsx", "sds.txt"):
+            try:
+                _vormell.to_json_bytes_with_report(data, name)
+            except RuntimeError as e:
+                print(e)
+        print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before)
+    """)
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(_vormell.__file__))
+    child = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120, env=env)
+    assert child.returncode == 0, child.stderr
+    *messages, grown_kib = child.stdout.splitlines()
+    too_large = "Extraction failed: input file too large (524288001 bytes, limit {} MB)"
+    assert messages == ["Unsupported file format: exe"] + [too_large.format(500)] * 3 + [too_large.format(100)]
+    assert int(grown_kib) < 64 * 1024
     assert os.listdir(private_tmpdir) == []
 
 

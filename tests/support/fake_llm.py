@@ -1,18 +1,24 @@
 """A loopback fake of an OpenAI-compatible chat-completions service for the
-Python tests: it listens where the backend "local" sends its requests
-(127.0.0.1:11434), answers each request from the test's script, serves
-requests at once on threads of their own, and records what it was sent."""
+Python tests: it listens on a free port of 127.0.0.1, answers each request
+from the test's script, serves requests at once on threads of their own, and
+records what it was sent.
+
+A module built for the tests sends the requests of every backend to the
+address in VORMELL_TEST_LLM_URL, each on its service's own path; while the
+fake runs (its `with` block), that setting names it. Nothing needs port 11434,
+where the backend "local" goes outside the tests."""
 
 from __future__ import annotations
 
 import json
+import os
 import time
 from dataclasses import dataclass, field
 from typing import Callable
 
 from loopback import LoopbackServer, QuietHandler
 
-LOCAL_ADDRESS = ("127.0.0.1", 11434)
+LLM_URL = "VORMELL_TEST_LLM_URL"
 
 
 @dataclass
@@ -51,6 +57,11 @@ class FakeLlm(LoopbackServer):
     script: Callable[[Request], Reply]
     requests: list[Request] = field(default_factory=list)
 
+    @property
+    def url(self) -> str:
+        host, port = self.address
+        return f"http://{host}:{port}"
+
     def __enter__(self) -> "FakeLlm":
         fake = self
 
@@ -66,5 +77,14 @@ class FakeLlm(LoopbackServer):
                 fake.requests.append(request)
                 self.send_json(reply.status, body)
 
-        self.serve(LOCAL_ADDRESS, Handler)
+        self.serve(("127.0.0.1", 0), Handler)
+        self._outer = os.environ.get(LLM_URL)
+        os.environ[LLM_URL] = self.url
         return self
+
+    def __exit__(self, *exc: object) -> None:
+        if self._outer is None:
+            os.environ.pop(LLM_URL, None)
+        else:
+            os.environ[LLM_URL] = self._outer
+        super().__exit__(*exc)

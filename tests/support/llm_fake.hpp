@@ -78,6 +78,9 @@ class FakeLlmService {
 
   // An endpoint URL on this server.
   std::string url(const std::string& path) const { return server_.url(path); }
+  // The server's address without a path, as a client takes it in place of a
+  // service's own ("http://127.0.0.1:{port}").
+  std::string base_url() const { return server_.url(""); }
 
   // In the order they arrived.
   std::vector<LlmRequest> requests() const {

@@ -46,5 +46,34 @@ TEST(ParseOptionCodes, MaxCharsAndCorrectPassUnchanged) {
   EXPECT_FALSE(parse_option_codes("en", "kr", 5, false).correct);
 }
 
+TEST(TestServiceBase, TakesOnlyALoopbackHttpAddressWithAPort) {
+  const struct {
+    const char* given;
+    std::optional<std::string> base;
+  } cases[] = {
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+      {"http://127.0.0.1:8080/", "http://127.0.0.1:8080"},
+      {"http://127.1.2.3:1", "http://127.1.2.3:1"},
+      {"HTTP://127.0.0.1:8080", "http://127.0.0.1:8080"},
+      {"http://0x7f.1:8080", "http://127.0.0.1:8080"},  // the parser's plain form goes on, not the text
+      {"http://127.0.0.1", std::nullopt},                // no port
+      {"http://127.0.0.1:80", std::nullopt},             // the scheme's own port, as good as none
+      {"https://127.0.0.1:8080", std::nullopt},
+      {"http://localhost:8080", std::nullopt},
+      {"http://10.0.0.1:8080", std::nullopt},
+      {"http://192.0.2.1:8080", std::nullopt},
+      {"http://[::1]:8080", std::nullopt},
+      {"http://example.com:8080", std::nullopt},
+      {"http://user@127.0.0.1:8080", std::nullopt},
+      {"http://u:p@127.0.0.1:8080", std::nullopt},
+      {"http://127.0.0.1:8080/v1", std::nullopt},
+      {"http://127.0.0.1:8080/?q", std::nullopt},
+      {"http://127.0.0.1:8080/#f", std::nullopt},
+      {"127.0.0.1:8080", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(test_service_base(c.given), c.base) << c.given;
+}
+
 }  // namespace
 }  // namespace vormell::converter

@@ -218,7 +218,7 @@ TEST(ExtractWithLlm, ACancelledCallStopsBothGroupsAndTheirWaits) {
   // A waits before its repeat, B waits for its slow answer; both give up.
   auto fake = fake_for({LlmReply{529, "busy"}, ok("{}", 2000), ok("{}")});
   LlmClient client = testing::client_for(fake, "openai");
-  client.wait = build_llm_client("openai", "", "", 0).wait;
+  client.wait = build_llm_client(testing::service("openai"), "", "", 0).wait;
   Cancellation call;
   std::thread canceller([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -37,33 +37,41 @@ std::vector<std::string> order_of(const LlmRequest& r, std::vector<std::string> 
   return out;
 }
 
-TEST(LlmServiceTable, NamesPickTheirEndpointExactlyAndEverythingElseIsAnthropic) {
+TEST(LlmServiceTable, SevenExactNamesPickTheirEndpointAndNoOtherNameIsAService) {
+  // The shipped addresses, "local" among them: checked on the URL the client
+  // builds, so nothing here needs port 11434 to be free.
   const struct {
     const char* backend;
     LlmBackend kind;
-    const char* endpoint_end;
+    const char* endpoint;
+    const char* path;
   } cases[] = {
-      {"groq", LlmBackend::OpenAiCompatible, "/openai/v1/chat/completions"},
-      {"local", LlmBackend::OpenAiCompatible, "http://127.0.0.1:11434/v1/chat/completions"},
-      {"gemini", LlmBackend::OpenAiCompatible, "/v1beta/openai/chat/completions"},
-      {"openai", LlmBackend::OpenAiCompatible, "/v1/chat/completions"},
-      {"cohere", LlmBackend::OpenAiCompatible, "/v2/chat"},
-      {"mistral", LlmBackend::OpenAiCompatible, "/v1/chat/completions"},
-      {"anthropic", LlmBackend::Anthropic, "/v1/messages"},
-      {"", LlmBackend::Anthropic, "/v1/messages"},
-      {"OpenAI", LlmBackend::Anthropic, "/v1/messages"},
-      {" groq", LlmBackend::Anthropic, "/v1/messages"},
-      {"local ", LlmBackend::Anthropic, "/v1/messages"},
-      {"mistra", LlmBackend::Anthropic, "/v1/messages"},
+      {"anthropic", LlmBackend::Anthropic, "https://api.anthropic.com/v1/messages", "/v1/messages"},
+      {"groq", LlmBackend::OpenAiCompatible, "https://api.groq.com/openai/v1/chat/completions",
+       "/openai/v1/chat/completions"},
+      {"local", LlmBackend::OpenAiCompatible, "http://127.0.0.1:11434/v1/chat/completions", "/v1/chat/completions"},
+      {"gemini", LlmBackend::OpenAiCompatible,
+       "https://generativelanguage.googleapis.com/v1beta/openai/chat/completions", "/v1beta/openai/chat/completions"},
+      {"openai", LlmBackend::OpenAiCompatible, "https://api.openai.com/v1/chat/completions", "/v1/chat/completions"},
+      {"cohere", LlmBackend::OpenAiCompatible, "https://api.cohere.com/v2/chat", "/v2/chat"},
+      {"mistral", LlmBackend::OpenAiCompatible, "https://api.mistral.ai/v1/chat/completions", "/v1/chat/completions"},
   };
   for (const auto& c : cases) {
-    const LlmClient client = build_llm_client(c.backend, "", "m", 0);
-    EXPECT_EQ(client.backend, c.kind) << c.backend;
-    EXPECT_TRUE(client.endpoint.ends_with(c.endpoint_end)) << c.backend << ": " << client.endpoint;
-    const bool https = client.endpoint.starts_with("https://");
-    EXPECT_EQ(https, std::string_view(c.backend) != "local") << c.backend;
+    const Service* service = find_service(c.backend);
+    ASSERT_NE(service, nullptr) << c.backend;
+    const LlmClient shipped = build_llm_client(*service, "", "m", 0);
+    EXPECT_EQ(shipped.backend, c.kind) << c.backend;
+    EXPECT_EQ(shipped.endpoint, c.endpoint);
+    // A test build's loopback address takes the place of the host alone.
+    const LlmClient tested = build_llm_client(*service, "", "m", 0, "http://127.0.0.2:4321");
+    EXPECT_EQ(tested.endpoint, std::string("http://127.0.0.2:4321") + c.path);
+    EXPECT_EQ(tested.backend, c.kind) << c.backend;
   }
-  const LlmClient client = build_llm_client("openai", "k", "claude-haiku-4-5-20251001", 4294967295u);
+  for (const char* name : {"", "OpenAI", "Local", " groq", "local ", "mistra", "ollama", "anthropic\n"})
+    EXPECT_EQ(find_service(name), nullptr) << '"' << name << '"';
+  EXPECT_EQ(service_names(), "'anthropic', 'groq', 'local', 'gemini', 'openai', 'cohere', 'mistral'");
+
+  const LlmClient client = build_llm_client(*find_service("openai"), "k", "claude-haiku-4-5-20251001", 4294967295u);
   EXPECT_EQ(client.http_client.settings().total_timeout, std::chrono::seconds(120));
   EXPECT_EQ(client.http_client.settings().connect_timeout, std::chrono::seconds(10));
   EXPECT_EQ(client.max_tokens, 4294967295u);
@@ -108,7 +116,7 @@ TEST(LlmProtocol, OpenAiCompatibleRequestIsTheSameForEveryService) {
     const LlmClient client = client_for(fake, backend, nullptr, "sk-1", 300);
     ASSERT_EQ(outcome(call_llm(client, "S", "U")), "text: {}");
     const LlmRequest r = fake.requests().at(0);
-    EXPECT_EQ(r.path, "/v1/chat/completions");
+    EXPECT_EQ(r.path, testing::service(backend).path);
     EXPECT_EQ(*r.header("authorization"), "Bearer sk-1") << backend;
     EXPECT_EQ(*r.header("content-type"), "application/json");
     EXPECT_EQ(order_of(r, {"authorization", "content-type"}),
@@ -230,7 +238,7 @@ TEST(LlmProtocol, TheRealScheduleWaitsTwoSecondsBeforeTheFirstRepeat) {
     return i == 0 ? LlmReply{529, "busy"} : LlmReply{200, anthropic_body("late")};
   });
   LlmClient client = client_for(fake, "anthropic");
-  client.wait = build_llm_client("anthropic", "", "", 0).wait;
+  client.wait = build_llm_client(testing::service("anthropic"), "", "", 0).wait;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(outcome(call_llm(client, "s", "u")), "text: late");
   const auto requests = fake.requests();
@@ -244,10 +252,9 @@ TEST(LlmProtocol, TransportFailuresAreHttpErrorsWithoutRepeats) {
   std::string dead;
   {
     auto fake = answering({200, ""});
-    dead = fake.url("/v1/messages");
+    dead = fake.base_url();
   }
-  LlmClient client = build_llm_client("anthropic", "sk-hidden", "m", 1);
-  client.endpoint = dead;
+  LlmClient client = build_llm_client(testing::service("anthropic"), "sk-hidden", "m", 1, dead);
   log::ScopedLogCapture capture;
   const auto refused = call_llm(client, "s", "u");
   EXPECT_TRUE(outcome(refused).starts_with("HTTP error: ")) << outcome(refused);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,18 @@ struct Waits {
   }
 };
 
+// The table's row of a name the test knows to be there.
+inline const Service& service(std::string_view name) {
+  const Service* found = find_service(name);
+  if (found == nullptr) throw std::invalid_argument("no LLM service named " + std::string(name));
+  return *found;
+}
+
+// A client of `backend` whose requests go to `fake`, each on its service's own path.
 inline LlmClient client_for(const test::FakeLlmService& fake, std::string_view backend,
                             std::shared_ptr<Waits> waits = nullptr, std::string key = "sk-test-0123456789",
                             std::uint32_t max_tokens = 16384) {
-  LlmClient c = build_llm_client(backend, std::move(key), "model-x", max_tokens);
-  c.endpoint = fake.url(c.backend == LlmBackend::Anthropic ? "/v1/messages" : "/v1/chat/completions");
+  LlmClient c = build_llm_client(service(backend), std::move(key), "model-x", max_tokens, fake.base_url());
   if (!waits) waits = std::make_shared<Waits>();
   c.wait = [waits](std::chrono::seconds s) {
     std::lock_guard lock(waits->mutex);

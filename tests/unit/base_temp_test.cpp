@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/base/temp.hpp"
+#include "tests/support/scratch_dir.hpp"
+
+namespace vormell {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets the temporary-directory variables for one test and puts them back.
+class TempVariables {
+ public:
+  TempVariables() {
+    for (int i = 0; i < 4; ++i) {
+      const char* value = std::getenv(kNames[i]);
+      saved_[i] = value ? std::optional<std::string>(value) : std::nullopt;
+      ::unsetenv(kNames[i]);
+    }
+  }
+  ~TempVariables() {
+    for (int i = 0; i < 4; ++i) {
+      if (saved_[i]) ::setenv(kNames[i], saved_[i]->c_str(), 1);
+      else ::unsetenv(kNames[i]);
+    }
+  }
+  void set(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+
+ private:
+  static constexpr const char* kNames[4] = {"TMPDIR", "TMP", "TEMP", "TEMPDIR"};
+  std::optional<std::string> saved_[4];
+};
+
+TEST(TempFiles, ASetButEmptyVariableCountsAsUnset) {
+  testing::ScratchDir scratch;
+  const fs::path other = scratch.path() / "other";
+  fs::create_directory(other);
+  const struct {
+    std::optional<std::string> tmpdir, tmp;
+    fs::path dir;
+  } cases[] = {
+      {std::nullopt, std::nullopt, "/tmp"},
+      {"", std::nullopt, "/tmp"},
+      {"", "", "/tmp"},
+      {"", other.string(), other},
+      {scratch.path().string(), other.string(), scratch.path()},
+  };
+  for (const auto& c : cases) {
+    TempVariables variables;
+    if (c.tmpdir) variables.set("TMPDIR", *c.tmpdir);
+    if (c.tmp) variables.set("TMP", *c.tmp);
+    auto file = make_temp_file(".txt");
+    ASSERT_TRUE(file) << file.error().why;
+    EXPECT_EQ(file->path().parent_path(), c.dir);
+    auto dir = make_temp_dir();
+    ASSERT_TRUE(dir) << dir.error().why;
+    EXPECT_EQ(dir->path().parent_path(), c.dir);
+  }
+}
+
+TEST(TempFiles, ADirectoryThatIsNotThereFailsWithTheSystemsText) {
+  testing::ScratchDir scratch;
+  TempVariables variables;
+  variables.set("TMPDIR", (scratch.path() / "absent").string());
+  const auto written = write_temp_file(".pdf", "%PDF");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().message(), "Extraction failed: tempfile create: No such file or directory at path \"\"");
+}
+
+}  // namespace
+}  // namespace vormell
