@@ -16,6 +16,7 @@ from typing import Iterator
 import pytest
 
 import _vormell
+from fake_llm import LLM_URL, FakeLlm
 from test_llm import Reply, serve
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
@@ -80,10 +81,16 @@ def test_document_gives_a_sensible_text(texts: dict[Path, str | Exception], pdf:
 
 
 @pytest.fixture(scope="module")
-def llm() -> Iterator[None]:
+def model() -> Iterator[FakeLlm]:
     """A model that finds nothing: the language is told before it is asked."""
-    with serve({"A": Reply("{}"), "B": Reply("{}")}):
-        yield
+    with serve({"A": Reply("{}"), "B": Reply("{}")}) as fake:
+        yield fake
+
+
+@pytest.fixture
+def llm(model: FakeLlm, monkeypatch: pytest.MonkeyPatch) -> None:
+    # Each test starts at the refusing address; this one's model is the fake.
+    monkeypatch.setenv(LLM_URL, model.url)
 
 
 @pytest.mark.parametrize("pdf", PDFS, ids=lambda p: f"{p.parent.name}/{p.name}")
