@@ -220,12 +220,13 @@ TEST(EnrichFromPubChem, WarnsOfUnknownNumbersMismatchedNamesAndFailedLookUps) {
                           "[PubChem] Section 3 (Composition[4] CAS): '7664-93-9' could not be looked up: PubChem "
                           "returned HTTP 503 Service Unavailable.",
                       }));
-  // Every number is paused after, the invalid one included; it alone is never sent.
-  EXPECT_EQ(pauses->ms, std::vector<long>(9, 250));
+  // Every distinct number is paused after, the invalid one included; it
+  // alone is never sent, and the repeated one is asked once.
+  EXPECT_EQ(pauses->ms, std::vector<long>(8, 250));
   std::vector<std::string> sent;
   for (const auto& r : server.requests()) sent.push_back(cas_of(r));
   EXPECT_EQ(sent, (std::vector<std::string>{"64-17-5", "7732-18-5", "1234-56-6", "67-56-1", "7647-14-5", "50-00-0",
-                                            "7664-93-9", "67-56-1"}));
+                                            "7664-93-9"}));
   std::vector<std::string> logged;
   for (const auto& e : logs.events())
     if (e.level == log::Level::Warn && e.target == log::kPubChemTarget) logged.push_back(e.message);
