@@ -181,7 +181,7 @@ std::vector<std::string> enrich_from_pubchem(const schema::SdsRoot& sheet, const
         known = looked_up.emplace(cas, std::move(found)).first;
       }
       if (auto warning = finding(i, name, cas, known->second)) warnings.push_back(std::move(*warning));
-      if (in_time && !settings.pause(kPauseAfterLookup)) return warnings;
+      if (in_time && Clock::now() < deadline && !settings.pause(kPauseAfterLookup)) return warnings;
     }
   }
   return warnings;
