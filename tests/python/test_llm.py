@@ -236,3 +236,18 @@ def test_a_large_answer_costs_at_most_a_gib_above_the_output(sds_file: Path, wha
     measured = json.loads(child.stdout)
     assert measured["outcome"] == "converted", (what, measured)
     assert measured["peak"] < GIB + measured["output"], (what, measured)
+
+
+def test_long_service_texts_are_quoted_cut(sds_file: Path) -> None:
+    with serve({"A": Reply("{}"), "B": Reply(status=500, body="e" * (5 * MIB))}):
+        with pytest.raises(RuntimeError) as info:
+            _vormell.to_json_with_report(str(sds_file), backend="local")
+    assert str(info.value) == "LLM API error: 500 - " + "e" * 2000 + f"… ({5 * MIB - 2000} bytes left out)"
+
+    answer = json.dumps({"HazardIdentification": {"HazardLabelling": {"HazardStatement": [
+        {"HazardStatementCode": "H999"}]}}})
+    with serve({"A": Reply(answer), "B": Reply("{}"), "correct": Reply("[" + "r" * (5 * MIB) + "]")}):
+        _, report = _vormell.to_json_with_report(str(sds_file), backend="local", correct=True)
+    notes = [w for w in json.loads(report)["warnings"] if w.startswith("Correction pass: ")]
+    assert len(notes) == 1 and len(notes[0]) < 2200, notes[0][:300]
+    assert notes[0].endswith(" bytes left out)); H/P-code corrections skipped.")
