@@ -119,9 +119,21 @@ void find_decoded(std::string_view text, std::string_view secret, bool percent, 
     next[i] = b;
   }
   std::vector<std::size_t> starts(k);  // ring: unit start of the last k decoded bytes
+  // Bytes that can begin a spelling: outside a partial match, all others
+  // are passed in a tight loop, being plain bytes that match nothing.
+  bool opens[256] = {};
+  opens[static_cast<unsigned char>(secret[0])] = true;
+  opens[static_cast<unsigned char>('\\')] = true;
+  if (percent) opens[static_cast<unsigned char>('%')] = true;
   std::size_t decoded = 0;
   std::size_t matched = 0;
   for (std::size_t at = 0; at < text.size();) {
+    if (matched == 0) {
+      const std::size_t from = at;
+      while (at < text.size() && !opens[static_cast<unsigned char>(text[at])]) ++at;
+      decoded += at - from;
+      if (at == text.size()) break;
+    }
     const Unit u = unit_at(text, at, percent);
     for (std::size_t i = 0; i < u.count; ++i) {
       const char byte = u.bytes[i];
