@@ -15,6 +15,7 @@ std::string ConvertError::message() const {
     case ErrorKind::UnsupportedFormat: prefix = "Unsupported file format: "; break;
     case ErrorKind::Config: prefix = "Configuration error: "; break;
     case ErrorKind::LlmApi:
+      if (status == 0) return "LLM API error: " + detail;
       return "LLM API error: " + std::to_string(status) + " - " + detail;
     case ErrorKind::LlmParse: prefix = "LLM response parse error: "; break;
     case ErrorKind::OcrUnavailable: prefix = "PDF appears to be image-only (OCR unavailable): "; break;

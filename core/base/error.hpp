@@ -26,7 +26,7 @@ enum class ErrorKind : std::uint8_t {
 struct [[nodiscard]] ConvertError {
   ErrorKind kind;
   std::string detail;
-  std::uint16_t status = 0;  // LlmApi only
+  std::uint16_t status = 0;  // LlmApi only; 0 when the answer was not taken
 
   static ConvertError io(std::string d) { return {ErrorKind::Io, std::move(d)}; }
   static ConvertError json(std::string d) { return {ErrorKind::Json, std::move(d)}; }
@@ -40,6 +40,9 @@ struct [[nodiscard]] ConvertError {
   static ConvertError llm_api(std::uint16_t status, std::string body) {
     return {ErrorKind::LlmApi, std::move(body), status};
   }
+  // An answer the service gave but that could not be taken at all (one past
+  // the size cap): no status is shown, only why.
+  static ConvertError llm_api(std::string why) { return {ErrorKind::LlmApi, std::move(why), 0}; }
   static ConvertError llm_parse(std::string d) { return {ErrorKind::LlmParse, std::move(d)}; }
   static ConvertError ocr_unavailable(std::string d) {
     return {ErrorKind::OcrUnavailable, std::move(d)};

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/base/log.hpp"
+#include "core/base/redact.hpp"
 #include "core/base/unicode.hpp"
 #include "core/json/cursor.hpp"
 #include "core/json/value.hpp"
@@ -314,6 +315,8 @@ CorrectionOutcome run_correction_pass(schema::SdsRoot& sheet, std::string_view s
   } else {
     failure = answer.error().message();
   }
+  // The reply's text may be as long as the service made it.
+  failure = quote_service_text(failure);
   log::warn(kLogTarget, "correction pass: LLM call failed — " + failure);
   outcome.notes.push_back("Correction pass: LLM call failed (" + failure + "); H/P-code corrections skipped.");
   return outcome;

@@ -1,10 +1,12 @@
 #include "core/enrichment/pubchem.hpp"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "core/base/cancel.hpp"
 #include "core/base/log.hpp"
+#include "core/base/redact.hpp"
 #include "core/base/unicode.hpp"
 #include "core/base/url.hpp"
 #include "core/json/cursor.hpp"
@@ -22,6 +24,11 @@ constexpr auto kRequestTimeout = 30s;
 constexpr auto kRetryWait = 1s;
 // Keeps us to about four look-ups a second, within PubChem's usage policy.
 constexpr auto kPauseAfterLookup = 250ms;
+// No property record comes near this; a body past it is refused unread.
+constexpr std::uint64_t kMaxBody = 1ull << 20;
+constexpr std::string_view kBodyTooLarge = "response body exceeds 1 MiB";
+
+using Clock = std::chrono::steady_clock;
 
 const json::Value* member(const json::Value* v, std::string_view key) {
   if (v == nullptr || !v->is_object()) return nullptr;
@@ -51,6 +58,11 @@ PubChemProperties properties_of(const json::Value& answer) {
 
 ConvertError failed(std::string detail) { return ConvertError::extraction(std::move(detail)); }
 
+ConvertError budget_spent(const PubChemSettings& settings) {
+  return failed("time budget of " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(settings.budget).count()) +
+                " s spent");
+}
+
 // The name the entry gives its substance: the first of its names that is
 // there at all, even when empty.
 std::string entry_name(const schema::CompositionCompositionAndConcentration& entry) {
@@ -62,12 +74,13 @@ std::string entry_name(const schema::CompositionCompositionAndConcentration& ent
   return {};
 }
 
-// What one look-up says of entry `index`, if anything.
+// What one look-up says of entry `index`, if anything. The names and the
+// number are the model's and PubChem's texts, of any length: they are cut.
 std::optional<std::string> finding(std::size_t index, const std::string& name, const std::string& cas,
                                    const Result<std::optional<PubChemProperties>>& found) {
-  const std::string prefix = "[PubChem] Section 3 (Composition[" + std::to_string(index) + "] CAS): '" + cas + "' ";
+  const std::string prefix =
+      "[PubChem] Section 3 (Composition[" + std::to_string(index) + "] CAS): '" + quote_service_text(cas) + "' ";
   if (!found) {
-    log::warn(log::kPubChemTarget, "PubChem lookup error for CAS " + cas + ": " + convert_error_message(found.error()));
     const std::string& why = found.error().detail;
     return prefix + "could not be looked up: " + why + (why.ends_with('.') ? "" : ".");
   }
@@ -76,7 +89,8 @@ std::optional<std::string> finding(std::size_t index, const std::string& name, c
   // matches nothing.
   const auto& iupac = (*found)->iupac_name;
   if (!iupac || name.empty() || names_similar(*iupac, name)) return std::nullopt;
-  return prefix + "is '" + *iupac + "' in PubChem, which does not match the entry's name '" + name + "'.";
+  return prefix + "is '" + quote_service_text(*iupac) + "' in PubChem, which does not match the entry's name '" +
+         quote_service_text(name) + "'.";
 }
 
 }  // namespace
@@ -86,24 +100,44 @@ PubChemSettings pubchem_settings(std::string base) {
 }
 
 Result<std::optional<PubChemProperties>> pubchem_lookup(const http::Client& client, const PubChemSettings& settings,
-                                                        std::string_view cas) {
-  if (!validator::is_valid_cas(cas)) return fail(failed("Invalid CAS number: " + json::quoted_literal(cas)));
+                                                        std::string_view cas, Clock::time_point deadline) {
+  if (!validator::is_valid_cas(cas))
+    return fail(failed("Invalid CAS number: " + quote_service_text(json::quoted_literal(cas))));
   http::Request request;
   // A valid number holds only digits and hyphens; the escaping keeps it one
   // path segment whatever the check lets through.
   request.url = settings.base + "/rest/pug/compound/name/" + net::encode_path_segment(cas) +
                 "/property/IUPACName,MolecularFormula,CID/JSON";
+  request.max_body = kMaxBody;
 
+  // Each request gets what is left of the budget when that is less than the
+  // client's own limit; one that ran into it failed for the budget.
+  const auto send = [&]() -> std::expected<http::Response, std::optional<http::Failure>> {
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) return std::unexpected(std::nullopt);
+    // Rounded up: a request stopped by its limit ends at the deadline, not before.
+    request.timeout = left < Clock::duration(kRequestTimeout)
+                          ? std::chrono::ceil<std::chrono::milliseconds>(left)
+                          : std::chrono::milliseconds(0);
+    auto response = client.send(request);
+    if (response) return std::move(*response);
+    if (request.timeout.count() > 0 && Clock::now() >= deadline) return std::unexpected(std::nullopt);
+    return std::unexpected(std::move(response.error()));
+  };
   // A transfer that broke after the headers broke in the body, which is the
   // answer we could not read.
-  const auto transport = [](const http::Failure& f, std::string_view what) {
-    return failed((f.in_body ? std::string("PubChem JSON parse failed: ") : std::string(what)) + f.message);
+  const auto transport = [&](const std::optional<http::Failure>& f, std::string_view what) {
+    if (!f) return budget_spent(settings);
+    if (f->kind == http::Failure::Kind::TooLarge) return failed(std::string(kBodyTooLarge));
+    return failed((f->in_body ? std::string("PubChem JSON parse failed: ") : std::string(what)) +
+                  quote_service_text(f->message));
   };
-  auto response = client.send(request);
+  auto response = send();
   if (!response) return fail(transport(response.error(), "PubChem request failed: "));
   if (response->status == 429) {
+    if (Clock::now() + kRetryWait >= deadline) return fail(budget_spent(settings));
     if (!settings.pause(kRetryWait)) return fail(failed("PubChem request failed (retry): cancelled"));
-    response = client.send(request);
+    response = send();
     if (!response) return fail(transport(response.error(), "PubChem request failed (retry): "));
   }
   const long status = response->status;
@@ -124,6 +158,9 @@ std::vector<std::string> enrich_from_pubchem(const schema::SdsRoot& sheet, const
   std::vector<std::string> warnings;
   if (!sheet.Composition || !sheet.Composition->CompositionAndConcentration) return warnings;
   const auto& entries = *sheet.Composition->CompositionAndConcentration;
+  const Clock::time_point deadline = Clock::now() + settings.budget;
+  // Each number is asked once; every entry that gives it gets its finding.
+  std::map<std::string, Result<std::optional<PubChemProperties>>, std::less<>> looked_up;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (!entries[i].SubstanceIdentifiers) continue;
     const auto* numbers = validator::cas_numbers(*entries[i].SubstanceIdentifiers);
@@ -131,9 +168,20 @@ std::vector<std::string> enrich_from_pubchem(const schema::SdsRoot& sheet, const
     const std::string name = entry_name(entries[i]);
     for (const schema::Text& text : *numbers) {
       const std::string cas(text);
-      if (auto warning = finding(i, name, cas, pubchem_lookup(client, settings, cas)))
-        warnings.push_back(std::move(*warning));
-      if (!settings.pause(kPauseAfterLookup)) return warnings;
+      auto known = looked_up.find(cas);
+      const bool asked = known == looked_up.end();
+      // Numbers past the budget are not asked and not paused after.
+      const bool in_time = asked && Clock::now() < deadline;
+      if (asked) {
+        auto found = in_time ? pubchem_lookup(client, settings, cas, deadline)
+                             : Result<std::optional<PubChemProperties>>(fail(budget_spent(settings)));
+        if (!found)
+          log::warn(log::kPubChemTarget, "PubChem lookup error for CAS " + quote_service_text(cas) + ": " +
+                                             convert_error_message(found.error()));
+        known = looked_up.emplace(cas, std::move(found)).first;
+      }
+      if (auto warning = finding(i, name, cas, known->second)) warnings.push_back(std::move(*warning));
+      if (in_time && Clock::now() < deadline && !settings.pause(kPauseAfterLookup)) return warnings;
     }
   }
   return warnings;

@@ -29,6 +29,8 @@ struct PubChemSettings {
   std::string base{kPubChemBase};
   // A sleep that watches the call's cancellation; tests record instead.
   Pause pause;
+  // What the look-ups of one call may take together, pauses included.
+  std::chrono::milliseconds budget{std::chrono::seconds(120)};
 };
 
 // The settings every caller outside the tests uses.
@@ -43,16 +45,18 @@ struct PubChemProperties {
 // The properties of the compound with CAS number `cas`, or none when PubChem
 // does not know it (404), or an Extraction error: a text that is no valid
 // CAS number (no request made), a failed request, another failing status
-// (429 is asked once more after a second), an answer that is not JSON.
-[[nodiscard]] Result<std::optional<PubChemProperties>> pubchem_lookup(const http::Client& client,
-                                                                      const PubChemSettings& settings,
-                                                                      std::string_view cas);
+// (429 is asked once more after a second), an answer past 1 MiB or not
+// JSON, or `deadline` reached before the answer was in.
+[[nodiscard]] Result<std::optional<PubChemProperties>> pubchem_lookup(
+    const http::Client& client, const PubChemSettings& settings, std::string_view cas,
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
-// Every CAS number of the composition looked up, in order, with a pause of
-// 250 ms after each; gives one warning per number PubChem does not know,
-// per name that does not match PubChem's IUPAC name and per failed look-up.
-// Stops when the call is cancelled. Throws `Fatal` when the HTTP client
-// cannot be built.
+// Every distinct CAS number of the composition looked up once, in order,
+// with a pause of 250 ms after each, all within the settings' budget; gives
+// one warning per entry whose number PubChem does not know, whose name does
+// not match PubChem's IUPAC name or whose number could not be looked up (the
+// budget spent among them). Stops when the call is cancelled. Throws `Fatal`
+// when the HTTP client cannot be built.
 std::vector<std::string> enrich_from_pubchem(const schema::SdsRoot& sheet, const PubChemSettings& settings);
 
 // Adds the words of `text`, split at Unicode white space, to `words`.

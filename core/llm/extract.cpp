@@ -8,6 +8,7 @@
 
 #include "core/base/cancel.hpp"
 #include "core/base/log.hpp"
+#include "core/base/redact.hpp"
 #include "core/llm/prompt.hpp"
 #include "core/llm/protocol.hpp"
 
@@ -164,8 +165,8 @@ Result<LlmExtraction> extract_with_llm(const LlmClient& client, std::string_view
                                                   build_section_prompt(hint, kGroupB, guarded));
   if (!answer_a) return fail(std::move(answer_a.error()));
   if (!answer_b) return fail(std::move(answer_b.error()));
-  log::trace(log::kLlmTarget, "Group A JSON:\n" + *answer_a);
-  log::trace(log::kLlmTarget, "Group B JSON:\n" + *answer_b);
+  log::trace(log::kLlmTarget, "Group A JSON:\n" + quote_service_text(*answer_a));
+  log::trace(log::kLlmTarget, "Group B JSON:\n" + quote_service_text(*answer_b));
   auto parsed_a = parse_llm_sections(*answer_a, dump_path);
   if (!parsed_a) return fail(std::move(parsed_a.error()));
   auto parsed_b = parse_llm_sections(*answer_b, dump_path);
@@ -182,7 +183,7 @@ Result<LlmExtraction> extract_with_llm(const LlmClient& client, std::string_view
     if (!retry) {
       log::warn(log::kLlmTarget, "LLM retry call failed: " + retry.error().message());
     } else {
-      log::trace(log::kLlmTarget, "Retry JSON:\n" + *retry);
+      log::trace(log::kLlmTarget, "Retry JSON:\n" + quote_service_text(*retry));
       auto parsed = parse_llm_sections(*retry, dump_path);
       if (!parsed) {
         log::warn(log::kLlmTarget, "Retry JSON parse failed: " + parsed.error().message());

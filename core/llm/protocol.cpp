@@ -1,9 +1,11 @@
 #include "core/llm/protocol.hpp"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "core/base/log.hpp"
+#include "core/base/redact.hpp"
 #include "core/base/unicode.hpp"
 #include "core/json/cursor.hpp"
 #include "core/json/write.hpp"
@@ -67,58 +69,151 @@ bool header_values_sendable(const std::vector<http::Header>& headers) {
   return true;
 }
 
-// Services echo a wrong key in their refusals; the key goes no further than
-// the request. A key shorter than this is too likely to be ordinary text.
-constexpr std::size_t kRedactedKeySize = 8;
+// An answer past this is refused unread: no sound answer comes near it, and
+// a service that sends more would fill the memory.
+constexpr std::uint64_t kMaxBody = 64ull << 20;
+constexpr std::string_view kBodyTooLarge = "response body exceeds 64 MiB";
 
-std::string without_key(std::string text, std::string_view key) {
-  if (key.size() < kRedactedKeySize) return text;
-  for (std::size_t at = 0; (at = text.find(key, at)) != std::string::npos;) {
-    text.replace(at, key.size(), "[redacted]");
-    at += 10;
-  }
-  return text;
+// What a call may pass on of a service's text: without the key, and cut.
+std::string quoted(std::string text, const LlmClient& client) {
+  return quote_service_text(redact(std::move(text), client.api_key));
 }
 
-// Member `key` of an object, or nullptr for anything else.
-const json::Value* member(const json::Value* v, std::string_view key) {
-  if (v == nullptr || !v->is_object()) return nullptr;
-  return v->as_object().find(key);
-}
-
-const json::Value* element0(const json::Value* v) {
-  if (v == nullptr || !v->is_array() || v->as_array().empty()) return nullptr;
-  return &v->as_array().front();
-}
-
-Result<std::string> anthropic_answer(const LlmClient& client, const json::Value& answer) {
-  const json::Value* reason = member(&answer, "stop_reason");
-  const std::string stop_reason = reason && reason->is_string() ? reason->as_string() : "<none>";
+// What the call uses of an answer with a status from 200 to 299. The body
+// is read member by member and everything else is skipped unbuilt: a body
+// may hold anything beside the answer, as large as the cap lets it.
+struct Answer {
+  std::optional<std::string> text;  // content[0].text, or choices[0].message.content
+  std::optional<std::string> stop_reason;
   std::uint64_t out_tokens = 0;
-  if (const json::Value* used = member(member(&answer, "usage"), "output_tokens")) {
-    if (used->kind() == json::Kind::Unsigned) out_tokens = used->as_unsigned();
-    if (used->kind() == json::Kind::Signed && used->as_signed() >= 0)
-      out_tokens = static_cast<std::uint64_t>(used->as_signed());
+};
+
+using json::Cursor;
+using Step = std::optional<json::JsonError>;
+
+// The members of the object at the cursor, each handed to `read` with its
+// key, which must read the value or skip it. Any other value is skipped: it
+// has no members.
+template <class Read>
+Step each_member(Cursor& in, Read&& read) {
+  const auto c = in.peek_past_blanks();
+  if (!c || *c != '{') return in.skip_value();
+  if (auto e = in.enter()) return e;
+  for (bool first = true;;) {
+    auto more = in.next_entry(first);
+    if (!more) return more.error();
+    if (!*more) break;
+    auto key = in.key();
+    if (!key) return key.error();
+    // The key's view lasts only until the next string is read.
+    const std::string name(*key);
+    if (auto e = in.colon()) return e;
+    if (auto e = read(std::string_view(name))) return e;
   }
+  in.leave();
+  return in.end_object();
+}
+
+// Element 0 of the array at the cursor, handed to `read`; the others, and
+// any value that is not an array, are skipped.
+template <class Read>
+Step first_element(Cursor& in, Read&& read) {
+  const auto c = in.peek_past_blanks();
+  if (!c || *c != '[') return in.skip_value();
+  if (auto e = in.enter()) return e;
+  bool first = true;
+  for (bool at_first = true;; at_first = false) {
+    auto more = in.next_element(first);
+    if (!more) return more.error();
+    if (!*more) break;
+    if (auto e = at_first ? read() : in.skip_value()) return e;
+  }
+  in.leave();
+  return in.end_array();
+}
+
+// The member named `key` read by `read`, the others skipped. A repeated key
+// is read again, so that the last one counts, as in a tree.
+template <class Read>
+Step only_member(Cursor& in, std::string_view key, Read&& read) {
+  return each_member(in, [&](std::string_view name) { return name == key ? read() : in.skip_value(); });
+}
+
+// A text value into `out`; another kind leaves it absent.
+Step text_value(Cursor& in, std::optional<std::string>& out) {
+  out.reset();
+  const auto c = in.peek_past_blanks();
+  if (!c || *c != '"') return in.skip_value();
+  auto text = in.string();
+  if (!text) return text.error();
+  out.emplace(*text);
+  return std::nullopt;
+}
+
+// A count of 0 or more into `out`; any other value gives 0.
+Step count_value(Cursor& in, std::uint64_t& out) {
+  out = 0;
+  const auto c = in.peek_past_blanks();
+  if (!c || !(*c == '-' || (*c >= '0' && *c <= '9'))) return in.skip_value();
+  auto n = in.number();
+  if (!n) return n.error();
+  if (n->form == json::Number::Form::Unsigned) out = n->u;
+  if (n->form == json::Number::Form::Signed && n->i >= 0) out = static_cast<std::uint64_t>(n->i);
+  return std::nullopt;
+}
+
+json::JsonResult<Answer> read_answer(std::string_view body, LlmBackend backend) {
+  Answer answer;
+  Cursor in(body);
+  Step e;
+  if (backend == LlmBackend::Anthropic) {
+    e = each_member(in, [&](std::string_view name) -> Step {
+      if (name == "stop_reason") return text_value(in, answer.stop_reason);
+      if (name == "usage") {
+        answer.out_tokens = 0;
+        return only_member(in, "output_tokens", [&] { return count_value(in, answer.out_tokens); });
+      }
+      if (name == "content") {
+        answer.text.reset();
+        return first_element(in, [&] { return only_member(in, "text", [&] { return text_value(in, answer.text); }); });
+      }
+      return in.skip_value();
+    });
+  } else {
+    e = only_member(in, "choices", [&] {
+      answer.text.reset();
+      return first_element(in, [&] {
+        return only_member(in, "message", [&] {
+          answer.text.reset();
+          return only_member(in, "content", [&] { return text_value(in, answer.text); });
+        });
+      });
+    });
+  }
+  if (!e) e = in.finish();
+  if (e) return std::unexpected(std::move(*e));
+  return answer;
+}
+
+Result<std::string> anthropic_answer(const LlmClient& client, Answer answer) {
+  const std::string stop_reason = answer.stop_reason ? quoted(std::move(*answer.stop_reason), client) : "<none>";
   log::debug(log::kLlmTarget, "Anthropic response",
              {{"stop_reason", stop_reason},
-              {"out_tokens", std::to_string(out_tokens)},
+              {"out_tokens", std::to_string(answer.out_tokens)},
               {"max_tokens", std::to_string(client.max_tokens)}});
   if (stop_reason == "max_tokens") {
     log::warn(log::kLlmTarget, "Anthropic API stop_reason=max_tokens — response truncated (used " +
-                              std::to_string(out_tokens) + " of " + std::to_string(client.max_tokens) +
+                              std::to_string(answer.out_tokens) + " of " + std::to_string(client.max_tokens) +
                               " max_tokens). Pass a higher max_tokens or a shorter document.");
   }
-  const json::Value* text = member(element0(member(&answer, "content")), "text");
-  if (text == nullptr || !text->is_string()) return fail(ConvertError::llm_parse("missing content[0].text"));
-  return text->as_string();
+  if (!answer.text) return fail(ConvertError::llm_parse("missing content[0].text"));
+  // The key goes no further than the request, whatever the service echoes.
+  return redact(std::move(*answer.text), client.api_key);
 }
 
-Result<std::string> openai_answer(const json::Value& answer) {
-  const json::Value* content = member(member(element0(member(&answer, "choices")), "message"), "content");
-  if (content == nullptr || !content->is_string())
-    return fail(ConvertError::llm_parse("missing choices[0].message.content"));
-  return strip_code_fences(content->as_string());
+Result<std::string> openai_answer(const LlmClient& client, Answer answer) {
+  if (!answer.text) return fail(ConvertError::llm_parse("missing choices[0].message.content"));
+  return redact(strip_code_fences(*answer.text), client.api_key);
 }
 
 }  // namespace
@@ -132,17 +227,20 @@ Result<std::string> call_llm(const LlmClient& client, std::string_view system_pr
   if (!header_values_sendable(request.headers))
     return fail(ConvertError::http("header value refused: it holds a line break or NUL"));
   request.body = request_body(client, system_prompt, user_message);
+  request.max_body = kMaxBody;
 
   std::uint32_t retries = 0;
   while (true) {
     auto response = client.http_client.send(request);
-    // A refusal whose body broke off is still a refusal: the status decides,
-    // and only the body text tells of the break.
-    const bool refusal_cut = !response && response.error().in_body &&
-                             (response.error().status < 200 || response.error().status > 299);
-    if (!response && !refusal_cut)
-      return fail(ConvertError::http(without_key(response.error().message, client.api_key)));
-    const long status = response ? response->status : response.error().status;
+    // A refusal whose body broke off (or ran past the cap) is still a
+    // refusal: the status decides, and only the body text tells of the break.
+    const bool in_body = !response && response.error().in_body;
+    const long status = response ? response->status : in_body ? response.error().status : 0;
+    const bool success = status >= 200 && status <= 299;
+    const bool too_large = !response && response.error().kind == http::Failure::Kind::TooLarge;
+    if (too_large && success) return fail(ConvertError::llm_api(std::string(kBodyTooLarge)));
+    if (!response && !(in_body && !success))
+      return fail(ConvertError::http(quoted(response.error().message, client)));
     if ((status == 429 || status == 529) && retries < kMaxRetries) {
       ++retries;
       const std::chrono::seconds wait(1LL << retries);
@@ -152,15 +250,17 @@ Result<std::string> call_llm(const LlmClient& client, std::string_view system_pr
       if (!client.wait(wait)) return fail(ConvertError::http("request cancelled"));
       continue;
     }
-    if (status < 200 || status > 299) {
-      const std::string body = response ? unicode::decode_lossy(response->body)
-                                        : "<body read error: " + response.error().message + ">";
-      return fail(ConvertError::llm_api(static_cast<std::uint16_t>(status), without_key(body, client.api_key)));
+    if (!success) {
+      const std::string why = too_large ? std::string(kBodyTooLarge) : response ? "" : response.error().message;
+      std::string body = response ? unicode::decode_lossy(response->body) : "<body read error: " + why + ">";
+      return fail(ConvertError::llm_api(static_cast<std::uint16_t>(status), quoted(std::move(body), client)));
     }
-    auto answer = json::parse(response->body);
+    auto answer = read_answer(response->body, client.backend);
+    // Free the body before the answer goes on: it may be most of the cap.
+    std::string().swap(response->body);
     if (!answer) return fail(ConvertError::http("error decoding response body: " + answer.error().text()));
-    if (client.backend == LlmBackend::Anthropic) return anthropic_answer(client, *answer);
-    return openai_answer(*answer);
+    if (client.backend == LlmBackend::Anthropic) return anthropic_answer(client, std::move(*answer));
+    return openai_answer(client, std::move(*answer));
   }
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/base/log.hpp"
+#include "core/base/redact.hpp"
 #include "core/base/unicode.hpp"
 #include "core/json/cursor.hpp"
 #include "core/json/write.hpp"
@@ -38,7 +39,7 @@ std::string preview_of(const json::Value& value) {
 }
 
 void skip(ParsedSections& out, std::string_view key, const json::JsonError& e, const std::string& preview) {
-  log::warn(log::kLlmTarget, "Section '" + std::string(key) + "' skipped (schema mismatch): " + e.text() +
+  log::warn(log::kLlmTarget, "Section '" + std::string(key) + "' skipped (schema mismatch): " + quote_service_text(e.text()) +
                             " | value preview: " + preview);
   out.skipped.emplace_back(key);
 }

@@ -94,3 +94,36 @@ def test_the_test_address_is_taken_only_as_a_loopback_http_server(tmp_path: Path
     failed = [w for w in json.loads(report)["warnings"] if w.startswith("[PubChem] ")]
     assert [w.split("'")[1] for w in failed] == ["64-17-5", "7732-18-5", "50-00-0"]
     assert all("could not be looked up: PubChem request failed: " in w for w in failed)
+
+
+def test_what_pubchem_cannot_answer_soundly_is_a_warning_and_each_number_is_asked_once(
+        tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> None:
+    path = tmp_path / "sds.txt"
+    path.write_text("Product name: Test liquid. Contains a solvent and a preservative. " * 3)
+    long_name = "x" * 900_000
+    composition = json.dumps({"Composition": {"CompositionAndConcentration": [
+        entry("ethanol", "64-17-5"), entry("water", "7732-18-5"), entry("formalin", "50-00-0"),
+        entry("formaldehyde", "50-00-0"), entry("methanol", "67-56-1")]}})
+    raw = {
+        "64-17-5": json.dumps(Compound("y" * (2 << 20), 702).answer()).encode(),
+        "7732-18-5": b"<html><body>Service busy</body></html>",
+        "67-56-1": json.dumps(Compound(long_name, 887).answer()).encode(),
+    }
+    with FakePubChem({}, raw=raw) as pubchem:
+        for name, value in pubchem.environment.items():
+            monkeypatch.setenv(name, value)
+        with serve({"A": Reply(composition), "B": Reply("{}")}):
+            _, report = _vormell.to_json_with_report(str(path), backend="local", enrich=True)
+    assert pubchem.cas_asked() == ["64-17-5", "7732-18-5", "50-00-0", "67-56-1"]
+    found = [w for w in json.loads(report)["warnings"] if w.startswith("[PubChem] ")]
+    assert found == [
+        "[PubChem] Section 3 (Composition[0] CAS): '64-17-5' could not be looked up: response body exceeds 1 MiB.",
+        "[PubChem] Section 3 (Composition[1] CAS): '7732-18-5' could not be looked up: PubChem JSON parse failed:"
+        " expected value at line 1 column 1.",
+        "[PubChem] Section 3 (Composition[2] CAS): '50-00-0' is not known to PubChem — check the number against the"
+        " source document.",
+        "[PubChem] Section 3 (Composition[3] CAS): '50-00-0' is not known to PubChem — check the number against the"
+        " source document.",
+        "[PubChem] Section 3 (Composition[4] CAS): '67-56-1' is '" + "x" * 2000 + "… (898000 bytes left out)' in"
+        " PubChem, which does not match the entry's name 'methanol'.",
+    ]

@@ -4,14 +4,17 @@ OpenAI-compatible service on a free loopback port."""
 from __future__ import annotations
 
 import json
+import subprocess
+import sys
 import threading
 import time
+import urllib.parse
 from pathlib import Path
 
 import pytest
 
 import _vormell
-from fake_llm import FakeLlm, Reply, Request
+from fake_llm import FakeLlm, Reply, Request, answer_body
 
 SKIPPED = ": skipped (schema mismatch — check logs for details)"
 
@@ -153,3 +156,120 @@ def test_a_backend_outside_the_table_is_refused_before_anything_is_read_or_sent(
                 call()
             assert str(info.value) == f"argument 'backend': {backend!r} is not an LLM service; expected one of {SERVICE_NAMES}"
     assert fake.requests == []
+
+
+# A key with a character of each kind that one of its spellings escapes, and
+# those spellings: as it is, JSON-escaped and percent-encoded.
+ECHOED_KEY = 'sk-echo/ab+c"d\\é=0123'
+SPELLINGS = [ECHOED_KEY, json.dumps(ECHOED_KEY)[1:-1], json.dumps(ECHOED_KEY, ensure_ascii=False)[1:-1],
+             urllib.parse.quote(ECHOED_KEY, safe="")]
+ECHO = " ".join(SPELLINGS)
+# The answer of a sound data sheet whose names the service filled with the
+# key: JSON-escaped within its texts (they read as the key), and encoded.
+NAMED_BY_KEY = (
+    '{"Identification": {"TradeProductIdentity": {"TradeNameEN": "' + SPELLINGS[1] + " " + SPELLINGS[3] + '"}},'
+    ' "HazardIdentification": {"HazardLabelling": {"HazardStatement": [{"HazardStatementCode": "H999"}]}},'
+    ' "Composition": {"CompositionAndConcentration": [{"SubstanceIdentifiers": {'
+    '"SubstanceNames": {"IupacName": "' + SPELLINGS[2] + '"}}}]}}'
+)
+RAW_DUMP = Path("/tmp/sds_llm_raw_error.json")
+
+
+def shows_key(text: str) -> bool:
+    return "sk-echo" in text or any(s in text for s in SPELLINGS)
+
+
+@pytest.mark.parametrize("answers, error", [
+    ({"A": Reply("not JSON at all: " + ECHO), "B": Reply("{}")}, "LLM response parse error: Invalid JSON: "),
+    ({"A": Reply("{}"), "B": Reply(status=401, body='{"error": "bad key ' + ECHO + '"}')}, "LLM API error: 401 - "),
+    ({"A": Reply(NAMED_BY_KEY), "B": Reply("{}"), "correct": Reply("[" + ECHO + "]")}, None),
+], ids=["unparsable 200", "refusal", "names and correction of a sound 200"])
+def test_the_key_is_shown_nowhere_in_any_spelling(sds_file: Path, answers: dict[str, Reply], error: str | None) -> None:
+    with serve(answers):
+        if error is None:
+            sds, report = _vormell.to_json_with_report(str(sds_file), backend="local", api_key=ECHOED_KEY,
+                                                       correct=True)
+        else:
+            with pytest.raises(RuntimeError) as info:
+                _vormell.to_json_with_report(str(sds_file), backend="local", api_key=ECHOED_KEY)
+    if error is not None:
+        assert str(info.value).startswith(error)
+        assert "[redacted]" in str(info.value)
+        assert not shows_key(str(info.value))
+        if error.startswith("LLM response parse error"):
+            dump = RAW_DUMP.read_text()
+            assert dump.startswith("not JSON at all: [redacted]")
+            assert not shows_key(dump)
+        return
+    warnings = json.loads(report)["warnings"]
+    assert any(w.startswith("Correction pass: LLM call failed (parse correction JSON: ") for w in warnings), warnings
+    assert any(w.startswith("[SourceVerify] ") and "[redacted]" in w for w in warnings), warnings
+    sheet = json.loads(sds)
+    assert sheet["Identification"]["TradeProductIdentity"]["TradeNameEN"] == "[redacted] [redacted]"
+    for text in [sds, report, *warnings]:
+        assert not shows_key(text), text
+
+
+# One conversion in a child process held to 3 GiB of address space; what it
+# gave and its peak of resident memory above where it began.
+CHILD = r"""
+import json, os, resource, sys
+if os.environ.get("VORMELL_MODULE_DIR"):
+    sys.path.insert(0, os.path.abspath(os.environ["VORMELL_MODULE_DIR"]))
+import _vormell
+
+def high_water() -> int:
+    # The peak of this program alone: ru_maxrss would carry the parent's over from before exec.
+    with open("/proc/self/status") as status:
+        return next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmHWM:"))
+
+resource.setrlimit(resource.RLIMIT_AS, (3 << 30, 3 << 30))
+before = high_water()
+try:
+    sds, report = _vormell.to_json_with_report(sys.argv[1], backend="local")
+    outcome, output = "converted", len(sds.encode()) + len(report.encode())
+except BaseException as e:
+    outcome, output = f"{type(e).__name__}: {str(e)[:200]}", 0
+print(json.dumps({"outcome": outcome, "output": output, "peak": high_water() - before}))
+"""
+
+MIB = 1 << 20
+GIB = 1 << 30
+
+
+def big_answers() -> list[tuple[str, dict[str, Reply]]]:
+    beside = '{"junk":[' + "0," * (25 * MIB) + '0],' + answer_body("{}")[1:]
+    # A million entries of 57 bytes, the body still under the cap.
+    entries = ",".join(['{"SMILES":"' + "C" * 43 + '"}'] * 1_000_000)
+    many = '{"Composition": {"CompositionAndConcentration": [' + entries + "]}}"
+    return [
+        ("a 50 MB body with one big array beside the answer", {"A": Reply(body=beside), "B": Reply(body=beside)}),
+        ("a 57 MB answer of a million entries", {"A": Reply(many), "B": Reply("{}")}),
+    ]
+
+
+@pytest.mark.parametrize("what, answers", big_answers(), ids=["array beside", "million entries"])
+def test_a_large_answer_costs_at_most_a_gib_above_the_output(sds_file: Path, what: str,
+                                                             answers: dict[str, Reply]) -> None:
+    with serve(answers):
+        child = subprocess.run([sys.executable, "-c", CHILD, str(sds_file)], capture_output=True, text=True,
+                               timeout=300, check=False)
+    assert child.returncode == 0, child.stderr
+    measured = json.loads(child.stdout)
+    assert measured["outcome"] == "converted", (what, measured)
+    assert measured["peak"] < GIB + measured["output"], (what, measured)
+
+
+def test_long_service_texts_are_quoted_cut(sds_file: Path) -> None:
+    with serve({"A": Reply("{}"), "B": Reply(status=500, body="e" * (5 * MIB))}):
+        with pytest.raises(RuntimeError) as info:
+            _vormell.to_json_with_report(str(sds_file), backend="local")
+    assert str(info.value) == "LLM API error: 500 - " + "e" * 2000 + f"… ({5 * MIB - 2000} bytes left out)"
+
+    answer = json.dumps({"HazardIdentification": {"HazardLabelling": {"HazardStatement": [
+        {"HazardStatementCode": "H999"}]}}})
+    with serve({"A": Reply(answer), "B": Reply("{}"), "correct": Reply("[" + "r" * (5 * MIB) + "]")}):
+        _, report = _vormell.to_json_with_report(str(sds_file), backend="local", correct=True)
+    notes = [w for w in json.loads(report)["warnings"] if w.startswith("Correction pass: ")]
+    assert len(notes) == 1 and len(notes[0]) < 2200, notes[0][:300]
+    assert notes[0].endswith(" bytes left out)); H/P-code corrections skipped.")

@@ -35,6 +35,8 @@ class Compound:
 class FakePubChem(LoopbackServer):
     compounds: dict[str, Compound]
     paths: list[str] = field(default_factory=list)
+    # Bodies sent as they are (status 200) for these numbers, in place of the table's.
+    raw: dict[str, bytes] = field(default_factory=dict)
 
     @property
     def environment(self) -> dict[str, str]:
@@ -50,7 +52,11 @@ class FakePubChem(LoopbackServer):
         class Handler(QuietHandler):
             def do_GET(self) -> None:  # noqa: N802 - the server's name
                 fake.paths.append(self.path)
-                compound = fake.compounds.get(self.path[len(PREFIX):-len(SUFFIX)]) if self.path.endswith(SUFFIX) else None
+                cas = self.path[len(PREFIX):-len(SUFFIX)] if self.path.endswith(SUFFIX) else ""
+                if cas in fake.raw:
+                    self.send_json(200, fake.raw[cas])
+                    return
+                compound = fake.compounds.get(cas)
                 status, body = (200, compound.answer()) if compound else (404, NOT_FOUND)
                 raw = json.dumps(body).encode()
                 self.send_json(status, raw)

@@ -21,7 +21,7 @@ TEST(ConvertError, EveryKindRendersItsPrefixAndTheDetailUnchanged) {
       {ConvertError::llm_parse("line 1\nline 2"), "LLM response parse error: line 1\nline 2"},
       {ConvertError::ocr_unavailable("x"), "PDF appears to be image-only (OCR unavailable): x"},
       {ConvertError::extraction(""), "Extraction failed: "},
-      {ConvertError::llm_api(0, ""), "LLM API error: 0 - "},
+      {ConvertError::llm_api("response body exceeds 64 MiB"), "LLM API error: response body exceeds 64 MiB"},
       {ConvertError::docx(" padded \n"), "DOCX error:  padded \n"},
   };
   for (const auto& c : cases) EXPECT_EQ(convert_error_message(c.error), c.text);

@@ -120,6 +120,12 @@ TEST(PubChemLookup, ReadsTheAnswerByItsStatusAndRepeatsA429Once) {
       {"no answer", {hang_up()}, "error: Extraction failed: PubChem request failed: ", 1, {}},
       {"a body that is not JSON", {html_reply("<html><body>Service busy</body></html>")},
        "error: Extraction failed: PubChem JSON parse failed: expected value at line 1 column 1", 1, {}},
+      {"a body past 1 MiB", {json_reply(std::string((1 << 20) + 1, ' '))},
+       "error: Extraction failed: response body exceeds 1 MiB", 1, {}},
+      {"a body without end", {Reply{"HTTP/1.1 200 OK\r\nConnection: close\r\n", "", 100 << 20}},
+       "error: Extraction failed: response body exceeds 1 MiB", 1, {}},
+      {"a body that breaks off", {Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n", R"({"Property)"}},
+       "error: Extraction failed: PubChem JSON parse failed: ", 1, {}},
       {"an empty body", {json_reply("")},
        "error: Extraction failed: PubChem JSON parse failed: EOF while parsing a value at line 1 column 0", 1, {}},
   };
@@ -220,12 +226,13 @@ TEST(EnrichFromPubChem, WarnsOfUnknownNumbersMismatchedNamesAndFailedLookUps) {
                           "[PubChem] Section 3 (Composition[4] CAS): '7664-93-9' could not be looked up: PubChem "
                           "returned HTTP 503 Service Unavailable.",
                       }));
-  // Every number is paused after, the invalid one included; it alone is never sent.
-  EXPECT_EQ(pauses->ms, std::vector<long>(9, 250));
+  // Every distinct number is paused after, the invalid one included; it
+  // alone is never sent, and the repeated one is asked once.
+  EXPECT_EQ(pauses->ms, std::vector<long>(8, 250));
   std::vector<std::string> sent;
   for (const auto& r : server.requests()) sent.push_back(cas_of(r));
   EXPECT_EQ(sent, (std::vector<std::string>{"64-17-5", "7732-18-5", "1234-56-6", "67-56-1", "7647-14-5", "50-00-0",
-                                            "7664-93-9", "67-56-1"}));
+                                            "7664-93-9"}));
   std::vector<std::string> logged;
   for (const auto& e : logs.events())
     if (e.level == log::Level::Warn && e.target == log::kPubChemTarget) logged.push_back(e.message);
@@ -254,6 +261,83 @@ TEST(EnrichFromPubChem, SendsNothingWithoutNumbersAndStopsWhenTheCallIsCancelled
       settings_for(server, pauses));
   EXPECT_EQ(warnings.size(), 2u);  // the second pause said the call was cancelled
   EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST(EnrichFromPubChem, EachNumberIsAskedOnceAndEveryEntryWithItGetsItsFinding) {
+  const HttpServer server(pubchem);
+  auto pauses = std::make_shared<Pauses>();
+  const auto sheet = sheet_of({
+      entry(R"({"IupacName": "ethanol"})", R"(["64-17-5"])"),
+      entry(R"({"IupacName": "spirit"})", R"(["64-17-5", "7664-93-9"])"),
+      entry(R"({"IupacName": "grain alcohol"})", R"(["64-17-5", "7664-93-9"])"),
+  });
+  const log::ScopedLogCapture logs;
+  EXPECT_EQ(enrich_from_pubchem(sheet, settings_for(server, pauses)),
+            (std::vector<std::string>{
+                "[PubChem] Section 3 (Composition[1] CAS): '64-17-5' is 'ethanol' in PubChem, which does not match "
+                "the entry's name 'spirit'.",
+                "[PubChem] Section 3 (Composition[1] CAS): '7664-93-9' could not be looked up: PubChem returned HTTP "
+                "503 Service Unavailable.",
+                "[PubChem] Section 3 (Composition[2] CAS): '64-17-5' is 'ethanol' in PubChem, which does not match "
+                "the entry's name 'grain alcohol'.",
+                "[PubChem] Section 3 (Composition[2] CAS): '7664-93-9' could not be looked up: PubChem returned HTTP "
+                "503 Service Unavailable.",
+            }));
+  EXPECT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(pauses->ms, (std::vector<long>{250, 250}));
+  std::size_t logged = 0;
+  for (const auto& e : logs.events()) logged += e.target == log::kPubChemTarget ? 1 : 0;
+  EXPECT_EQ(logged, 1u);  // one failed look-up, however many entries give its number
+}
+
+// A PubChem that holds each request without a word: the look-ups of one
+// call end together when their budget is spent, whatever the per-request
+// limit would allow.
+TEST(EnrichFromPubChem, TheLookUpsShareOneTimeBudget) {
+  Reply stall;
+  stall.stall_before_head = true;
+  const HttpServer server([&](const std::string&) { return stall; }, std::chrono::seconds(20));
+  auto pauses = std::make_shared<Pauses>();
+  PubChemSettings settings = settings_for(server, pauses);
+  settings.budget = std::chrono::seconds(1);
+  const auto sheet = sheet_of({entry(R"({"IupacName": "a"})", R"(["64-17-5", "7732-18-5"])"),
+                               entry(R"({"IupacName": "b"})", R"(["67-56-1", "64-17-5"])")});
+  const auto start = std::chrono::steady_clock::now();
+  const auto warnings = enrich_from_pubchem(sheet, settings);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(990));
+  EXPECT_LT(took, std::chrono::seconds(5));
+  const std::string spent = " could not be looked up: time budget of 1 s spent.";
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "[PubChem] Section 3 (Composition[0] CAS): '64-17-5'" + spent,
+                          "[PubChem] Section 3 (Composition[0] CAS): '7732-18-5'" + spent,
+                          "[PubChem] Section 3 (Composition[1] CAS): '67-56-1'" + spent,
+                          "[PubChem] Section 3 (Composition[1] CAS): '64-17-5'" + spent,
+                      }));
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_TRUE(pauses->ms.empty());
+
+  // A 429 whose second second would pass the budget is not waited for.
+  const HttpServer busy([](const std::string&) { return status_reply("429 Too Many Requests"); });
+  PubChemSettings short_budget = settings_for(busy, pauses);
+  short_budget.budget = std::chrono::milliseconds(500);
+  EXPECT_EQ(enrich_from_pubchem(sheet_of({entry(R"({"IupacName": "a"})", R"(["64-17-5"])")}), short_budget),
+            std::vector<std::string>{"[PubChem] Section 3 (Composition[0] CAS): '64-17-5' could not be looked up: "
+                                     "time budget of 0 s spent."});
+  EXPECT_EQ(busy.requests().size(), 1u);
+}
+
+TEST(EnrichFromPubChem, LongNamesAreQuotedCut) {
+  const std::string name(100000, 'x');
+  const HttpServer server([&](const std::string&) { return compound(R"({"CID": 1, "IUPACName": ")" + name + "\"}"); });
+  auto pauses = std::make_shared<Pauses>();
+  const auto warnings =
+      enrich_from_pubchem(sheet_of({entry(R"({"IupacName": ")" + name + "y\"}", R"(["64-17-5"])")}),
+                          settings_for(server, pauses));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "[PubChem] Section 3 (Composition[0] CAS): '64-17-5' is '" + std::string(2000, 'x') +
+                             "… (98000 bytes left out)' in PubChem, which does not match the entry's name '" +
+                             std::string(2000, 'x') + "… (98001 bytes left out)'.");
 }
 
 TEST(NamesSimilar, HalfOfTheWordsOfEitherInBoth) {

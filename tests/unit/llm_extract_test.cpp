@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <string>
@@ -234,6 +235,25 @@ TEST(ExtractWithLlm, ACancelledCallStopsBothGroupsAndTheirWaits) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message(), "HTTP error: request cancelled");
+}
+
+// Every event that quotes an answer, or an error made of one, quotes it cut.
+TEST(ExtractWithLlm, EventsQuoteLongAnswersCut) {
+  const std::string padding(100000, ' ');
+  auto fake = fake_for({ok(R"({"Datasheet": null,)" + padding + "\"Identification\": {}}"),
+                        ok(R"({"Datasheet": ")" + std::string(100000, 'x') + "\"}"),
+                        LlmReply{500, std::string(100000, 'e')}});
+  log::ScopedLogCapture capture;
+  ASSERT_TRUE(extract_with_llm(testing::client_for(fake, "openai"), "doc", SourceLanguage::Auto, TargetCountry::Unset));
+  const auto events = capture.events();
+  ASSERT_FALSE(events.empty());
+  for (const auto& e : events) EXPECT_LT(e.message.size(), 2500u) << e.message.substr(0, 200);
+  const auto warnings = testing::messages(events, log::Level::Warn);
+  EXPECT_TRUE(std::ranges::any_of(warnings, [](const std::string& w) {
+    return w.starts_with("Section 'Datasheet' skipped (schema mismatch): invalid type: string \"xxx");
+  }));
+  EXPECT_EQ(warnings.back(),
+            "LLM retry call failed: LLM API error: 500 - " + std::string(2000, 'e') + "… (98000 bytes left out)");
 }
 
 TEST(MergeSections, EachMemberComesWholeFromTheFirstThatHasIt) {

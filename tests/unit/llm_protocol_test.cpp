@@ -3,7 +3,9 @@
 #include <chrono>
 
 #include "core/llm/client.hpp"
+#include "core/json/text.hpp"
 #include "core/llm/protocol.hpp"
+#include "tests/support/http_server.hpp"
 #include "tests/unit/llm_test_support.hpp"
 
 namespace vormell::llm {
@@ -272,17 +274,122 @@ TEST(LlmProtocol, TransportFailuresAreHttpErrorsWithoutRepeats) {
   EXPECT_FALSE(testing::mentions(capture.events(), "sk-hidden"));
 }
 
-TEST(LlmProtocol, ErrorBodiesAreKeptWholeWithBadBytesReplaced) {
-  const std::string body = std::string(100000, 'x') + "\xff" + "end";
+TEST(LlmProtocol, ErrorBodiesAreCutWithBadBytesReplaced) {
+  const std::string body = std::string(1999, 'x') + "\xff" + "end";
   auto fake = answering({400, body});
   EXPECT_EQ(outcome(call_llm(client_for(fake, "anthropic"), "s", "u")),
-            "LLM API error: 400 - " + std::string(100000, 'x') + "\xEF\xBF\xBD" + "end");
+            "LLM API error: 400 - " + std::string(1999, 'x') + "\xEF\xBF\xBD" + "… (3 bytes left out)");
 }
 
-TEST(LlmProtocol, AKeyEchoedInARefusalIsNotPassedOn) {
-  auto fake = answering({401, R"({"error":"Incorrect API key provided: sk-live-12345678; sk-live-12345678"})"});
-  EXPECT_EQ(outcome(call_llm(client_for(fake, "openai", nullptr, "sk-live-12345678"), "s", "u")),
-            R"(LLM API error: 401 - {"error":"Incorrect API key provided: [redacted]; [redacted]"})");
+// Services that answer as no sound one does, each held to its bound: the
+// size cap, the quoted text's cut, the client's time-out.
+TEST(LlmProtocol, HostileServicesAreBoundedAndSaySo) {
+  constexpr std::uint64_t MiB = 1 << 20;
+  std::string beside = "{\"junk\":[";
+  for (std::uint64_t i = 0; i < 25 * MiB; ++i) beside += "0,";
+  beside += "0]," + openai_body("{}").substr(1);
+  const auto head = [](const std::string& status, const std::string& framing) {
+    return "HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\n" + framing;
+  };
+  const auto length = [](std::uint64_t n) { return "Content-Length: " + std::to_string(n) + "\r\n"; };
+  const struct {
+    const char* what;
+    test::Reply reply;
+    std::string outcome;
+    std::size_t requests = 1;
+  } cases[] = {
+      {"endless chunked 200",
+       {head("200 OK", "Transfer-Encoding: chunked\r\n"), "FFFFFFFFFF\r\n", 1024 * MiB},
+       "LLM API error: response body exceeds 64 MiB"},
+      {"200 that runs on until the connection closes", {head("200 OK", "Connection: close\r\n"), "", 200 * MiB},
+       "LLM API error: response body exceeds 64 MiB"},
+      {"200 that announces 500 MB", {head("200 OK", length(500'000'000)), "", 500'000'000},
+       "LLM API error: response body exceeds 64 MiB"},
+      {"200 one byte past the cap", {head("200 OK", length(64 * MiB + 1)), "", 64 * MiB + 1},
+       "LLM API error: response body exceeds 64 MiB"},
+      {"200 of just the cap is read", {head("200 OK", length(64 * MiB)), "", 64 * MiB},
+       "HTTP error: error decoding response body: expected value at line 1 column 1"},
+      {"500 of 500 MB", {head("500 Internal Server Error", length(500'000'000)), "", 500'000'000},
+       "LLM API error: 500 - <body read error: response body exceeds 64 MiB>"},
+      {"500 of 5 MB, cut", {head("500 Internal Server Error", length(5 * MiB)), "", 5 * MiB},
+       "LLM API error: 500 - " + std::string(2000, 'a') + "… (" + std::to_string(5 * MiB - 2000) +
+           " bytes left out)"},
+      {"429 endless, repeated and then refused",
+       {head("429 Too Many Requests", "Transfer-Encoding: chunked\r\n"), "FFFFFFFFFF\r\n", 1024 * MiB},
+       "LLM API error: 429 - <body read error: response body exceeds 64 MiB>", 4},
+      {"a sound answer beside a 50 MB array", {head("200 OK", length(beside.size())), beside}, "text: {}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Reply reply = c.reply;
+    test::HttpServer server([&](const std::string&) { return reply; }, std::chrono::seconds(60), 10);
+    LlmClient client = build_llm_client("openai", "sk-test-0123456789", "m", 1);
+    client.endpoint = server.url("/v1/chat/completions");
+    client.wait = [](std::chrono::seconds) { return true; };
+    EXPECT_EQ(outcome(call_llm(client, "s", "u")), c.outcome);
+    EXPECT_EQ(server.connections(), static_cast<int>(c.requests));
+  }
+}
+
+TEST(LlmProtocol, AStalledServiceEndsAtTheClientsTimeOut) {
+  for (const bool after_head : {false, true}) {
+    test::Reply reply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n", "{\"cho"};
+    reply.stall_before_head = !after_head;
+    reply.stall_after_head = after_head;
+    test::HttpServer server([&](const std::string&) { return reply; }, std::chrono::seconds(20), 2);
+    LlmClient client = build_llm_client("openai", "sk-test-0123456789", "m", 1);
+    client.endpoint = server.url("/v1/chat/completions");
+    client.http_client = http::Client({std::chrono::seconds(1), std::chrono::seconds(1)}, "test client");
+    const auto start = std::chrono::steady_clock::now();
+    const std::string got = outcome(call_llm(client, "s", "u"));
+    EXPECT_TRUE(got.starts_with("HTTP error: ")) << got;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  }
+}
+
+// The key with a character of each kind that one of its spellings escapes,
+// and those spellings: as it is, JSON-escaped, percent-encoded.
+const std::string kEchoedKey = "sk-echo/ab+c\"d\\\xC3\xA9=0123";
+const std::string kSpellings[] = {kEchoedKey, R"(sk-echo\/ab+c\"d\\\u00e9=0123)",
+                                  "sk-echo%2Fab%2Bc%22d%5C%C3%A9%3D0123"};
+
+bool shows_key(std::string_view text) {
+  for (const auto& s : kSpellings)
+    if (text.find(s) != std::string_view::npos) return true;
+  return text.find("sk-echo") != std::string_view::npos;
+}
+
+TEST(LlmProtocol, AKeyEchoedInAnySpellingIsNotPassedOn) {
+  std::string echo = "key ";
+  for (const auto& s : kSpellings) echo += s + "; ";
+  std::string json_echo;  // the echo as a JSON string, each spelling as it is within
+  json::append_quoted(json_echo, echo);
+  const struct {
+    const char* backend;
+    int status;
+    std::string body;
+    std::string outcome;
+  } cases[] = {
+      {"openai", 401, "{\"error\":\"" + echo + "\"}",
+       R"(LLM API error: 401 - {"error":"key [redacted]; [redacted]; [redacted]; "})"},
+      {"openai", 200, openai_body(echo), "text: key [redacted]; [redacted]; [redacted];"},
+      {"anthropic", 200, anthropic_body(echo), "text: key [redacted]; [redacted]; [redacted]; "},
+      {"anthropic", 200, anthropic_body("x", echo), "text: x"},
+      {"openai", 200, "{\"choices\":" + json_echo + "}", "LLM response parse error: missing choices[0].message.content"},
+      {"openai", 200, "not json " + echo, "HTTP error: error decoding response body: "},
+  };
+  for (const auto& c : cases) {
+    auto fake = answering({c.status, c.body});
+    log::ScopedLogCapture capture;
+    const std::string got = outcome(call_llm(client_for(fake, c.backend, nullptr, kEchoedKey), "s", "u"));
+    if (c.outcome.ends_with(": ")) EXPECT_TRUE(got.starts_with(c.outcome)) << got;
+    else EXPECT_EQ(got, c.outcome) << c.body;
+    EXPECT_FALSE(shows_key(got)) << got;
+    for (const auto& e : capture.events()) {
+      EXPECT_FALSE(shows_key(e.message)) << e.message;
+      for (const auto& f : e.fields) EXPECT_FALSE(shows_key(f.value)) << f.value;
+    }
+  }
   // A short key is left to chance rather than cut out of every word.
   auto short_key = answering({401, "key abc refused"});
   EXPECT_EQ(outcome(call_llm(client_for(short_key, "openai", nullptr, "abc"), "s", "u")),

@@ -494,3 +494,24 @@ TEST(ReadAnswerText, MutatedAnswersReadAsTheirTreeDoes) {
 
 }  // namespace
 }  // namespace vormell::llm
+
+namespace vormell::llm {
+namespace {
+
+// A long answer of many small values, the kind whose tree would cost many
+// times its size, is read straight from its text.
+TEST(ReadAnswerText, AMillionCompositionEntriesAreReadWithoutATree) {
+  std::string answer = R"({"Composition": {"CompositionAndConcentration": [)";
+  const std::string entry = R"({"SMILES":")" + std::string(43, 'C') + R"("})";
+  for (int i = 0; i < 1'000'000; ++i) answer += (i == 0 ? "" : ",") + entry;
+  answer += "]}}";
+  ASSERT_GT(answer.size(), 55'000'000u);
+  const auto text = read_answer_text(answer);
+  ASSERT_TRUE(text.has_value());
+  ASSERT_TRUE(text->sheet.Composition && text->sheet.Composition->CompositionAndConcentration);
+  EXPECT_EQ(text->sheet.Composition->CompositionAndConcentration->size(), 1'000'000u);
+  EXPECT_TRUE(text->skipped.empty());
+}
+
+}  // namespace
+}  // namespace vormell::llm
