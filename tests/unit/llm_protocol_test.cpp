@@ -323,7 +323,7 @@ TEST(LlmProtocol, HostileServicesAreBoundedAndSaySo) {
     SCOPED_TRACE(c.what);
     test::Reply reply = c.reply;
     test::HttpServer server([&](const std::string&) { return reply; }, std::chrono::seconds(60), 10);
-    LlmClient client = build_llm_client("openai", "sk-test-0123456789", "m", 1);
+    LlmClient client = build_llm_client(testing::service("openai"), "sk-test-0123456789", "m", 1);
     client.endpoint = server.url("/v1/chat/completions");
     client.wait = [](std::chrono::seconds) { return true; };
     EXPECT_EQ(outcome(call_llm(client, "s", "u")), c.outcome);
@@ -337,7 +337,7 @@ TEST(LlmProtocol, AStalledServiceEndsAtTheClientsTimeOut) {
     reply.stall_before_head = !after_head;
     reply.stall_after_head = after_head;
     test::HttpServer server([&](const std::string&) { return reply; }, std::chrono::seconds(20), 2);
-    LlmClient client = build_llm_client("openai", "sk-test-0123456789", "m", 1);
+    LlmClient client = build_llm_client(testing::service("openai"), "sk-test-0123456789", "m", 1);
     client.endpoint = server.url("/v1/chat/completions");
     client.http_client = http::Client({std::chrono::seconds(1), std::chrono::seconds(1)}, "test client");
     const auto start = std::chrono::steady_clock::now();
