@@ -149,17 +149,126 @@ class XmlStream {
     do {
       const std::string_view piece = chunk.substr(0, kPiece);
       chunk.remove_prefix(piece.size());
-      const XML_Status status = XML_Parse(parser_, piece.data(), static_cast<int>(piece.size()), last && chunk.empty());
-      if (exception_) std::rethrow_exception(std::exchange(exception_, nullptr));
-      if (status == XML_STATUS_ERROR) {
-        done_ = true;
-        error_ = XML_GetErrorCode(parser_);
-        const XML_Index at = XML_GetCurrentByteIndex(parser_);
-        offset_ = at < 0 ? 0 : static_cast<std::uint64_t>(at);
-        return false;
-      }
+      if (!parse_piece(piece, last && chunk.empty())) return false;
     } while (!chunk.empty());
     if (last) done_ = true;
+    return true;
+  }
+
+  // Worksheets are mostly empty elements such as <c r="A1" s="3"/>, and
+  // expat takes most of a sheet's time on them. Where such an element
+  // stands right after a tag that expat has finished, nothing before it is
+  // left unparsed, so it is read here and handed on as expat would, and
+  // expat goes on after it. Anything unusual in it (other white space,
+  // references, non-ASCII bytes, a repeated attribute) leaves it to expat.
+  bool parse_piece(std::string_view piece, bool last) {
+    std::size_t from = 0;  // the first byte not yet parsed
+    std::size_t scan = 0;
+    for (;;) {
+      const void* found = std::memchr(piece.data() + scan, '<', piece.size() - scan);
+      if (found == nullptr) break;
+      std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - piece.data());
+      scan = at + 1;
+      if (at == 0 || piece[at - 1] != '>') continue;
+      std::size_t length = simple_empty_element(piece.substr(at));
+      if (length == 0) continue;
+      if (at > from) {
+        if (!expat_parse(piece.substr(from, at - from), false)) return false;
+        from = at;
+      }
+      // Only where expat's last event ended just here, inside the root.
+      if (depth_ == 0 || last_event_end_ != expat_fed_) {
+        // Expat may be inside a comment or character data: no more tries in
+        // this piece, so that such a place is never split into many parses.
+        break;
+      }
+      do {
+        if (!deliver_simple()) return false;
+        at += length;
+        skipped_ += length;
+      } while ((length = simple_empty_element(piece.substr(at))) != 0);
+      from = scan = at;
+    }
+    return expat_parse(piece.substr(from), last);
+  }
+
+  bool expat_parse(std::string_view bytes, bool last) {
+    const XML_Status status = XML_Parse(parser_, bytes.data(), static_cast<int>(bytes.size()), last);
+    expat_fed_ += bytes.size();
+    if (exception_) std::rethrow_exception(std::exchange(exception_, nullptr));
+    if (status == XML_STATUS_ERROR) {
+      done_ = true;
+      error_ = XML_GetErrorCode(parser_);
+      const XML_Index at = XML_GetCurrentByteIndex(parser_);
+      offset_ = (at < 0 ? 0 : static_cast<std::uint64_t>(at)) + skipped_;
+      return false;
+    }
+    return true;
+  }
+
+  // The length of the empty element `<name a="v" .../>` that `bytes` begins
+  // with, names of ASCII letters, digits and "_.:-", values of printable
+  // ASCII without "<" or "&", attributes apart by one space; 0 otherwise.
+  // Its name, then each attribute's name and value, go to `simple_`.
+  std::size_t simple_empty_element(std::string_view bytes) {
+    const auto name_start = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    const auto name_char = [&](char c) { return name_start(c) || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':'; };
+    if (bytes.empty() || bytes[0] != '<') return 0;
+    simple_.clear();
+    simple_count_ = 0;
+    std::size_t i = 1;
+    const auto text = [&](std::size_t from, std::size_t to) {
+      simple_starts_[simple_count_++] = simple_.size();
+      simple_.append(bytes.data() + from, to - from);
+      simple_.push_back('\0');
+    };
+    const auto name = [&]() -> bool {
+      const std::size_t from = i;
+      if (i >= bytes.size() || !name_start(bytes[i])) return false;
+      while (i < bytes.size() && name_char(bytes[i])) ++i;
+      text(from, i);
+      return true;
+    };
+    if (!name()) return 0;
+    for (;;) {
+      if (i + 1 < bytes.size() && bytes[i] == '/' && bytes[i + 1] == '>') break;
+      if (i >= bytes.size() || bytes[i] != ' ' || simple_count_ + 2 > kMaxSimpleTexts) return 0;
+      ++i;
+      if (!name() || i + 1 >= bytes.size() || bytes[i] != '=') return 0;
+      const char quote = bytes[i + 1];
+      if (quote != '"' && quote != '\'') return 0;
+      i += 2;
+      const std::size_t from = i;
+      for (; i < bytes.size() && bytes[i] != quote; ++i) {
+        const char c = bytes[i];
+        if (c < 0x20 || c > 0x7E || c == '<' || c == '&') return 0;
+      }
+      if (i >= bytes.size()) return 0;
+      text(from, i++);
+    }
+    // A repeated attribute is an error for expat to report.
+    const auto text_at = [this](std::size_t k) {
+      return std::string_view(simple_).substr(simple_starts_[k], simple_starts_[k + 1] - simple_starts_[k] - 1);
+    };
+    simple_starts_[simple_count_] = simple_.size();
+    for (std::size_t a = 1; a < simple_count_; a += 2)
+      for (std::size_t b = a + 2; b < simple_count_; b += 2)
+        if (text_at(a) == text_at(b)) return 0;
+    return i + 2;
+  }
+
+  // Hands on the element that `simple_empty_element` just read, as expat
+  // would hand on its start and its end.
+  bool deliver_simple() {
+    const char* list[kMaxSimpleTexts + 1];
+    for (std::size_t k = 1; k < simple_count_; ++k) list[k - 1] = simple_.data() + simple_starts_[k];
+    list[simple_count_ - 1] = nullptr;
+    const std::string_view name = local_name(std::string_view(simple_.data(), simple_starts_[1] - 1));
+    if (!flush(false) || !handler_.start(name, XmlAttributes(list)) || !flush(true) || !handler_.end(name)) {
+      stopped_ = done_ = true;
+      return false;
+    }
+    after_start_ = false;
     return true;
   }
 
@@ -193,8 +302,16 @@ class XmlStream {
     }
   }
 
+  // Where the tag of the current event ends, in the bytes given to expat.
+  void note_event_end() {
+    const XML_Index at = XML_GetCurrentByteIndex(parser_);
+    last_event_end_ = at < 0 ? 0 : static_cast<std::uint64_t>(at) + static_cast<std::uint64_t>(XML_GetCurrentByteCount(parser_));
+  }
+
   static void on_start(void* self, const XML_Char* name, const XML_Char** attributes) {
     guarded(self, [&](XmlStream& s) {
+      ++s.depth_;
+      s.note_event_end();
       if (!s.flush(false)) return s.stop();
       s.after_start_ = true;
       if (!s.handler_.start(local_name(name), XmlAttributes(attributes))) s.stop();
@@ -203,6 +320,8 @@ class XmlStream {
 
   static void on_end(void* self, const XML_Char* name) {
     guarded(self, [&](XmlStream& s) {
+      --s.depth_;
+      s.note_event_end();
       if (!s.flush(s.after_start_)) return s.stop();
       s.after_start_ = false;
       if (!s.handler_.end(local_name(name))) s.stop();
@@ -243,6 +362,7 @@ class XmlStream {
   }
 
   static constexpr std::uint64_t kFirstPiece = 64 * kKiB;
+  static constexpr std::size_t kMaxSimpleTexts = 17;  // the name and eight attributes
 
   XmlHandler& handler_;
   ParserBudget budget_;
@@ -259,6 +379,15 @@ class XmlStream {
   bool done_ = false;
   XML_Error error_ = XML_ERROR_NONE;
   std::uint64_t offset_ = 0;
+  // Where expat stands: its open elements, the bytes it was given, where
+  // its last start or end tag ended; and the bytes read without it.
+  std::size_t depth_ = 0;
+  std::uint64_t expat_fed_ = 0;
+  std::uint64_t last_event_end_ = 0;
+  std::uint64_t skipped_ = 0;
+  std::string simple_;
+  std::size_t simple_starts_[kMaxSimpleTexts + 1] = {};
+  std::size_t simple_count_ = 0;
   std::exception_ptr exception_;
 };
 
@@ -269,9 +398,28 @@ std::string_view local_name(std::string_view qualified) {
   return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }
 
+namespace {
+
+// Whether the local part of the C string `qualified` is `name`; called for
+// every attribute of every cell, so it measures nothing it need not.
+bool has_local_name(const char* qualified, std::string_view name) {
+  const char* local = qualified;
+  for (const char* p = qualified; *p != '\0'; ++p) {
+    if (*p == ':') {
+      local = p + 1;
+      break;
+    }
+  }
+  for (const char c : name)
+    if (*local++ != c) return false;
+  return *local == '\0';
+}
+
+}  // namespace
+
 std::string_view XmlAttributes::get(std::string_view name) const {
   for (const char** a = list_; a != nullptr && *a != nullptr; a += 2) {
-    if (local_name(a[0]) == name) return a[1];
+    if (has_local_name(a[0], name)) return a[1];
   }
   return {};
 }
