@@ -151,10 +151,11 @@ TEST(ExtractorSpreadsheet, OdsCellsAndRepeats) {
                    R"(<table:table-cell office:value-type="percentage" office:value="0.5"/>)"
                    R"(<table:table-cell office:value-type="date" office:date-value="2024-01-01"/>)"
                    R"(<table:table-cell office:value-type="time" office:time-value="PT12H00M00S"/>)"
+                   R"(<table:table-cell office:value-type="time" office:time-value="PT10H10M10.123456S"/>)"
                    R"(<table:table-cell office:value-type="boolean" office:boolean-value="true"/>)"
                    R"(<table:table-cell office:value-type="string"><text:p>a<text:s text:c="2"/>b<text:span>c</text:span></text:p><text:p>d</text:p></table:table-cell>)"
                    R"(</table:table-row></table:table>)"),
-       "42\t0.5\t2024-01-01\t12:00:00\ttrue\ta  bc\nd\n"},
+       "42\t0.5\t2024-01-01\t12:00:00\t10:10:10.123456\ttrue\ta  bc\nd\n"},
       {"repeated cells and rows, huge empty repeats",
        ods_entries(R"(<table:table table:name="A"><table:table-row table:number-rows-repeated="2">)"
                    R"(<table:table-cell table:number-columns-repeated="16000"/>)"
