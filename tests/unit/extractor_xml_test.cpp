@@ -55,9 +55,9 @@ TEST(XmlStream, TextAndWhiteSpaceAsTheReadersSeeThem) {
   }
 }
 
-// Plain empty elements right after a tag are read without the parser; they
-// must come out as the parser gives them, and only where it would.
-TEST(XmlStream, EmptyElementsAsTheParserGivesThem) {
+// Plain elements right after a tag are read without the parser; they must
+// come out as the parser gives them, and only where it would.
+TEST(XmlStream, PlainElementsAsTheParserGivesThem) {
   std::string many = "<r>";
   for (int i = 0; i < 20000; ++i) many += R"(<c v="1" s="3"/>)";
   many += "<b>t</b></r>";
@@ -77,6 +77,10 @@ TEST(XmlStream, EmptyElementsAsTheParserGivesThem) {
       {"with references or other white space", "<r><c v=\"&amp;\"/><c\tv=\"2\"/><c v=\"a\tb\"/></r>",
        "<r><c&></c><c2></c><ca b></c></r>"},
       {"the root itself", R"(<?xml version="1.0"?><c v="1"/>)", "<c1></c>"},
+      {"nested, with text and white space", "<r><c v=\"1\"><v>7 8</v><is> <t>\ta\n</t>\n </is><e> </e></c></r>",
+       "<r><c1><v>[7 8]</v><is><t>[\ta\n]</t></is><e>[ ]</e></c></r>"},
+      {"text the parser must see", "<r><c><v>a&gt;b</v></c><c><v>x\r\ny</v></c><c><v>\xE6\x97\xA5</v></c><c><v>a>b</v></c></r>",
+       "<r><c><v>[a>b]</v></c><c><v>[x\ny]</v></c><c><v>[\xE6\x97\xA5]</v></c><c><v>[a>b]</v></c></r>"},
       {"many in a row", many, many_events},
   };
   for (const auto& c : cases) {
@@ -107,6 +111,7 @@ TEST(XmlStream, RefusalsAndDamage) {
       {"mismatched tags after empty elements", R"(<r><c v="1"/><c v="2"/><b></r>)", "mismatched tag at offset 28", false},
       {"undefined entity after empty elements", R"(<r><c v="1"/><c v="2"/>&bad;</r>)", "undefined entity at offset 23", false},
       {"repeated attribute", R"(<r><c v="1"/><c v="1" v="2"/></r>)", "duplicate attribute at offset 22", false},
+      {"mismatched tags in a small element", R"(<r><c v="1"/><c><v>1</w></c></r>)", "mismatched tag at offset 22", false},
       {"an element within an attribute value", R"(<r><a v="><c v='1'/>"/></r>)", "not well-formed (invalid token) at offset 10", false},
       {"no element", "", "no element found at offset 0", false},
   };
