@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "core/base/ascii.hpp"
 
@@ -52,13 +51,6 @@ bool is_date_format_id(std::uint32_t id) noexcept {
   return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
 }
 
-namespace {
-
-enum class FormatShows : std::uint8_t { Number, Date, Duration };
-
-// What a number format code shows, read past quoted text, escapes and
-// bracketed colours, conditions and locales. A bracketed hour, minute or
-// second count is elapsed time, whatever else the code shows.
 FormatShows format_shows(std::string_view code) noexcept {
   bool date = false;
   for (std::size_t i = 0; i < code.size(); ++i) {
@@ -108,10 +100,6 @@ FormatShows format_shows(std::string_view code) noexcept {
   return date ? FormatShows::Date : FormatShows::Number;
 }
 
-}  // namespace
-
-bool is_date_format_code(std::string_view code) noexcept { return format_shows(code) != FormatShows::Number; }
-
 std::string duration_text(double days) {
   // Past this the seconds would not fit the count; no workbook means such a span.
   constexpr double kLongest = 1e9;
@@ -154,28 +142,27 @@ std::string serial_date_text(double serial, bool date1904) {
 }
 
 void DateFormats::add_format(std::uint32_t id, std::string_view code) {
-  switch (format_shows(code)) {
-    case FormatShows::Number: break;
-    case FormatShows::Date: date_formats_.emplace_back(id, Shows::Date); break;
-    case FormatShows::Duration: date_formats_.emplace_back(id, Shows::Duration); break;
-  }
+  if (const FormatShows what = format_shows(code); what != FormatShows::Number) date_formats_.emplace_back(id, what);
 }
 
-std::optional<DateFormats::Shows> DateFormats::shows(std::uint32_t xf) const noexcept {
-  if (xf >= xf_format_.size()) return std::nullopt;
+FormatShows DateFormats::shows(std::uint32_t xf) const noexcept {
+  if (xf >= xf_format_.size()) return FormatShows::Number;
   const std::uint32_t id = xf_format_[xf];
   for (const auto& [format, what] : date_formats_)
     if (format == id) return what;
-  if (id >= 164 || !is_date_format_id(id)) return std::nullopt;  // ids from 164 on are the workbook's own
-  return id == kElapsedFormatId ? Shows::Duration : Shows::Date;
+  if (id >= 164 || !is_date_format_id(id)) return FormatShows::Number;  // ids from 164 on are the workbook's own
+  return id == kElapsedFormatId ? FormatShows::Duration : FormatShows::Date;
 }
 
-bool DateFormats::is_date(std::uint32_t xf) const noexcept { return shows(xf).has_value(); }
+bool DateFormats::is_date(std::uint32_t xf) const noexcept { return shows(xf) != FormatShows::Number; }
 
 std::string DateFormats::date_text(double value, std::uint32_t xf) const {
-  const auto what = shows(xf);
-  if (!what) return {};
-  return *what == Shows::Duration ? duration_text(value) : serial_date_text(value, date1904);
+  switch (shows(xf)) {
+    case FormatShows::Number: break;
+    case FormatShows::Date: return serial_date_text(value, date1904);
+    case FormatShows::Duration: return duration_text(value);
+  }
+  return {};
 }
 
 std::string ods_date_text(std::string_view date_value) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,10 +16,13 @@ namespace vormell::extractor {
 // ones and the East Asian ones).
 bool is_date_format_id(std::uint32_t id) noexcept;
 
-// Whether a number format code shows a date or a time: it has a day, month,
-// year, hour, minute or second token outside quoted text, escapes and
-// bracketed colours, conditions and locales ("yyyy/m/d", "[h]:mm").
-bool is_date_format_code(std::string_view code) noexcept;
+// What a number format code shows: a date or a time when it has a day,
+// month, year, hour, minute or second token outside quoted text, escapes and
+// bracketed colours, conditions and locales ("yyyy/m/d", "h:mm"); elapsed
+// time when it has a bracketed hour, minute or second count ("[h]:mm:ss",
+// "[mm]:ss"), whatever else it shows.
+enum class FormatShows : std::uint8_t { Number, Date, Duration };
+FormatShows format_shows(std::string_view code) noexcept;
 
 // The text of a day count shown as elapsed time: hours, minutes and seconds
 // to the nearest second, the hours as many as there are ("255:10:10",
@@ -49,12 +51,11 @@ class DateFormats {
   std::string date_text(double value, std::uint32_t xf) const;
 
  private:
-  enum class Shows : std::uint8_t { Date, Duration };
-  // What the format that cell format `xf` names shows, if a date or a
-  // duration (elapsed time: "[h]:mm:ss", "[mm]:ss").
-  std::optional<Shows> shows(std::uint32_t xf) const noexcept;
+  // What the format that cell format `xf` names shows.
+  FormatShows shows(std::uint32_t xf) const noexcept;
 
-  std::vector<std::pair<std::uint32_t, Shows>> date_formats_;  // custom format ids that show dates
+  // The custom formats that show dates or durations, by id.
+  std::vector<std::pair<std::uint32_t, FormatShows>> date_formats_;
   std::vector<std::uint32_t> xf_format_;
 };
 

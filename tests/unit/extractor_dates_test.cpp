@@ -48,27 +48,32 @@ TEST(DurationText, ElapsedHoursMinutesAndSeconds) {
   for (const auto& c : cases) EXPECT_EQ(duration_text(c.days), c.text) << c.days;
 }
 
-TEST(IsDateFormatCode, DateAndTimeTokensOutsideTextAndBrackets) {
+TEST(FormatShows, TokensOutsideTextAndBrackets) {
+  constexpr FormatShows kNumber = FormatShows::Number, kDate = FormatShows::Date, kDuration = FormatShows::Duration;
   const struct {
     const char* code;
-    bool date;
+    FormatShows shows;
   } cases[] = {
-      {"yyyy-mm-dd", true},
-      {"m/d/yy h:mm", true},
-      {"[h]:mm:ss", true},
-      {"[$-411]ggge\"\xE5\xB9\xB4\"m\"\xE6\x9C\x88\"d\"\xE6\x97\xA5\"", true},
-      {"hh:mm AM/PM", true},
-      {"General", false},
-      {"0.00", false},
-      {"0%", false},
-      {"0.00E+00", false},
-      {"#,##0 \"days\"", false},
-      {"[Red]#,##0", false},
-      {"\\d0", false},
-      {"_(* #,##0_)", false},
-      {"@", false},
+      {"yyyy-mm-dd", kDate},
+      {"m/d/yy h:mm", kDate},
+      {"[h]:mm:ss", kDuration},
+      {"[hh]:mm:ss", kDuration},
+      {"[mm]:ss.0", kDuration},
+      {"[Red][s]", kDuration},
+      {"\"[h]\" yyyy", kDate},
+      {"[$-411]ggge\"\xE5\xB9\xB4\"m\"\xE6\x9C\x88\"d\"\xE6\x97\xA5\"", kDate},
+      {"hh:mm AM/PM", kDate},
+      {"General", kNumber},
+      {"0.00", kNumber},
+      {"0%", kNumber},
+      {"0.00E+00", kNumber},
+      {"#,##0 \"days\"", kNumber},
+      {"[Red]#,##0", kNumber},
+      {"\\d0", kNumber},
+      {"_(* #,##0_)", kNumber},
+      {"@", kNumber},
   };
-  for (const auto& c : cases) EXPECT_EQ(is_date_format_code(c.code), c.date) << c.code;
+  for (const auto& c : cases) EXPECT_EQ(format_shows(c.code), c.shows) << c.code;
 }
 
 TEST(DateFormats, CellFormatsByBuiltInOrOwnFormat) {
