@@ -31,7 +31,7 @@ class CompoundFile {
 
  private:
   struct Entry {
-    std::string name;  // ASCII characters as they are, any other as U+FFFD's stand-in '\x7F'
+    std::string name;  // its ASCII characters; any other stands as '\x7F', which no name looked up holds
     std::uint32_t start;
     std::size_t size;
   };

@@ -1,6 +1,5 @@
 #include "core/extractor/xls.hpp"
 
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <unordered_map>
