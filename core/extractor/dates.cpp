@@ -29,6 +29,7 @@ constexpr std::int64_t kDays1899_12_30 = -25569;  // the 1900 system's day 0, pa
 constexpr std::int64_t kDays1899_12_31 = -25568;
 constexpr std::int64_t kDays1904_01_01 = -24107;
 constexpr double kLastSerial = 2958466;  // 10000-01-01 in the 1900 system
+constexpr std::uint32_t kElapsedFormatId = 46;  // the built-in "[h]:mm:ss"
 
 std::string two(unsigned v) {
   char b[3] = {static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10), 0};
@@ -50,13 +51,14 @@ bool is_date_format_id(std::uint32_t id) noexcept {
   return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
 }
 
-bool is_date_format_code(std::string_view code) noexcept {
+FormatShows format_shows(std::string_view code) noexcept {
+  bool date = false;
   for (std::size_t i = 0; i < code.size(); ++i) {
     const char c = ascii::to_lower(code[i]);
     switch (c) {
       case '"': {
         const std::size_t close = code.find('"', i + 1);
-        if (close == std::string_view::npos) return false;
+        if (close == std::string_view::npos) return date ? FormatShows::Date : FormatShows::Number;
         i = close;
         break;
       }
@@ -67,15 +69,13 @@ bool is_date_format_code(std::string_view code) noexcept {
         break;
       case '[': {
         const std::size_t close = code.find(']', i + 1);
-        if (close == std::string_view::npos) return false;
-        // Elapsed time ([h], [mm], [ss]) is a time; colours, conditions and
-        // locales are not.
+        if (close == std::string_view::npos) return date ? FormatShows::Date : FormatShows::Number;
         const std::string_view inside = code.substr(i + 1, close - i - 1);
         if (!inside.empty() && std::all_of(inside.begin(), inside.end(), [](char k) {
               const char l = ascii::to_lower(k);
               return l == 'h' || l == 'm' || l == 's';
             }))
-          return true;
+          return FormatShows::Duration;
         i = close;
         break;
       }
@@ -84,18 +84,34 @@ bool is_date_format_code(std::string_view code) noexcept {
           i += 6;
           break;
         }
-        return true;  // an era (Japanese calendars)
+        date = true;  // an era (Japanese calendars)
+        break;
       case 'd':
       case 'm':
       case 'y':
       case 'h':
       case 's':
-        return true;
+        date = true;
+        break;
       default:
         break;
     }
   }
-  return false;
+  return date ? FormatShows::Date : FormatShows::Number;
+}
+
+std::string duration_text(double days) {
+  // Past this the seconds would not fit the count; no workbook means such a span.
+  constexpr double kLongest = 1e9;
+  if (!(std::fabs(days) < kLongest)) return {};
+  const std::int64_t seconds = std::llround(std::fabs(days) * 86400.0);
+  std::string out = days < 0 && seconds != 0 ? "-" : "";
+  out += std::to_string(seconds / 3600);
+  out += ':';
+  out += two(static_cast<unsigned>(seconds / 60 % 60));
+  out += ':';
+  out += two(static_cast<unsigned>(seconds % 60));
+  return out;
 }
 
 std::string serial_date_text(double serial, bool date1904) {
@@ -126,19 +142,27 @@ std::string serial_date_text(double serial, bool date1904) {
 }
 
 void DateFormats::add_format(std::uint32_t id, std::string_view code) {
-  if (is_date_format_code(code)) date_formats_.push_back(id);
+  if (const FormatShows what = format_shows(code); what != FormatShows::Number) date_formats_.emplace_back(id, what);
 }
 
-bool DateFormats::is_date(std::uint32_t xf) const noexcept {
-  if (xf >= xf_format_.size()) return false;
+FormatShows DateFormats::shows(std::uint32_t xf) const noexcept {
+  if (xf >= xf_format_.size()) return FormatShows::Number;
   const std::uint32_t id = xf_format_[xf];
-  if (std::find(date_formats_.begin(), date_formats_.end(), id) != date_formats_.end()) return true;
-  return id < 164 && is_date_format_id(id);  // ids from 164 on are the workbook's own
+  for (const auto& [format, what] : date_formats_)
+    if (format == id) return what;
+  if (id >= 164 || !is_date_format_id(id)) return FormatShows::Number;  // ids from 164 on are the workbook's own
+  return id == kElapsedFormatId ? FormatShows::Duration : FormatShows::Date;
 }
+
+bool DateFormats::is_date(std::uint32_t xf) const noexcept { return shows(xf) != FormatShows::Number; }
 
 std::string DateFormats::date_text(double value, std::uint32_t xf) const {
-  if (!is_date(xf)) return {};
-  return serial_date_text(value, date1904);
+  switch (shows(xf)) {
+    case FormatShows::Number: break;
+    case FormatShows::Date: return serial_date_text(value, date1904);
+    case FormatShows::Duration: return duration_text(value);
+  }
+  return {};
 }
 
 std::string ods_date_text(std::string_view date_value) {
@@ -150,14 +174,21 @@ std::string ods_date_text(std::string_view date_value) {
 }
 
 std::string ods_time_text(std::string_view time_value) {
-  // PT{h}H{m}M{s}S with whole numbers, within one day.
+  // PT{h}H{m}M{s}S with whole numbers (the seconds perhaps with a fraction),
+  // within one day.
   std::string_view v = time_value;
   if (!v.starts_with("PT") || !v.ends_with('S')) return std::string(time_value);
   v.remove_prefix(2);
   v.remove_suffix(1);
   const std::size_t h = v.find('H'), m = v.find('M');
   if (h == std::string_view::npos || m == std::string_view::npos || m < h) return std::string(time_value);
-  const std::string_view hours = v.substr(0, h), minutes = v.substr(h + 1, m - h - 1), secs = v.substr(m + 1);
+  const std::string_view hours = v.substr(0, h), minutes = v.substr(h + 1, m - h - 1);
+  std::string_view secs = v.substr(m + 1), fraction;
+  if (const std::size_t point = secs.find('.'); point != std::string_view::npos) {
+    fraction = secs.substr(point + 1);
+    secs = secs.substr(0, point);
+    if (!all_digits(fraction)) return std::string(time_value);
+  }
   if (!all_digits(hours) || !all_digits(minutes) || !all_digits(secs) || hours.size() > 2 || minutes.size() > 2 ||
       secs.size() > 2)
     return std::string(time_value);
@@ -166,7 +197,12 @@ std::string ods_time_text(std::string_view time_value) {
   std::from_chars(minutes.data(), minutes.data() + minutes.size(), mm);
   std::from_chars(secs.data(), secs.data() + secs.size(), ss);
   if (hh >= 24 || mm >= 60 || ss >= 60) return std::string(time_value);
-  return time_text(hh * 3600 + mm * 60 + ss);
+  std::string out = time_text(hh * 3600 + mm * 60 + ss);
+  if (!fraction.empty()) {
+    out += '.';
+    out += fraction;
+  }
+  return out;
 }
 
 }  // namespace vormell::extractor

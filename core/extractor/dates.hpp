@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vormell::extractor {
@@ -15,10 +16,18 @@ namespace vormell::extractor {
 // ones and the East Asian ones).
 bool is_date_format_id(std::uint32_t id) noexcept;
 
-// Whether a number format code shows a date or a time: it has a day, month,
-// year, hour, minute or second token outside quoted text, escapes and
-// bracketed colours, conditions and locales ("yyyy/m/d", "[h]:mm").
-bool is_date_format_code(std::string_view code) noexcept;
+// What a number format code shows: a date or a time when it has a day,
+// month, year, hour, minute or second token outside quoted text, escapes and
+// bracketed colours, conditions and locales ("yyyy/m/d", "h:mm"); elapsed
+// time when it has a bracketed hour, minute or second count ("[h]:mm:ss",
+// "[mm]:ss"), whatever else it shows.
+enum class FormatShows : std::uint8_t { Number, Date, Duration };
+FormatShows format_shows(std::string_view code) noexcept;
+
+// The text of a day count shown as elapsed time: hours, minutes and seconds
+// to the nearest second, the hours as many as there are ("255:10:10",
+// "-1:30:00"). Empty for a count too large to be a duration.
+std::string duration_text(double days);
 
 // The ISO text of a date serial: "2024-01-01" at midnight,
 // "2024-01-01T12:00:00" otherwise, "12:00:00" for a time of day alone (a
@@ -36,18 +45,24 @@ class DateFormats {
 
   // Whether cell format `xf` shows a date or a time.
   bool is_date(std::uint32_t xf) const noexcept;
-  // The text of a number cell in cell format `xf`: its ISO date when the
-  // format is a date's, else empty (the caller writes the number).
+  // The text of a number cell in cell format `xf`: its duration when the
+  // format shows elapsed time, its ISO date when it shows a date, else
+  // empty (the caller writes the number).
   std::string date_text(double value, std::uint32_t xf) const;
 
  private:
-  std::vector<std::uint32_t> date_formats_;  // custom format ids that show dates
+  // What the format that cell format `xf` names shows.
+  FormatShows shows(std::uint32_t xf) const noexcept;
+
+  // The custom formats that show dates or durations, by id.
+  std::vector<std::pair<std::uint32_t, FormatShows>> date_formats_;
   std::vector<std::uint32_t> xf_format_;
 };
 
 // OpenDocument values: a date-value without a time of day ("T00:00:00")
 // loses it; a time-value duration of a time of day ("PT12H00M00S") becomes
-// "12:00:00". Anything else stays as stored.
+// "12:00:00", its fraction of a second kept as written ("PT10H10M10.5S"
+// gives "10:10:10.5"). Anything else stays as stored.
 std::string ods_date_text(std::string_view date_value);
 std::string ods_time_text(std::string_view time_value);
 

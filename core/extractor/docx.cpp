@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/base/unicode.hpp"
+#include "core/extractor/compound_file.hpp"
 #include "core/extractor/limits.hpp"
 #include "core/extractor/xml.hpp"
 #include "core/extractor/zip.hpp"
@@ -192,6 +193,8 @@ ConvertError package_error(const PackageFailure& failure) {
 }  // namespace
 
 [[nodiscard]] Result<std::string> docx_text(std::string_view file) {
+  // Saved with a password, the package is kept encrypted inside a compound file.
+  if (is_encrypted_package(file)) return fail(ConvertError::extraction("the document is encrypted (a password is required)"));
   auto package = ZipPackage::open(file);
   if (!package) return fail(package_error(package.error()));
   const auto main_name = main_part_name(*package, "word/document.xml");

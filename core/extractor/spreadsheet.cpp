@@ -4,8 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <vector>
 
+#include "core/base/ascii.hpp"
 #include "core/base/unicode.hpp"
+#include "core/extractor/compound_file.hpp"
 #include "core/extractor/limits.hpp"
 #include "core/extractor/ods.hpp"
 #include "core/extractor/xls.hpp"
@@ -233,11 +237,32 @@ std::string_view extension_of(std::string_view path) {
 }
 
 Reader reader_for(std::string_view ext) {
-  if (ext == "xls" || ext == "xla") return read_xls_workbook;
-  if (ext == "xlsx" || ext == "xlsm" || ext == "xlam") return read_xlsx_workbook;
-  if (ext == "xlsb") return read_xlsb_workbook;
-  if (ext == "ods") return read_ods_workbook;
+  const std::string lowered = ascii::to_lower(ext);
+  if (lowered == "xls" || lowered == "xla") return read_xls_workbook;
+  if (lowered == "xlsx" || lowered == "xlsm" || lowered == "xlam") return read_xlsx_workbook;
+  if (lowered == "xlsb") return read_xlsb_workbook;
+  if (lowered == "ods") return read_ods_workbook;
   return nullptr;
+}
+
+bool is_zip_reader(Reader reader) { return reader != read_xls_workbook; }
+
+// The readers to try, in order. The bytes tell a compound file (xls) from a
+// ZIP package (xlsx, xlsb, ods), whatever the extension says: files are
+// often saved under another workbook format's name. Among the packages the
+// extension's format goes first; bytes of neither kind go to the
+// extension's reader, or to every reader when it names none.
+std::vector<Reader> readers_for(std::string_view file, Reader named) {
+  if (is_compound_file(file)) return {read_xls_workbook};
+  if (file.starts_with("PK")) {
+    std::vector<Reader> readers;
+    if (named != nullptr && is_zip_reader(named)) readers.push_back(named);
+    for (const Reader reader : {read_xlsx_workbook, read_xlsb_workbook, read_ods_workbook})
+      if (reader != named) readers.push_back(reader);
+    return readers;
+  }
+  if (named != nullptr) return {named};
+  return {read_xls_workbook, read_xlsx_workbook, read_xlsb_workbook, read_ods_workbook};
 }
 
 }  // namespace
@@ -253,19 +278,20 @@ Reader reader_for(std::string_view ext) {
 }
 
 [[nodiscard]] Result<std::string> spreadsheet_text(std::string_view file, std::string_view extension) {
-  WorkbookText text;
-  if (const Reader reader = reader_for(extension)) {
-    const WorkbookResult result = reader(file, text);
-    if (!result) return fail(ConvertError::extraction("xlsx open failed: " + result.error().text));
-    return text.take();
-  }
-  for (const Reader reader : {read_xls_workbook, read_xlsx_workbook, read_xlsb_workbook, read_ods_workbook}) {
-    WorkbookText attempt;
-    const WorkbookResult result = reader(file, attempt);
-    if (result) return attempt.take();
+  if (is_encrypted_package(file)) return fail(ConvertError::extraction("the workbook is encrypted (a password is required)"));
+  const Reader named = reader_for(extension);
+  const std::vector<Reader> readers = readers_for(file, named);
+  std::optional<WorkbookFailure> first;
+  for (const Reader reader : readers) {
+    WorkbookText text;
+    WorkbookResult result = reader(file, text);
+    if (result) return text.take();
     if (result.error().opened) return fail(ConvertError::extraction("xlsx open failed: " + result.error().text));
+    if (!first) first = std::move(result.error());
   }
-  return fail(ConvertError::extraction("xlsx open failed: Cannot detect file format"));
+  // No reader took the file: with a format named, its reader's refusal says why.
+  if (named == nullptr || !first) return fail(ConvertError::extraction("xlsx open failed: Cannot detect file format"));
+  return fail(ConvertError::extraction("xlsx open failed: " + first->text));
 }
 
 }  // namespace vormell::extractor

@@ -16,8 +16,11 @@ namespace vormell::extractor {
 // non-empty cell, its non-empty cells joined by tabs.
 [[nodiscard]] Result<std::string> extract_spreadsheet_text(std::string_view path);
 
-// The same for a workbook given as the bytes of the whole file; `extension`
-// (as it stands in the file name) chooses the format, or none does.
+// The same for a workbook given as the bytes of the whole file. The bytes
+// tell a legacy workbook from a package; `extension` (in any case) says
+// which format of package to try first, and whose error to give when no
+// format fits. An encrypted package fails with "the workbook is encrypted
+// (a password is required)".
 Result<std::string> spreadsheet_text(std::string_view file, std::string_view extension);
 
 // ---- What the format readers (xls, xlsx, xlsb, ods) share ----

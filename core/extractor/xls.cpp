@@ -1,6 +1,5 @@
 #include "core/extractor/xls.hpp"
 
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -9,6 +8,7 @@
 #include "core/base/charset.hpp"
 #include "core/base/error.hpp"
 #include "core/base/unicode.hpp"
+#include "core/extractor/compound_file.hpp"
 #include "core/extractor/dates.hpp"
 
 // The workbook is read from its records here rather than through freexl:
@@ -24,112 +24,21 @@ namespace {
 
 constexpr std::string_view kLayer = "Xls error: ";
 
-// ---- The compound file: just enough to find the workbook stream ----
-
-constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
-
-struct Cfb {
-  std::string_view file;
-  std::size_t sector_size = 512;
-  std::vector<std::uint32_t> fat;
-
-  std::size_t sector_offset(std::uint32_t id) const { return (std::size_t{id} + 1) * sector_size; }
-
-  // The bytes of the chain starting at `start`, `size` of them at most
-  // (all when `size` is zero); nullopt when the chain is broken or loops.
-  std::optional<std::string> chain(std::uint32_t start, std::size_t size, const std::vector<std::uint32_t>& table,
-                                   std::size_t unit, std::string_view source, std::size_t base) const {
-    std::string out;
-    std::uint32_t id = start;
-    // A sector seen twice is a loop: without this a crafted table could make
-    // one sector repeat until memory runs out.
-    std::vector<bool> seen(table.size());
-    while (id != kEndOfChain && (size == 0 || out.size() < size)) {
-      if (id >= table.size() || seen[id]) return std::nullopt;
-      seen[id] = true;
-      const std::size_t at = base + std::size_t{id} * unit;
-      if (at + unit > source.size()) {
-        if (at >= source.size()) return std::nullopt;
-        out.append(source, at, source.size() - at);  // a short last sector
-      } else {
-        out.append(source, at, unit);
-      }
-      id = table[id];
-    }
-    if (size != 0) {
-      if (out.size() < size) return std::nullopt;
-      out.resize(size);
-    }
-    return out;
-  }
-};
-
-// The workbook stream, or a reason why it cannot be had.
+// The workbook stream, or a reason why it cannot be had. A file may keep an
+// older BIFF5 "Book" beside the BIFF8 "Workbook"; the newer one is read.
 [[nodiscard]] std::expected<std::string, std::string> workbook_stream(std::string_view file) {
-  Cfb cfb{file, 512, {}};
-  const unsigned shift = le_u16(file, 0x1E);
-  if (shift != 9 && shift != 12) return std::unexpected("invalid sector size");
-  cfb.sector_size = std::size_t{1} << shift;
-  const std::size_t per_sector = cfb.sector_size / 4;
-  const std::size_t sectors = file.size() / cfb.sector_size;  // header counts as one
-
-  std::vector<std::uint32_t> fat_sectors;
-  for (std::size_t i = 0; i < 109; ++i) {
-    const std::uint32_t id = le_u32(file, 0x4C + i * 4);
-    if (id >= 0xFFFFFFFA) break;
-    fat_sectors.push_back(id);
-  }
-  std::uint32_t difat = le_u32(file, 0x44);
-  for (std::size_t guard = 0; difat < 0xFFFFFFFA; ++guard) {
-    if (guard > sectors || cfb.sector_offset(difat) + cfb.sector_size > file.size())
-      return std::unexpected("broken sector allocation table");
-    const std::size_t at = cfb.sector_offset(difat);
-    for (std::size_t i = 0; i + 1 < per_sector; ++i) {
-      const std::uint32_t id = le_u32(file, at + i * 4);
-      if (id < 0xFFFFFFFA) fat_sectors.push_back(id);
-    }
-    difat = le_u32(file, at + (per_sector - 1) * 4);
-  }
-  for (const std::uint32_t id : fat_sectors) {
-    if (cfb.sector_offset(id) + cfb.sector_size > file.size()) return std::unexpected("broken sector allocation table");
-    const std::size_t at = cfb.sector_offset(id);
-    for (std::size_t i = 0; i < per_sector; ++i) cfb.fat.push_back(le_u32(file, at + i * 4));
-  }
-
-  const auto directory = cfb.chain(le_u32(file, 0x30), 0, cfb.fat, cfb.sector_size, file, cfb.sector_size);
-  if (!directory) return std::unexpected("broken directory");
-  std::uint32_t root_start = kEndOfChain, stream_start = kEndOfChain;
-  std::size_t root_size = 0, stream_size = 0;
-  bool found = false;
-  for (std::size_t at = 0; at + 128 <= directory->size(); at += 128) {
-    const std::uint8_t type = static_cast<std::uint8_t>((*directory)[at + 0x42]);
-    const std::size_t name_bytes = std::min<std::size_t>(le_u16(*directory, at + 0x40), 64);
-    std::string name;
-    for (std::size_t i = 0; i + 3 < name_bytes + 1; i += 2) name += static_cast<char>((*directory)[at + i]);
-    if (type == 5) {
-      root_start = le_u32(*directory, at + 0x74);
-      root_size = le_u32(*directory, at + 0x78);
-    } else if (type == 2 && !found && (name == "Workbook" || name == "Book")) {
-      stream_start = le_u32(*directory, at + 0x74);
-      stream_size = le_u32(*directory, at + 0x78);
-      found = true;
+  const auto cfb = CompoundFile::open(file);
+  if (!cfb) return std::unexpected(cfb.error());
+  for (const std::string_view name : {"Workbook", "Book"}) {
+    auto bytes = cfb->stream(name);
+    if (bytes) return std::move(*bytes);
+    switch (bytes.error()) {
+      case CompoundFile::StreamFailure::Missing: continue;
+      case CompoundFile::StreamFailure::BrokenChain: return std::unexpected("broken workbook stream");
+      case CompoundFile::StreamFailure::BrokenMiniStream: return std::unexpected("broken mini stream");
     }
   }
-  if (!found) return std::unexpected("no workbook stream");
-  if (stream_size >= le_u32(file, 0x38)) {
-    auto bytes = cfb.chain(stream_start, stream_size, cfb.fat, cfb.sector_size, file, cfb.sector_size);
-    if (!bytes) return std::unexpected("broken workbook stream");
-    return std::move(*bytes);
-  }
-  // Small streams live in the mini stream, in 64-byte sectors of their own table.
-  const auto mini_stream = cfb.chain(root_start, root_size, cfb.fat, cfb.sector_size, file, cfb.sector_size);
-  const auto mini_fat_bytes = cfb.chain(le_u32(file, 0x3C), 0, cfb.fat, cfb.sector_size, file, cfb.sector_size);
-  if (!mini_stream || !mini_fat_bytes) return std::unexpected("broken mini stream");
-  std::vector<std::uint32_t> mini_fat;
-  for (std::size_t at = 0; at + 4 <= mini_fat_bytes->size(); at += 4) mini_fat.push_back(le_u32(*mini_fat_bytes, at));
-  auto bytes = cfb.chain(stream_start, stream_size, mini_fat, 64, *mini_stream, 0);
-  if (!bytes) return std::unexpected("broken workbook stream");
-  return std::move(*bytes);
+  return std::unexpected("no workbook stream");
 }
 
 // ---- Records ----
@@ -436,8 +345,7 @@ bool read_sheet(std::string_view stream, std::uint32_t offset, const Globals& g,
 }  // namespace
 
 WorkbookResult read_xls_workbook(std::string_view file, WorkbookText& out) {
-  static constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  if (file.size() < 512 || std::memcmp(file.data(), kSignature, 8) != 0)
+  if (!is_compound_file(file))
     return std::unexpected(WorkbookFailure{std::string(kLayer) + "not a compound file (invalid signature)"});
 
   // From here on the file is taken as a workbook of this format.

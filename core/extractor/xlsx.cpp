@@ -305,16 +305,18 @@ class Worksheet final : public XmlHandler {
 
   bool end_cell() {
     if (in_item_) in_item_ = false;
+    if (value_.empty() && !item_seen_) return true;  // most cells of many sheets: a style and nothing else
     const std::string_view value = value_;
-    if (type_ == "s") {
+    const std::string_view type = type_;
+    if (type == "s") {
       std::size_t index = 0;
       const auto res = std::from_chars(value.data(), value.data() + value.size(), index);
       return res.ec != std::errc() || out_.add_shared(row_, col_, index);
     }
-    if (type_ == "inlineStr") return !item_seen_ || out_.add(row_, col_, item_.take());
-    if (type_ == "b") return value.empty() || out_.add(row_, col_, value == "0" ? "false" : "true");
-    if (type_ == "str" || type_ == "e" || type_ == "d") {
-      if (type_ == "str" && value.find("_x") != std::string_view::npos) return out_.add(row_, col_, decode_x_escapes(value));
+    if (type == "inlineStr") return !item_seen_ || out_.add(row_, col_, item_.take());
+    if (type == "b") return value.empty() || out_.add(row_, col_, value == "0" ? "false" : "true");
+    if (type == "str" || type == "e" || type == "d") {
+      if (type == "str" && value.find("_x") != std::string_view::npos) return out_.add(row_, col_, decode_x_escapes(value));
       return out_.add(row_, col_, value);
     }
     if (value.empty()) return true;

@@ -149,17 +149,176 @@ class XmlStream {
     do {
       const std::string_view piece = chunk.substr(0, kPiece);
       chunk.remove_prefix(piece.size());
-      const XML_Status status = XML_Parse(parser_, piece.data(), static_cast<int>(piece.size()), last && chunk.empty());
-      if (exception_) std::rethrow_exception(std::exchange(exception_, nullptr));
-      if (status == XML_STATUS_ERROR) {
-        done_ = true;
-        error_ = XML_GetErrorCode(parser_);
-        const XML_Index at = XML_GetCurrentByteIndex(parser_);
-        offset_ = at < 0 ? 0 : static_cast<std::uint64_t>(at);
-        return false;
-      }
+      if (!parse_piece(piece, last && chunk.empty())) return false;
     } while (!chunk.empty());
     if (last) done_ = true;
+    return true;
+  }
+
+  // Worksheets are mostly small plain elements such as <c r="A1" s="3"/>
+  // or <c r="B1" t="n"><v>7</v></c>, and expat takes most of a sheet's time
+  // on them. Where such an element starts right after a tag that expat has
+  // finished, nothing before it is left unparsed, so it is read here and its
+  // events handed on as expat would hand them on; expat goes on after it.
+  bool parse_piece(std::string_view piece, bool last) {
+    std::size_t from = 0;  // the first byte not yet parsed
+    std::size_t scan = 0;
+    for (;;) {
+      const void* found = std::memchr(piece.data() + scan, '<', piece.size() - scan);
+      if (found == nullptr) break;
+      std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - piece.data());
+      scan = at + 1;
+      if (at == 0 || piece[at - 1] != '>') continue;
+      std::size_t length = plain_element(piece.substr(at));
+      if (length == 0) continue;
+      if (at > from) {
+        if (!expat_parse(piece.substr(from, at - from), false)) return false;
+        from = at;
+      }
+      // Only where expat's last event ended just here, inside the root.
+      if (depth_ == 0 || last_event_end_ != expat_fed_) {
+        // Expat may be inside a comment or character data: no more tries in
+        // this piece, so that such a place is never split into many parses.
+        break;
+      }
+      do {
+        if (!deliver_plain()) return false;
+        at += length;
+        skipped_ += length;
+      } while ((length = plain_element(piece.substr(at))) != 0);
+      from = scan = at;
+    }
+    return expat_parse(piece.substr(from), last);
+  }
+
+  // The length of the plain element that `bytes` begins with, 0 when it is
+  // not one; its events go to `plain_`. Plain is a subset of XML that reads
+  // the same whatever the document's encoding: names of ASCII letters,
+  // digits and "_.:-", attributes apart by one space with values of
+  // printable ASCII without "<" or "&", text of printable ASCII, tabs and
+  // line feeds without "<", "&" or ">", and the element whole within
+  // `kMaxPlainBytes` and `kMaxPlainDepth`. References, CDATA, comments,
+  // other white space, other bytes and a repeated attribute leave an
+  // element to expat, which reports them as it does.
+  std::size_t plain_element(std::string_view bytes) {
+    const auto name_start = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    const auto name_char = [&](char c) { return name_start(c) || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':'; };
+    const auto text_char = [](char c) { return (c >= 0x20 && c <= 0x7E && c != '<' && c != '&' && c != '>') || c == '\t' || c == '\n'; };
+    bytes = bytes.substr(0, kMaxPlainBytes);
+    plain_.clear();
+    pool_.clear();
+    pool_starts_.clear();
+    std::string_view open[kMaxPlainDepth];
+    std::size_t depth = 0;
+    std::size_t i = 0;
+    const auto name = [&]() -> std::string_view {
+      const std::size_t from = i;
+      if (i >= bytes.size() || !name_start(bytes[i])) return {};
+      while (i < bytes.size() && name_char(bytes[i])) ++i;
+      return bytes.substr(from, i - from);
+    };
+    if (bytes.empty() || bytes[0] != '<') return 0;
+    for (;;) {
+      // At a "<".
+      if (i + 1 < bytes.size() && bytes[i + 1] == '/') {
+        i += 2;
+        const std::string_view closing = name();
+        if (closing.empty() || i >= bytes.size() || bytes[i] != '>' || depth == 0 || open[depth - 1] != closing) return 0;
+        ++i;
+        plain_.push_back({PlainEvent::Kind::End, closing, 0});
+        if (--depth == 0) return i;
+      } else {
+        ++i;
+        const std::string_view opening = name();
+        if (opening.empty()) return 0;
+        PlainEvent start{PlainEvent::Kind::Start, opening, pool_starts_size()};
+        for (;;) {
+          if (i < bytes.size() && bytes[i] == '>') break;
+          if (i + 1 < bytes.size() && bytes[i] == '/' && bytes[i + 1] == '>') break;
+          if (i >= bytes.size() || bytes[i] != ' ') return 0;
+          ++i;
+          const std::string_view attribute = name();
+          if (attribute.empty() || i + 1 >= bytes.size() || bytes[i] != '=') return 0;
+          const char quote = bytes[i + 1];
+          if (quote != '"' && quote != '\'') return 0;
+          i += 2;
+          const std::size_t from = i;
+          for (; i < bytes.size() && bytes[i] != quote; ++i) {
+            const char c = bytes[i];
+            if (c < 0x20 || c > 0x7E || c == '<' || c == '&') return 0;
+          }
+          if (i >= bytes.size()) return 0;
+          // A repeated attribute is an error for expat to report.
+          for (std::size_t k = start.first; k < pool_starts_.size(); k += 2)
+            if (pool_text(k) == attribute) return 0;
+          pool_add(attribute);
+          pool_add(bytes.substr(from, i - from));
+          ++i;
+        }
+        start.count = pool_starts_size() - start.first;
+        plain_.push_back(start);
+        if (bytes[i] == '/') {
+          i += 2;
+          plain_.push_back({PlainEvent::Kind::End, opening, 0});
+          if (depth == 0) return i;
+        } else {
+          ++i;
+          if (depth == kMaxPlainDepth) return 0;
+          open[depth++] = opening;
+        }
+      }
+      // Inside an element: its text up to the next tag.
+      const std::size_t from = i;
+      while (i < bytes.size() && text_char(bytes[i])) ++i;
+      if (i >= bytes.size() || bytes[i] != '<') return 0;
+      if (i > from) plain_.push_back({PlainEvent::Kind::Text, bytes.substr(from, i - from), 0});
+    }
+  }
+
+  // Hands on the events that `plain_element` just read.
+  bool deliver_plain() {
+    for (const PlainEvent& event : plain_) {
+      bool going = true;
+      switch (event.kind) {
+        case PlainEvent::Kind::Start: {
+          attribute_list_.clear();
+          for (std::uint32_t k = 0; k < event.count; ++k) attribute_list_.push_back(pool_.data() + pool_starts_[event.first + k]);
+          attribute_list_.push_back(nullptr);
+          going = deliver_start(local_name(event.chars), attribute_list_.data());
+          break;
+        }
+        case PlainEvent::Kind::End: going = deliver_end(local_name(event.chars)); break;
+        case PlainEvent::Kind::Text: going = deliver_text(event.chars); break;
+      }
+      if (!going) {
+        stopped_ = done_ = true;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  std::uint32_t pool_starts_size() const { return static_cast<std::uint32_t>(pool_starts_.size()); }
+  void pool_add(std::string_view text) {
+    pool_starts_.push_back(pool_.size());
+    pool_.append(text);
+    pool_.push_back('\0');
+  }
+  std::string_view pool_text(std::size_t k) const {
+    return std::string_view(pool_.data() + pool_starts_[k]);
+  }
+
+  bool expat_parse(std::string_view bytes, bool last) {
+    const XML_Status status = XML_Parse(parser_, bytes.data(), static_cast<int>(bytes.size()), last);
+    expat_fed_ += bytes.size();
+    if (exception_) std::rethrow_exception(std::exchange(exception_, nullptr));
+    if (status == XML_STATUS_ERROR) {
+      done_ = true;
+      error_ = XML_GetErrorCode(parser_);
+      const XML_Index at = XML_GetCurrentByteIndex(parser_);
+      offset_ = (at < 0 ? 0 : static_cast<std::uint64_t>(at)) + skipped_;
+      return false;
+    }
     return true;
   }
 
@@ -193,43 +352,66 @@ class XmlStream {
     }
   }
 
+  // Where the tag of the current event ends, in the bytes given to expat.
+  void note_event_end() {
+    const XML_Index at = XML_GetCurrentByteIndex(parser_);
+    last_event_end_ = at < 0 ? 0 : static_cast<std::uint64_t>(at) + static_cast<std::uint64_t>(XML_GetCurrentByteCount(parser_));
+  }
+
+  // What expat's callbacks and the elements read past it hand on, in the
+  // same way; false when the handler stops the parse.
+  bool deliver_start(std::string_view name, const char** attributes) {
+    if (!flush(false)) return false;
+    after_start_ = true;
+    return handler_.start(name, XmlAttributes(attributes));
+  }
+
+  bool deliver_end(std::string_view name) {
+    if (!flush(after_start_)) return false;
+    after_start_ = false;
+    return handler_.end(name);
+  }
+
+  bool deliver_text(std::string_view piece) {
+    if (stopped_ || !handler_.wants_text()) return true;
+    if (pending_space_only_ && !in_cdata_) {
+      std::size_t i = 0;
+      while (i < piece.size() && is_markup_space(piece[i])) ++i;
+      if (i == piece.size()) {
+        pending_.append(piece);  // may yet be the whole content of its element
+        return true;
+      }
+    }
+    // Text that is content whatever follows goes on at once, with the
+    // white space held back before it.
+    pending_space_only_ = false;
+    if (!pending_.empty()) {
+      const std::string held = std::move(pending_);
+      pending_.clear();
+      if (!handler_.text(held)) return false;
+    }
+    return handler_.text(piece);
+  }
+
   static void on_start(void* self, const XML_Char* name, const XML_Char** attributes) {
     guarded(self, [&](XmlStream& s) {
-      if (!s.flush(false)) return s.stop();
-      s.after_start_ = true;
-      if (!s.handler_.start(local_name(name), XmlAttributes(attributes))) s.stop();
+      ++s.depth_;
+      s.note_event_end();
+      if (!s.deliver_start(local_name(name), attributes)) s.stop();
     });
   }
 
   static void on_end(void* self, const XML_Char* name) {
     guarded(self, [&](XmlStream& s) {
-      if (!s.flush(s.after_start_)) return s.stop();
-      s.after_start_ = false;
-      if (!s.handler_.end(local_name(name))) s.stop();
+      --s.depth_;
+      s.note_event_end();
+      if (!s.deliver_end(local_name(name))) s.stop();
     });
   }
 
   static void on_text(void* self, const XML_Char* chars, int length) {
     guarded(self, [&](XmlStream& s) {
-      if (s.stopped_ || !s.handler_.wants_text()) return;
-      const std::string_view piece(chars, static_cast<std::size_t>(length));
-      if (s.pending_space_only_ && !s.in_cdata_) {
-        std::size_t i = 0;
-        while (i < piece.size() && is_markup_space(piece[i])) ++i;
-        if (i == piece.size()) {
-          s.pending_.append(piece);  // may yet be the whole content of its element
-          return;
-        }
-      }
-      // Text that is content whatever follows goes on at once, with the
-      // white space held back before it.
-      s.pending_space_only_ = false;
-      if (!s.pending_.empty()) {
-        const std::string held = std::move(s.pending_);
-        s.pending_.clear();
-        if (!s.handler_.text(held)) return s.stop();
-      }
-      if (!s.handler_.text(piece)) s.stop();
+      if (!s.deliver_text(std::string_view(chars, static_cast<std::size_t>(length)))) s.stop();
     });
   }
 
@@ -243,6 +425,18 @@ class XmlStream {
   }
 
   static constexpr std::uint64_t kFirstPiece = 64 * kKiB;
+  static constexpr std::size_t kMaxPlainBytes = 4 * kKiB;
+  static constexpr std::size_t kMaxPlainDepth = 8;
+
+  // An event of an element read past expat: a start tag (its attributes'
+  // names and values are texts `first` on, `count` of them, in `pool_`), an
+  // end tag, or text.
+  struct PlainEvent {
+    enum class Kind : std::uint8_t { Start, End, Text } kind;
+    std::string_view chars;  // the tag's name or the text, in the bytes read
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+  };
 
   XmlHandler& handler_;
   ParserBudget budget_;
@@ -259,6 +453,16 @@ class XmlStream {
   bool done_ = false;
   XML_Error error_ = XML_ERROR_NONE;
   std::uint64_t offset_ = 0;
+  // Where expat stands: its open elements, the bytes it was given, where
+  // its last start or end tag ended; and the bytes read without it.
+  std::size_t depth_ = 0;
+  std::uint64_t expat_fed_ = 0;
+  std::uint64_t last_event_end_ = 0;
+  std::uint64_t skipped_ = 0;
+  std::vector<PlainEvent> plain_;
+  std::string pool_;
+  std::vector<std::size_t> pool_starts_;
+  std::vector<const char*> attribute_list_;
   std::exception_ptr exception_;
 };
 
@@ -269,9 +473,28 @@ std::string_view local_name(std::string_view qualified) {
   return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }
 
+namespace {
+
+// Whether the local part of the C string `qualified` is `name`; called for
+// every attribute of every cell, so it measures nothing it need not.
+bool has_local_name(const char* qualified, std::string_view name) {
+  const char* local = qualified;
+  for (const char* p = qualified; *p != '\0'; ++p) {
+    if (*p == ':') {
+      local = p + 1;
+      break;
+    }
+  }
+  for (const char c : name)
+    if (*local++ != c) return false;
+  return *local == '\0';
+}
+
+}  // namespace
+
 std::string_view XmlAttributes::get(std::string_view name) const {
   for (const char** a = list_; a != nullptr && *a != nullptr; a += 2) {
-    if (local_name(a[0]) == name) return a[1];
+    if (has_local_name(a[0], name)) return a[1];
   }
   return {};
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/base/ascii.hpp"
 #include "core/base/error.hpp"
 
 namespace vormell::extractor {
@@ -38,14 +39,30 @@ void ZipPackage::Closer::operator()(::zip* z) const noexcept { zip_discard(z); }
     return std::unexpected(std::move(failure));
   }
   zip_error_fini(&error);
-  return ZipPackage(z, bounds);
+  ZipPackage package(z, bounds);
+  // Some writers separate the folders of entry names with "\"; such names are
+  // looked up as written with "/".
+  const zip_int64_t entries = zip_get_num_entries(z, 0);
+  for (zip_int64_t i = 0; i < entries; ++i) {
+    const char* raw = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    if (raw == nullptr || std::strchr(raw, '\\') == nullptr) continue;
+    std::string name(raw);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    package.slashed_.emplace_back(std::move(name), i);
+  }
+  return package;
 }
 
 std::int64_t ZipPackage::locate(std::string_view name) const {
   const std::string n(name);
   std::int64_t index = zip_name_locate(zip_.get(), n.c_str(), ZIP_FL_ENC_GUESS);
   if (index < 0) index = zip_name_locate(zip_.get(), n.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
-  return index;
+  if (index >= 0 || slashed_.empty()) return index;
+  for (const auto& [slashed, at] : slashed_)
+    if (slashed == name) return at;
+  for (const auto& [slashed, at] : slashed_)
+    if (ascii::equals_ignoring_case(slashed, name)) return at;
+  return -1;
 }
 
 bool ZipPackage::contains(std::string_view name) const { return locate(name) >= 0; }

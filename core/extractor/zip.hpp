@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/base/size.hpp"
 
@@ -64,6 +66,8 @@ class ZipPackage {
   std::int64_t locate(std::string_view name) const;
 
   std::unique_ptr<::zip, Closer> zip_;
+  // Entries whose names hold "\", by their names written with "/".
+  std::vector<std::pair<std::string, std::int64_t>> slashed_;
   InflateBounds bounds_;
   std::uint64_t inflated_ = 0;
 };

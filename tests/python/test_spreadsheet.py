@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import datetime
 import sys
+import zipfile
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 from typing import Any, Callable
@@ -90,14 +91,6 @@ def _text_as(name: str) -> Callable[[Path], Path]:
     return make
 
 
-def _xlsx_as_xls(tmp: Path) -> Path:
-    return write_xlsx(tmp / "report.xls", {"S": [["x"]]})
-
-
-def _xls_as_xlsx(tmp: Path) -> Path:
-    return write_xls(tmp / "report.xlsx", {"S": [["x"]]})
-
-
 def _doctype_sheet(tmp: Path) -> Path:
     path = write_xlsx(tmp / "dtd.xlsx", {"S": [["x"]]})
     return rewrite_part(path, "xl/worksheets/sheet1.xml", with_doctype)
@@ -114,8 +107,6 @@ def _truncated_xls(tmp: Path) -> Path:
     [
         pytest.param(_text_as("t.xlsx"), "Extraction failed: xlsx open failed: Xlsx error: ", id="text as xlsx"),
         pytest.param(_text_as("t.xls"), "Extraction failed: xlsx open failed: Xls error: ", id="text as xls"),
-        pytest.param(_xlsx_as_xls, "Extraction failed: xlsx open failed: Xls error: ", id="xlsx named xls"),
-        pytest.param(_xls_as_xlsx, "Extraction failed: xlsx open failed: Xlsx error: ", id="xls named xlsx"),
         pytest.param(_truncated_xls, "Extraction failed: xlsx open failed: Xls error: ", id="truncated xls"),
         pytest.param(
             _doctype_sheet,
@@ -131,9 +122,59 @@ def test_bad_workbooks(tmp_path: Path, make: Callable[[Path], Path], prefix: str
     assert str(caught.value).startswith(prefix), str(caught.value)
 
 
-def test_upper_case_extension_is_read(tmp_path: Path) -> None:
-    path = write_xlsx(tmp_path / "REPORT.XLSX", {"S": [["x", 1]]})
-    assert _vormell.extract_text(str(path)) == "x\t1\n"
+def _backslashed(path: Path) -> Path:
+    """The package zipped again with its folders written with "\\", as some tools store them."""
+    with zipfile.ZipFile(path) as source:
+        entries = [(info.filename, source.read(info.filename)) for info in source.infolist()]
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as target:
+        for name, data in entries:
+            target.writestr(name.replace("/", "\\"), data)
+    return path
+
+
+@pytest.mark.parametrize(
+    "make",
+    [
+        pytest.param(lambda tmp: write_xlsx(tmp / "REPORT.XLSX", {"S": [["x", 1]]}), id="upper-case extension"),
+        pytest.param(lambda tmp: write_xlsx(tmp / "report.xls", {"S": [["x", 1]]}), id="xlsx named xls"),
+        pytest.param(lambda tmp: write_xlsx(tmp / "report.XLS", {"S": [["x", 1]]}), id="xlsx named XLS"),
+        pytest.param(lambda tmp: write_xls(tmp / "report.xlsx", {"S": [["x", 1]]}), id="xls named xlsx"),
+        pytest.param(lambda tmp: write_xls(tmp / "report.xlsm", {"S": [["x", 1]]}), id="xls named xlsm"),
+        pytest.param(lambda tmp: _backslashed(write_xlsx(tmp / "rezipped.xlsx", {"S": [["x", 1]]})), id="backslashed names"),
+    ],
+)
+def test_workbook_read_by_its_content(tmp_path: Path, make: Callable[[Path], Path]) -> None:
+    assert _vormell.extract_text(str(make(tmp_path))) == "x\t1\n"
+
+
+# Elapsed time in days, its format, and the duration it shows.
+DURATION_CASES = [
+    pytest.param(10.632060185185185, "[h]:mm:ss", "255:10:10", id="hours past a day"),
+    pytest.param(10.632060185185185, "[hh]:mm:ss", "255:10:10", id="two-digit hours"),
+    pytest.param(-0.0625, "[h]:mm", "-1:30:00", id="negative"),
+    pytest.param(0.042372685185185187, "[mm]:ss", "1:01:01", id="minutes"),
+    pytest.param(0.5, "[s]", "12:00:00", id="seconds"),
+]
+
+
+@pytest.mark.parametrize("days, number_format, expected", DURATION_CASES)
+def test_xlsx_durations(tmp_path: Path, days: float, number_format: str, expected: str) -> None:
+    import openpyxl
+
+    wb = openpyxl.Workbook()
+    wb.active["A1"] = days
+    wb.active["A1"].number_format = number_format
+    wb.active["B1"] = datetime.timedelta(hours=255, minutes=10, seconds=10)
+    wb.save(str(tmp_path / "d.xlsx"))
+    assert _vormell.extract_text(str(tmp_path / "d.xlsx")) == f"{expected}\t255:10:10\n"
+
+
+@pytest.mark.parametrize("days, number_format, expected", DURATION_CASES)
+def test_xls_durations(tmp_path: Path, days: float, number_format: str, expected: str) -> None:
+    wb = xlwt.Workbook()
+    wb.add_sheet("S").write(0, 0, days, xlwt.easyxf(num_format_str=number_format))
+    wb.save(str(tmp_path / "d.xls"))
+    assert _vormell.extract_text(str(tmp_path / "d.xls")) == f"{expected}\n"
 
 
 def test_several_threads_read_at_once(tmp_path: Path) -> None:

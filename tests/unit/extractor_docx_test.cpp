@@ -4,6 +4,7 @@
 
 #include "core/extractor/docx.hpp"
 #include "core/extractor/zip.hpp"
+#include "tests/support/compound_file.hpp"
 #include "tests/support/zip_writer.hpp"
 
 namespace vormell::extractor {
@@ -154,6 +155,18 @@ TEST(ExtractorDocx, RefusalsAndBrokenPackages) {
     EXPECT_EQ(text.error().kind, ErrorKind::Docx) << c.name;
     EXPECT_TRUE(text.error().message().starts_with(c.message_prefix)) << c.name << ": " << text.error().message();
   }
+}
+
+TEST(ExtractorDocx, EncryptedPackageSaysSo) {
+  // What an office suite saves for a document with a password: the package,
+  // encrypted, in a compound file.
+  ScratchDir dir;
+  std::ofstream(dir / "locked.docx", std::ios::binary)
+      << testing::compound_file({{u"EncryptionInfo", std::string(200, '\x04')}, {u"EncryptedPackage", std::string(900, '\x5A')}});
+  const auto text = extract_docx_text((dir / "locked.docx").string());
+  ASSERT_FALSE(text.has_value());
+  EXPECT_EQ(text.error().kind, ErrorKind::Extraction);
+  EXPECT_EQ(text.error().message(), "Extraction failed: the document is encrypted (a password is required)");
 }
 
 TEST(ExtractorZip, InflatedBytesAreCountedAcrossParts) {

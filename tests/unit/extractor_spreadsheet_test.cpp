@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -50,7 +51,7 @@ const std::string kRootRels =
     R"(</Relationships>)";
 
 // A workbook whose sheets are given as their sheetData contents.
-ZipEntries xlsx_entries(const std::vector<std::string>& sheets, const std::string& shared = "") {
+ZipEntries xlsx_entries(const std::vector<std::string>& sheets, const std::string& shared = "", const std::string& styles = "") {
   std::string workbook = R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
                          R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)";
   std::string rels = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
@@ -68,6 +69,11 @@ ZipEntries xlsx_entries(const std::vector<std::string>& sheets, const std::strin
   }
   workbook += "</sheets></workbook>";
   rels += R"(<Relationship Id="rIdS" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>)";
+  if (!styles.empty()) {
+    rels += R"(<Relationship Id="rIdY" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)";
+    entries.push_back({"xl/styles.xml", R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" + styles +
+                                            "</styleSheet>"});
+  }
   rels += "</Relationships>";
   entries.push_back({"xl/workbook.xml", workbook});
   entries.push_back({"xl/_rels/workbook.xml.rels", rels});
@@ -145,10 +151,11 @@ TEST(ExtractorSpreadsheet, OdsCellsAndRepeats) {
                    R"(<table:table-cell office:value-type="percentage" office:value="0.5"/>)"
                    R"(<table:table-cell office:value-type="date" office:date-value="2024-01-01"/>)"
                    R"(<table:table-cell office:value-type="time" office:time-value="PT12H00M00S"/>)"
+                   R"(<table:table-cell office:value-type="time" office:time-value="PT10H10M10.123456S"/>)"
                    R"(<table:table-cell office:value-type="boolean" office:boolean-value="true"/>)"
                    R"(<table:table-cell office:value-type="string"><text:p>a<text:s text:c="2"/>b<text:span>c</text:span></text:p><text:p>d</text:p></table:table-cell>)"
                    R"(</table:table-row></table:table>)"),
-       "42\t0.5\t2024-01-01\t12:00:00\ttrue\ta  bc\nd\n"},
+       "42\t0.5\t2024-01-01\t12:00:00\t10:10:10.123456\ttrue\ta  bc\nd\n"},
       {"repeated cells and rows, huge empty repeats",
        ods_entries(R"(<table:table table:name="A"><table:table-row table:number-rows-repeated="2">)"
                    R"(<table:table-cell table:number-columns-repeated="16000"/>)"
@@ -280,6 +287,7 @@ TEST(ExtractorSpreadsheet, XlsCompoundFilesAndRecords) {
   for (int i = 0; i < 200; ++i) padding += biff(0x0042, le16(1252)) + biff(0x00E1, std::string(20, '\0'));
   // "\x93\xFA\x96\x7B" is Japanese for "Japan" in code page 932.
   const std::string biff5_label = biff(0x0204, le16(0) + le16(0) + le16(0) + le16(4) + "\x93\xFA\x96\x7B");
+  const std::string biff5_old = biff(0x0204, le16(0) + le16(0) + le16(0) + le16(3) + "old");
   const struct {
     const char* name;
     std::string file;
@@ -294,6 +302,13 @@ TEST(ExtractorSpreadsheet, XlsCompoundFilesAndRecords) {
       {"sector chain that loops", compound_file(biff_stream(0x0600, padding, cells), true),
        "Extraction failed: xlsx open failed: Xls error: broken workbook stream"},
       {"no BOF", compound_file(padding + cells), "Extraction failed: xlsx open failed: Xls error: no BOF record at the start of the workbook stream"},
+      {"stream name in capitals", compound_file({{u"WORKBOOK", biff_stream(0x0600, "", cells)}}), "Name\t3.5\ntrue\t#DIV/0!\n"},
+      {"only a BIFF5 book", compound_file({{u"book", biff_stream(0x0500, "", biff5_old)}}), "old\n"},
+      {"BIFF8 workbook wins over the BIFF5 book before it",
+       compound_file({{u"Book", biff_stream(0x0500, "", biff5_old)}, {u"Workbook", biff_stream(0x0600, "", biff8_label(0, 0, "new"))}}),
+       "new\n"},
+      {"no workbook stream", compound_file({{u"Workbook2", biff_stream(0x0600, "", cells)}}),
+       "Extraction failed: xlsx open failed: Xls error: no workbook stream"},
   };
   ScratchDir dir;
   for (const auto& c : cases) {
@@ -303,42 +318,64 @@ TEST(ExtractorSpreadsheet, XlsCompoundFilesAndRecords) {
   }
 }
 
-// Numbers in a date's cell format are written as ISO dates, in every format.
-TEST(ExtractorSpreadsheet, DatesInEveryFormat) {
-  // XLSB: cell formats 0 (General), 1 (built-in 14), 2 (own yyyy/mm/dd), 3 (0.00).
+// Numbers in a date's cell format are written as ISO dates, and in an
+// elapsed time's as durations, in every format.
+TEST(ExtractorSpreadsheet, DatesAndDurationsInEveryFormat) {
+  // XLSB: cell formats 0 (General), 1 (built-in 14), 2 (own yyyy/mm/dd), 3 (0.00),
+  // 4 (own [h]:mm:ss), 5 (built-in [h]:mm:ss).
   const std::string xlsb_styles = record(0x2C, std::string("\xA4\x00", 2) + wide(u"yyyy/mm/dd")) +
+                                  record(0x2C, std::string("\xA5\x00", 2) + wide(u"[h]:mm:ss")) +
                                   record(0x272, le32(1)) + record(0x2F, std::string(16, '\0')) + record(0x273, "") +
-                                  record(0x269, le32(4)) + record(0x2F, std::string(16, '\0')) +
+                                  record(0x269, le32(6)) + record(0x2F, std::string(16, '\0')) +
                                   record(0x2F, std::string("\0\0\x0E\0", 4) + std::string(12, '\0')) +
                                   record(0x2F, std::string("\0\0\xA4\0", 4) + std::string(12, '\0')) +
-                                  record(0x2F, std::string("\0\0\x02\0", 4) + std::string(12, '\0')) + record(0x26A, "");
+                                  record(0x2F, std::string("\0\0\x02\0", 4) + std::string(12, '\0')) +
+                                  record(0x2F, std::string("\0\0\xA5\0", 4) + std::string(12, '\0')) +
+                                  record(0x2F, std::string("\0\0\x2E\0", 4) + std::string(12, '\0')) + record(0x26A, "");
   const auto styled = [](std::uint32_t col, std::uint32_t xf, const std::string& value) { return le32(col) + le32(xf) + value; };
   const std::string xlsb_sheet = record(0x00, le32(0) + std::string(9, '\0')) + record(0x05, styled(0, 1, le64(45292))) +
                                  record(0x05, styled(1, 2, le64(45292.5))) + record(0x05, styled(2, 1, le64(0.5))) +
-                                 record(0x05, styled(3, 3, le64(45292))) + record(0x05, styled(4, 0, le64(45292)));
+                                 record(0x05, styled(3, 3, le64(45292))) + record(0x05, styled(4, 0, le64(45292))) +
+                                 record(0x05, styled(5, 4, le64(10.632060185185185))) + record(0x05, styled(6, 5, le64(-0.0625)));
   const TextCase xlsb[] = {
-      {"xlsb", xlsb_entries({xlsb_sheet}, {}, "", xlsb_styles), "2024-01-01\t2024-01-01T12:00:00\t12:00:00\t45292\t45292\n"},
+      {"xlsb", xlsb_entries({xlsb_sheet}, {}, "", xlsb_styles),
+       "2024-01-01\t2024-01-01T12:00:00\t12:00:00\t45292\t45292\t255:10:10\t-1:30:00\n"},
       {"xlsb in the 1904 system", xlsb_entries({xlsb_sheet}, {}, record(0x99, le32(1) + std::string(8, '\0')), xlsb_styles),
-       "2028-01-02\t2028-01-02T12:00:00\t12:00:00\t45292\t45292\n"},
+       "2028-01-02\t2028-01-02T12:00:00\t12:00:00\t45292\t45292\t255:10:10\t-1:30:00\n"},
   };
   expect_texts(xlsb, "book.xlsb");
 
+  // XLSX: the same from its styles part, and "[mm]:ss" counting minutes past the hour.
+  const std::string xlsx_styles =
+      R"(<numFmts><numFmt numFmtId="165" formatCode="[h]:mm:ss"/><numFmt numFmtId="166" formatCode="[mm]:ss"/></numFmts>)"
+      R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="165"/><xf numFmtId="46"/><xf numFmtId="166"/></cellXfs>)";
+  const TextCase xlsx[] = {
+      {"xlsx",
+       xlsx_entries({R"(<row><c s="1"><v>45292</v></c><c s="2"><v>10.632060185185185</v></c><c s="3"><v>-0.0625</v></c>)"
+                     R"(<c s="4"><v>0.042372685185185187</v></c><c><v>0.5</v></c></row>)"},
+                    "", xlsx_styles),
+       "2024-01-01\t255:10:10\t-1:30:00\t1:01:01\t0.5\n"},
+  };
+  expect_texts(xlsx, "book.xlsx");
+
   // XLS: the same cell formats from FORMAT and XF records.
   std::string xfs;
-  for (std::uint16_t format : {0, 14, 164, 2}) xfs += biff(0x00E0, le16(0) + le16(format) + std::string(16, '\0'));
-  const std::string format = biff(0x041E, le16(164) + le16(10) + std::string(1, '\0') + "yyyy/mm/dd");
+  for (std::uint16_t format : {0, 14, 164, 2, 165, 46}) xfs += biff(0x00E0, le16(0) + le16(format) + std::string(16, '\0'));
+  const std::string format = biff(0x041E, le16(164) + le16(10) + std::string(1, '\0') + "yyyy/mm/dd") +
+                             biff(0x041E, le16(165) + le16(9) + std::string(1, '\0') + "[h]:mm:ss");
   const auto number = [](std::uint16_t col, std::uint16_t xf, double v) { return biff(0x0203, le16(0) + le16(col) + le16(xf) + le64(v)); };
   const std::string cells = number(0, 1, 45292) + number(1, 2, 45292.5) + number(2, 1, 0.5) + number(3, 3, 45292) +
-                            number(4, 0, 45292) + biff(0x027E, le16(0) + le16(5) + le16(1) + le32((45292u << 2) | 2));
+                            number(4, 0, 45292) + biff(0x027E, le16(0) + le16(5) + le16(1) + le32((45292u << 2) | 2)) +
+                            number(6, 4, 10.632060185185185) + number(7, 5, -0.0625);
   const struct {
     const char* name;
     std::string file;
     std::string expected;
   } xls[] = {
       {"xls", compound_file(biff_stream(0x0600, format + xfs, cells)),
-       "2024-01-01\t2024-01-01T12:00:00\t12:00:00\t45292\t45292\t2024-01-01\n"},
+       "2024-01-01\t2024-01-01T12:00:00\t12:00:00\t45292\t45292\t2024-01-01\t255:10:10\t-1:30:00\n"},
       {"xls in the 1904 system", compound_file(biff_stream(0x0600, biff(0x0022, le16(1)) + format + xfs, cells)),
-       "2028-01-02\t2028-01-02T12:00:00\t12:00:00\t45292\t45292\t2028-01-02\n"},
+       "2028-01-02\t2028-01-02T12:00:00\t12:00:00\t45292\t45292\t2028-01-02\t255:10:10\t-1:30:00\n"},
   };
   ScratchDir dir;
   for (const auto& c : xls) {
@@ -353,6 +390,11 @@ struct FailureCase {
   std::function<std::string(const ScratchDir&)> make;  // gives the path
   std::string message;                                // the whole message, or its start when it ends in "..."
 };
+
+// What an office suite saves for a workbook with a password: the package,
+// encrypted, in a compound file.
+const std::string kEncryptedPackage =
+    compound_file({{u"EncryptionInfo", std::string(200, '\x04')}, {u"EncryptedPackage", std::string(5000, '\x5A')}});
 
 TEST(ExtractorSpreadsheet, OpeningFailuresAndRefusals) {
   auto text_file = [](const ScratchDir& d, const std::string& name) {
@@ -382,9 +424,21 @@ TEST(ExtractorSpreadsheet, OpeningFailuresAndRefusals) {
        "Extraction failed: xlsx open failed: Ods error: ..."},
       {"text under an unknown extension", [&](const ScratchDir& d) { return text_file(d, "t.dat"); },
        "Extraction failed: xlsx open failed: Cannot detect file format"},
-      {"xlsx workbook behind xls",
-       [&](const ScratchDir& d) { return zipped(d, "w.xls", xlsx_entries({"<row><c><v>1</v></c></row>"})); },
-       "Extraction failed: xlsx open failed: Xls error: ..."},
+      {"a package that is no workbook behind xls",
+       [&](const ScratchDir& d) { return zipped(d, "w.xls", {{"word/document.xml", "<document/>"}}); },
+       "Extraction failed: xlsx open failed: Xlsx error: no workbook part"},
+      {"encrypted package behind xlsx",
+       [&](const ScratchDir& d) {
+         std::ofstream(d / "locked.xlsx", std::ios::binary) << kEncryptedPackage;
+         return (d / "locked.xlsx").string();
+       },
+       "Extraction failed: the workbook is encrypted (a password is required)"},
+      {"encrypted package behind xls",
+       [&](const ScratchDir& d) {
+         std::ofstream(d / "locked.xls", std::ios::binary) << kEncryptedPackage;
+         return (d / "locked.xls").string();
+       },
+       "Extraction failed: the workbook is encrypted (a password is required)"},
       {"DOCTYPE in a sheet", [&](const ScratchDir& d) { return zipped(d, "dtd.xlsx", doctype_sheet); },
        "Extraction failed: xlsx open failed: Xlsx error: Xml error: part xl/worksheets/sheet1.xml: DOCTYPE declarations are not accepted"},
       {"DOCTYPE in the shared strings",
@@ -423,18 +477,31 @@ TEST(ExtractorSpreadsheet, OpeningFailuresAndRefusals) {
   }
 }
 
-TEST(ExtractorSpreadsheet, UnknownExtensionsOpenThroughFallback) {
+// The bytes decide between a legacy workbook and a package, and among
+// packages a format the name does not give is tried too.
+TEST(ExtractorSpreadsheet, WorkbooksReadByTheirContentWhateverTheirName) {
+  const ZipEntries xlsx = xlsx_entries({R"(<row><c><v>7</v></c></row>)"});
+  const ZipEntries xlsb = xlsb_entries({record(0x02, cell(0, le32(7 << 2 | 2)))}, {});
+  const ZipEntries ods = ods_entries(
+      R"(<table:table><table:table-row><table:table-cell office:value-type="float" office:value="7"/></table:table-row></table:table>)");
+  ZipEntries backslashed = xlsx;
+  for (auto& [name, content] : backslashed) std::replace(name.begin(), name.end(), '/', '\\');
+  const std::string xls = compound_file(biff_stream(0x0600, "", biff(0x027E, le16(0) + le16(0) + le16(0) + le32(7 << 2 | 2))));
   const struct {
     const char* name;
-    ZipEntries entries;
+    ZipEntries package;
+    std::string file;  // the bytes, when not a package
   } cases[] = {
-      {"report.XLSX", xlsx_entries({R"(<row><c><v>7</v></c></row>)"})},
-      {"report.XLSB", xlsb_entries({record(0x02, cell(0, le32(7 << 2 | 2)))}, {})},
-      {"report", ods_entries(R"(<table:table><table:table-row><table:table-cell office:value-type="float" office:value="7"/></table:table-row></table:table>)")},
+      {"report.XLSX", xlsx, ""},       {"report.Xlsx", xlsx, ""},     {"report.XLSB", xlsb, ""},
+      {"report", ods, ""},             {"report.xls", xlsx, ""},      {"report.XLS", xlsx, ""},
+      {"report.xlsx", xlsb, ""},       {"report.xlsm", ods, ""},      {"report.xls", ods, ""},
+      {"report.xlsx", {}, xls},        {"report.XLSX", {}, xls},      {"report", {}, xls},
+      {"rezipped.xlsx", backslashed, ""},
   };
-  ScratchDir dir;
   for (const auto& c : cases) {
-    write_zip(dir / c.name, c.entries);
+    ScratchDir dir;
+    if (c.file.empty()) write_zip(dir / c.name, c.package);
+    else std::ofstream(dir / c.name, std::ios::binary) << c.file;
     const auto text = extract_spreadsheet_text((dir / c.name).string());
     ASSERT_TRUE(text.has_value()) << c.name << ": " << text.error().message();
     EXPECT_EQ(*text, "7\n") << c.name;

@@ -55,6 +55,42 @@ TEST(XmlStream, TextAndWhiteSpaceAsTheReadersSeeThem) {
   }
 }
 
+// Plain elements right after a tag are read without the parser; they must
+// come out as the parser gives them, and only where it would.
+TEST(XmlStream, PlainElementsAsTheParserGivesThem) {
+  std::string many = "<r>";
+  for (int i = 0; i < 20000; ++i) many += R"(<c v="1" s="3"/>)";
+  many += "<b>t</b></r>";
+  std::string many_events = "<r>";
+  for (int i = 0; i < 20000; ++i) many_events += "<c1></c>";
+  many_events += "<b>[t]</b></r>";
+  const struct {
+    const char* name;
+    std::string xml;
+    std::string events;
+  } cases[] = {
+      {"in a row, both quotes, prefixes dropped", R"(<r><a/><c v="1" w="x"/><c v='2'/><x:c x:v="3"/><d>e</d></r>)",
+       "<r><a></a><c1></c><c2></c><c3></c><d>[e]</d></r>"},
+      {"in a comment", R"(<r><!-- ><c v="1"/> --></r>)", "<r></r>"},
+      {"in CDATA", R"(<r><![CDATA[><c v="1"/>]]></r>)", R"(<r>[><c v="1"/>]</r>)"},
+      {"after text and white space", "<r>x<c v=\"1\"/>\n<c v=\"2\"/></r>", "<r>[x]<c1></c><c2></c></r>"},
+      {"with references or other white space", "<r><c v=\"&amp;\"/><c\tv=\"2\"/><c v=\"a\tb\"/></r>",
+       "<r><c&></c><c2></c><ca b></c></r>"},
+      {"the root itself", R"(<?xml version="1.0"?><c v="1"/>)", "<c1></c>"},
+      {"nested, with text and white space", "<r><c v=\"1\"><v>7 8</v><is> <t>\ta\n</t>\n </is><e> </e></c></r>",
+       "<r><c1><v>[7 8]</v><is><t>[\ta\n]</t></is><e>[ ]</e></c></r>"},
+      {"text the parser must see", "<r><c><v>a&gt;b</v></c><c><v>x\r\ny</v></c><c><v>\xE6\x97\xA5</v></c><c><v>a>b</v></c></r>",
+       "<r><c><v>[a>b]</v></c><c><v>[x\ny]</v></c><c><v>[\xE6\x97\xA5]</v></c><c><v>[a>b]</v></c></r>"},
+      {"many in a row", many, many_events},
+  };
+  for (const auto& c : cases) {
+    Recorder recorder;
+    const auto parsed = parse_xml(c.xml, recorder);
+    ASSERT_TRUE(parsed.has_value()) << c.name << ": " << parsed.error().text;
+    EXPECT_EQ(recorder.events, c.events) << c.name;
+  }
+}
+
 TEST(XmlStream, RefusalsAndDamage) {
   const auto deep = [](std::size_t depth) {
     std::string xml;
@@ -71,6 +107,12 @@ TEST(XmlStream, RefusalsAndDamage) {
       {"DOCTYPE", "<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>", "DOCTYPE declarations are not accepted", true},
       {"nesting past the parser's memory", deep(5'000'000), "the markup needs more than 536870912 bytes of parser memory", true},
       {"mismatched tags", "<a><b></a>", "mismatched tag at offset 8", false},
+      // Offsets count the empty elements read past the parser too.
+      {"mismatched tags after empty elements", R"(<r><c v="1"/><c v="2"/><b></r>)", "mismatched tag at offset 28", false},
+      {"undefined entity after empty elements", R"(<r><c v="1"/><c v="2"/>&bad;</r>)", "undefined entity at offset 23", false},
+      {"repeated attribute", R"(<r><c v="1"/><c v="1" v="2"/></r>)", "duplicate attribute at offset 22", false},
+      {"mismatched tags in a small element", R"(<r><c v="1"/><c><v>1</w></c></r>)", "mismatched tag at offset 22", false},
+      {"an element within an attribute value", R"(<r><a v="><c v='1'/>"/></r>)", "not well-formed (invalid token) at offset 10", false},
       {"no element", "", "no element found at offset 0", false},
   };
   for (const auto& c : cases) {
