@@ -520,8 +520,9 @@ template <class R>
   PREFIX template R* vormell::schema::detail::copy_record<R>(const R&);                       \
   PREFIX template void vormell::schema::detail::end_record<R>(R*, bool) noexcept;
 
-// A record's seven entry points and its boxed copy and end, declared in its header and compiled in one
-// .cpp through its file's list of records (see the example at the top). A
-// record of another namespace may be named at global scope, fully qualified.
+// A record's seven entry points and its box's copy and end, declared in its
+// header and compiled in one .cpp through its file's list of records (see the
+// example at the top). A record of another namespace may be named at global
+// scope, fully qualified.
 #define VORMELL_EXTERN_RECORD(R) VORMELL_RECORD_OPS_(extern, R)
 #define VORMELL_INSTANTIATE_RECORD(R) VORMELL_RECORD_OPS_(, R)
