@@ -2,9 +2,11 @@
 text, and the two section groups against a one-second service.
 
 Usage: python3 bench/bench_llm.py build/x/bench_llm
+(the answer is the sheet that build/x/sds_sheet_gen writes; see sds_sheet.py)
 """
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -28,8 +30,8 @@ def broken(text):
     """The answer with every fault the repairs mend: a fence, trailing commas,
     quotes inside a text, an array closed twice, records without a comma
     between them, and the end cut off."""
-    text = text.replace('"CBI": false\n', '"CBI": false,\n')
-    text = text.replace('"alias 1"', '"alias "1" quoted"', 1)
+    text = text.replace('"see section 16"\n', '"see section 16",\n', 1)
+    text = re.sub(r'"alias (\d+)"', r'"alias "\1" quoted"', text, count=1)
     text = text.replace('"see section 16"\n', '"see section 16"]\n', 1)
     text = text.replace("\n   },\n   {\n", "\n   }\n   {\n", 1)
     assert text.endswith("}")
@@ -38,7 +40,7 @@ def broken(text):
 
 def main():
     binary = sys.argv[1]
-    good = make_sheet(target_bytes=1_050_000)
+    good = make_sheet(target_bytes=1_050_000, near=binary)
     bad = broken(good)
     try:
         json.loads(bad.strip("`json\n"))

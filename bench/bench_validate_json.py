@@ -1,6 +1,7 @@
 """validate_json and the C++ text-route reader against json.loads, same text.
 
 Usage: VORMELL_MODULE_DIR=build/x python3 bench/bench_validate_json.py [build/x/bench_read_sds]
+(the sheet is the one build/x/sds_sheet_gen writes; see sds_sheet.py)
 """
 import os
 import subprocess
@@ -28,7 +29,7 @@ def best_of(fn, rounds=7):
 
 
 def main():
-    text = make_sheet()
+    text = make_sheet(near=sys.argv[1] if len(sys.argv) > 1 else None)
     size = len(text.encode())
     assert isinstance(json.loads(_vormell.validate_json(text)), list)
     t_loads = best_of(lambda: json.loads(text))

@@ -5,6 +5,7 @@
 #include <expected>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace vormell {
 
@@ -53,8 +54,17 @@ struct [[nodiscard]] ConvertError {
 
 std::string convert_error_message(const ConvertError& error);
 
+// The result of a fallible step. `[[nodiscard]]` sits on the type, so no
+// declaration can forget it and a dropped error fails the build. Everything
+// of `std::expected` is inherited; `return value;`, `return fail(...);` and
+// `return {};` read as they would for the base.
 template <class T>
-using Result = std::expected<T, ConvertError>;
+class [[nodiscard]] Result : public std::expected<T, ConvertError> {
+ public:
+  using std::expected<T, ConvertError>::expected;
+  Result() = default;
+  Result(std::expected<T, ConvertError> base) : std::expected<T, ConvertError>(std::move(base)) {}
+};
 
 inline std::unexpected<ConvertError> fail(ConvertError e) { return std::unexpected(std::move(e)); }
 

@@ -5,6 +5,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vormell::json {
 
@@ -61,8 +62,14 @@ struct [[nodiscard]] JsonError {
   std::string text() const;
 };
 
+// A JSON step's result; `[[nodiscard]]` on the type, as `Result` has it.
 template <class T>
-using JsonResult = std::expected<T, JsonError>;
+class [[nodiscard]] JsonResult : public std::expected<T, JsonError> {
+ public:
+  using std::expected<T, JsonError>::expected;
+  JsonResult() = default;
+  JsonResult(std::expected<T, JsonError> base) : std::expected<T, JsonError>(std::move(base)) {}
+};
 
 inline std::unexpected<JsonError> json_fail(JsonErrorCode code, std::string message) {
   return std::unexpected(JsonError{code, std::move(message)});

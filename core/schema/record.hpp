@@ -84,6 +84,15 @@ struct OneOrMany {};
 struct StringOrMixedList {};
 struct StringOrRecord {};
 
+namespace detail {
+// A boxed record's copy and its end, compiled once per record with its
+// readers and writers. Inline, they would copy or end the whole tree of
+// records below it in every file that copies or ends a sheet: a file that
+// copies an SdsRoot took 150 MB and 9 s more for it, one that ends one 60 MB.
+template <class R> [[nodiscard]] R* copy_record(const R& record);
+template <class R> void end_record(R* record, bool in_arena) noexcept;
+}  // namespace detail
+
 // An optional record kept on the heap: it reads and writes like
 // std::optional, but an absent record costs one pointer, so records made
 // mostly of absent members (the common case) stay small, and so do the
@@ -97,17 +106,19 @@ class Box {
 
   Box() noexcept = default;
   Box(std::nullopt_t) noexcept {}
-  Box(const T& value) : p_(heap(new T(value))) {}
+  Box(const T& value) : p_(heap(detail::copy_record(value))) {}
   Box(T&& value) : p_(heap(new T(std::move(value)))) {}
   Box(std::optional<T> value) {
     if (value) p_ = heap(new T(std::move(*value)));
   }
-  Box(const Box& other) : p_(other ? heap(new T(*other)) : 0) {}
+  Box(const Box& other) : p_(other ? heap(detail::copy_record(*other)) : 0) {}
   Box(Box&& other) noexcept : p_(std::exchange(other.p_, 0)) {}
   Box& operator=(const Box& other) {
     if (this != &other) {
       if (other) {
-        emplace(*other);
+        std::uintptr_t made = heap(detail::copy_record(*other));
+        reset();
+        p_ = made;
       } else {
         reset();
       }
@@ -126,7 +137,9 @@ class Box {
     return *this;
   }
   Box& operator=(const T& value) {
-    emplace(value);
+    std::uintptr_t made = heap(detail::copy_record(value));
+    reset();
+    p_ = made;
     return *this;
   }
   Box& operator=(T&& value) {
@@ -164,11 +177,7 @@ class Box {
     T* t = get();
     const bool in_arena = p_ & kInArena;
     p_ = 0;
-    if (in_arena) {
-      t->~T();
-    } else {
-      delete t;
-    }
+    detail::end_record(t, in_arena);
   }
 
   bool has_value() const noexcept { return p_ != 0; }
@@ -255,10 +264,51 @@ struct Record {
   MemberSlots<std::index_sequence_for<Ms...>, Ms...> members;
 };
 
+// Whether a table of `Tabled` members names every member of record T,
+// counted as brace initialisation counts an aggregate's members: T takes
+// `Tabled` initialisers and not one more. A member left out of its table
+// would be read from nothing and written nowhere, and nothing else would
+// tell. The initialiser converts only to the two holders, std::optional and
+// Box, which is all a table can name; converting to anything (and so asking
+// each member type's constructors whether it could be made from one) cost
+// every file that includes the sections' headers 30 MB.
+namespace detail {
+template <class U>
+inline constexpr bool holder_type = false;
+template <class U>
+inline constexpr bool holder_type<std::optional<U>> = true;
+template <class U>
+inline constexpr bool holder_type<Box<U>> = true;
+struct AnyHolder {
+  template <class U>
+    requires holder_type<U>
+  operator U() const;  // never called: only asked whether it converts
+};
+template <class T, std::size_t... I>
+constexpr bool brace_initializable(std::index_sequence<I...>) {
+  return requires { T{(static_cast<void>(I), AnyHolder{})...}; };
+}
+}  // namespace detail
+
+template <class T, std::size_t Tabled>
+inline constexpr bool names_every_member =
+    detail::brace_initializable<T>(std::make_index_sequence<Tabled>{}) &&
+    !detail::brace_initializable<T>(std::make_index_sequence<Tabled + 1>{});
+
+// Fails the build naming the record and its table's count (g++ shows this
+// instantiation) when the table leaves a member out or names one too many.
+template <class T, std::size_t Tabled>
+struct TableNamesEveryMember {
+  static_assert(names_every_member<T, Tabled>,
+                "the record's table must name every member of its struct");
+  static constexpr bool value = true;
+};
+
 template <class T, class... Ms>
 constexpr Record<T, Ms...> record(std::string_view name, Ms... members) {
   static_assert((std::is_same_v<typename Ms::owner, T> && ...),
                 "every member of a record's table must belong to that record");
+  static_assert(TableNamesEveryMember<T, sizeof...(Ms)>::value);
   return {name, {{members}...}};
 }
 
@@ -365,8 +415,9 @@ std::string expected_text() {
 // A record's readers and writers. Each record has seven compiled entry
 // points (the text-route readers of a record and of a list, the two
 // parsed-value forms and the list of them, the two writers), made once in
-// the file that instantiates the record; every other reading form is a
-// short inline template over them, compiled where it is used.
+// the file that instantiates the record, with its boxed copy and end; every
+// other reading form is a short inline template over them, compiled where it
+// is used.
 
 namespace detail {
 // The text-route readers that fill a record or list in place.
@@ -465,10 +516,13 @@ template <class R>
   PREFIX template ::vormell::json::JsonResult<std::vector<R>> vormell::schema::read_list<R>(  \
       ::vormell::json::Value);                                                                  \
   PREFIX template ::vormell::json::Value vormell::schema::write<R>(const R&);                 \
-  PREFIX template void vormell::schema::write<R>(const R&, std::string&);
+  PREFIX template void vormell::schema::write<R>(const R&, std::string&);                     \
+  PREFIX template R* vormell::schema::detail::copy_record<R>(const R&);                       \
+  PREFIX template void vormell::schema::detail::end_record<R>(R*, bool) noexcept;
 
-// A record's seven entry points, declared in its header and compiled in one
-// .cpp through its file's list of records (see the example at the top). A
-// record of another namespace may be named at global scope, fully qualified.
+// A record's seven entry points and its box's copy and end, declared in its
+// header and compiled in one .cpp through its file's list of records (see the
+// example at the top). A record of another namespace may be named at global
+// scope, fully qualified.
 #define VORMELL_EXTERN_RECORD(R) VORMELL_RECORD_OPS_(extern, R)
 #define VORMELL_INSTANTIATE_RECORD(R) VORMELL_RECORD_OPS_(, R)

@@ -559,3 +559,21 @@ void write(const R& rec, std::string& out) {
 }
 
 }  // namespace vormell::schema
+
+namespace vormell::schema::detail {
+
+template <class R>
+R* copy_record(const R& record) {
+  return new R(record);
+}
+
+template <class R>
+void end_record(R* record, bool in_arena) noexcept {
+  if (in_arena) {
+    record->~R();
+  } else {
+    delete record;
+  }
+}
+
+}  // namespace vormell::schema::detail
