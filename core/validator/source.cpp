@@ -1,6 +1,7 @@
 #include "core/validator/source.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "core/base/unicode.hpp"
 #include "core/validator/codes.hpp"
@@ -29,6 +30,16 @@ bool contains_long_enough(const Source& source, std::string_view part) {
   return part.size() >= 8 && source.normalized.find(part) != std::string::npos;
 }
 
+// The stereo descriptors in comparison form ("(R)" is "(r)" there).
+const std::array<std::string, kStereoPrefixes.size()>& stereo_prefixes() {
+  static const auto prefixes = [] {
+    std::array<std::string, kStereoPrefixes.size()> out;
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = normalize_for_compare(kStereoPrefixes[i]);
+    return out;
+  }();
+  return prefixes;
+}
+
 bool name_appears(const Source& source, std::string_view name) {
   if (text_appears(source, name)) return true;
   if (unicode::char_count(name) > 40) {
@@ -49,7 +60,7 @@ bool name_appears(const Source& source, std::string_view name) {
   const std::size_t rest = n.find_first_not_of("0123456789,-");
   if (rest != std::string::npos && contains_long_enough(source, std::string_view(n).substr(rest))) return true;
   std::string bare = n;
-  for (std::string_view prefix : kStereoPrefixes) {
+  for (const std::string& prefix : stereo_prefixes()) {
     for (std::size_t at = bare.find(prefix); at != std::string::npos; at = bare.find(prefix, at))
       bare.erase(at, prefix.size());
   }
@@ -102,7 +113,7 @@ std::string normalize_for_compare(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
-      if (!unicode::is_white_space(b)) out += static_cast<char>(b);
+      if (!unicode::is_white_space(b)) out += static_cast<char>(unicode::simple_case_fold(b));
       ++i;
       continue;
     }
@@ -116,13 +127,19 @@ std::string normalize_for_compare(std::string_view text) {
       case U'\uFF0D': out += '-'; continue;
       default: break;
     }
+    // Japanese documents often write Latin names in full-width letters,
+    // which the model gives back in ASCII.
+    if ((c >= U'\uFF21' && c <= U'\uFF3A') || (c >= U'\uFF41' && c <= U'\uFF5A')) {
+      out += static_cast<char>(unicode::simple_case_fold(c - 0xFEE0));
+      continue;
+    }
     for (const auto& [traditional, simplified] : kTraditionalToSimplified) {
       if (c == traditional) {
         c = simplified;
         break;
       }
     }
-    unicode::append_utf8(out, c);
+    unicode::append_utf8(out, unicode::simple_case_fold(c));
   }
   return out;
 }
