@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 #include "core/base/unicode.hpp"
 #include "core/validator/codes.hpp"
@@ -156,6 +157,7 @@ std::vector<std::string> verify_against_source(const schema::SdsRoot& sheet, std
                                                const std::vector<std::string>& written_cas) {
   const Source source{text, normalize_for_compare(text)};
   const bool source_has_kana = has_kana(text);
+  const std::unordered_set<std::string_view> written(written_cas.begin(), written_cas.end());
   std::vector<std::string> out;
 
   const auto* trade = sheet.Identification && sheet.Identification->TradeProductIdentity
@@ -184,7 +186,7 @@ std::vector<std::string> verify_against_source(const schema::SdsRoot& sheet, std
       if (!numbers) continue;
       for (const std::string_view cas : *numbers) {
         if (!is_valid_cas(cas)) continue;  // malformed numbers are the validator's
-        if (std::find(written_cas.begin(), written_cas.end(), cas) != written_cas.end()) continue;
+        if (written.contains(cas)) continue;
         if (cas_found(source, cas)) continue;
         out.push_back("[SourceVerify] Section 3 (Composition[" + std::to_string(i) + "] CAS): '" + std::string(cas) +
                       "' not found in source text — possible hallucination.");
