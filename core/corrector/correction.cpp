@@ -225,6 +225,7 @@ std::vector<InvalidCode> collect_invalid_codes(const schema::SdsRoot& sheet) {
     if (labelling.HazardStatement) {
       const auto& list = *labelling.HazardStatement;
       for (std::size_t i = 0; i < list.size(); ++i) {
+        if (cancelled_at(i)) return out;  // thrown away with the call
         const auto& code = list[i].HazardStatementCode;
         if (code && !validator::is_known_hazard_code(validator::to_upper(*code)))
           out.push_back({Kind::Hazard, std::string(*code), std::optional<std::string>(list[i].FullText), i});
@@ -234,6 +235,7 @@ std::vector<InvalidCode> collect_invalid_codes(const schema::SdsRoot& sheet) {
       validator::for_each_precautionary_list(
           *labelling.PrecautionaryStatements, [&](PrecautionaryCategory category, const auto& list) {
             for (std::size_t i = 0; i < list.size(); ++i) {
+              if (cancelled_at(i)) return;
               const auto& code = list[i].PrecautionaryStatementCode;
               if (code && !validator::is_known_precautionary_code(validator::to_upper(*code)))
                 out.push_back({Kind::Precautionary, std::string(*code), std::optional<std::string>(list[i].FullText), i,
@@ -245,6 +247,7 @@ std::vector<InvalidCode> collect_invalid_codes(const schema::SdsRoot& sheet) {
   if (sheet.Composition && sheet.Composition->CompositionAndConcentration) {
     const auto& entries = *sheet.Composition->CompositionAndConcentration;
     for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (cancelled_at(i)) return out;
       const auto* numbers = entries[i].SubstanceIdentifiers ? validator::cas_numbers(*entries[i].SubstanceIdentifiers)
                                                             : nullptr;
       if (!numbers) continue;
@@ -336,7 +339,9 @@ void apply_code_corrections(schema::SdsRoot& sheet, const std::vector<InvalidCod
   std::map<std::string_view, const std::optional<schema::Text>*, std::less<>> replies;
   for (const CorrectionEntry& entry : entries) replies[*entry.original] = &entry.corrected;
   StatementLists lists(sheet);
-  for (const InvalidCode& item : codes) {
+  for (std::size_t n = 0; n < codes.size(); ++n) {
+    if (cancelled_at(n)) return;  // the sheet is thrown away with the call
+    const InvalidCode& item = codes[n];
     if (!is_code_item(item)) continue;
     const std::string kind = code_kind_text(item);
     const auto reply = replies.find(item.code);
@@ -368,7 +373,7 @@ CorrectionOutcome run_correction_pass(schema::SdsRoot& sheet, std::string_view s
   CorrectionOutcome outcome;
   if (codes.empty()) return outcome;
   fix_cas_check_digits(sheet, codes, outcome);
-  if (std::none_of(codes.begin(), codes.end(), is_code_item)) return outcome;
+  if (cancelled() || std::none_of(codes.begin(), codes.end(), is_code_item)) return outcome;
 
   const CorrectionPrompt prompt = build_correction_prompt(section2_excerpt(source), codes);
   std::string failure;

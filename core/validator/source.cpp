@@ -4,6 +4,7 @@
 #include <array>
 #include <unordered_set>
 
+#include "core/base/cancel.hpp"
 #include "core/base/unicode.hpp"
 #include "core/validator/codes.hpp"
 #include "core/validator/labelling.hpp"
@@ -181,6 +182,7 @@ std::vector<std::string> verify_against_source(const schema::SdsRoot& sheet, std
                           : nullptr;
   if (items) {
     for (std::size_t i = 0; i < items->size(); ++i) {
+      if (cancelled_at(i)) return out;  // thrown away with the call
       const auto& ids = (*items)[i].SubstanceIdentifiers;
       const auto* numbers = ids ? cas_numbers(*ids) : nullptr;
       if (!numbers) continue;
@@ -193,6 +195,7 @@ std::vector<std::string> verify_against_source(const schema::SdsRoot& sheet, std
       }
     }
     for (std::size_t i = 0; i < items->size(); ++i) {
+      if (cancelled_at(i)) return out;
       const auto& ids = (*items)[i].SubstanceIdentifiers;
       if (!ids || !ids->SubstanceNames) continue;
       for (const auto& [member, field] : kNameMembers) {
@@ -213,6 +216,7 @@ std::vector<std::string> verify_against_source(const schema::SdsRoot& sheet, std
                   "hallucination.");
   if (items) {
     for (std::size_t i = 0; i < items->size(); ++i) {
+      if (cancelled_at(i)) return out;
       const auto& ids = (*items)[i].SubstanceIdentifiers;
       if (!ids || !ids->SubstanceNames) continue;
       for (const auto& [member, field] : kNameMembers) {
