@@ -1,5 +1,7 @@
 #include "core/validator/source.hpp"
 
+#include <string.h>
+
 #include <algorithm>
 #include <array>
 #include <unordered_set>
@@ -14,6 +16,14 @@
 namespace vormell::validator {
 namespace {
 
+// Whether `text` holds `part`. Every name and number of the sheet is sought
+// in the whole document text, most of them in vain: the C library's search
+// skips through a text several times faster than a search that stops at
+// every occurrence of the first character.
+bool contains(std::string_view text, std::string_view part) {
+  return memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
+}
+
 // The document text in both forms, normalized once for all comparisons.
 struct Source {
   std::string_view text;
@@ -23,13 +33,13 @@ struct Source {
 bool text_appears(const Source& source, std::string_view text) {
   const std::string_view t = unicode::trim(text);
   if (t.size() < 3) return true;
-  if (source.text.find(t) != std::string_view::npos) return true;
+  if (contains(source.text, t)) return true;
   const std::string n = normalize_for_compare(t);
-  return n.size() >= 3 && source.normalized.find(n) != std::string::npos;
+  return n.size() >= 3 && contains(source.normalized, n);
 }
 
 bool contains_long_enough(const Source& source, std::string_view part) {
-  return part.size() >= 8 && source.normalized.find(part) != std::string::npos;
+  return part.size() >= 8 && contains(source.normalized, part);
 }
 
 // The stereo descriptors in comparison form ("(R)" is "(r)" there).
@@ -98,9 +108,8 @@ std::string with_full_width_hyphens(std::string_view cas) {
 }
 
 bool cas_found(const Source& source, std::string_view cas) {
-  return source.text.find(cas) != std::string_view::npos ||
-         source.text.find(with_full_width_hyphens(cas)) != std::string_view::npos ||
-         source.normalized.find(normalize_for_compare(cas)) != std::string::npos;
+  return contains(source.text, cas) || contains(source.text, with_full_width_hyphens(cas)) ||
+         contains(source.normalized, normalize_for_compare(cas));
 }
 
 using Names = schema::SubstanceIdentifiersSubstanceNames;
