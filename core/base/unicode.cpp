@@ -85,6 +85,13 @@ constexpr FoldRun kFoldRuns[] = {
     {0x10570, 0x1057A, 39, 1}, {0x1057C, 0x1058A, 39, 1}, {0x1058C, 0x10592, 39, 1}, {0x10594, 0x10595, 39, 1},
     {0x10C80, 0x10CB2, 64, 1}, {0x118A0, 0x118BF, 32, 1}, {0x16E40, 0x16E5F, 32, 1}, {0x1E900, 0x1E921, 34, 1},
 };
+// The look-up below needs the runs in order, none overlapping the next.
+static_assert([] {
+  for (std::size_t i = 1; i < std::size(kFoldRuns); ++i) {
+    if (kFoldRuns[i].first <= kFoldRuns[i - 1].last) return false;
+  }
+  return true;
+}());
 
 }  // namespace
 
