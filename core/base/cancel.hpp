@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 
 namespace vormell {
 
@@ -44,6 +45,14 @@ class CancellationScope {
 
 // How often a wait looks at its cancellation.
 inline constexpr std::chrono::milliseconds kCancelPoll{50};
+
+// How many entries a walk over a data sheet takes between two looks at its
+// cancellation: a few thousand take well under a millisecond.
+inline constexpr std::size_t kCancelStride = 4096;
+
+// For such a walk at entry `n`: whether the call was cancelled, looked at on
+// every kCancelStride-th entry only.
+inline bool cancelled_at(std::size_t n) noexcept { return n % kCancelStride == 0 && cancelled(); }
 
 // Sleeps for `d` unless the current call is cancelled first; false when it was.
 bool sleep_unless_cancelled(std::chrono::milliseconds d);

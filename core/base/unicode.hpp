@@ -39,6 +39,12 @@ std::size_t offset_of_char(std::string_view text, std::size_t n) noexcept;
 // the end.
 char32_t next_code_point(std::string_view text, std::size_t& i) noexcept;
 
+// Unicode's simple case folding: the one character that `c` is taken as when
+// case is not to count ("K" and the Kelvin sign are "k", "Ｅ" is "ｅ", "Σ" and
+// "ς" are "σ"). A character without a fold, or whose fold is several
+// characters ("ß"), is itself.
+char32_t simple_case_fold(char32_t c) noexcept;
+
 // Appends the UTF-8 form of `c` to `out`.
 void append_utf8(std::string& out, char32_t c);
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/base/cancel.hpp"
 #include "core/validator/country.hpp"
 
 namespace vormell::converter {
@@ -9,6 +10,7 @@ namespace {
 
 template <class R>
 bool text_mentions_any(const R& record, std::initializer_list<std::string_view> keywords) {
+  if (cancelled()) return false;  // the answer is thrown away with the call
   std::string text;
   schema::write(record, text);
   for (std::string_view keyword : keywords) {
@@ -24,7 +26,10 @@ bool exposure_limits_given(const schema::SdsRoot& sheet) {
 
 bool acute_toxicity_given(const schema::SdsRoot& sheet) {
   if (!sheet.ToxicologicalInformation) return false;
-  for (const auto& entry : *sheet.ToxicologicalInformation) {
+  const auto& entries = *sheet.ToxicologicalInformation;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (cancelled_at(i)) return false;
+    const auto& entry = entries[i];
     if (entry.AcuteToxicity && entry.AcuteToxicity->ExposureRoute && !entry.AcuteToxicity->ExposureRoute->empty())
       return true;
   }

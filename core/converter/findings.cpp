@@ -1,8 +1,10 @@
 #include "core/converter/findings.hpp"
 
+#include <malloc.h>
+
 #include "core/base/arena.hpp"
 #include "core/base/unicode.hpp"
-#include "core/converter/output.hpp"
+#include "core/json/text.hpp"
 #include "core/converter/routes.hpp"
 #include "core/validator/validator.hpp"
 #include "core/schema/root.hpp"
@@ -11,40 +13,72 @@ namespace vormell::converter {
 
 Finding warning_to_finding(std::string_view w) {
   std::size_t close = w.empty() || w.front() != '[' ? std::string_view::npos : w.find(']');
-  if (close == std::string_view::npos) return {"WARN", std::string(w), "STRUCTURAL"};
+  if (close == std::string_view::npos) return {"WARN", w, "STRUCTURAL"};
   std::string_view first = w.substr(1, close - 1);
   std::string_view rest = w.substr(close + 1);
   if (!rest.empty() && rest.front() == '[') {
     std::size_t close2 = rest.find(']');
-    if (close2 != std::string_view::npos) {
-      return {std::string(first), std::string(unicode::trim(rest.substr(close2 + 1))),
-              std::string(rest.substr(1, close2 - 1))};
-    }
+    if (close2 != std::string_view::npos) return {first, unicode::trim(rest.substr(close2 + 1)), rest.substr(1, close2 - 1)};
   }
   while (!rest.empty() && rest.front() == ']') rest.remove_prefix(1);
-  return {"WARN", std::string(unicode::trim(rest)), std::string(first)};
+  return {"WARN", unicode::trim(rest), first};
 }
 
-json::Value finding_to_value(const Finding& f) {
-  json::Object o;
-  o.set("level", f.level);
-  o.set("message", f.message);
-  o.set("rule", f.rule);
-  return json::Value(std::move(o));
+namespace {
+
+// One element of the printed array, at depth one.
+void append_finding(std::string& out, const Finding& f) {
+  out += "  {\n    \"level\": ";
+  json::append_quoted(out, f.level);
+  out += ",\n    \"message\": ";
+  json::append_quoted(out, f.message);
+  out += ",\n    \"rule\": ";
+  json::append_quoted(out, f.rule);
+  out += "\n  }";
+}
+
+}  // namespace
+
+std::string findings_json(const std::vector<std::string>& warnings) {
+  if (warnings.empty()) return "[]";
+  // The text is measured before it is written, so that it is allocated once
+  // at its size: growing it by doubling would hold up to three halves of it
+  // again while it moves.
+  std::size_t size = 2;  // "[\n" and "\n]", less the separator the first element lacks
+  std::string element;
+  for (const std::string& w : warnings) {
+    element.clear();
+    append_finding(element, warning_to_finding(w));
+    size += element.size() + 2;  // and its ",\n"
+  }
+  std::string out;
+  out.reserve(size);
+  out += "[\n";
+  for (std::size_t i = 0; i < warnings.size(); ++i) {
+    if (i) out += ",\n";
+    append_finding(out, warning_to_finding(warnings[i]));
+  }
+  out += "\n]";
+  return out;
 }
 
 [[nodiscard]] std::expected<std::string, std::string> validate_json(std::string_view json_text, json::Utf8 utf8) {
-  // The sheet lives only for this call: its records' boxes, texts and lists
-  // of texts come from one arena and go back together at the end, instead
-  // of one by one. Only the findings, texts of their own, leave the call.
-  Arena arena;
-  auto sheet = schema::read_sds(json_text, utf8, &arena);
-  if (!sheet) return std::unexpected(sheet.error().text());
-  json::Array findings;
-  for (const std::string& w : validator::validate_datasheet(*sheet)) {
-    findings.push_back(finding_to_value(warning_to_finding(w)));
+  // The sheet lives only until its warnings are made: its records' boxes,
+  // texts and lists of texts come from one arena and go back together,
+  // instead of one by one, and before the findings text is written, so that
+  // the two never take memory at the same time.
+  std::vector<std::string> warnings;
+  {
+    Arena arena;
+    auto sheet = schema::read_sds(json_text, utf8, &arena);
+    if (!sheet) return std::unexpected(sheet.error().text());
+    warnings = validator::validate_datasheet(*sheet);
   }
-  return to_pretty_json(json::Value(std::move(findings)));
+  // What the allocator kept of the sheet's memory goes back to the system
+  // here, or the findings text and then the caller's copy of it would come
+  // on top of it.
+  malloc_trim(0);
+  return findings_json(warnings);
 }
 
 }  // namespace vormell::converter

@@ -3,19 +3,24 @@
 
 #include <string>
 #include <string_view>
-
-#include "core/json/value.hpp"
+#include <vector>
 
 namespace vormell::converter {
 
+// Parts of one warning text; they view the warning and live no longer.
 struct Finding {
-  std::string level;
-  std::string message;
-  std::string rule;
+  std::string_view level;
+  std::string_view message;
+  std::string_view rule;
 };
 
 // "[LEVEL][RULE] message", "[RULE] message" or an untagged text; never fails.
 Finding warning_to_finding(std::string_view warning);
-json::Value finding_to_value(const Finding& finding);
+
+// The findings of `warnings` as a printed array of objects with the members
+// "level", "message" and "rule", the layout of every printed tree. Written
+// straight from the warnings: a million findings would otherwise cost a tree
+// several times the size of the text.
+std::string findings_json(const std::vector<std::string>& warnings);
 
 }  // namespace vormell::converter

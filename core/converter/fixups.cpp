@@ -1,5 +1,6 @@
 #include "core/converter/fixups.hpp"
 
+#include "core/base/cancel.hpp"
 #include "core/base/unicode.hpp"
 #include "core/validator/labelling.hpp"
 
@@ -25,7 +26,10 @@ std::vector<std::string> split_list_pieces(std::string_view text) {
 
 void split_joined_cas_numbers(schema::SdsRoot& sheet) {
   if (!sheet.Composition || !sheet.Composition->CompositionAndConcentration) return;
-  for (auto& item : *sheet.Composition->CompositionAndConcentration) {
+  auto& items = *sheet.Composition->CompositionAndConcentration;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (cancelled_at(i)) return;
+    auto& item = items[i];
     if (!item.SubstanceIdentifiers) continue;
     auto* numbers = validator::cas_numbers(*item.SubstanceIdentifiers);
     if (numbers == nullptr) continue;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/base/cancel.hpp"
 #include "core/base/unicode.hpp"
 #include "core/converter/fixups.hpp"
 #include "core/converter/language.hpp"
@@ -21,6 +22,11 @@ constexpr std::string_view kTruncationMarker = "\n[テキスト省略]\n";
 void append(std::vector<std::string>& to, std::vector<std::string> texts) {
   for (auto& text : texts) to.push_back(std::move(text));
 }
+
+// The steps after the model's answer look at the call's cancellation between
+// entries and stop early, leaving partial results; the conversion then ends
+// here with this error, which the binding turns into KeyboardInterrupt.
+ConvertError cancelled_error() { return ConvertError::extraction("conversion cancelled"); }
 
 }  // namespace
 
@@ -66,24 +72,32 @@ Result<Conversion> convert_text(Result<std::string> text, const llm::LlmClient& 
 
   split_joined_cas_numbers(sheet);
   default_hazard_identification(sheet);
+  if (cancelled()) return fail(cancelled_error());
 
   std::vector<std::string> written_cas;
   if (options.correct) {
     const auto codes = corrector::collect_invalid_codes(sheet);
+    if (cancelled()) return fail(cancelled_error());
     if (!codes.empty()) {
       auto outcome = corrector::run_correction_pass(sheet, *text, codes, client);
       append(warnings, std::move(outcome.notes));
       written_cas = std::move(outcome.written_cas);
     }
+    if (cancelled()) return fail(cancelled_error());
   }
 
   append(warnings, validator::validate_datasheet(sheet));
+  if (cancelled()) return fail(cancelled_error());
   if (reading.country != TargetCountry::Unset) append(warnings, country_findings(sheet, reading.country));
+  if (cancelled()) return fail(cancelled_error());
   append(warnings, validator::verify_against_source(sheet, *text, written_cas));
+  if (cancelled()) return fail(cancelled_error());
   if (pubchem) append(warnings, enrichment::enrich_from_pubchem(sheet, *pubchem));
+  if (cancelled()) return fail(cancelled_error());
 
   ConversionReport report = build_report(sheet, reading.language, auto_detected, std::move(warnings));
   if (reading.country != TargetCountry::Unset) report.compliance_diff = build_compliance_diff(sheet, reading.country);
+  if (cancelled()) return fail(cancelled_error());
   return Conversion{std::move(sheet), std::move(report)};
 }
 
@@ -111,7 +125,9 @@ Result<PageConversion> convert_page(const std::string& url, const llm::LlmClient
   if (!extraction) return fail(std::move(extraction.error()));
   std::vector<std::string> warnings = std::move(extraction->warnings);
   append(warnings, validator::validate_datasheet(extraction->sheet));
+  if (cancelled()) return fail(cancelled_error());
   append(warnings, country_findings(extraction->sheet, reading.country));
+  if (cancelled()) return fail(cancelled_error());
   return PageConversion{std::move(extraction->sheet), std::move(warnings)};
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/base/cancel.hpp"
 #include "core/converter/output.hpp"
 #include "core/json/value.hpp"
 
@@ -54,7 +55,10 @@ class Ordered {
 
 json::Value texts(const std::vector<std::string>& list) {
   json::Array out;
-  for (const auto& text : list) out.emplace_back(text);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (cancelled_at(i)) break;  // the report is thrown away with the call
+    out.emplace_back(list[i]);
+  }
   return json::Value(std::move(out));
 }
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <utility>
 
+#include "core/base/cancel.hpp"
 #include "core/base/log.hpp"
 #include "core/base/redact.hpp"
 #include "core/base/unicode.hpp"
@@ -33,17 +36,53 @@ std::size_t char_boundary(std::string_view text, std::size_t at) {
   return at;
 }
 
+// Where each text of one composition entry's CAS list stands, so that an
+// entry with many numbers to repair is walked once, not once per number.
+class CasPlaces {
+ public:
+  // The places of `cas` in the list of entry `position`, which is then
+  // taken as repaired there; null when the list lacks it.
+  std::vector<std::size_t>* take(schema::TextList& numbers, std::size_t position, std::string_view cas) {
+    if (position != position_ || &numbers != numbers_) {
+      position_ = position;
+      numbers_ = &numbers;
+      places_.clear();
+      for (std::size_t k = 0; k < numbers.size(); ++k) places_[std::string(numbers[k])].push_back(k);
+    }
+    const auto found = places_.find(cas);
+    if (found == places_.end() || found->second.empty()) return nullptr;
+    taken_ = std::move(found->second);
+    found->second.clear();  // the repaired texts no longer read as `cas`
+    return &taken_;
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  std::size_t position_ = 0;
+  const schema::TextList* numbers_ = nullptr;
+  std::unordered_map<std::string, std::vector<std::size_t>, Hash, std::equal_to<>> places_;
+  std::vector<std::size_t> taken_;
+};
+
 void fix_cas_check_digits(schema::SdsRoot& sheet, const std::vector<InvalidCode>& codes,
                           CorrectionOutcome& outcome) {
-  for (const InvalidCode& item : codes) {
+  CasPlaces places;
+  for (std::size_t n = 0; n < codes.size(); ++n) {
+    if (cancelled_at(n)) return;
+    const InvalidCode& item = codes[n];
     if (item.kind != Kind::CasCheckDigit) continue;
     if (!sheet.Composition || !sheet.Composition->CompositionAndConcentration) continue;
     auto& entries = *sheet.Composition->CompositionAndConcentration;
     if (item.position >= entries.size() || !entries[item.position].SubstanceIdentifiers) continue;
     auto* numbers = validator::cas_numbers(*entries[item.position].SubstanceIdentifiers);
     if (!numbers) continue;
-    for (schema::Text& cas : *numbers) {
-      if (std::string_view(cas) != item.code) continue;
+    const auto* at = places.take(*numbers, item.position, item.code);
+    if (!at) continue;
+    for (const std::size_t k : *at) {
+      schema::Text& cas = (*numbers)[k];
       std::string repaired = replace_check_digit(cas, item.expected_digit);
       outcome.notes.push_back("CAS corrected: '" + std::string(cas) + "' → '" + repaired + "' (composition[" +
                               std::to_string(item.position) + "])");
@@ -78,31 +117,61 @@ class StatementLists {
   std::optional<schema::Text>* code_of(const InvalidCode& item) {
     std::optional<schema::Text>* found = nullptr;
     visit(item, [&](auto& list) {
-      if (item.position < list.size()) {
-        if constexpr (requires { list[0].HazardStatementCode; }) {
-          found = &list[item.position].HazardStatementCode;
-        } else {
-          found = &list[item.position].PrecautionaryStatementCode;
-        }
-      }
+      if (item.position < list.size()) found = &code_member(list[item.position]);
     });
     return found;
   }
 
-  void remove_later(const InvalidCode& item) { removals_.push_back(&item); }
+  // Takes the code off the statement an item names. The statement keeps its
+  // wording, the document's own; one left with no text at all goes.
+  void remove_code(const InvalidCode& item) {
+    visit(item, [&](auto& list) {
+      if (item.position >= list.size()) return;
+      auto& statement = list[item.position];
+      code_member(statement).reset();
+      if (!statement.FullText || unicode::is_blank(*statement.FullText)) removals_.push_back(&item);
+    });
+  }
 
   void apply_removals() {
-    // Highest positions first, so that each removal leaves the others' positions alone.
-    std::stable_sort(removals_.begin(), removals_.end(),
-                     [](const InvalidCode* a, const InvalidCode* b) { return a->position > b->position; });
-    for (const InvalidCode* item : removals_) {
-      visit(*item, [&](auto& list) {
-        if (item->position < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(item->position));
+    // Each list is compacted once, whatever the number of its removals.
+    std::stable_sort(removals_.begin(), removals_.end(), [](const InvalidCode* a, const InvalidCode* b) {
+      return std::pair(list_key(*a), a->position) < std::pair(list_key(*b), b->position);
+    });
+    for (std::size_t first = 0; first < removals_.size();) {
+      std::size_t end = first;
+      while (end < removals_.size() && list_key(*removals_[end]) == list_key(*removals_[first])) ++end;
+      visit(*removals_[first], [&](auto& list) {
+        std::size_t next = first, kept = 0;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+          if (next < end && removals_[next]->position == k) {
+            while (next < end && removals_[next]->position == k) ++next;
+            continue;
+          }
+          if (kept != k) list[kept] = std::move(list[k]);
+          ++kept;
+        }
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
       });
+      first = end;
     }
   }
 
  private:
+  template <class Statement>
+  static std::optional<schema::Text>& code_member(Statement& statement) {
+    if constexpr (requires { statement.HazardStatementCode; }) {
+      return statement.HazardStatementCode;
+    } else {
+      return statement.PrecautionaryStatementCode;
+    }
+  }
+
+  // The hazard list first, then the precautionary lists in category order.
+  static int list_key(const InvalidCode& item) {
+    return item.kind == Kind::Hazard ? 0 : 1 + static_cast<int>(item.category);
+  }
+
   template <class Fn>
   void visit(const InvalidCode& item, Fn&& fn) {
     if (!labelling_) return;
@@ -157,6 +226,7 @@ std::vector<InvalidCode> collect_invalid_codes(const schema::SdsRoot& sheet) {
     if (labelling.HazardStatement) {
       const auto& list = *labelling.HazardStatement;
       for (std::size_t i = 0; i < list.size(); ++i) {
+        if (cancelled_at(i)) return out;  // thrown away with the call
         const auto& code = list[i].HazardStatementCode;
         if (code && !validator::is_known_hazard_code(validator::to_upper(*code)))
           out.push_back({Kind::Hazard, std::string(*code), std::optional<std::string>(list[i].FullText), i});
@@ -166,6 +236,7 @@ std::vector<InvalidCode> collect_invalid_codes(const schema::SdsRoot& sheet) {
       validator::for_each_precautionary_list(
           *labelling.PrecautionaryStatements, [&](PrecautionaryCategory category, const auto& list) {
             for (std::size_t i = 0; i < list.size(); ++i) {
+              if (cancelled_at(i)) return;
               const auto& code = list[i].PrecautionaryStatementCode;
               if (code && !validator::is_known_precautionary_code(validator::to_upper(*code)))
                 out.push_back({Kind::Precautionary, std::string(*code), std::optional<std::string>(list[i].FullText), i,
@@ -177,6 +248,7 @@ std::vector<InvalidCode> collect_invalid_codes(const schema::SdsRoot& sheet) {
   if (sheet.Composition && sheet.Composition->CompositionAndConcentration) {
     const auto& entries = *sheet.Composition->CompositionAndConcentration;
     for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (cancelled_at(i)) return out;
       const auto* numbers = entries[i].SubstanceIdentifiers ? validator::cas_numbers(*entries[i].SubstanceIdentifiers)
                                                             : nullptr;
       if (!numbers) continue;
@@ -268,7 +340,9 @@ void apply_code_corrections(schema::SdsRoot& sheet, const std::vector<InvalidCod
   std::map<std::string_view, const std::optional<schema::Text>*, std::less<>> replies;
   for (const CorrectionEntry& entry : entries) replies[*entry.original] = &entry.corrected;
   StatementLists lists(sheet);
-  for (const InvalidCode& item : codes) {
+  for (std::size_t n = 0; n < codes.size(); ++n) {
+    if (cancelled_at(n)) return;  // the sheet is thrown away with the call
+    const InvalidCode& item = codes[n];
     if (!is_code_item(item)) continue;
     const std::string kind = code_kind_text(item);
     const auto reply = replies.find(item.code);
@@ -278,7 +352,7 @@ void apply_code_corrections(schema::SdsRoot& sheet, const std::vector<InvalidCod
     }
     const std::optional<schema::Text>& suggestion = *reply->second;
     if (!suggestion) {
-      lists.remove_later(item);
+      lists.remove_code(item);
       notes.push_back(kind + " '" + item.code + "' deleted from " + place_text(item) +
                       " (LLM: no valid replacement found)");
       continue;
@@ -300,7 +374,7 @@ CorrectionOutcome run_correction_pass(schema::SdsRoot& sheet, std::string_view s
   CorrectionOutcome outcome;
   if (codes.empty()) return outcome;
   fix_cas_check_digits(sheet, codes, outcome);
-  if (std::none_of(codes.begin(), codes.end(), is_code_item)) return outcome;
+  if (cancelled() || std::none_of(codes.begin(), codes.end(), is_code_item)) return outcome;
 
   const CorrectionPrompt prompt = build_correction_prompt(section2_excerpt(source), codes);
   std::string failure;

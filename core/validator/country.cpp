@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "core/base/cancel.hpp"
 #include "core/validator/tables.hpp"
 
 namespace vormell::validator {
@@ -10,8 +11,10 @@ namespace {
 template <class Company>
 bool has_emergency_phone(const Company& company) {
   if (!company.EmergencyContact) return false;
-  for (const auto& contact : *company.EmergencyContact) {
-    if (contact.Phone && !contact.Phone->empty()) return true;  // blanks count as given
+  const auto& contacts = *company.EmergencyContact;
+  for (std::size_t i = 0; i < contacts.size(); ++i) {
+    if (cancelled_at(i)) return false;  // the answer is thrown away with the call
+    if (contacts[i].Phone && !contacts[i].Phone->empty()) return true;  // blanks count as given
   }
   return false;
 }
@@ -30,6 +33,7 @@ namespace {
 // The section's compact JSON text, member names included, holds a reference
 // to the catalogue; a keyword split by an escape is not found.
 bool catalogue_referenced(const schema::RegulatoryInformation& regulatory) {
+  if (cancelled()) return false;
   std::string text;
   schema::write(regulatory, text);
   for (std::string_view keyword : kChinaCatalogueKeywords) {

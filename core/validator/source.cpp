@@ -1,7 +1,12 @@
 #include "core/validator/source.hpp"
 
-#include <algorithm>
+#include <string.h>
 
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+
+#include "core/base/cancel.hpp"
 #include "core/base/unicode.hpp"
 #include "core/validator/codes.hpp"
 #include "core/validator/labelling.hpp"
@@ -10,6 +15,14 @@
 
 namespace vormell::validator {
 namespace {
+
+// Whether `text` holds `part`. Every name and number of the sheet is sought
+// in the whole document text, most of them in vain: the C library's search
+// skips through a text several times faster than a search that stops at
+// every occurrence of the first character.
+bool contains(std::string_view text, std::string_view part) {
+  return memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
+}
 
 // The document text in both forms, normalized once for all comparisons.
 struct Source {
@@ -20,13 +33,23 @@ struct Source {
 bool text_appears(const Source& source, std::string_view text) {
   const std::string_view t = unicode::trim(text);
   if (t.size() < 3) return true;
-  if (source.text.find(t) != std::string_view::npos) return true;
+  if (contains(source.text, t)) return true;
   const std::string n = normalize_for_compare(t);
-  return n.size() >= 3 && source.normalized.find(n) != std::string::npos;
+  return n.size() >= 3 && contains(source.normalized, n);
 }
 
 bool contains_long_enough(const Source& source, std::string_view part) {
-  return part.size() >= 8 && source.normalized.find(part) != std::string::npos;
+  return part.size() >= 8 && contains(source.normalized, part);
+}
+
+// The stereo descriptors in comparison form ("(R)" is "(r)" there).
+const std::array<std::string, kStereoPrefixes.size()>& stereo_prefixes() {
+  static const auto prefixes = [] {
+    std::array<std::string, kStereoPrefixes.size()> out;
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = normalize_for_compare(kStereoPrefixes[i]);
+    return out;
+  }();
+  return prefixes;
 }
 
 bool name_appears(const Source& source, std::string_view name) {
@@ -49,7 +72,7 @@ bool name_appears(const Source& source, std::string_view name) {
   const std::size_t rest = n.find_first_not_of("0123456789,-");
   if (rest != std::string::npos && contains_long_enough(source, std::string_view(n).substr(rest))) return true;
   std::string bare = n;
-  for (std::string_view prefix : kStereoPrefixes) {
+  for (const std::string& prefix : stereo_prefixes()) {
     for (std::size_t at = bare.find(prefix); at != std::string::npos; at = bare.find(prefix, at))
       bare.erase(at, prefix.size());
   }
@@ -85,9 +108,8 @@ std::string with_full_width_hyphens(std::string_view cas) {
 }
 
 bool cas_found(const Source& source, std::string_view cas) {
-  return source.text.find(cas) != std::string_view::npos ||
-         source.text.find(with_full_width_hyphens(cas)) != std::string_view::npos ||
-         source.normalized.find(normalize_for_compare(cas)) != std::string::npos;
+  return contains(source.text, cas) || contains(source.text, with_full_width_hyphens(cas)) ||
+         contains(source.normalized, normalize_for_compare(cas));
 }
 
 using Names = schema::SubstanceIdentifiersSubstanceNames;
@@ -102,7 +124,7 @@ std::string normalize_for_compare(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
-      if (!unicode::is_white_space(b)) out += static_cast<char>(b);
+      if (!unicode::is_white_space(b)) out += static_cast<char>(unicode::simple_case_fold(b));
       ++i;
       continue;
     }
@@ -116,13 +138,19 @@ std::string normalize_for_compare(std::string_view text) {
       case U'\uFF0D': out += '-'; continue;
       default: break;
     }
+    // Japanese documents often write Latin names in full-width letters,
+    // which the model gives back in ASCII.
+    if ((c >= U'\uFF21' && c <= U'\uFF3A') || (c >= U'\uFF41' && c <= U'\uFF5A')) {
+      out += static_cast<char>(unicode::simple_case_fold(c - 0xFEE0));
+      continue;
+    }
     for (const auto& [traditional, simplified] : kTraditionalToSimplified) {
       if (c == traditional) {
         c = simplified;
         break;
       }
     }
-    unicode::append_utf8(out, c);
+    unicode::append_utf8(out, unicode::simple_case_fold(c));
   }
   return out;
 }
@@ -139,6 +167,7 @@ std::vector<std::string> verify_against_source(const schema::SdsRoot& sheet, std
                                                const std::vector<std::string>& written_cas) {
   const Source source{text, normalize_for_compare(text)};
   const bool source_has_kana = has_kana(text);
+  const std::unordered_set<std::string_view> written(written_cas.begin(), written_cas.end());
   std::vector<std::string> out;
 
   const auto* trade = sheet.Identification && sheet.Identification->TradeProductIdentity
@@ -162,18 +191,20 @@ std::vector<std::string> verify_against_source(const schema::SdsRoot& sheet, std
                           : nullptr;
   if (items) {
     for (std::size_t i = 0; i < items->size(); ++i) {
+      if (cancelled_at(i)) return out;  // thrown away with the call
       const auto& ids = (*items)[i].SubstanceIdentifiers;
       const auto* numbers = ids ? cas_numbers(*ids) : nullptr;
       if (!numbers) continue;
       for (const std::string_view cas : *numbers) {
         if (!is_valid_cas(cas)) continue;  // malformed numbers are the validator's
-        if (std::find(written_cas.begin(), written_cas.end(), cas) != written_cas.end()) continue;
+        if (written.contains(cas)) continue;
         if (cas_found(source, cas)) continue;
         out.push_back("[SourceVerify] Section 3 (Composition[" + std::to_string(i) + "] CAS): '" + std::string(cas) +
                       "' not found in source text — possible hallucination.");
       }
     }
     for (std::size_t i = 0; i < items->size(); ++i) {
+      if (cancelled_at(i)) return out;
       const auto& ids = (*items)[i].SubstanceIdentifiers;
       if (!ids || !ids->SubstanceNames) continue;
       for (const auto& [member, field] : kNameMembers) {
@@ -194,6 +225,7 @@ std::vector<std::string> verify_against_source(const schema::SdsRoot& sheet, std
                   "hallucination.");
   if (items) {
     for (std::size_t i = 0; i < items->size(); ++i) {
+      if (cancelled_at(i)) return out;
       const auto& ids = (*items)[i].SubstanceIdentifiers;
       if (!ids || !ids->SubstanceNames) continue;
       for (const auto& [member, field] : kNameMembers) {

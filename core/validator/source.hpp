@@ -25,8 +25,9 @@ bool name_appears_in_source(std::string_view source, std::string_view name);
 // texts under 3 bytes are too short to judge and count as found.
 bool text_appears_in_source(std::string_view source, std::string_view text);
 
-// White space dropped, full-width punctuation made ASCII, the Traditional
-// characters of chemical names made Simplified; nothing else changes.
+// White space dropped, full-width punctuation and Latin letters made ASCII,
+// the Traditional characters of chemical names made Simplified, and case
+// folded (Unicode's simple case folding); nothing else changes.
 std::string normalize_for_compare(std::string_view text);
 
 }  // namespace vormell::validator

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "core/base/cancel.hpp"
 #include "core/base/unicode.hpp"
 #include "core/validator/case_mapping.hpp"
 #include "core/validator/codes.hpp"
@@ -56,14 +57,19 @@ void hazard_codes(const schema::SdsRoot& sheet, Findings& out) {
   if (!hazard.HazardLabelling) return;
   const auto& labelling = *hazard.HazardLabelling;
   if (labelling.HazardStatement) {
-    for (const auto& statement : *labelling.HazardStatement) {
+    const auto& list = *labelling.HazardStatement;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (cancelled_at(i)) return;
+      const auto& statement = list[i];
       if (statement.HazardStatementCode && !is_known_hazard_code(to_upper(*statement.HazardStatementCode)))
         out.push_back(quoted("Section 2 (HazardStatement): unknown H-code ", *statement.HazardStatementCode, ""));
     }
   }
   if (labelling.PrecautionaryStatements) {
     for_each_precautionary_list(*labelling.PrecautionaryStatements, [&](PrecautionaryCategory, const auto& list) {
-      for (const auto& item : list) {
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        if (cancelled_at(i)) return;
+        const auto& item = list[i];
         if (item.PrecautionaryStatementCode &&
             !is_known_precautionary_code(to_upper(*item.PrecautionaryStatementCode)))
           out.push_back(quoted("Section 2 (PrecautionaryStatement): unknown P-code ",
@@ -79,6 +85,7 @@ void composition_cas(const schema::SdsRoot& sheet, Findings& out) {
   if (!items || items->empty()) out.emplace_back("Section 3 (Composition): CompositionAndConcentration is empty.");
   if (!items) return;
   for (std::size_t i = 0; i < items->size(); ++i) {
+    if (cancelled_at(i)) return;
     const auto& ids = (*items)[i].SubstanceIdentifiers;
     const auto* numbers = ids ? cas_numbers(*ids) : nullptr;
     if (!numbers) continue;
@@ -182,6 +189,7 @@ void concentrations(const schema::SdsRoot& sheet, Findings& out) {
   if (!sheet.Composition || !sheet.Composition->CompositionAndConcentration) return;
   const auto& items = *sheet.Composition->CompositionAndConcentration;
   for (std::size_t i = 0; i < items.size(); ++i) {
+    if (cancelled_at(i)) return;
     const auto& concentration = items[i].Concentration;
     if (!concentration || !concentration->NumericRangeWithUnitAndQualifier) continue;
     const auto& range = *concentration->NumericRangeWithUnitAndQualifier;
@@ -262,6 +270,7 @@ void names_and_numbers(const schema::SdsRoot& sheet, Findings& out) {
   if (!sheet.Composition || !sheet.Composition->CompositionAndConcentration) return;
   const auto& items = *sheet.Composition->CompositionAndConcentration;
   for (std::size_t i = 0; i < items.size(); ++i) {
+    if (cancelled_at(i)) return;
     if (!items[i].SubstanceIdentifiers) continue;
     const auto& ids = *items[i].SubstanceIdentifiers;
     const bool name = (ids.SubstanceNames && (given(ids.SubstanceNames->IupacName) ||
@@ -277,9 +286,12 @@ void names_and_numbers(const schema::SdsRoot& sheet, Findings& out) {
   }
 }
 
-void un_numbers(const schema::TransportInformation& transport, Findings& out) {
-  if (!transport.InternationalRegulations) return;
-  for (const auto& regulation : *transport.InternationalRegulations) {
+void un_numbers(const schema::SdsRoot& sheet, Findings& out) {
+  if (!sheet.TransportInformation || !sheet.TransportInformation->InternationalRegulations) return;
+  const auto& regulations = *sheet.TransportInformation->InternationalRegulations;
+  for (std::size_t i = 0; i < regulations.size(); ++i) {
+    if (cancelled_at(i)) return;
+    const auto& regulation = regulations[i];
     if (!regulation.RegulationName) continue;
     for (const auto& name : *regulation.RegulationName) {
       if (!given(name.UnNo)) continue;
@@ -298,7 +310,10 @@ void repeated_codes(const schema::SdsRoot& sheet, Findings& out) {
   const auto& labelling = *sheet.HazardIdentification->HazardLabelling;
   std::unordered_set<std::string> seen;
   if (labelling.HazardStatement) {
-    for (const auto& statement : *labelling.HazardStatement) {
+    const auto& list = *labelling.HazardStatement;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (cancelled_at(i)) return;
+      const auto& statement = list[i];
       if (!statement.HazardStatementCode) continue;
       std::string code = to_upper(*statement.HazardStatementCode);
       if (!seen.insert(code).second)
@@ -308,7 +323,9 @@ void repeated_codes(const schema::SdsRoot& sheet, Findings& out) {
   if (!labelling.PrecautionaryStatements) return;
   seen.clear();
   for_each_precautionary_list(*labelling.PrecautionaryStatements, [&](PrecautionaryCategory, const auto& list) {
-    for (const auto& item : list) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (cancelled_at(i)) return;
+      const auto& item = list[i];
       if (!item.PrecautionaryStatementCode) continue;
       std::string code = to_upper(*item.PrecautionaryStatementCode);
       if (!seen.insert(code).second)
@@ -350,9 +367,10 @@ struct UnitCheck {
   }
 };
 
-void value_units(const schema::PhysicalChemicalProperties& properties, Findings& out) {
+void value_units(const schema::SdsRoot& sheet, Findings& out) {
+  if (!sheet.PhysicalChemicalProperties) return;
   UnitCheck check;
-  walk_record(properties, check);
+  walk_record(*sheet.PhysicalChemicalProperties, check);
   for (std::size_t n = 0; n < check.missing; ++n)
     out.emplace_back(
         "[MED][S9-VALUE-WITHOUT-UNIT] Section 9: numeric physical property value present without a Unit — "
@@ -389,19 +407,17 @@ bool looks_like_date(std::string_view text) {
 }
 
 std::vector<std::string> validate_datasheet(const schema::SdsRoot& sheet) {
+  // A conversion that is cancelled stops between checks, and within a check
+  // between entries; what it found by then is thrown away with the call.
+  using Check = void (*)(const schema::SdsRoot&, Findings&);
+  static constexpr Check kChecks[] = {identification,    hazard_codes,   composition_cas,  sections_4_to_16,
+                                      dates,             placeholder_names, concentrations, labelling_completeness,
+                                      names_and_numbers, un_numbers,     repeated_codes,   value_units};
   Findings out;
-  identification(sheet, out);
-  hazard_codes(sheet, out);
-  composition_cas(sheet, out);
-  sections_4_to_16(sheet, out);
-  dates(sheet, out);
-  placeholder_names(sheet, out);
-  concentrations(sheet, out);
-  labelling_completeness(sheet, out);
-  names_and_numbers(sheet, out);
-  if (sheet.TransportInformation) un_numbers(*sheet.TransportInformation, out);
-  repeated_codes(sheet, out);
-  if (sheet.PhysicalChemicalProperties) value_units(*sheet.PhysicalChemicalProperties, out);
+  for (const Check check : kChecks) {
+    if (cancelled()) break;
+    check(sheet, out);
+  }
   return out;
 }
 

@@ -4,12 +4,18 @@ report's members, language and country, fix-ups and compliance gaps."""
 from __future__ import annotations
 
 import json
+import os
+import signal
+import subprocess
+import sys
+import textwrap
+import time
 from pathlib import Path
 
 import pytest
 
 import _vormell
-from test_llm import Reply, serve
+from test_llm import Reply, group, serve
 
 COMPOSITION = ('{"Composition": {"CompositionAndConcentration": [{"SubstanceIdentifiers": {"SubstanceIdentity":'
                ' {"CASno": {"FullText": ["64-17-5, 7732-18-5"]}}}}]}}')
@@ -65,3 +71,53 @@ def test_a_text_cut_to_nothing_is_blank(tmp_path: Path, max_chars):
     path.write_text("text")
     with pytest.raises(RuntimeError, match="No text extracted — document may be image-only or empty"):
         _vormell.to_json_with_report(str(path), backend="local", max_chars=max_chars)
+
+
+def wrong_cas_numbers(count: int) -> list[str]:
+    """`count` different CAS numbers, each with a check digit one off."""
+    numbers = []
+    for i in range(count):
+        first, second = str(100 + i // 100), f"{i % 100:02d}"
+        due = sum(w * int(d) for w, d in enumerate(reversed(first + second), 1)) % 10
+        numbers.append(f"{first}-{second}-{(due + 1) % 10}")
+    return numbers
+
+
+def test_ctrl_c_stops_a_conversion_after_the_answer_within_a_second(tmp_path: Path):
+    # A big sheet keeps the steps after the answer (correction, checks,
+    # report, output) busy for seconds; the interrupt comes among them.
+    items = [{"SubstanceIdentifiers": {"SubstanceNames": {"IupacName": f"substance {i}"},
+                                       "SubstanceIdentity": {"CASno": {"FullText": [cas]}}}}
+             for i, cas in enumerate(wrong_cas_numbers(300_000))]
+    answer = json.dumps({"Composition": {"CompositionAndConcentration": items}})
+    path = tmp_path / "sds.txt"
+    path.write_text("Product name: test liquid of many substances.\n" * 1600)  # the whole text reaches the model
+    code = """
+        import signal, sys, time
+        sys.path.insert(0, sys.argv[1])
+        import _vormell
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+        try:
+            _vormell.to_json_with_report(sys.argv[2], backend="local", correct=True)
+            print("finished", time.monotonic())
+        except KeyboardInterrupt:
+            print("interrupted", time.monotonic())
+    """
+    module_dir = os.path.dirname(os.path.abspath(_vormell.__file__))
+    with serve({"A": Reply(answer), "B": Reply("{}")}) as fake:
+        child = subprocess.Popen([sys.executable, "-c", textwrap.dedent(code), module_dir, str(path)],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            deadline = time.monotonic() + 60
+            while not any(group(r) == "A" for r in fake.requests) and time.monotonic() < deadline:
+                time.sleep(0.01)
+            assert any(group(r) == "A" for r in fake.requests), "the model was never asked"
+            time.sleep(0.5)
+            sent = time.monotonic()
+            child.send_signal(signal.SIGINT)
+            out, err = child.communicate(timeout=60)
+        finally:
+            child.kill()
+    outcome, at = out.split()
+    assert outcome == "interrupted", err
+    assert float(at) - sent < 1.0

@@ -1,5 +1,9 @@
 """validate_json through the built module: findings text or ValueError."""
 import json
+import os
+import subprocess
+import sys
+import textwrap
 import threading
 
 import pytest
@@ -98,3 +102,26 @@ def test_a_large_sheet_gives_the_same_findings_every_time():
     assert len(messages) == 15 + 4000
     for _ in range(5):
         assert _vormell.validate_json(text) == first
+
+
+def test_a_million_findings_take_little_memory_beside_their_text():
+    # Measured in a fresh interpreter, whose peak is this call's alone.
+    code = """
+        import resource, sys
+        sys.path.insert(0, sys.argv[1])
+        import _vormell
+        entry = '{"SubstanceIdentifiers":{"SubstanceIdentity":{"CASno":{"FullText":["64-17-6"]}}}}'
+        text = '{"Composition":{"CompositionAndConcentration":[' + ",".join([entry] * 1_000_000) + "]}}"
+        before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        out = _vormell.validate_json(text)
+        peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        print(out.count('"rule": '), len(out.encode()), (peak - before) * 1024)
+    """
+    module_dir = os.path.dirname(os.path.abspath(_vormell.__file__))
+    run = subprocess.run([sys.executable, "-c", textwrap.dedent(code), module_dir],
+                         capture_output=True, text=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    findings, size, grown = map(int, run.stdout.split())
+    # Each entry gives two findings: its check digit and its missing name.
+    assert findings == 2 * 1_000_000 + 15
+    assert grown <= size + (1 << 30), f"{grown / 1e6:.0f} MB for {size / 1e6:.0f} MB of findings"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "core/base/unicode.hpp"
@@ -49,6 +50,42 @@ TEST(Trim, BytesThatAreNoUtf8StayInsideTheText) {
       {"\xE3\x81", "\xE3\x81"},
   };
   for (const auto& c : cases) EXPECT_EQ(trim(c.text), c.trimmed) << c.text;
+}
+
+TEST(CaseFold, EachScriptFoldsToItsSmallLetters) {
+  const struct {
+    char32_t c;
+    char32_t folded;
+  } cases[] = {
+      {U'A', U'a'},           {U'z', U'z'},           {U'0', U'0'},           {U'@', U'@'},
+      {U'\u00C0', U'\u00E0'}, {U'\u00DE', U'\u00FE'}, {U'\u00D7', U'\u00D7'}, {U'\u00DF', U'\u00DF'},
+      {U'\u00B5', U'\u03BC'},  // micro sign: Greek mu
+      {U'\u0100', U'\u0101'}, {U'\u0101', U'\u0101'}, {U'\u0130', U'\u0130'}, {U'\u0178', U'\u00FF'},
+      {U'\u017F', U'\u0073'},  // long s
+      {U'\u0181', U'\u0253'}, {U'\u01C4', U'\u01C6'}, {U'\u01C5', U'\u01C6'}, {U'\u01F2', U'\u01F3'},
+      {U'\u0243', U'\u0180'}, {U'\u024E', U'\u024F'},
+      {U'\u0391', U'\u03B1'}, {U'\u03A3', U'\u03C3'}, {U'\u03C2', U'\u03C3'}, {U'\u03D0', U'\u03B2'},
+      {U'\u0386', U'\u03AC'}, {U'\u1F08', U'\u1F00'}, {U'\u1F88', U'\u1F80'}, {U'\u0390', U'\u0390'},
+      {U'\u0400', U'\u0450'}, {U'\u0410', U'\u0430'}, {U'\u042F', U'\u044F'}, {U'\u0460', U'\u0461'},
+      {U'\u04C0', U'\u04CF'}, {U'\u0531', U'\u0561'}, {U'\u10A0', U'\u2D00'},
+      {U'\u1E9E', U'\u00DF'}, {U'\u2126', U'\u03C9'}, {U'\u212A', U'k'},       {U'\u212B', U'\u00E5'},
+      {U'\uFF21', U'\uFF41'}, {U'\uFF3A', U'\uFF5A'}, {U'\uFF41', U'\uFF41'}, {U'\uFF10', U'\uFF10'},
+      {U'\U00010400', U'\U00010428'},
+      {U'\u65E5', U'\u65E5'}, {U'\u30A2', U'\u30A2'}, {U'\U0010FFFF', U'\U0010FFFF'},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(static_cast<std::uint32_t>(simple_case_fold(c.c)), static_cast<std::uint32_t>(c.folded))
+        << std::hex << static_cast<std::uint32_t>(c.c);
+}
+
+// A folded character folds to itself: no run of the table lands on a
+// character that some other run moves again.
+TEST(CaseFold, FoldedCharactersStay) {
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    const char32_t folded = simple_case_fold(c);
+    ASSERT_EQ(static_cast<std::uint32_t>(simple_case_fold(folded)), static_cast<std::uint32_t>(folded))
+        << std::hex << static_cast<std::uint32_t>(c);
+  }
 }
 
 }  // namespace

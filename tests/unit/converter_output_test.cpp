@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/converter/findings.hpp"
 #include "core/converter/output.hpp"
@@ -10,6 +11,8 @@
 #include "core/json/write.hpp"
 #include "core/schema/record_impl.hpp"
 #include "core/schema/root.hpp"
+#include "core/validator/validator.hpp"
+#include "tests/unit/validator_test_support.hpp"
 
 namespace vormell::converter {
 namespace {
@@ -78,8 +81,53 @@ TEST(SchemaFindings, WarningTexts) {
     EXPECT_EQ(f.message, c.finding.message) << c.warning;
     EXPECT_EQ(f.rule, c.finding.rule) << c.warning;
   }
-  EXPECT_EQ(to_pretty_json(finding_to_value({"HIGH", "m", "R"})),
-            "{\n  \"level\": \"HIGH\",\n  \"message\": \"m\",\n  \"rule\": \"R\"\n}");
+}
+
+// The findings as a value tree of objects, printed: the text that
+// `findings_json` writes without the tree.
+std::string printed_findings_tree(const std::vector<std::string>& warnings) {
+  json::Array findings;
+  for (const std::string& w : warnings) {
+    const Finding f = warning_to_finding(w);
+    json::Object o;
+    o.set("level", std::string(f.level));
+    o.set("message", std::string(f.message));
+    o.set("rule", std::string(f.rule));
+    findings.emplace_back(std::move(o));
+  }
+  return to_pretty_json(json::Value(std::move(findings)));
+}
+
+TEST(SchemaFindings, TextIsThePrintedTree) {
+  const std::vector<std::vector<std::string>> lists = {
+      {},
+      {""},
+      {"text without tag"},
+      {"[HIGH][R1] one", "[X] two", "[A][B]", "[no closing bracket"},
+      {"[MED][R] \"quoted\" and back\\slash", "[W][R] tab\there, line\nfeed, \r\b\f and \x01\x1f\x7f",
+       "[\"][\\] keys need escapes too"},
+      {"[HIGH][S2] — em dash, 日本語, \u3000full-width blank\u3000", "[\xF0\x9F\x98\x80][R] four bytes"},
+  };
+  for (const auto& warnings : lists) {
+    EXPECT_EQ(findings_json(warnings), printed_findings_tree(warnings)) << warnings.size();
+  }
+  // Every finding the validator makes of these sheets.
+  const std::string sheets[] = {
+      "{}",
+      validator::test::complete_sheet(),
+      validator::test::patched_sheet(R"({"Datasheet": {"IssueDate": "x\"y\\z"}, "HazardIdentification":
+          {"HazardLabelling": {"HazardStatement": [{"HazardStatementCode": "H999"}]}}})"),
+      validator::test::patched_sheet(R"({"Composition": {"CompositionAndConcentration": [
+          {"SubstanceIdentifiers": {"SubstanceIdentity": {"CASno": {"FullText": ["64-17-6", "x\ty", "50-00-1"]}}}},
+          {"Concentration": {"NumericRangeWithUnitAndQualifier": {"ExactValue": {"Value": 120}}}}]},
+          "Identification": null, "PhysicalChemicalProperties": {"MeltingPoint": {"Value": 1}}})"),
+  };
+  for (const std::string& sheet : sheets) {
+    auto read = schema::read_sds(sheet);
+    ASSERT_TRUE(read) << read.error().text();
+    const auto warnings = validator::validate_datasheet(*read);
+    EXPECT_EQ(validate_json(sheet), printed_findings_tree(warnings)) << sheet;
+  }
 }
 
 TEST(SchemaFindings, ValidateJsonReadsOrRefuses) {

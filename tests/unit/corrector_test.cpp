@@ -75,19 +75,24 @@ TEST(Corrector, NoDefectNoRequest) {
 
 TEST(Corrector, CasRepairsNeedNoRequest) {
   auto sheet = sheet_of(R"({"Composition": {"CompositionAndConcentration": [
-      {"SubstanceIdentifiers": {"SubstanceIdentity": {"CASno": {"FullText": ["50-00-1", "7732-18-5", "50-00-1"]}}}},
-      {"SubstanceIdentifiers": {"SubstanceIdentity": {"CASno": {"FullText": ["7732-18-4"]}}}}]}})");
+      {"SubstanceIdentifiers": {"SubstanceIdentity": {"CASno": {"FullText": ["50-00-1", "7732-18-4", "50-00-1"]}}}},
+      {"SubstanceIdentifiers": {"SubstanceIdentity": {"CASno": {"FullText": ["7732-18-4", "50-00-1"]}}}}]}})");
   FakeModel model;
   const auto outcome = run_correction_pass(sheet, "text", collect_invalid_codes(sheet), model.ask());
   EXPECT_EQ(model.calls, 0);
   // A number standing twice is replaced twice by its first item; the second finds nothing.
   EXPECT_EQ(outcome.notes, (std::vector<std::string>{"CAS corrected: '50-00-1' → '50-00-0' (composition[0])",
                                                      "CAS corrected: '50-00-1' → '50-00-0' (composition[0])",
-                                                     "CAS corrected: '7732-18-4' → '7732-18-5' (composition[1])"}));
-  EXPECT_EQ(outcome.written_cas, (std::vector<std::string>{"50-00-0", "50-00-0", "7732-18-5"}));
+                                                     "CAS corrected: '7732-18-4' → '7732-18-5' (composition[0])",
+                                                     "CAS corrected: '7732-18-4' → '7732-18-5' (composition[1])",
+                                                     "CAS corrected: '50-00-1' → '50-00-0' (composition[1])"}));
+  EXPECT_EQ(outcome.written_cas,
+            (std::vector<std::string>{"50-00-0", "50-00-0", "7732-18-5", "7732-18-5", "50-00-0"}));
   const auto& entries = *sheet.Composition->CompositionAndConcentration;
   EXPECT_EQ(*entries[0].SubstanceIdentifiers->SubstanceIdentity->CASno->FullText,
             (schema::TextList{"50-00-0", "7732-18-5", "50-00-0"}));
+  EXPECT_EQ(*entries[1].SubstanceIdentifiers->SubstanceIdentity->CASno->FullText,
+            (schema::TextList{"7732-18-5", "50-00-0"}));
   EXPECT_EQ(replace_check_digit("64-17-9", 5), "64-17-5");
 }
 
@@ -165,13 +170,17 @@ TEST(Corrector, AppliesTheAnswer) {
        {"H-code 'H999': not in LLM correction response; kept as-is.",
         "P-code 'P999': not in LLM correction response; kept as-is."},
        {"H999/-"}},
-      {"two removed around a kept one",
+      {"a code without replacement goes; its statement goes only without text",
        labelled(R"([{"HazardStatementCode": "H998", "FullText": "a"}, {"HazardStatementCode": "H225", "FullText": "b"},
-                   {"HazardStatementCode": "H999", "FullText": "c"}])"),
-       R"([{"original": "H998", "corrected": null}, {"original": "H999"}])",
+                   {"HazardStatementCode": "H999"}, {"HazardStatementCode": "H997", "FullText": " \u3000"},
+                   {"HazardStatementCode": "H996", "FullText": "e"}])"),
+       R"([{"original": "H998", "corrected": null}, {"original": "H999"}, {"original": "H997", "corrected": null},
+           {"original": "H996", "corrected": null}])",
        {"H-code 'H998' deleted from HazardStatement[0] (LLM: no valid replacement found)",
-        "H-code 'H999' deleted from HazardStatement[2] (LLM: no valid replacement found)"},
-       {"H225/b"}},
+        "H-code 'H999' deleted from HazardStatement[2] (LLM: no valid replacement found)",
+        "H-code 'H997' deleted from HazardStatement[3] (LLM: no valid replacement found)",
+        "H-code 'H996' deleted from HazardStatement[4] (LLM: no valid replacement found)"},
+       {"-/a", "H225/b", "-/e"}},
       {"the same code twice shares one entry; a later entry wins",
        labelled(R"([{"HazardStatementCode": "H999"}, {"HazardStatementCode": "H999"}])"),
        R"([{"original": "H999", "corrected": "H300"}, {"original": "H999", "corrected": "H301"}])",
@@ -194,23 +203,31 @@ TEST(Corrector, AppliesTheAnswer) {
 }
 
 TEST(Corrector, TwoCodesInOnePrecautionaryList) {
-  auto sheet = sheet_of(labelled("[]", R"({"Prevention": [{"PrecautionaryStatementCode": "p999", "FullText": "a"},
-      {"PrecautionaryStatementCode": "P210"}, {"PrecautionaryStatementCode": "P998", "FullText": "c"}],
+  auto sheet = sheet_of(labelled(R"([{"HazardStatementCode": "H999"}])",
+                                 R"({"Prevention": [{"PrecautionaryStatementCode": "p999", "FullText": "a"},
+      {"PrecautionaryStatementCode": "P210"}, {"PrecautionaryStatementCode": "P998", "FullText": "c"},
+      {"PrecautionaryStatementCode": "P997"}],
       "Disposal": [{"PrecautionaryStatementCode": "P999"}]})"));
   FakeModel model;
   model.answer = std::string(R"([{"original": "p999", "corrected": "p280"}, {"original": "P998", "corrected": null},
+                                 {"original": "P997", "corrected": null}, {"original": "H999", "corrected": null},
                                  {"original": "P999", "corrected": "P999"}])");
   const auto outcome = run_correction_pass(sheet, "source", collect_invalid_codes(sheet), model.ask());
   EXPECT_EQ(outcome.notes,
             (std::vector<std::string>{
+                "H-code 'H999' deleted from HazardStatement[0] (LLM: no valid replacement found)",
                 "P-code corrected: 'p999' → 'P280' at PrecautionaryStatements.Prevention[0]",
                 "P-code 'P998' deleted from PrecautionaryStatements.Prevention[2] (LLM: no valid replacement found)",
+                "P-code 'P997' deleted from PrecautionaryStatements.Prevention[3] (LLM: no valid replacement found)",
                 "P-code 'P999': LLM suggested 'P999' which is also invalid; kept original."}));
+  EXPECT_EQ(hazard_codes(sheet), std::vector<std::string>{});
   const auto& ps = *sheet.HazardIdentification->HazardLabelling->PrecautionaryStatements;
-  ASSERT_EQ(ps.Prevention->size(), 2u);
+  ASSERT_EQ(ps.Prevention->size(), 3u);
   EXPECT_EQ((*ps.Prevention)[0].PrecautionaryStatementCode, "P280");
   EXPECT_EQ((*ps.Prevention)[0].FullText, "a");
   EXPECT_EQ((*ps.Prevention)[1].PrecautionaryStatementCode, "P210");
+  EXPECT_EQ((*ps.Prevention)[2].PrecautionaryStatementCode, std::nullopt);  // the text stays without its code
+  EXPECT_EQ((*ps.Prevention)[2].FullText, "c");
   EXPECT_EQ((*ps.Disposal)[0].PrecautionaryStatementCode, "P999");
 }
 

@@ -31,13 +31,21 @@ TEST(SourceVerify, Normalization) {
   };
   const Case cases[] = {
       {"7732 - 18 -\t5", "7732-18-5"},
-      {"酸素（Ｏ２）、窒素。", "酸素(Ｏ２),窒素."},
+      {"酸素（Ｏ２）、窒素。", "酸素(o２),窒素."},
       {"a\u3000b\u00A0c\u2009d\u205Fe\u0085f", "abcdef"},
       {"７７３２－１８－５", "７７３２-１８-５"},
       {"１，２．３＋＊", "１,２.３＋＊"},
       {"氫氧化鈉 無水 鐵 鹽酸 鹼 環己烷 異丙醇 劑 烴 鉀 銀 銅 鋁 鋅 鋰", "氢氧化钠无水铁盐酸碱环己烷异丙醇剂烃钾银铜铝锌锂"},
       {"氯酸", "氯酸"},
-      {"Ethanol", "Ethanol"},
+      // Case folded, whatever the script; full-width Latin letters are ASCII.
+      {"Ethanol ETHANOL", "ethanolethanol"},
+      {"ＥＴＨＹＬ Ａｌｃｏｈｏｌ", "ethylalcohol"},
+      {"ÀÉÎÕÜ Ÿ Ø Þ", "àéîõüÿøþ"},
+      {"ŁÓDŹ Ǆǅǆ Ƀ Ȿ", "łódźǆǆǆƀȿ"},
+      {"ΣΊΣΥΦΟΣ ς µ", "σίσυφοσσμ"},  // final sigma and the micro sign as Greek small letters
+      {"ЭТАНОЛ Ёж Ѣ", "этанолёжѣ"},
+      {"\u212A \u1E9E ß İ", "kßßİ"},   // Kelvin sign; capital sharp s; no one-character fold of İ
+      {"ＡＢＣ１２３ａｂｃ", "abc１２３abc"},  // full-width digits stay
   };
   for (const auto& c : cases) EXPECT_EQ(normalize_for_compare(c.text), c.normalized) << c.text;
 }
@@ -50,7 +58,12 @@ TEST(SourceVerify, NamesInSource) {
   };
   const Case cases[] = {
       {"contains ethanol 99%", "ethanol", true},
-      {"contains ethanol 99%", "Ethanol", false},  // no case folding
+      {"contains ethanol 99%", "Ethanol", true},  // case does not count
+      {"contains ethanol", "Methanol", false},
+      {"ETHYL ALCOHOL 95 %", "Ethyl Alcohol", true},
+      {"Flavour: MOCHA FLV LQD", "Mocha Flv Lqd", true},
+      {"製品名：ＥＴＨＹＬ ＡＬＣＯＨＯＬ", "ethyl alcohol", true},
+      {"D-CARVONE", "(R)-Carvone", true},  // the stereo descriptor is dropped whatever its case
       {"contains ethanol", "methanol", false},
       {"xx", "Al", true},                                 // too short to judge
       {"xx", " Al\u3000", true},
