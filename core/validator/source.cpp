@@ -138,12 +138,6 @@ std::string normalize_for_compare(std::string_view text) {
       case U'\uFF0D': out += '-'; continue;
       default: break;
     }
-    // Japanese documents often write Latin names in full-width letters,
-    // which the model gives back in ASCII.
-    if ((c >= U'\uFF21' && c <= U'\uFF3A') || (c >= U'\uFF41' && c <= U'\uFF5A')) {
-      out += static_cast<char>(unicode::simple_case_fold(c - 0xFEE0));
-      continue;
-    }
     for (const auto& [traditional, simplified] : kTraditionalToSimplified) {
       if (c == traditional) {
         c = simplified;

@@ -37,15 +37,15 @@ TEST(SourceVerify, Normalization) {
       {"１，２．３＋＊", "１,２.３＋＊"},
       {"氫氧化鈉 無水 鐵 鹽酸 鹼 環己烷 異丙醇 劑 烴 鉀 銀 銅 鋁 鋅 鋰", "氢氧化钠无水铁盐酸碱环己烷异丙醇剂烃钾银铜铝锌锂"},
       {"氯酸", "氯酸"},
-      // Case folded, whatever the script; full-width Latin letters are ASCII.
+      // Case folded, whatever the script; full-width letters fold among themselves.
       {"Ethanol ETHANOL", "ethanolethanol"},
-      {"ＥＴＨＹＬ Ａｌｃｏｈｏｌ", "ethylalcohol"},
+      {"ＥＴＨＹＬ Ａｌｃｏｈｏｌ", "ｅｔｈｙｌａｌｃｏｈｏｌ"},
       {"ÀÉÎÕÜ Ÿ Ø Þ", "àéîõüÿøþ"},
       {"ŁÓDŹ Ǆǅǆ Ƀ Ȿ", "łódźǆǆǆƀȿ"},
       {"ΣΊΣΥΦΟΣ ς µ", "σίσυφοσσμ"},  // final sigma and the micro sign as Greek small letters
       {"ЭТАНОЛ Ёж Ѣ", "этанолёжѣ"},
       {"\u212A \u1E9E ß İ", "kßßİ"},   // Kelvin sign; capital sharp s; no one-character fold of İ
-      {"ＡＢＣ１２３ａｂｃ", "abc１２３abc"},  // full-width digits stay
+      {"ＡＢＣ１２３ａｂｃ", "ａｂｃ１２３ａｂｃ"},  // and full-width digits stay
   };
   for (const auto& c : cases) EXPECT_EQ(normalize_for_compare(c.text), c.normalized) << c.text;
 }
@@ -62,7 +62,7 @@ TEST(SourceVerify, NamesInSource) {
       {"contains ethanol", "Methanol", false},
       {"ETHYL ALCOHOL 95 %", "Ethyl Alcohol", true},
       {"Flavour: MOCHA FLV LQD", "Mocha Flv Lqd", true},
-      {"製品名：ＥＴＨＹＬ ＡＬＣＯＨＯＬ", "ethyl alcohol", true},
+      {"製品名：ＥＴＨＹＬ ＡＬＣＯＨＯＬ", "Ｅｔｈｙｌ Ａｌｃｏｈｏｌ", true},
       {"D-CARVONE", "(R)-Carvone", true},  // the stereo descriptor is dropped whatever its case
       {"contains ethanol", "methanol", false},
       {"xx", "Al", true},                                 // too short to judge
