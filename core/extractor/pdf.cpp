@@ -9,10 +9,10 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/base/cancel.hpp"
 #include "core/base/log.hpp"
 #include "core/base/unicode.hpp"
 #include "core/extractor/limits.hpp"
@@ -82,7 +82,7 @@ std::string pages_text(poppler::document& doc, int first, int last) {
 // copy of the document (one poppler document is not to be shared between
 // threads), so the built-in pass stays within the time pdftotext takes.
 constexpr int kPagesPerThread = 4;
-constexpr unsigned kMaxThreads = 4;
+constexpr std::size_t kMaxThreads = 4;
 
 // Poppler and the allocator may still throw; the caller catches that.
 [[nodiscard]] std::expected<std::string, BuiltinFailure> builtin_text(std::string_view pdf) {
@@ -93,9 +93,8 @@ constexpr unsigned kMaxThreads = 4;
         BuiltinFailure{false, "the file could not be opened as a PDF (damaged, encrypted or not a PDF)"});
   if (doc->is_locked()) return std::unexpected(BuiltinFailure{false, "the document is locked by a password"});
   const int pages = doc->pages();
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  const auto by_pages = static_cast<unsigned>(std::max(1, pages / kPagesPerThread));
-  const int ranges = static_cast<int>(std::min({kMaxThreads, hardware, by_pages}));
+  const auto by_pages = static_cast<std::size_t>(std::max(1, pages / kPagesPerThread));
+  const int ranges = static_cast<int>(std::min({kMaxThreads, allowed_cpus(), by_pages}));
   if (ranges <= 1) return pages_text(*doc, 0, pages);
 
   std::vector<std::string> parts(static_cast<std::size_t>(ranges));
@@ -114,14 +113,12 @@ constexpr unsigned kMaxThreads = 4;
       failed[static_cast<std::size_t>(r)] = 1;
     }
   };
-  std::vector<std::thread> helpers;
+  std::vector<CallThread> helpers;
   helpers.reserve(parts.size());
   for (int r = 1; r < ranges; ++r) {
-    try {
-      helpers.emplace_back(read_range, r);
-    } catch (...) {
-      read_range(r);  // no thread to be had: read it here
-    }
+    const auto one = [&read_range, r] { read_range(r); };
+    helpers.emplace_back(one);
+    if (!helpers.back().started()) read_range(r);  // no thread to be had: read it here
   }
   try {
     const auto [first, last] = bounds(0);
@@ -265,11 +262,8 @@ std::string choose_pdf_text(std::string builtin, std::size_t builtin_chars, std:
   // reads it here: the two passes cost about the same, and overlapping them
   // keeps a PDF's text close to the cost of one pass.
   std::optional<std::string> external;
-  std::thread helper;
-  try {
-    helper = std::thread([&] { external = pdftotext_task(path); });
-  } catch (...) {
-  }
+  const auto run_external = [&] { external = pdftotext_task(path); };
+  CallThread helper(run_external);
   std::string builtin;
   if (pdf) {
     builtin = builtin_pdf_text(*pdf);
@@ -278,8 +272,8 @@ std::string choose_pdf_text(std::string builtin, std::size_t builtin_chars, std:
   } else {
     log_failure(pdf.error().text);
   }
-  if (helper.joinable()) helper.join();
-  else external = pdftotext_task(path);
+  if (helper.started()) helper.join();
+  else run_external();
 
   if (!external) return builtin;
   const std::size_t builtin_chars = trimmed_char_count(builtin);
