@@ -24,8 +24,16 @@ namespace {
 
 constexpr std::chrono::milliseconds kPdftotextTimeLimit = std::chrono::seconds(120);
 
+// Poppler's last complaint on this thread while a document is opened: what
+// it found wrong with a file it cannot open ("Couldn't read xref table").
+thread_local std::string* last_complaint = nullptr;
+
 void forward_poppler_message(const std::string& message, void*) {
   log::trace(log::kExtractorTarget, "poppler: " + message);
+  if (last_complaint == nullptr) return;
+  // "error: TEXT" or "error (OFFSET): TEXT"
+  const auto colon = message.find(": ");
+  *last_complaint = colon == std::string::npos ? message : message.substr(colon + 2);
 }
 
 // Poppler prints its complaints about damaged files to standard error unless
@@ -44,10 +52,11 @@ void append_utf8_bytes(std::string& out, const poppler::byte_array& bytes) {
   else out += unicode::decode_lossy(view);
 }
 
-// Why the built-in extractor gave no text: it refused the file (`reason`
-// says why), or it failed part way through the pages.
+// Why the built-in extractor gave no text: the file is no document it can
+// open (`reason` says why), it is locked or has no pages, or the extractor
+// failed part way through the pages.
 struct BuiltinFailure {
-  bool crashed = false;
+  enum class Kind : std::uint8_t { Unopenable, Locked, NoPages, Crashed } kind;
   std::string reason;
 };
 
@@ -87,11 +96,18 @@ constexpr std::size_t kMaxThreads = 4;
 // Poppler and the allocator may still throw; the caller catches that.
 [[nodiscard]] std::expected<std::string, BuiltinFailure> builtin_text(std::string_view pdf) {
   route_poppler_messages();
+  std::string complaint;
+  last_complaint = &complaint;
   Document doc = open_document(pdf);
-  if (!doc)
-    return std::unexpected(
-        BuiltinFailure{false, "the file could not be opened as a PDF (damaged, encrypted or not a PDF)"});
-  if (doc->is_locked()) return std::unexpected(BuiltinFailure{false, "the document is locked by a password"});
+  last_complaint = nullptr;
+  if (!doc) {
+    if (complaint.empty()) complaint = "the file could not be opened as a PDF";
+    return std::unexpected(BuiltinFailure{BuiltinFailure::Kind::Unopenable, std::move(complaint)});
+  }
+  if (doc->is_locked())
+    return std::unexpected(BuiltinFailure{BuiltinFailure::Kind::Locked, "the document is locked by a password"});
+  if (doc->pages() <= 0)
+    return std::unexpected(BuiltinFailure{BuiltinFailure::Kind::NoPages, "the document has no pages"});
   const int pages = doc->pages();
   const auto by_pages = static_cast<std::size_t>(std::max(1, pages / kPagesPerThread));
   const int ranges = static_cast<int>(std::min({kMaxThreads, allowed_cpus(), by_pages}));
@@ -128,7 +144,8 @@ constexpr std::size_t kMaxThreads = 4;
   }
   for (auto& t : helpers) t.join();
   // A range that failed means the extractor failed on this document.
-  if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return std::unexpected(BuiltinFailure{true, {}});
+  if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+    return std::unexpected(BuiltinFailure{BuiltinFailure::Kind::Crashed, {}});
 
   std::string out;
   for (const auto& part : parts) out += part;
@@ -170,19 +187,26 @@ void log_failure(const std::string& reason) noexcept {
   }
 }
 
+// `builtin_text`, with anything it throws as a crash, each failure logged.
+std::expected<std::string, BuiltinFailure> builtin_outcome(std::string_view pdf) noexcept {
+  try {
+    auto got = builtin_text(pdf);
+    if (!got) {
+      if (got.error().kind == BuiltinFailure::Kind::Crashed) log_crash();
+      else log_failure(got.error().reason);
+    }
+    return got;
+  } catch (...) {
+    log_crash();
+    return std::unexpected(BuiltinFailure{BuiltinFailure::Kind::Crashed, {}});
+  }
+}
+
 }  // namespace
 
 std::string builtin_pdf_text(std::string_view pdf) noexcept {
-  try {
-    auto got = builtin_text(pdf);
-    if (got) return std::move(*got);
-    if (got.error().crashed) log_crash();
-    else log_failure(got.error().reason);
-    return {};
-  } catch (...) {
-    log_crash();
-    return {};
-  }
+  auto got = builtin_outcome(pdf);
+  return got ? std::move(*got) : std::string();
 }
 
 std::string builtin_pdf_text_task(const std::string& path) noexcept {
@@ -217,15 +241,35 @@ std::optional<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) noexce
   }
 }
 
-std::optional<std::string> run_pdftotext(std::string_view path) {
-  if (!unicode::is_valid_utf8(path)) return std::nullopt;
-  auto run = run_program("pdftotext", {path_argument(path), "-"},
-                         {.capture_output = true, .time_limit = kPdftotextTimeLimit});
-  if (!run || !run->success()) return std::nullopt;
-  std::string text = unicode::is_valid_utf8(run->output) ? std::move(run->output)
-                                                          : unicode::decode_lossy(run->output);
+namespace {
+
+// pdftotext started on `path`; absent when the path is no UTF-8 text or the
+// program cannot be started.
+std::optional<StartedProgram> start_pdftotext(std::string_view path) noexcept {
+  try {
+    if (!unicode::is_valid_utf8(path)) return std::nullopt;
+    auto started = start_program("pdftotext", {path_argument(path), "-"},
+                                 {.capture_output = true, .time_limit = kPdftotextTimeLimit});
+    if (started) return std::move(*started);
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> pdftotext_output(StartedProgram& program) {
+  ProgramRun run = program.finish();
+  if (!run.success()) return std::nullopt;
+  std::string text = unicode::is_valid_utf8(run.output) ? std::move(run.output) : unicode::decode_lossy(run.output);
   if (unicode::is_blank(text)) return std::nullopt;
   return text;
+}
+
+}  // namespace
+
+std::optional<std::string> run_pdftotext(std::string_view path) {
+  auto program = start_pdftotext(path);
+  if (!program) return std::nullopt;
+  return pdftotext_output(*program);
 }
 
 std::optional<std::string> pdftotext_task(const std::string& path) noexcept {
@@ -250,34 +294,62 @@ std::string choose_pdf_text(std::string builtin, std::size_t builtin_chars, std:
   return pdftotext;
 }
 
-[[nodiscard]] Result<std::string> chosen_pdf_text(const std::string& path) {
+bool has_pdf_signature(std::string_view bytes) noexcept {
+  return bytes.substr(0, kPdfSignatureWithin).find("%PDF-") != std::string_view::npos;
+}
+
+[[nodiscard]] Result<PdfText> chosen_pdf_text(const std::string& path) {
   auto pdf = read_regular_file(path, InputKind::Pdf);
-  // What is not a regular file within the limit now reaches neither reader
-  // (pdftotext would wait on a FIFO). A file that cannot be read is left to
-  // both to fail on, as any damaged document is.
-  if (!pdf && pdf.error().reason != FileFailure::Reason::System)
-    return fail(ConvertError::extraction(std::move(pdf.error().text)));
+  // What is not a regular file within the limit reaches neither reader
+  // (pdftotext would wait on a FIFO), and what cannot be read, or is no PDF,
+  // is said so instead of leaving it to the readers and OCR to fail on.
+  if (!pdf) return fail(ConvertError::extraction(std::move(pdf.error().text)));
+  if (!has_pdf_signature(*pdf)) return fail(ConvertError::extraction("not a PDF file"));
 
   // pdftotext reads the file in a child process while the built-in extractor
   // reads it here: the two passes cost about the same, and overlapping them
-  // keeps a PDF's text close to the cost of one pass.
+  // keeps a PDF's text close to the cost of one pass. It is started here,
+  // not on the thread that reads its output, so it never waits for that
+  // thread to be scheduled.
+  std::optional<StartedProgram> program = start_pdftotext(path);
   std::optional<std::string> external;
-  const auto run_external = [&] { external = pdftotext_task(path); };
-  CallThread helper(run_external);
-  std::string builtin;
-  if (pdf) {
-    builtin = builtin_pdf_text(*pdf);
-    pdf->clear();
-    pdf->shrink_to_fit();
-  } else {
-    log_failure(pdf.error().text);
-  }
-  if (helper.started()) helper.join();
-  else run_external();
+  const auto collect = [&] {
+    if (!program) return;
+    try {
+      external = pdftotext_output(*program);
+    } catch (...) {
+    }
+  };
+  CallThread reader(collect);
+  auto builtin = builtin_outcome(*pdf);
+  pdf->clear();
+  pdf->shrink_to_fit();
+  if (reader.started()) reader.join();
+  else collect();
 
-  if (!external) return builtin;
-  const std::size_t builtin_chars = trimmed_char_count(builtin);
-  return choose_pdf_text(std::move(builtin), builtin_chars, std::move(*external));
+  PdfText chosen;
+  if (!builtin) {
+    // Neither reader opens such a file, nor renders it for OCR.
+    switch (builtin.error().kind) {
+      case BuiltinFailure::Kind::Locked:
+        return fail(ConvertError::extraction("the PDF is encrypted (a password is required)"));
+      case BuiltinFailure::Kind::NoPages:
+        return fail(ConvertError::extraction("the PDF has no pages"));
+      case BuiltinFailure::Kind::Unopenable:
+        if (!external) chosen.unreadable = std::move(builtin.error().reason);
+        break;
+      case BuiltinFailure::Kind::Crashed:
+        break;
+    }
+  }
+  std::string builtin_text = builtin ? std::move(*builtin) : std::string();
+  if (!external) {
+    chosen.text = std::move(builtin_text);
+    return chosen;
+  }
+  const std::size_t builtin_chars = trimmed_char_count(builtin_text);
+  chosen.text = choose_pdf_text(std::move(builtin_text), builtin_chars, std::move(*external));
+  return chosen;
 }
 
 }  // namespace vormell::extractor

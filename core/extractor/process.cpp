@@ -73,6 +73,9 @@ ExitStatus wait_for(pid_t pid) {
   return {false, WIFEXITED(raw) ? WEXITSTATUS(raw) : 0};
 }
 
+// What a captured pipe holds before the program must wait for its reader.
+constexpr int kPipeRoom = 1 << 20;
+
 enum class Keep : std::uint8_t { All, Tail, Nothing };
 
 // Reads what is there into `out`, all of it, its tail (standard error) or
@@ -255,11 +258,13 @@ void ProgramPool::Seat::give_back() noexcept {
 }
 
 void ProgramPool::Seat::running(int pidfd) {
+  if (job_ == nullptr) return;
   const std::lock_guard lock(pool_->impl_->mutex);
   job_->pidfd = pidfd;
 }
 
 void ProgramPool::Seat::ended() {
+  if (job_ == nullptr) return;
   const std::lock_guard lock(pool_->impl_->mutex);
   job_->pidfd = -1;
 }
@@ -302,9 +307,35 @@ std::string failure_text(std::string_view program, const ProgramRun& run,
   return text;
 }
 
-[[nodiscard]] std::expected<ProgramRun, std::string> run_program(const std::string& program,
-                                                   const std::vector<std::string>& args,
-                                                   const ChildOptions& options) {
+struct StartedProgram::State {
+  std::string program;
+  ChildOptions options;
+  ProgramPool::Seat seat;
+  pid_t pid;
+  Pipe out, err;
+  Fd exited_fd;
+  bool finished = false;
+  Clock::time_point began = Clock::now();
+
+  State(std::string p, ChildOptions o, ProgramPool::Seat s, pid_t id)
+      : program(std::move(p)), options(std::move(o)), seat(std::move(s)), pid(id) {}
+  // The pool must not signal through the descriptor once it is closed.
+  ~State() { seat.ended(); }
+};
+
+StartedProgram::StartedProgram(std::unique_ptr<State> state) : state_(std::move(state)) {}
+StartedProgram::StartedProgram(StartedProgram&&) noexcept = default;
+
+StartedProgram::~StartedProgram() {
+  if (!state_ || state_->finished) return;
+  state_->seat.ended();
+  ::kill(state_->pid, SIGKILL);
+  wait_for(state_->pid);
+}
+
+[[nodiscard]] std::expected<StartedProgram, std::string> start_program(const std::string& program,
+                                                                     const std::vector<std::string>& args,
+                                                                     const ChildOptions& options) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -342,6 +373,9 @@ std::string failure_text(std::string_view program, const ProgramRun& run,
 
   auto seat = program_pool().take(current_cancellation());
   if (!seat) return std::unexpected(std::string("cancelled"));
+  // Room for a whole text of usual size: the program does not stop for a
+  // reader that is busy with something else.
+  if (options.capture_output) ::fcntl(out.write.fd, F_SETPIPE_SZ, kPipeRoom);
   pid_t pid = 0;
   const int started = ::posix_spawnp(&pid, program.c_str(), &spawn.actions, nullptr, argv.data(),
                                      envp.empty() ? environ : envp.data());
@@ -349,74 +383,86 @@ std::string failure_text(std::string_view program, const ProgramRun& run,
   in.read.close();
   out.write.close();
   err.write.close();
+  std::unique_ptr<StartedProgram::State> state;
+  try {
+    state = std::make_unique<StartedProgram::State>(program, options, std::move(*seat), pid);
+  } catch (...) {
+    ::kill(pid, SIGKILL);
+    wait_for(pid);
+    throw;
+  }
+  std::swap(state->out.read.fd, out.read.fd);
+  std::swap(state->err.read.fd, err.read.fd);
   // A descriptor that becomes readable the moment the child ends: its end is
   // seen at once, not at the next look. Without one (no descriptor to be
   // had), the end is looked for every millisecond once the streams close.
-  Fd exited_fd;
-  exited_fd.fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  seat->running(exited_fd.fd);
-  // The pool must not signal through the descriptor once it is closed.
-  struct Ended {
-    ProgramPool::Seat& seat;
-    ~Ended() { seat.ended(); }
-  } ended{*seat};
+  state->exited_fd.fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  state->seat.running(state->exited_fd.fd);
+  return StartedProgram(std::move(state));
+}
 
+[[nodiscard]] ProgramRun StartedProgram::finish() {
+  State& s = *state_;
   ProgramRun run;
-  const bool limited = options.time_limit.count() > 0;
-  const auto began = Clock::now();
+  const bool limited = s.options.time_limit.count() > 0;
   // Time spent paused by the pool is not the program's.
-  const auto over_time = [&] { return limited && Clock::now() - began - seat->paused() >= options.time_limit; };
+  const auto over_time = [&] {
+    return limited && Clock::now() - s.began - s.seat.paused() >= s.options.time_limit;
+  };
   bool out_open = true, err_open = true, exited = false;
-  const Keep keep_output = options.capture_output ? Keep::All : Keep::Nothing;
-  try {
-    while (out_open || err_open || !exited) {
-      if (cancelled()) run.stopped = Stopped::Cancelled;
-      else if (over_time()) run.stopped = Stopped::TimedOut;
-      if (run.stopped != Stopped::No) {
-        ::kill(pid, SIGKILL);
-        break;
-      }
-      pollfd fds[3];
-      nfds_t n = 0;
-      if (out_open) fds[n++] = {out.read.fd, POLLIN, 0};
-      if (err_open) fds[n++] = {err.read.fd, POLLIN, 0};
-      if (!exited && exited_fd.fd >= 0) fds[n++] = {exited_fd.fd, POLLIN, 0};
-      const bool look_soon = !exited && exited_fd.fd < 0 && !out_open && !err_open;
-      if (::poll(fds, n, look_soon ? 1 : static_cast<int>(kCancelPoll.count())) < 0) {
-        if (errno == EINTR) continue;
-        break;
-      }
-      bool ending = look_soon;
-      for (nfds_t i = 0; i < n; ++i) {
-        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-        if (fds[i].fd == out.read.fd) out_open = drain(out.read.fd, run.output, keep_output);
-        else if (fds[i].fd == err.read.fd) err_open = drain(err.read.fd, run.error_tail, Keep::Tail);
-        else ending = true;
-      }
-      if (!ending) continue;
-      int raw = 0;
-      const pid_t reaped = ::waitpid(pid, &raw, WNOHANG);
-      if (reaped == pid) {
-        run.status = WIFSIGNALED(raw) ? ExitStatus{true, WTERMSIG(raw)}
-                                      : ExitStatus{false, WIFEXITED(raw) ? WEXITSTATUS(raw) : 0};
-        exited = true;
-      } else if (reaped < 0 && errno != EINTR) {
-        run.status = {false, -1};  // not ours to wait for: nothing to report
-        exited = true;
-      }
+  const Keep keep_output = s.options.capture_output ? Keep::All : Keep::Nothing;
+  while (out_open || err_open || !exited) {
+    if (cancelled()) run.stopped = Stopped::Cancelled;
+    else if (over_time()) run.stopped = Stopped::TimedOut;
+    if (run.stopped != Stopped::No) {
+      ::kill(s.pid, SIGKILL);
+      break;
     }
-  } catch (...) {
-    seat->ended();
-    ::kill(pid, SIGKILL);
-    if (!exited) wait_for(pid);
-    throw;
+    pollfd fds[3];
+    nfds_t n = 0;
+    if (out_open) fds[n++] = {s.out.read.fd, POLLIN, 0};
+    if (err_open) fds[n++] = {s.err.read.fd, POLLIN, 0};
+    if (!exited && s.exited_fd.fd >= 0) fds[n++] = {s.exited_fd.fd, POLLIN, 0};
+    const bool look_soon = !exited && s.exited_fd.fd < 0 && !out_open && !err_open;
+    if (::poll(fds, n, look_soon ? 1 : static_cast<int>(kCancelPoll.count())) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    bool ending = look_soon;
+    for (nfds_t i = 0; i < n; ++i) {
+      if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      if (fds[i].fd == s.out.read.fd) out_open = drain(s.out.read.fd, run.output, keep_output);
+      else if (fds[i].fd == s.err.read.fd) err_open = drain(s.err.read.fd, run.error_tail, Keep::Tail);
+      else ending = true;
+    }
+    if (!ending) continue;
+    int raw = 0;
+    const pid_t reaped = ::waitpid(s.pid, &raw, WNOHANG);
+    if (reaped == s.pid) {
+      run.status = WIFSIGNALED(raw) ? ExitStatus{true, WTERMSIG(raw)}
+                                    : ExitStatus{false, WIFEXITED(raw) ? WEXITSTATUS(raw) : 0};
+      exited = true;
+    } else if (reaped < 0 && errno != EINTR) {
+      run.status = {false, -1};  // not ours to wait for: nothing to report
+      exited = true;
+    }
   }
-  seat->ended();
-  if (!exited) run.status = wait_for(pid);
+  // Marked first: should what follows throw, the destructor has nothing left to reap.
+  s.finished = true;
+  s.seat.ended();
+  if (!exited) run.status = wait_for(s.pid);
   if (run.error_tail.size() > kErrorTailBytes) run.error_tail.erase(0, run.error_tail.size() - kErrorTailBytes);
   if (!run.success() && !run.error_tail.empty())
-    log::debug(log::kExtractorTarget, program + " failed", {{"stderr", run.error_tail}});
+    log::debug(log::kExtractorTarget, s.program + " failed", {{"stderr", run.error_tail}});
   return run;
+}
+
+[[nodiscard]] std::expected<ProgramRun, std::string> run_program(const std::string& program,
+                                                   const std::vector<std::string>& args,
+                                                   const ChildOptions& options) {
+  auto started = start_program(program, args, options);
+  if (!started) return std::unexpected(std::move(started.error()));
+  return started->finish();
 }
 
 std::string path_argument(std::string_view path) {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +72,34 @@ struct ChildOptions {
 [[nodiscard]] std::expected<ProgramRun, std::string> run_program(const std::string& program,
                                                    const std::vector<std::string>& args,
                                                    const ChildOptions& options = {});
+
+// A program that `start_program` started and that is not waited for yet:
+// the starter can do other work meanwhile, and the program's output waits in
+// a pipe (up to a megabyte, or until another thread calls `finish`).
+class StartedProgram {
+ public:
+  StartedProgram(StartedProgram&&) noexcept;
+  StartedProgram& operator=(StartedProgram&&) = delete;
+  // A program never finished is killed and waited for.
+  ~StartedProgram();
+
+  // Reads its output and waits for its end, its time limit or the
+  // cancellation of the current thread's call, as `run_program` does. Once.
+  [[nodiscard]] ProgramRun finish();
+
+ private:
+  struct State;
+  friend std::expected<StartedProgram, std::string> start_program(const std::string&,
+                                                                  const std::vector<std::string>&,
+                                                                  const ChildOptions&);
+  explicit StartedProgram(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// The first half of `run_program`: waits for a seat and starts the program.
+[[nodiscard]] std::expected<StartedProgram, std::string> start_program(const std::string& program,
+                                                                     const std::vector<std::string>& args,
+                                                                     const ChildOptions& options = {});
 
 // "pdftoppm exited with exit status: 1", "pdftoppm was stopped after its time
 // limit of 60 s" or "pdftoppm was stopped: the call was cancelled", for a run
