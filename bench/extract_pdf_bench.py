@@ -5,7 +5,12 @@ extract_text runs pdftotext as one of its two candidates and the built-in
 extractor as the other (the two overlap in time), then cleans the chosen text.
 For each round every file is read once by each side, one file at a time; the
 figures are the best round's wall time, and the CPU time used by this process
-and its children in that round.
+and its children in that round, and their ratio.
+
+Then, in a process allowed three CPUs, a text PDF (en/fisher_2.pdf) is read
+alone and while another thread reads the 16-page scan en/ungerer_1.pdf
+through OCR, whose pages hold every seat of the program pool: the text PDF's
+first program must not wait for them.
 
     VORMELL_MODULE_DIR=build/mine python3 bench/extract_pdf_bench.py [rounds]
 """
@@ -14,8 +19,10 @@ from __future__ import annotations
 
 import os
 import resource
+import statistics
 import subprocess
 import sys
+import threading
 import time
 from pathlib import Path
 from typing import Callable
@@ -57,7 +64,45 @@ def unreadable(text: str) -> bool:
     return sum(1 for c in visible if ord(c) < 0x20) * 20 > len(visible)
 
 
+TEXT_PDF = "en/fisher_2.pdf"
+SCAN = "en/ungerer_1.pdf"
+BESIDE_CPUS = 3
+
+
+def timed(read: Callable[[], object]) -> float:
+    start = time.perf_counter()
+    read()
+    return time.perf_counter() - start
+
+
+def beside_ocr(reads: int = 8) -> None:
+    """Run in a process of its own, allowed BESIDE_CPUS CPUs before the module's
+    first call sizes its program pool."""
+    cpus = sorted(os.sched_getaffinity(0))[:BESIDE_CPUS]
+    os.sched_setaffinity(0, cpus)
+    text_pdf, scan = str(CORPUS / TEXT_PDF), str(CORPUS / SCAN)
+    alone = [timed(lambda: _vormell.extract_text(text_pdf)) for _ in range(5)]
+    ocr_took: list[float] = []
+    ocr = threading.Thread(target=lambda: ocr_took.append(timed(lambda: _vormell.extract_text(scan))))
+    ocr.start()
+    time.sleep(3.0)  # every seat taken by a page, the other pages queued
+    beside = []
+    for _ in range(reads):
+        beside.append(timed(lambda: _vormell.extract_text(text_pdf)))
+        time.sleep(0.5)
+    overlapped = ocr.is_alive()
+    ocr.join()
+    print(f"on {len(cpus)} allowed CPUs: {TEXT_PDF} alone   median {statistics.median(alone):6.3f} s   "
+          f"max {max(alone):6.3f} s")
+    print(f"on {len(cpus)} allowed CPUs: {TEXT_PDF} beside OCR of {SCAN} ({ocr_took[0]:.1f} s)   "
+          f"median {statistics.median(beside):6.3f} s   max {max(beside):6.3f} s   ({reads} reads)"
+          + ("" if overlapped else "   [OCR ended before the last read]"))
+
+
 def main() -> None:
+    if sys.argv[1:] == ["--beside-ocr"]:
+        beside_ocr()
+        return
     rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 5
     if corpus_absence():
         sys.exit(corpus_absence())
@@ -77,6 +122,11 @@ def main() -> None:
     print(f"pdftotext alone   wall {pt_wall:7.3f} s   cpu {pt_cpu:7.3f} s")
     print(f"extract_text      wall {ex_wall:7.3f} s   cpu {ex_cpu:7.3f} s")
     print(f"ratio             wall {ex_wall / pt_wall:7.2f}x   cpu {ex_cpu / pt_cpu:7.2f}x")
+    sys.stdout.flush()
+    if len(os.sched_getaffinity(0)) < BESIDE_CPUS:
+        print(f"fewer than {BESIDE_CPUS} CPUs allowed: no figure beside OCR")
+        return
+    subprocess.run([sys.executable, __file__, "--beside-ocr"], check=True)
 
 
 if __name__ == "__main__":
