@@ -230,10 +230,9 @@ auto release_and_run(Work&& work, bool interruptible = true) -> std::optional<st
     ended.notify_one();
   };
   vormell::CallThread worker;
-  // No thread to be had: the call runs here and cannot be interrupted.
   if (interruptible) worker = vormell::CallThread(&cancellation, work_and_tell);
   if (!worker.started()) {
-    run();
+    run();  // no thread to be had: the call runs here and cannot be interrupted
   } else {
     std::unique_lock wait(lock);
     while (!ended.wait_for(wait, kSignalPoll, [&] { return done; })) {
