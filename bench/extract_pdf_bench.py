@@ -3,9 +3,9 @@ that have a text layer.
 
 extract_text runs pdftotext as one of its two candidates and the built-in
 extractor as the other (the two overlap in time), then cleans the chosen text.
-For each round every file is read once by each side, one file at a time; the
-figures are the best round's wall time, and the CPU time used by this process
-and its children in that round, and their ratio.
+For each round every file is read once by each side, one file at a time, the
+sides taking turns; the figures are the best round's wall time and the CPU
+time used by this process and its children in that round, and their ratios.
 
 Then, in a process allowed three CPUs, a text PDF (en/fisher_2.pdf) is read
 alone and while another thread reads the 16-page scan en/ungerer_1.pdf
@@ -45,13 +45,16 @@ def cpu_seconds() -> float:
     return own.ru_utime + own.ru_stime + children.ru_utime + children.ru_stime
 
 
-def best_round(read: Callable[[str], object], files: list[str], rounds: int) -> tuple[float, float]:
-    best = (float("inf"), float("inf"))
+def best_rounds(reads: dict[str, Callable[[str], object]], files: list[str], rounds: int) -> dict[str, tuple[float, float]]:
+    """The best round of each reader; the readers take turns round by round,
+    so that a change of the machine's load falls on both alike."""
+    best = {name: (float("inf"), float("inf")) for name in reads}
     for _ in range(rounds):
-        wall, cpu = time.perf_counter(), cpu_seconds()
-        for f in files:
-            read(f)
-        best = min(best, (time.perf_counter() - wall, cpu_seconds() - cpu))
+        for name, read in reads.items():
+            wall, cpu = time.perf_counter(), cpu_seconds()
+            for f in files:
+                read(f)
+            best[name] = min(best[name], (time.perf_counter() - wall, cpu_seconds() - cpu))
     return best
 
 
@@ -117,8 +120,8 @@ def main() -> None:
     files = [f for f in files if not unreadable(pdftotext(f).decode("utf-8", "replace"))]
     size = sum(os.path.getsize(f) for f in files) / 1e6
     print(f"{len(files)} PDFs with a text layer, {size:.1f} MB, best of {rounds} rounds")
-    pt_wall, pt_cpu = best_round(pdftotext, files, rounds)
-    ex_wall, ex_cpu = best_round(_vormell.extract_text, files, rounds)
+    best = best_rounds({"pdftotext": pdftotext, "extract_text": _vormell.extract_text}, files, rounds)
+    (pt_wall, pt_cpu), (ex_wall, ex_cpu) = best["pdftotext"], best["extract_text"]
     print(f"pdftotext alone   wall {pt_wall:7.3f} s   cpu {pt_cpu:7.3f} s")
     print(f"extract_text      wall {ex_wall:7.3f} s   cpu {ex_cpu:7.3f} s")
     print(f"ratio             wall {ex_wall / pt_wall:7.2f}x   cpu {ex_cpu / pt_cpu:7.2f}x")
