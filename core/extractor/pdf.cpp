@@ -294,9 +294,14 @@ std::string choose_pdf_text(std::string builtin, std::size_t builtin_chars, std:
   return pdftotext;
 }
 
+namespace {
+
+// A PDF file holds "%PDF-" within its first 1024 bytes (a few may come first).
 bool has_pdf_signature(std::string_view bytes) noexcept {
-  return bytes.substr(0, kPdfSignatureWithin).find("%PDF-") != std::string_view::npos;
+  return bytes.substr(0, 1024).find("%PDF-") != std::string_view::npos;
 }
+
+}  // namespace
 
 [[nodiscard]] Result<PdfText> chosen_pdf_text(const std::string& path) {
   auto pdf = read_regular_file(path, InputKind::Pdf);

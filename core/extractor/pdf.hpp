@@ -54,10 +54,6 @@ struct PageSize {
 };
 std::optional<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) noexcept;
 
-// A PDF file holds "%PDF-" within its first bytes (a few may come first).
-inline constexpr std::size_t kPdfSignatureWithin = 1024;
-bool has_pdf_signature(std::string_view bytes) noexcept;
-
 // The chosen text of a PDF, and why no reader could open it when none did
 // (the built-in reader's reason: "Couldn't read xref table").
 struct PdfText {
