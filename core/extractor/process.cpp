@@ -216,9 +216,10 @@ struct ProgramPool::Impl {
   }
 };
 
-ProgramPool::ProgramPool(std::size_t seats) : seats_(std::max<std::size_t>(1, seats)), impl_(new Impl(seats_)) {}
+ProgramPool::ProgramPool(std::size_t seats)
+    : seats_(std::max<std::size_t>(1, seats)), impl_(std::make_unique<Impl>(seats_)) {}
 
-ProgramPool::~ProgramPool() { delete impl_; }
+ProgramPool::~ProgramPool() = default;
 
 std::optional<ProgramPool::Seat> ProgramPool::take(const void* call) {
   if (cancelled()) return std::nullopt;  // a cancelled call starts nothing more

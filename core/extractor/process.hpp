@@ -160,7 +160,7 @@ class ProgramPool {
  private:
   struct Impl;
   std::size_t seats_;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 // The process's pool, sized by `allowed_cpus()` at its first use.
