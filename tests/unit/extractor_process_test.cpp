@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <mutex>
 #include <chrono>
@@ -278,9 +279,13 @@ TEST(ProgramPool, ASecondCallsFirstJobGoesBeforeTheFirstCallsQueue) {
   ASSERT_TRUE(a1 && a2);
   // ... and queues four more jobs.
   std::mutex lock;
-  std::vector<std::string> order;
+  std::vector<std::string> asked, order;
   std::vector<std::thread> waiting;
   const auto ask = [&](const int* call, std::string name) {
+    {
+      const std::lock_guard guard(lock);
+      asked.push_back(name);
+    }
     auto seat = pool.take(call);
     {
       const std::lock_guard guard(lock);
@@ -288,10 +293,12 @@ TEST(ProgramPool, ASecondCallsFirstJobGoesBeforeTheFirstCallsQueue) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   };
-  for (int i = 0; i < 4; ++i) {
-    waiting.emplace_back(ask, &call_a, "a" + std::to_string(i));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  for (int i = 0; i < 4; ++i) waiting.emplace_back(ask, &call_a, "a" + std::to_string(i));
+  ASSERT_TRUE(eventually([&] {
+    const std::lock_guard guard(lock);
+    return asked.size() == 4;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   waiting.emplace_back(ask, &call_b, "b");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   { const auto freed = std::move(a1); }
@@ -299,8 +306,9 @@ TEST(ProgramPool, ASecondCallsFirstJobGoesBeforeTheFirstCallsQueue) {
   a2.reset();
   ASSERT_EQ(order.size(), 5u);
   EXPECT_EQ(order.front(), "b");  // the first seat freed went to the new call
+  // A call's own jobs keep the order they were asked in.
   EXPECT_EQ(std::vector<std::string>(order.begin() + 1, order.end()),
-            (std::vector<std::string>{"a0", "a1", "a2", "a3"}));  // a call's own jobs keep their order
+            std::vector<std::string>(asked.begin(), asked.begin() + 4));
 }
 
 // A call that finds every seat taken by another call's long programs gets
@@ -326,9 +334,13 @@ TEST(ProgramPool, ACallWithNothingRunningPausesAnotherCallsLatestProgram) {
   // A third call finds A with one program running: nothing more is paused,
   // and it waits for its turn.
   std::optional<ProgramPool::Seat> c;
-  std::thread third([&] { c = pool.take(&call_c); });
+  std::atomic<bool> c_seated{false};
+  std::thread third([&] {
+    c = pool.take(&call_c);
+    c_seated = true;
+  });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(c.has_value());
+  EXPECT_FALSE(c_seated);
   EXPECT_NE(first.state(), 'T');
 
   // B's seat goes back to A's paused program first (A is next in turn after
