@@ -272,14 +272,6 @@ std::optional<std::string> run_pdftotext(std::string_view path) {
   return pdftotext_output(*program);
 }
 
-std::optional<std::string> pdftotext_task(const std::string& path) noexcept {
-  try {
-    return run_pdftotext(path);
-  } catch (...) {
-    return std::nullopt;
-  }
-}
-
 std::string choose_pdf_text(std::string builtin, std::size_t builtin_chars, std::string pdftotext) {
   const std::uint64_t b = builtin_chars;
   const std::uint64_t p = trimmed_char_count(pdftotext);

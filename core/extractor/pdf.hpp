@@ -39,9 +39,6 @@ std::string builtin_pdf_text_task(const std::string& path) noexcept;
 // program cannot be started, exits unsuccessfully or prints only white space.
 std::optional<std::string> run_pdftotext(std::string_view path);
 
-// `run_pdftotext`, with any failure of our own making the text absent.
-std::optional<std::string> pdftotext_task(const std::string& path) noexcept;
-
 // The built-in text wins only when it is long (200 characters or more) and
 // the pdftotext text is short or under three quarters of its length.
 std::string choose_pdf_text(std::string builtin, std::size_t builtin_chars, std::string pdftotext);
