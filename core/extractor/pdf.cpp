@@ -90,7 +90,7 @@ std::string pages_text(poppler::document& doc, int first, int last) {
 // Long documents are read in page ranges on a few threads, each with its own
 // copy of the document (one poppler document is not to be shared between
 // threads), so the built-in pass stays within the time pdftotext takes.
-constexpr int kPagesPerThread = 4;
+constexpr int kPagesPerThread = 2;
 constexpr std::size_t kMaxThreads = 4;
 
 // Poppler and the allocator may still throw; the caller catches that.
@@ -304,42 +304,44 @@ bool has_pdf_signature(std::string_view bytes) noexcept {
   if (!has_pdf_signature(*pdf)) return fail(ConvertError::extraction("not a PDF file"));
 
   // pdftotext reads the file in a child process while the built-in extractor
-  // reads it here: the two passes cost about the same, and overlapping them
-  // keeps a PDF's text close to the cost of one pass. It is started here,
-  // not on the thread that reads its output, so it never waits for that
-  // thread to be scheduled.
+  // reads it on a thread of its own: the two passes cost about the same, and
+  // overlapping them keeps a PDF's text close to the cost of one pass. The
+  // program is started first, so it never waits for a thread to be
+  // scheduled, and the built-in pass runs on a new thread, which the system
+  // places on a free CPU: on the thread that started the program it would
+  // share a CPU with it at first, the two woken side by side.
   std::optional<StartedProgram> program = start_pdftotext(path);
+  std::optional<std::expected<std::string, BuiltinFailure>> builtin;
+  const auto read_builtin = [&] { builtin.emplace(builtin_outcome(*pdf)); };
+  CallThread reader(read_builtin);
+  if (!reader.started()) read_builtin();
   std::optional<std::string> external;
-  const auto collect = [&] {
-    if (!program) return;
+  if (program) {
     try {
       external = pdftotext_output(*program);
     } catch (...) {
     }
-  };
-  CallThread reader(collect);
-  auto builtin = builtin_outcome(*pdf);
+  }
+  reader.join();
   pdf->clear();
   pdf->shrink_to_fit();
-  if (reader.started()) reader.join();
-  else collect();
 
   PdfText chosen;
-  if (!builtin) {
+  if (!*builtin) {
     // Neither reader opens such a file, nor renders it for OCR.
-    switch (builtin.error().kind) {
+    switch (builtin->error().kind) {
       case BuiltinFailure::Kind::Locked:
         return fail(ConvertError::extraction("the PDF is encrypted (a password is required)"));
       case BuiltinFailure::Kind::NoPages:
         return fail(ConvertError::extraction("the PDF has no pages"));
       case BuiltinFailure::Kind::Unopenable:
-        if (!external) chosen.unreadable = std::move(builtin.error().reason);
+        if (!external) chosen.unreadable = std::move(builtin->error().reason);
         break;
       case BuiltinFailure::Kind::Crashed:
         break;
     }
   }
-  std::string builtin_text = builtin ? std::move(*builtin) : std::string();
+  std::string builtin_text = *builtin ? std::move(**builtin) : std::string();
   if (!external) {
     chosen.text = std::move(builtin_text);
     return chosen;
