@@ -87,9 +87,11 @@ std::string pages_text(poppler::document& doc, int first, int last) {
   return out;
 }
 
-// Long documents are read in page ranges on a few threads, each with its own
-// copy of the document (one poppler document is not to be shared between
-// threads), so the built-in pass stays within the time pdftotext takes.
+// Documents of four pages or more are read in page ranges on a few threads,
+// each with its own copy of the document (one poppler document is not to be
+// shared between threads), so the built-in pass ends well within the time
+// pdftotext takes: read whole on one thread, it takes about as long, and
+// any wait for a CPU then adds to the call.
 constexpr int kPagesPerThread = 2;
 constexpr std::size_t kMaxThreads = 4;
 
@@ -307,9 +309,9 @@ bool has_pdf_signature(std::string_view bytes) noexcept {
   // reads it on a thread of its own: the two passes cost about the same, and
   // overlapping them keeps a PDF's text close to the cost of one pass. The
   // program is started first, so it never waits for a thread to be
-  // scheduled, and the built-in pass runs on a new thread, which the system
-  // places on a free CPU: on the thread that started the program it would
-  // share a CPU with it at first, the two woken side by side.
+  // scheduled, and the built-in pass goes to a new thread, which the system
+  // places on a free CPU (on the thread that had just started the program,
+  // the two overlapped less).
   std::optional<StartedProgram> program = start_pdftotext(path);
   std::optional<std::expected<std::string, BuiltinFailure>> builtin;
   const auto read_builtin = [&] { builtin.emplace(builtin_outcome(*pdf)); };
