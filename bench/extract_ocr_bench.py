@@ -3,7 +3,7 @@ renders every page with one `pdftoppm -r 300 -png` and then reads page after
 page with `tesseract` on one thread, side by side in one run.
 
 Figures: the wall time of one scan, and of four scans read at once (four
-calls on four threads, each side), the cores of the machine, and the peak
+calls on four threads, each side), the CPUs the process may use, and the peak
 disk use of the temporary directory while each side works. The texts are
 compared too: OCR must give the same text however it is scheduled.
 
@@ -117,7 +117,7 @@ def main() -> None:
     if absent := corpus_absence():
         sys.exit(absent)
     corpus = corpus_dir()
-    print(f"cores: {os.cpu_count()}, load average: {os.getloadavg()[0]:.1f}")
+    print(f"CPUs allowed: {len(os.sched_getaffinity(0))} of {os.cpu_count()}, load average: {os.getloadavg()[0]:.1f}")
     print("| case | plain chain | extract_text | ratio | peak disk (plain / extract_text) |")
     print("|---|---|---|---|---|")
     for name, files in (("one scan, 16 pages", [ONE]), ("four scans at once", FOUR)):

@@ -241,21 +241,16 @@ auto release_and_run(Work&& work, bool interruptible = true) -> std::optional<st
   std::mutex lock;
   std::condition_variable ended;
   bool done = false;
-  std::thread worker;
-  if (interruptible) {
-    try {
-      worker = std::thread([&] {
-        run();
-        const std::lock_guard guard(lock);
-        done = true;
-        ended.notify_one();
-      });
-    } catch (...) {
-      // No thread to be had: the call runs here and cannot be interrupted.
-    }
-  }
-  if (!worker.joinable()) {
+  const auto work_and_tell = [&] {
     run();
+    const std::lock_guard guard(lock);
+    done = true;
+    ended.notify_one();
+  };
+  vormell::CallThread worker;
+  if (interruptible) worker = vormell::CallThread(&cancellation, work_and_tell);
+  if (!worker.started()) {
+    run();  // no thread to be had: the call runs here and cannot be interrupted
   } else {
     std::unique_lock wait(lock);
     while (!ended.wait_for(wait, kSignalPoll, [&] { return done; })) {

@@ -77,7 +77,7 @@ namespace {
 }  // namespace
 
 [[nodiscard]] Result<std::string> extract_pdf_text(const std::string& path, std::uint64_t max_chars) {
-  std::string chosen;
+  PdfText chosen;
   try {
     auto got = chosen_pdf_text(path);
     if (!got) return fail(std::move(got.error()));
@@ -85,15 +85,22 @@ namespace {
   } catch (...) {
     // Both candidates are lost; the scan reader may still find the text.
   }
-  if (trimmed_char_count(chosen) < kShortPdfText) return ocr_short_text(std::move(chosen), path, max_chars);
-  if (!text_layer_unreadable(chosen)) return chosen;
+  if (trimmed_char_count(chosen.text) < kShortPdfText) {
+    auto text = ocr_short_text(std::move(chosen.text), path, max_chars);
+    // OCR failing on a file that no reader could open says nothing about
+    // OCR: the file is damaged.
+    if (!text && chosen.unreadable)
+      return fail(ConvertError::extraction("the PDF is damaged: " + *chosen.unreadable));
+    return text;
+  }
+  if (!text_layer_unreadable(chosen.text)) return std::move(chosen.text);
   // The page images still show the text. Without OCR the layer is all there
   // is, so it is kept rather than failing a document that has text.
   auto ocr = ocr_task(path, max_chars);
   if (ocr && !unicode::is_blank(*ocr)) return std::move(*ocr);
   log::debug(log::kExtractorTarget, "PDF text layer looks unreadable and OCR gave no text; keeping the text layer",
              {{"error", ocr ? std::string() : ocr.error().message()}});
-  return chosen;
+  return std::move(chosen.text);
 }
 
 [[nodiscard]] Result<std::string> extract_file_text(std::string_view path_text, std::uint64_t max_chars) {

@@ -6,7 +6,6 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 
 #include "core/base/ascii.hpp"
 #include "core/base/cancel.hpp"
@@ -187,9 +186,7 @@ PageOutcome ocr_page(std::string_view path, const TempDir& work, std::size_t ind
       }
     }
   };
-  const Cancellation* call = current_cancellation();
   const auto worker = [&] {
-    const CancellationScope scope(call);
     while (const auto i = take()) {
       PageOutcome outcome = fail(ConvertError::extraction("OCR cancelled"));
       try {
@@ -203,16 +200,18 @@ PageOutcome ocr_page(std::string_view path, const TempDir& work, std::size_t ind
     }
   };
 
-  const std::size_t workers = std::min(count, child_limit());
-  std::vector<std::thread> threads;
-  threads.reserve(workers);
-  try {
-    for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(worker);
-  } catch (...) {
-    // Fewer workers read the same pages.
+  // One worker per seat of the pool at most; fewer when threads are short,
+  // since each takes the next page.
+  const std::size_t workers = std::min(count, program_pool().seats());
+  {
+    std::vector<CallThread> threads;
+    threads.reserve(workers);
+    for (std::size_t w = 1; w < workers; ++w) {
+      threads.emplace_back(worker);
+      if (!threads.back().started()) break;
+    }
+    worker();
   }
-  worker();
-  for (auto& t : threads) t.join();
 
   if (cancelled()) return fail(ConvertError::extraction("OCR cancelled"));
   std::string text;

@@ -9,10 +9,10 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/base/cancel.hpp"
 #include "core/base/log.hpp"
 #include "core/base/unicode.hpp"
 #include "core/extractor/limits.hpp"
@@ -24,8 +24,16 @@ namespace {
 
 constexpr std::chrono::milliseconds kPdftotextTimeLimit = std::chrono::seconds(120);
 
+// Poppler's last complaint on this thread while a document is opened: what
+// it found wrong with a file it cannot open ("Couldn't read xref table").
+thread_local std::string* last_complaint = nullptr;
+
 void forward_poppler_message(const std::string& message, void*) {
   log::trace(log::kExtractorTarget, "poppler: " + message);
+  if (last_complaint == nullptr) return;
+  // "error: TEXT" or "error (OFFSET): TEXT"
+  const auto colon = message.find(": ");
+  *last_complaint = colon == std::string::npos ? message : message.substr(colon + 2);
 }
 
 // Poppler prints its complaints about damaged files to standard error unless
@@ -44,10 +52,11 @@ void append_utf8_bytes(std::string& out, const poppler::byte_array& bytes) {
   else out += unicode::decode_lossy(view);
 }
 
-// Why the built-in extractor gave no text: it refused the file (`reason`
-// says why), or it failed part way through the pages.
+// Why the built-in extractor gave no text: the file is no document it can
+// open (`reason` says why), it is locked or has no pages, or the extractor
+// failed part way through the pages.
 struct BuiltinFailure {
-  bool crashed = false;
+  enum class Kind : std::uint8_t { Unopenable, Locked, NoPages, Crashed } kind;
   std::string reason;
 };
 
@@ -78,24 +87,32 @@ std::string pages_text(poppler::document& doc, int first, int last) {
   return out;
 }
 
-// Long documents are read in page ranges on a few threads, each with its own
-// copy of the document (one poppler document is not to be shared between
-// threads), so the built-in pass stays within the time pdftotext takes.
-constexpr int kPagesPerThread = 4;
-constexpr unsigned kMaxThreads = 4;
+// Documents of four pages or more are read in page ranges on a few threads,
+// each with its own copy of the document (one poppler document is not to be
+// shared between threads), so the built-in pass ends well within the time
+// pdftotext takes: read whole on one thread, it takes about as long, and
+// any wait for a CPU then adds to the call.
+constexpr int kPagesPerThread = 2;
+constexpr std::size_t kMaxThreads = 4;
 
 // Poppler and the allocator may still throw; the caller catches that.
 [[nodiscard]] std::expected<std::string, BuiltinFailure> builtin_text(std::string_view pdf) {
   route_poppler_messages();
+  std::string complaint;
+  last_complaint = &complaint;
   Document doc = open_document(pdf);
-  if (!doc)
-    return std::unexpected(
-        BuiltinFailure{false, "the file could not be opened as a PDF (damaged, encrypted or not a PDF)"});
-  if (doc->is_locked()) return std::unexpected(BuiltinFailure{false, "the document is locked by a password"});
+  last_complaint = nullptr;
+  if (!doc) {
+    if (complaint.empty()) complaint = "the file could not be opened as a PDF";
+    return std::unexpected(BuiltinFailure{BuiltinFailure::Kind::Unopenable, std::move(complaint)});
+  }
+  if (doc->is_locked())
+    return std::unexpected(BuiltinFailure{BuiltinFailure::Kind::Locked, "the document is locked by a password"});
+  if (doc->pages() <= 0)
+    return std::unexpected(BuiltinFailure{BuiltinFailure::Kind::NoPages, "the document has no pages"});
   const int pages = doc->pages();
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  const auto by_pages = static_cast<unsigned>(std::max(1, pages / kPagesPerThread));
-  const int ranges = static_cast<int>(std::min({kMaxThreads, hardware, by_pages}));
+  const auto by_pages = static_cast<std::size_t>(std::max(1, pages / kPagesPerThread));
+  const int ranges = static_cast<int>(std::min({kMaxThreads, allowed_cpus(), by_pages}));
   if (ranges <= 1) return pages_text(*doc, 0, pages);
 
   std::vector<std::string> parts(static_cast<std::size_t>(ranges));
@@ -114,14 +131,12 @@ constexpr unsigned kMaxThreads = 4;
       failed[static_cast<std::size_t>(r)] = 1;
     }
   };
-  std::vector<std::thread> helpers;
+  std::vector<CallThread> helpers;
   helpers.reserve(parts.size());
   for (int r = 1; r < ranges; ++r) {
-    try {
-      helpers.emplace_back(read_range, r);
-    } catch (...) {
-      read_range(r);  // no thread to be had: read it here
-    }
+    const auto one = [&read_range, r] { read_range(r); };
+    helpers.emplace_back(one);
+    if (!helpers.back().started()) read_range(r);  // no thread to be had: read it here
   }
   try {
     const auto [first, last] = bounds(0);
@@ -131,7 +146,8 @@ constexpr unsigned kMaxThreads = 4;
   }
   for (auto& t : helpers) t.join();
   // A range that failed means the extractor failed on this document.
-  if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return std::unexpected(BuiltinFailure{true, {}});
+  if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+    return std::unexpected(BuiltinFailure{BuiltinFailure::Kind::Crashed, {}});
 
   std::string out;
   for (const auto& part : parts) out += part;
@@ -173,19 +189,26 @@ void log_failure(const std::string& reason) noexcept {
   }
 }
 
+// `builtin_text`, with anything it throws as a crash, each failure logged.
+std::expected<std::string, BuiltinFailure> builtin_outcome(std::string_view pdf) noexcept {
+  try {
+    auto got = builtin_text(pdf);
+    if (!got) {
+      if (got.error().kind == BuiltinFailure::Kind::Crashed) log_crash();
+      else log_failure(got.error().reason);
+    }
+    return got;
+  } catch (...) {
+    log_crash();
+    return std::unexpected(BuiltinFailure{BuiltinFailure::Kind::Crashed, {}});
+  }
+}
+
 }  // namespace
 
 std::string builtin_pdf_text(std::string_view pdf) noexcept {
-  try {
-    auto got = builtin_text(pdf);
-    if (got) return std::move(*got);
-    if (got.error().crashed) log_crash();
-    else log_failure(got.error().reason);
-    return {};
-  } catch (...) {
-    log_crash();
-    return {};
-  }
+  auto got = builtin_outcome(pdf);
+  return got ? std::move(*got) : std::string();
 }
 
 std::string builtin_pdf_text_task(const std::string& path) noexcept {
@@ -220,23 +243,35 @@ std::optional<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) noexce
   }
 }
 
-std::optional<std::string> run_pdftotext(std::string_view path) {
-  if (!unicode::is_valid_utf8(path)) return std::nullopt;
-  auto run = run_program("pdftotext", {path_argument(path), "-"},
-                         {.capture_output = true, .time_limit = kPdftotextTimeLimit});
-  if (!run || !run->success()) return std::nullopt;
-  std::string text = unicode::is_valid_utf8(run->output) ? std::move(run->output)
-                                                          : unicode::decode_lossy(run->output);
+namespace {
+
+// pdftotext started on `path`; absent when the path is no UTF-8 text or the
+// program cannot be started.
+std::optional<StartedProgram> start_pdftotext(std::string_view path) noexcept {
+  try {
+    if (!unicode::is_valid_utf8(path)) return std::nullopt;
+    auto started = start_program("pdftotext", {path_argument(path), "-"},
+                                 {.capture_output = true, .time_limit = kPdftotextTimeLimit});
+    if (started) return std::move(*started);
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> pdftotext_output(StartedProgram& program) {
+  ProgramRun run = program.finish();
+  if (!run.success()) return std::nullopt;
+  std::string text = unicode::is_valid_utf8(run.output) ? std::move(run.output) : unicode::decode_lossy(run.output);
   if (unicode::is_blank(text)) return std::nullopt;
   return text;
 }
 
-std::optional<std::string> pdftotext_task(const std::string& path) noexcept {
-  try {
-    return run_pdftotext(path);
-  } catch (...) {
-    return std::nullopt;
-  }
+}  // namespace
+
+std::optional<std::string> run_pdftotext(std::string_view path) {
+  auto program = start_pdftotext(path);
+  if (!program) return std::nullopt;
+  return pdftotext_output(*program);
 }
 
 std::string choose_pdf_text(std::string builtin, std::size_t builtin_chars, std::string pdftotext) {
@@ -253,37 +288,69 @@ std::string choose_pdf_text(std::string builtin, std::size_t builtin_chars, std:
   return pdftotext;
 }
 
-[[nodiscard]] Result<std::string> chosen_pdf_text(const std::string& path) {
+namespace {
+
+// A PDF file holds "%PDF-" within its first 1024 bytes (a few may come first).
+bool has_pdf_signature(std::string_view bytes) noexcept {
+  return bytes.substr(0, 1024).find("%PDF-") != std::string_view::npos;
+}
+
+}  // namespace
+
+[[nodiscard]] Result<PdfText> chosen_pdf_text(const std::string& path) {
   auto pdf = read_regular_file(path, InputKind::Pdf);
-  // What is not a regular file within the limit now reaches neither reader
-  // (pdftotext would wait on a FIFO). A file that cannot be read is left to
-  // both to fail on, as any damaged document is.
-  if (!pdf && pdf.error().reason != FileFailure::Reason::System)
-    return fail(ConvertError::extraction(std::move(pdf.error().text)));
+  // What is not a regular file within the limit reaches neither reader
+  // (pdftotext would wait on a FIFO), and what cannot be read, or is no PDF,
+  // is said so instead of leaving it to the readers and OCR to fail on.
+  if (!pdf) return fail(ConvertError::extraction(std::move(pdf.error().text)));
+  if (!has_pdf_signature(*pdf)) return fail(ConvertError::extraction("not a PDF file"));
 
   // pdftotext reads the file in a child process while the built-in extractor
-  // reads it here: the two passes cost about the same, and overlapping them
-  // keeps a PDF's text close to the cost of one pass.
+  // reads it on a thread of its own: the two passes cost about the same, and
+  // overlapping them keeps a PDF's text close to the cost of one pass. The
+  // program is started first, so it never waits for a thread to be
+  // scheduled, and the built-in pass goes to a new thread, which the system
+  // places on a free CPU (on the thread that had just started the program,
+  // the two overlapped less).
+  std::optional<StartedProgram> program = start_pdftotext(path);
+  std::optional<std::expected<std::string, BuiltinFailure>> builtin;
+  const auto read_builtin = [&] { builtin.emplace(builtin_outcome(*pdf)); };
+  CallThread reader(read_builtin);
+  if (!reader.started()) read_builtin();
   std::optional<std::string> external;
-  std::thread helper;
-  try {
-    helper = std::thread([&] { external = pdftotext_task(path); });
-  } catch (...) {
+  if (program) {
+    try {
+      external = pdftotext_output(*program);
+    } catch (...) {
+    }
   }
-  std::string builtin;
-  if (pdf) {
-    builtin = builtin_pdf_text(*pdf);
-    pdf->clear();
-    pdf->shrink_to_fit();
-  } else {
-    log_failure(pdf.error().text);
-  }
-  if (helper.joinable()) helper.join();
-  else external = pdftotext_task(path);
+  reader.join();
+  pdf->clear();
+  pdf->shrink_to_fit();
 
-  if (!external) return builtin;
-  const std::size_t builtin_chars = trimmed_char_count(builtin);
-  return choose_pdf_text(std::move(builtin), builtin_chars, std::move(*external));
+  PdfText chosen;
+  if (!*builtin) {
+    // Neither reader opens such a file, nor renders it for OCR.
+    switch (builtin->error().kind) {
+      case BuiltinFailure::Kind::Locked:
+        return fail(ConvertError::extraction("the PDF is encrypted (a password is required)"));
+      case BuiltinFailure::Kind::NoPages:
+        return fail(ConvertError::extraction("the PDF has no pages"));
+      case BuiltinFailure::Kind::Unopenable:
+        if (!external) chosen.unreadable = std::move(builtin->error().reason);
+        break;
+      case BuiltinFailure::Kind::Crashed:
+        break;
+    }
+  }
+  std::string builtin_text = *builtin ? std::move(**builtin) : std::string();
+  if (!external) {
+    chosen.text = std::move(builtin_text);
+    return chosen;
+  }
+  const std::size_t builtin_chars = trimmed_char_count(builtin_text);
+  chosen.text = choose_pdf_text(std::move(builtin_text), builtin_chars, std::move(*external));
+  return chosen;
 }
 
 }  // namespace vormell::extractor

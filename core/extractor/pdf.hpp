@@ -39,9 +39,6 @@ std::string builtin_pdf_text_task(const std::string& path) noexcept;
 // program cannot be started, exits unsuccessfully or prints only white space.
 std::optional<std::string> run_pdftotext(std::string_view path);
 
-// `run_pdftotext`, with any failure of our own making the text absent.
-std::optional<std::string> pdftotext_task(const std::string& path) noexcept;
-
 // The built-in text wins only when it is long (200 characters or more) and
 // the pdftotext text is short or under three quarters of its length.
 std::string choose_pdf_text(std::string builtin, std::size_t builtin_chars, std::string pdftotext);
@@ -54,11 +51,20 @@ struct PageSize {
 };
 std::optional<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) noexcept;
 
+// The chosen text of a PDF, and why no reader could open it when none did
+// (the built-in reader's reason: "Couldn't read xref table").
+struct PdfText {
+  std::string text;
+  std::optional<std::string> unreadable;
+};
+
 // Both candidates of `path` and the choice between them (the built-in text
 // alone when pdftotext gives none). The file is read once through the
 // size-limited read, and pdftotext is started only on a path that read found
-// to be a regular file within the limit; one that is not fails with
-// "not a regular file: {path}" or the size refusal.
-[[nodiscard]] Result<std::string> chosen_pdf_text(const std::string& path);
+// to be a regular file within the limit that holds a PDF's signature. Fails
+// with "not a regular file: {path}", the size refusal or the system's reason
+// for a file that cannot be read, "not a PDF file", "the PDF is encrypted (a
+// password is required)" or "the PDF has no pages".
+[[nodiscard]] Result<PdfText> chosen_pdf_text(const std::string& path);
 
 }  // namespace vormell::extractor

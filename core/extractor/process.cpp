@@ -2,17 +2,23 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <utility>
 #include <cerrno>
 #include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <semaphore>
 #include <thread>
 
 #include "core/base/cancel.hpp"
@@ -67,34 +73,8 @@ ExitStatus wait_for(pid_t pid) {
   return {false, WIFEXITED(raw) ? WEXITSTATUS(raw) : 0};
 }
 
-// The process-wide count of children that may run at once.
-std::counting_semaphore<>& child_slots() {
-  static std::counting_semaphore<> slots(static_cast<std::ptrdiff_t>(child_limit()));
-  return slots;
-}
-
-// One slot of the limit for one child, waited for as long as the call is not
-// cancelled.
-class ChildSlot {
- public:
-  ChildSlot() {
-    while (!cancelled()) {
-      if (child_slots().try_acquire_for(kCancelPoll)) {
-        held_ = true;
-        return;
-      }
-    }
-  }
-  ~ChildSlot() {
-    if (held_) child_slots().release();
-  }
-  ChildSlot(const ChildSlot&) = delete;
-  ChildSlot& operator=(const ChildSlot&) = delete;
-  bool held() const { return held_; }
-
- private:
-  bool held_ = false;
-};
+// What a captured pipe holds before the program must wait for its reader.
+constexpr int kPipeRoom = 1 << 20;
 
 enum class Keep : std::uint8_t { All, Tail, Nothing };
 
@@ -113,7 +93,195 @@ bool drain(int fd, std::string& out, Keep keep) {
 
 }  // namespace
 
-std::size_t child_limit() noexcept { return std::max(1u, std::thread::hardware_concurrency()); }
+std::size_t allowed_cpus() noexcept {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<std::size_t>(count);
+  }
+  // A mask larger than cpu_set_t (over 1024 CPUs) or none to be read.
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// ---------------------------------------------------------------------------
+// The pool.
+
+struct ProgramPool::Job {
+  enum class State : std::uint8_t { Waiting, Running, Paused };
+  const void* call;
+  State state = State::Waiting;
+  int pidfd = -1;
+  Clock::time_point paused_at{};
+  Clock::duration paused_total{};
+};
+
+struct ProgramPool::Impl {
+  struct Call {
+    const void* key;
+    std::deque<Job*> waiting;   // in the order asked
+    std::vector<Job*> paused;   // oldest first
+    std::vector<Job*> running;  // in the order started
+    bool idle() const { return waiting.empty() && paused.empty() && running.empty(); }
+  };
+
+  std::mutex mutex;
+  std::condition_variable seated;
+  std::size_t free;
+  std::list<Call> turns;  // the calls that have jobs; the front one is served next
+
+  explicit Impl(std::size_t seats) : free(seats) {}
+
+  std::list<Call>::iterator call_of(const void* key) {
+    for (auto it = turns.begin(); it != turns.end(); ++it)
+      if (it->key == key) return it;
+    // A call new to the pool is served first at the next free seat.
+    return turns.insert(turns.begin(), Call{key, {}, {}, {}});
+  }
+
+  void served(std::list<Call>::iterator call) { turns.splice(turns.end(), turns, call); }
+
+  static void signal(const Job& job, int sig) { ::syscall(SYS_pidfd_send_signal, job.pidfd, sig, nullptr, 0); }
+
+  static void resume(Job& job) {
+    if (job.pidfd >= 0) signal(job, SIGCONT);
+    job.paused_total += Clock::now() - job.paused_at;
+    job.state = Job::State::Running;
+  }
+
+  // Free seats to the calls in turn, a paused program of a call before its
+  // new ones.
+  void serve() {
+    bool granted = false;
+    while (free > 0) {
+      auto call = std::find_if(turns.begin(), turns.end(),
+                               [](const Call& c) { return !c.paused.empty() || !c.waiting.empty(); });
+      if (call == turns.end()) break;
+      Job* job;
+      if (!call->paused.empty()) {
+        job = call->paused.front();
+        call->paused.erase(call->paused.begin());
+        resume(*job);
+      } else {
+        job = call->waiting.front();
+        call->waiting.pop_front();
+        job->state = Job::State::Running;
+      }
+      call->running.push_back(job);
+      --free;
+      served(call);
+      granted = true;
+    }
+    if (granted) seated.notify_all();
+  }
+
+  // A call with nothing running that finds no free seat takes one from the
+  // call with the most programs running, by pausing the latest of them.
+  bool seat_by_pausing(std::list<Call>::iterator asking, Job* job) {
+    if (free > 0 || !asking->running.empty() || !asking->paused.empty()) return false;
+    Call* victim = nullptr;
+    for (auto& c : turns)
+      if (c.running.size() >= 2 && (victim == nullptr || c.running.size() > victim->running.size())) victim = &c;
+    if (victim == nullptr) return false;
+    const auto latest = std::find_if(victim->running.rbegin(), victim->running.rend(),
+                                     [](const Job* j) { return j->pidfd >= 0; });
+    if (latest == victim->running.rend()) return false;
+    Job* paused = *latest;
+    signal(*paused, SIGSTOP);
+    paused->state = Job::State::Paused;
+    paused->paused_at = Clock::now();
+    victim->running.erase(std::next(latest).base());
+    victim->paused.push_back(paused);
+
+    asking->waiting.erase(std::find(asking->waiting.begin(), asking->waiting.end(), job));
+    job->state = Job::State::Running;
+    asking->running.push_back(job);
+    served(asking);
+    return true;
+  }
+
+  void release(Job* job) {
+    const auto call = call_of(job->call);
+    const auto drop = [job](auto& list) {
+      const auto it = std::find(list.begin(), list.end(), job);
+      if (it == list.end()) return false;
+      list.erase(it);
+      return true;
+    };
+    if (drop(call->running)) ++free;
+    else if (!drop(call->paused)) drop(call->waiting);
+    if (call->idle()) turns.erase(call);
+    delete job;
+    serve();
+  }
+};
+
+ProgramPool::ProgramPool(std::size_t seats)
+    : seats_(std::max<std::size_t>(1, seats)), impl_(std::make_unique<Impl>(seats_)) {}
+
+ProgramPool::~ProgramPool() = default;
+
+std::optional<ProgramPool::Seat> ProgramPool::take(const void* call) {
+  if (cancelled()) return std::nullopt;  // a cancelled call starts nothing more
+  std::unique_lock lock(impl_->mutex);
+  const auto asking = impl_->call_of(call);
+  Job* job = new Job{call};
+  asking->waiting.push_back(job);
+  impl_->serve();
+  if (job->state == Job::State::Waiting) impl_->seat_by_pausing(asking, job);
+  const WaitEnd end = wait_unless_cancelled(impl_->seated, lock, Clock::time_point::max(),
+                                            [&] { return job->state != Job::State::Waiting; });
+  if (end != WaitEnd::Done) {
+    impl_->release(job);
+    return std::nullopt;
+  }
+  return Seat(this, job);
+}
+
+ProgramPool::Seat::Seat(Seat&& other) noexcept : pool_(other.pool_), job_(std::exchange(other.job_, nullptr)) {}
+
+ProgramPool::Seat& ProgramPool::Seat::operator=(Seat&& other) noexcept {
+  if (this != &other) {
+    give_back();
+    pool_ = other.pool_;
+    job_ = std::exchange(other.job_, nullptr);
+  }
+  return *this;
+}
+
+ProgramPool::Seat::~Seat() { give_back(); }
+
+void ProgramPool::Seat::give_back() noexcept {
+  if (job_ == nullptr) return;
+  const std::lock_guard lock(pool_->impl_->mutex);
+  pool_->impl_->release(job_);
+  job_ = nullptr;
+}
+
+void ProgramPool::Seat::running(int pidfd) {
+  if (job_ == nullptr) return;
+  const std::lock_guard lock(pool_->impl_->mutex);
+  job_->pidfd = pidfd;
+}
+
+void ProgramPool::Seat::ended() {
+  if (job_ == nullptr) return;
+  const std::lock_guard lock(pool_->impl_->mutex);
+  job_->pidfd = -1;
+}
+
+std::chrono::steady_clock::duration ProgramPool::Seat::paused() const {
+  const std::lock_guard lock(pool_->impl_->mutex);
+  auto total = job_->paused_total;
+  if (job_->state == Job::State::Paused) total += Clock::now() - job_->paused_at;
+  return total;
+}
+
+ProgramPool& program_pool() {
+  // Never torn down: children of other threads may still be running at exit.
+  static ProgramPool& pool = *new ProgramPool(allowed_cpus());
+  return pool;
+}
 
 std::string describe_exit(const ExitStatus& status) {
   if (!status.signaled) return "exit status: " + std::to_string(status.code);
@@ -140,9 +308,35 @@ std::string failure_text(std::string_view program, const ProgramRun& run,
   return text;
 }
 
-[[nodiscard]] std::expected<ProgramRun, std::string> run_program(const std::string& program,
-                                                   const std::vector<std::string>& args,
-                                                   const ChildOptions& options) {
+struct StartedProgram::State {
+  std::string program;
+  ChildOptions options;
+  ProgramPool::Seat seat;
+  pid_t pid;
+  Pipe out, err;
+  Fd exited_fd;
+  bool finished = false;
+  Clock::time_point began = Clock::now();
+
+  State(std::string p, ChildOptions o, ProgramPool::Seat s, pid_t id)
+      : program(std::move(p)), options(std::move(o)), seat(std::move(s)), pid(id) {}
+  // The pool must not signal through the descriptor once it is closed.
+  ~State() { seat.ended(); }
+};
+
+StartedProgram::StartedProgram(std::unique_ptr<State> state) : state_(std::move(state)) {}
+StartedProgram::StartedProgram(StartedProgram&&) noexcept = default;
+
+StartedProgram::~StartedProgram() {
+  if (!state_ || state_->finished) return;
+  state_->seat.ended();
+  ::kill(state_->pid, SIGKILL);
+  wait_for(state_->pid);
+}
+
+[[nodiscard]] std::expected<StartedProgram, std::string> start_program(const std::string& program,
+                                                                     const std::vector<std::string>& args,
+                                                                     const ChildOptions& options) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -178,8 +372,11 @@ std::string failure_text(std::string_view program, const ProgramRun& run,
     envp.push_back(nullptr);
   }
 
-  const ChildSlot slot;
-  if (!slot.held()) return std::unexpected(std::string("cancelled"));
+  auto seat = program_pool().take(current_cancellation());
+  if (!seat) return std::unexpected(std::string("cancelled"));
+  // Room for a whole text of usual size: the program does not stop for a
+  // reader that is busy with something else.
+  if (options.capture_output) ::fcntl(out.write.fd, F_SETPIPE_SZ, kPipeRoom);
   pid_t pid = 0;
   const int started = ::posix_spawnp(&pid, program.c_str(), &spawn.actions, nullptr, argv.data(),
                                      envp.empty() ? environ : envp.data());
@@ -187,63 +384,86 @@ std::string failure_text(std::string_view program, const ProgramRun& run,
   in.read.close();
   out.write.close();
   err.write.close();
-
-  ProgramRun run;
-  const bool limited = options.time_limit.count() > 0;
-  const auto deadline = Clock::now() + options.time_limit;
-  bool out_open = true, err_open = true;
-  const Keep keep_output = options.capture_output ? Keep::All : Keep::Nothing;
+  std::unique_ptr<StartedProgram::State> state;
   try {
-    while (out_open || err_open) {
-      if (cancelled()) run.stopped = Stopped::Cancelled;
-      else if (limited && Clock::now() >= deadline) run.stopped = Stopped::TimedOut;
-      if (run.stopped != Stopped::No) {
-        ::kill(pid, SIGKILL);
-        break;
-      }
-      pollfd fds[2];
-      nfds_t n = 0;
-      if (out_open) fds[n++] = {out.read.fd, POLLIN, 0};
-      if (err_open) fds[n++] = {err.read.fd, POLLIN, 0};
-      if (::poll(fds, n, static_cast<int>(kCancelPoll.count())) < 0) {
-        if (errno == EINTR) continue;
-        break;
-      }
-      for (nfds_t i = 0; i < n; ++i) {
-        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-        if (fds[i].fd == out.read.fd) out_open = drain(out.read.fd, run.output, keep_output);
-        else err_open = drain(err.read.fd, run.error_tail, Keep::Tail);
-      }
-    }
+    state = std::make_unique<StartedProgram::State>(program, options, std::move(*seat), pid);
   } catch (...) {
     ::kill(pid, SIGKILL);
     wait_for(pid);
     throw;
   }
-  // A child that closed its streams may still be running: wait for its end
-  // under the same limits.
-  while (run.stopped == Stopped::No) {
+  std::swap(state->out.read.fd, out.read.fd);
+  std::swap(state->err.read.fd, err.read.fd);
+  // A descriptor that becomes readable the moment the child ends: its end is
+  // seen at once, not at the next look. Without one (no descriptor to be
+  // had), the end is looked for every millisecond once the streams close.
+  state->exited_fd.fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  state->seat.running(state->exited_fd.fd);
+  return StartedProgram(std::move(state));
+}
+
+[[nodiscard]] ProgramRun StartedProgram::finish() {
+  State& s = *state_;
+  ProgramRun run;
+  const bool limited = s.options.time_limit.count() > 0;
+  // Time spent paused by the pool is not the program's.
+  const auto over_time = [&] {
+    return limited && Clock::now() - s.began - s.seat.paused() >= s.options.time_limit;
+  };
+  bool out_open = true, err_open = true, exited = false;
+  const Keep keep_output = s.options.capture_output ? Keep::All : Keep::Nothing;
+  while (out_open || err_open || !exited) {
+    if (cancelled()) run.stopped = Stopped::Cancelled;
+    else if (over_time()) run.stopped = Stopped::TimedOut;
+    if (run.stopped != Stopped::No) {
+      ::kill(s.pid, SIGKILL);
+      break;
+    }
+    pollfd fds[3];
+    nfds_t n = 0;
+    if (out_open) fds[n++] = {s.out.read.fd, POLLIN, 0};
+    if (err_open) fds[n++] = {s.err.read.fd, POLLIN, 0};
+    if (!exited && s.exited_fd.fd >= 0) fds[n++] = {s.exited_fd.fd, POLLIN, 0};
+    const bool look_soon = !exited && s.exited_fd.fd < 0 && !out_open && !err_open;
+    if (::poll(fds, n, look_soon ? 1 : static_cast<int>(kCancelPoll.count())) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    bool ending = look_soon;
+    for (nfds_t i = 0; i < n; ++i) {
+      if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      if (fds[i].fd == s.out.read.fd) out_open = drain(s.out.read.fd, run.output, keep_output);
+      else if (fds[i].fd == s.err.read.fd) err_open = drain(s.err.read.fd, run.error_tail, Keep::Tail);
+      else ending = true;
+    }
+    if (!ending) continue;
     int raw = 0;
-    const pid_t ended = ::waitpid(pid, &raw, WNOHANG);
-    if (ended == pid) {
+    const pid_t reaped = ::waitpid(s.pid, &raw, WNOHANG);
+    if (reaped == s.pid) {
       run.status = WIFSIGNALED(raw) ? ExitStatus{true, WTERMSIG(raw)}
                                     : ExitStatus{false, WIFEXITED(raw) ? WEXITSTATUS(raw) : 0};
-      break;
+      exited = true;
+    } else if (reaped < 0 && errno != EINTR) {
+      run.status = {false, -1};  // not ours to wait for: nothing to report
+      exited = true;
     }
-    if (ended < 0 && errno != EINTR) {
-      run.status = {false, -1};
-      break;
-    }
-    if (cancelled()) run.stopped = Stopped::Cancelled;
-    else if (limited && Clock::now() >= deadline) run.stopped = Stopped::TimedOut;
-    if (run.stopped != Stopped::No) ::kill(pid, SIGKILL);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  if (run.stopped != Stopped::No) run.status = wait_for(pid);
+  // Marked first: should what follows throw, the destructor has nothing left to reap.
+  s.finished = true;
+  s.seat.ended();
+  if (!exited) run.status = wait_for(s.pid);
   if (run.error_tail.size() > kErrorTailBytes) run.error_tail.erase(0, run.error_tail.size() - kErrorTailBytes);
   if (!run.success() && !run.error_tail.empty())
-    log::debug(log::kExtractorTarget, program + " failed", {{"stderr", run.error_tail}});
+    log::debug(log::kExtractorTarget, s.program + " failed", {{"stderr", run.error_tail}});
   return run;
+}
+
+[[nodiscard]] std::expected<ProgramRun, std::string> run_program(const std::string& program,
+                                                   const std::vector<std::string>& args,
+                                                   const ChildOptions& options) {
+  auto started = start_program(program, args, options);
+  if (!started) return std::unexpected(std::move(started.error()));
+  return started->finish();
 }
 
 std::string path_argument(std::string_view path) {

@@ -1,16 +1,18 @@
 // Child processes: external programs found on the search path, started with
 // an argument vector (never through a shell) and always waited for.
 //
-// Every child of the process counts toward one limit (the number of cores),
-// shared by all calls, so that concurrent conversions share the machine
-// instead of multiplying its processes. A child reads no input, its
-// standard error is kept (the last few kilobytes) and never reaches the
-// caller's, and it is killed when it outlives its time limit or when the call
-// it works for is cancelled.
+// Every child of the process takes a seat of one pool, shared by all calls,
+// with as many seats as the process may use CPUs, so that concurrent
+// conversions share the machine instead of multiplying its processes. A
+// child reads no input, its standard error is kept (the last few kilobytes)
+// and never reaches the caller's, and it is killed when it outlives its time
+// limit or when the call it works for is cancelled.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +73,34 @@ struct ChildOptions {
                                                    const std::vector<std::string>& args,
                                                    const ChildOptions& options = {});
 
+// A program that `start_program` started and that is not waited for yet:
+// the starter can do other work meanwhile, and the program's output waits in
+// a pipe (up to a megabyte, or until another thread calls `finish`).
+class StartedProgram {
+ public:
+  StartedProgram(StartedProgram&&) noexcept;
+  StartedProgram& operator=(StartedProgram&&) = delete;
+  // A program never finished is killed and waited for.
+  ~StartedProgram();
+
+  // Reads its output and waits for its end, its time limit or the
+  // cancellation of the current thread's call, as `run_program` does. Once.
+  [[nodiscard]] ProgramRun finish();
+
+ private:
+  struct State;
+  friend std::expected<StartedProgram, std::string> start_program(const std::string&,
+                                                                  const std::vector<std::string>&,
+                                                                  const ChildOptions&);
+  explicit StartedProgram(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// The first half of `run_program`: waits for a seat and starts the program.
+[[nodiscard]] std::expected<StartedProgram, std::string> start_program(const std::string& program,
+                                                                     const std::vector<std::string>& args,
+                                                                     const ChildOptions& options = {});
+
 // "pdftoppm exited with exit status: 1", "pdftoppm was stopped after its time
 // limit of 60 s" or "pdftoppm was stopped: the call was cancelled", for a run
 // that did not succeed. The child's standard error goes to a debug event
@@ -78,8 +108,63 @@ struct ChildOptions {
 std::string failure_text(std::string_view program, const ProgramRun& run,
                          std::chrono::milliseconds time_limit);
 
-// The number of children that may run at once in this process.
-std::size_t child_limit() noexcept;
+// The CPUs this process may run on (its affinity), at least one.
+std::size_t allowed_cpus() noexcept;
+
+// The seats that children run in. Calls are served in turn: a seat that
+// comes free goes to the next call that waits, and a call's own programs go
+// in the order asked. A call that has nothing running and finds every seat
+// taken does not wait for a long program of another call to end: the call
+// with the most programs running (two or more) has its latest one paused
+// (SIGSTOP) until a seat is free again, and that paused program is the next
+// of its call to get one. A paused program uses no CPU, so no more than
+// `seats()` programs ever run at once.
+class ProgramPool {
+  struct Job;
+
+ public:
+  explicit ProgramPool(std::size_t seats);
+  ProgramPool(const ProgramPool&) = delete;
+  ProgramPool& operator=(const ProgramPool&) = delete;
+  ~ProgramPool();
+
+  std::size_t seats() const noexcept { return seats_; }
+
+  // One program's seat, from before it starts until after it has ended.
+  class Seat {
+   public:
+    Seat(Seat&& other) noexcept;
+    Seat& operator=(Seat&& other) noexcept;
+    ~Seat();
+    // The child now in the seat, by a pidfd (-1: none to be had, and then it
+    // is never paused); the pool may pause and resume it from now on.
+    void running(int pidfd);
+    // The child has ended or is about to be reaped: it is never signalled again.
+    void ended();
+    // How long the child has been paused so far, the current pause included:
+    // its time limit does not count that time.
+    std::chrono::steady_clock::duration paused() const;
+
+   private:
+    friend class ProgramPool;
+    Seat(ProgramPool* pool, Job* job) : pool_(pool), job_(job) {}
+    void give_back() noexcept;
+    ProgramPool* pool_;
+    Job* job_;
+  };
+
+  // Waits for a seat for `call` (the calls' identity; null for work of no
+  // call); absent when the current thread's call is cancelled first.
+  [[nodiscard]] std::optional<Seat> take(const void* call);
+
+ private:
+  struct Impl;
+  std::size_t seats_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The process's pool, sized by `allowed_cpus()` at its first use.
+ProgramPool& program_pool();
 
 // A file path as a program argument that no program reads as an option: a
 // path beginning with "-" gets a "./" in front, which names the same file.

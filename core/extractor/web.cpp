@@ -10,10 +10,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include "core/base/ascii.hpp"
+#include "core/base/cancel.hpp"
 #include "core/base/temp.hpp"
 #include "core/base/url.hpp"
 #include "core/extractor/extract.hpp"
@@ -49,10 +48,12 @@ Addresses system_resolve(const std::string& host, std::uint16_t) {
   return addresses;
 }
 
-// The look-up, waited for until `deadline` at most. A blocking resolver
-// cannot be interrupted, so it runs on a thread of its own that shares what it
-// works on with the waiter: an abandoned look-up goes on to its end and then
-// frees it, with nobody waiting.
+// The look-up, waited for until `deadline` at most or until the call is
+// cancelled. A blocking resolver cannot be interrupted, so it runs on a
+// thread of its own that shares what it works on with the waiter: an
+// abandoned look-up goes on to its end and then frees it, with nobody
+// waiting. That thread's cancellation is the look-up's own, since it may
+// outlive the call; the waiter sets it when it gives up.
 Addresses resolve_until(const Resolver& resolve, const std::string& host, std::uint16_t port,
                         Clock::time_point deadline) {
   struct Lookup {
@@ -61,29 +62,37 @@ Addresses resolve_until(const Resolver& resolve, const std::string& host, std::u
     bool finished = false;
     std::optional<Addresses> answer;
     std::exception_ptr failure;
+    Cancellation abandoned;
   };
   const auto lookup = std::make_shared<Lookup>();
-  try {
-    std::thread([lookup, resolve, host, port] {
-      std::optional<Addresses> answer;
-      std::exception_ptr failure;
-      try {
-        answer = resolve(host, port);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      const std::lock_guard lock(lookup->mutex);
-      lookup->answer = std::move(answer);
-      lookup->failure = failure;
-      lookup->finished = true;
-      lookup->done.notify_one();
-    }).detach();
-  } catch (const std::system_error& e) {
-    return std::unexpected(std::string("could not resolve host: ") + e.what());
-  }
+  const auto look_up = [lookup, resolve, host, port] {
+    std::optional<Addresses> answer;
+    std::exception_ptr failure;
+    try {
+      answer = resolve(host, port);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    const std::lock_guard lock(lookup->mutex);
+    lookup->answer = std::move(answer);
+    lookup->failure = failure;
+    lookup->finished = true;
+    lookup->done.notify_one();
+  };
+  CallThread thread(&lookup->abandoned, look_up);
+  if (!thread.started()) return std::unexpected(std::string("could not resolve host: no thread to be had"));
+  thread.detach();
   std::unique_lock lock(lookup->mutex);
-  if (!lookup->done.wait_until(lock, deadline, [&] { return lookup->finished; }))
-    return std::unexpected(std::string("could not resolve host: timed out"));
+  switch (wait_unless_cancelled(lookup->done, lock, deadline, [&] { return lookup->finished; })) {
+    case WaitEnd::Done:
+      break;
+    case WaitEnd::TimedOut:
+      lookup->abandoned.cancel();
+      return std::unexpected(std::string("could not resolve host: timed out"));
+    case WaitEnd::Cancelled:
+      lookup->abandoned.cancel();
+      return std::unexpected(std::string("could not resolve host: cancelled"));
+  }
   // A resolver that threw fails the fetch as it would have on this thread.
   if (lookup->failure) std::rethrow_exception(lookup->failure);
   return std::move(*lookup->answer);
@@ -175,7 +184,7 @@ const http::Client& shared_http_client() {
     const std::uint16_t port = url->port_or_default().value_or(0);
     const Resolver resolve = policy.resolve ? policy.resolve : Resolver(system_resolve);
     auto addresses =
-        budget.count() > 0 ? resolve_until(resolve, domain->text, port, deadline) : resolve(domain->text, port);
+        resolve_until(resolve, domain->text, port, budget.count() > 0 ? deadline : Clock::time_point::max());
     if (!addresses) return fail(get_failed(sending + addresses.error()));
     if (addresses->empty()) return fail(get_failed(sending + "could not resolve host: no address"));
     if (std::any_of(addresses->begin(), addresses->end(), refused)) return fail(private_address());

@@ -110,21 +110,14 @@ std::pair<Result<std::string>, Result<std::string>> join_section_groups(const Ll
   std::optional<Result<std::string>> b;
   std::exception_ptr b_failed;
   // Group B works for the same call: a cancelled call stops it too.
-  const Cancellation* call = current_cancellation();
   auto run_b = [&]() noexcept {
-    CancellationScope scope(call);
     try {
       b.emplace(call_llm(client, system, prompt_b));
     } catch (...) {
       b_failed = std::current_exception();
     }
   };
-  std::thread worker;
-  try {
-    worker = std::thread(run_b);
-  } catch (const std::system_error&) {
-    // No thread to be had: the two requests go one after the other.
-  }
+  CallThread worker(run_b);
   std::optional<Result<std::string>> a;
   std::exception_ptr a_failed;
   try {
@@ -132,10 +125,10 @@ std::pair<Result<std::string>, Result<std::string>> join_section_groups(const Ll
   } catch (...) {
     a_failed = std::current_exception();
   }
-  if (worker.joinable()) {
+  if (worker.started()) {
     worker.join();
   } else {
-    run_b();
+    run_b();  // no thread to be had: the two requests go one after the other
   }
   if (a_failed) std::rethrow_exception(a_failed);
   if (b_failed) std::rethrow_exception(b_failed);

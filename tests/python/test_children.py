@@ -36,24 +36,34 @@ def children_of(pid: int) -> list[str]:
     return found
 
 
-@pytest.fixture
-def slow_tesseract(tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> Path:
-    """A tesseract that never finishes, and a temporary directory of the test's own."""
+def stand_in(tmp_path: Path, monkeypatch: pytest.MonkeyPatch, name: str, body: str) -> Path:
+    """`name` on the search path ahead of the real one, as a shell script."""
     bin_dir = tmp_path / "bin"
-    bin_dir.mkdir()
-    program = bin_dir / "tesseract"
-    program.write_text("#!/bin/sh\nexec sleep 60\n")
+    bin_dir.mkdir(exist_ok=True)
+    program = bin_dir / name
+    program.write_text("#!/bin/sh\n" + body + "\n")
     program.chmod(0o755)
     monkeypatch.setenv("PATH", f"{bin_dir}{os.pathsep}{os.environ['PATH']}")
-    work = tmp_path / "tmp"
-    work.mkdir()
-    monkeypatch.setenv("TMPDIR", str(work))
-    return work
+    return program
 
 
 @pytest.mark.skipif(threading.current_thread() is not threading.main_thread(), reason="signals reach the main thread")
-def test_ctrl_c_stops_an_ocr_call_and_leaves_nothing_behind(tmp_path: Path, slow_tesseract: Path) -> None:
-    scan = write_pdf(tmp_path / "scan.pdf", ["ETHANOL"], size=40)  # a short text layer: OCR follows
+@pytest.mark.parametrize(
+    ("program", "lines"),
+    [
+        ("pdftotext", ["SAFETY DATA SHEET: ethanol, CAS 64-17-5, flammable liquid and vapour"] * 8),  # every PDF
+        ("pdftoppm", ["ETHANOL"]),  # a short text layer: OCR follows
+        ("tesseract", ["ETHANOL"]),
+    ],
+)
+def test_ctrl_c_stops_a_call_in_any_program_and_leaves_nothing_behind(
+    tmp_path: Path, monkeypatch: pytest.MonkeyPatch, program: str, lines: list[str]
+) -> None:
+    stand_in(tmp_path, monkeypatch, program, "exec sleep 60")
+    work = tmp_path / "tmp"
+    work.mkdir()
+    monkeypatch.setenv("TMPDIR", str(work))
+    pdf = write_pdf(tmp_path / "sds.pdf", lines, size=40 if len(lines) == 1 else 11)
     sent: list[float] = []
 
     def interrupt() -> None:
@@ -67,7 +77,7 @@ def test_ctrl_c_stops_an_ocr_call_and_leaves_nothing_behind(tmp_path: Path, slow
     timer.start()
     try:
         with pytest.raises(KeyboardInterrupt):
-            _vormell.extract_text(str(scan))
+            _vormell.extract_text(str(pdf))
         raised = time.monotonic()
     finally:
         timer.cancel()
@@ -75,7 +85,32 @@ def test_ctrl_c_stops_an_ocr_call_and_leaves_nothing_behind(tmp_path: Path, slow
     assert sent, "the call ended before the interrupt was sent"
     assert raised - sent[0] < 1.0
     assert children_of(os.getpid()) == []
-    assert list(slow_tesseract.iterdir()) == []
+    assert list(work.iterdir()) == []
+
+
+def test_programs_run_at_most_one_per_allowed_cpu(tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> None:
+    # A process allowed fewer CPUs than the machine has runs no more programs
+    # at once than it may use CPUs.
+    if len(os.sched_getaffinity(0)) < 2:
+        pytest.skip("needs two CPUs to allow fewer of them")
+    allowed = set(sorted(os.sched_getaffinity(0))[:2])
+    running, seen = tmp_path / "running", tmp_path / "seen"
+    running.mkdir()
+    stand_in(tmp_path, monkeypatch, "tesseract",
+             f'touch {running}/$$; ls {running} | wc -l >> {seen}; sleep 0.3; rm {running}/$$; echo page > "$2.txt"')
+    scan = tmp_path / "scan.pdf"
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(scan))
+    for _ in range(8):
+        c.showPage()  # eight blank pages, each read by tesseract
+    c.save()
+    script = f"import os, _vormell; os.sched_setaffinity(0, {allowed!r}); print(_vormell.extract_text({str(scan)!r}))"
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    counts = [int(n) for n in seen.read_text().split()]
+    assert len(counts) == 8
+    assert max(counts) == 2
 
 
 def test_programs_print_nothing_to_the_callers_stderr(tmp_path: Path, capfd: pytest.CaptureFixture[str]) -> None:

@@ -278,23 +278,67 @@ def cut_in_half(p: Path) -> Path:
     return p
 
 
-@pytest.mark.parametrize(
-    "make",
-    [
-        damaged(b""),
-        damaged(b"this is plain text, not a PDF\n" * 20),
-        damaged(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Type"),
-        damaged(b"PK\x03\x04" + b"\0" * 200),
-        encrypted,
-        cut_in_half,
-    ],
-    ids=["empty", "text", "header-only", "zip", "encrypted", "cut"],
+def no_pages(p: Path) -> Path:
+    canvas.Canvas(str(p)).save()  # a page tree with no page in it
+    return p
+
+
+# A catalog whose cross-reference table and trailer are garbage: there is no
+# object to start from, and nothing to rebuild the table from.
+BROKEN_XREF = (
+    b"%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+    b"xref\n0 9\ngarbage\ntrailer\n<< /Size 9 >>\nstartxref\n999999\n%%EOF\n"
 )
-def test_unreadable_pdfs_end_in_the_ocr_error(tmp_path: Path, make: Callable[[Path], Path]) -> None:
-    # No text layer can be read and pdftoppm refuses the file as well.
-    assert error_of(make(tmp_path / "bad.pdf")) == (
+
+
+@pytest.mark.parametrize(
+    ("make", "message"),
+    [
+        (damaged(b""), "Extraction failed: not a PDF file"),
+        (damaged(b"this is plain text, not a PDF\n" * 20), "Extraction failed: not a PDF file"),
+        (damaged(b"<!DOCTYPE html><html><body>Ethanol 64-17-5</body></html>\n"), "Extraction failed: not a PDF file"),
+        (damaged(b"PK\x03\x04" + b"\0" * 200), "Extraction failed: not a PDF file"),
+        # The signature counts only within the first 1024 bytes.
+        (damaged(b" " * 1024 + BROKEN_XREF), "Extraction failed: not a PDF file"),
+        (encrypted, "Extraction failed: the PDF is encrypted (a password is required)"),
+        (no_pages, "Extraction failed: the PDF has no pages"),
+        (damaged(BROKEN_XREF), "Extraction failed: the PDF is damaged: Couldn't read xref table"),
+        (damaged(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Type"), "Extraction failed: the PDF is damaged: Couldn't read xref table"),
+        (cut_in_half, "Extraction failed: the PDF is damaged: Couldn't read xref table"),
+    ],
+    ids=["empty", "text", "html", "zip", "signature-late", "encrypted", "no-pages", "broken-xref", "header-only", "cut"],
+)
+def test_pdfs_that_cannot_be_read_say_why(tmp_path: Path, make: Callable[[Path], Path], message: str) -> None:
+    assert error_of(make(tmp_path / "bad.pdf")) == message
+
+
+def test_pdfs_that_look_odd_but_open_are_read(tmp_path: Path) -> None:
+    from reportlab.lib.pdfencrypt import StandardEncryption
+
+    whole = write_pdf(tmp_path / "whole.pdf", SDS_LINES).read_bytes()
+    late = tmp_path / "late.pdf"
+    late.write_bytes(b"\r\n" * 100 + whole)  # the signature after some bytes, within the first 1024
+    # Encrypted with an owner password alone: anyone may open it, no password asked.
+    owner_only = write_pdf(tmp_path / "owner.pdf", SDS_LINES, encrypt=StandardEncryption("", "owner-secret"))
+    for pdf in (late, owner_only):
+        assert "64-17-5" in _vormell.extract_text(str(pdf))
+
+
+def test_ocr_unavailable_is_said_only_of_a_readable_pdf(tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> None:
+    # A short text layer, and a pdftoppm that fails: OCR was needed and could not run.
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    (bin_dir / "pdftoppm").write_text("#!/bin/sh\nexit 1\n")
+    (bin_dir / "pdftoppm").chmod(0o755)
+    monkeypatch.setenv("PATH", f"{bin_dir}{os.pathsep}{os.environ['PATH']}")
+    scan = write_pdf(tmp_path / "scan.pdf", ["ETHANOL"], size=40)
+    assert error_of(scan) == (
         "PDF appears to be image-only (OCR unavailable): Extraction failed: pdftoppm exited with exit status: 1"
     )
+    # The same pdftoppm on a file no reader opens: the file is what is wrong.
+    broken = tmp_path / "broken.pdf"
+    broken.write_bytes(BROKEN_XREF)
+    assert error_of(broken) == "Extraction failed: the PDF is damaged: Couldn't read xref table"
 
 
 def test_threads_extract_at_once(tmp_path: Path) -> None:

@@ -188,7 +188,7 @@ TEST(ChosenPdfText, WithoutPdftotextTheBuiltinTextIsTakenWithoutAChoice) {
   const std::string pdf = dir.write("a.pdf", pdf_with_lines(numbered_lines(3)));
   const ScopedEnv path("PATH", bin.path().string());
   const log::ScopedLogCapture capture;
-  EXPECT_NE(chosen_pdf_text(pdf).value_or("").find("line 3 of the sample text"), std::string::npos);
+  EXPECT_NE(chosen_pdf_text(pdf).value_or(PdfText{}).text.find("line 3 of the sample text"), std::string::npos);
   EXPECT_TRUE(choice_events(capture).empty());
 }
 
@@ -198,7 +198,7 @@ TEST(ChosenPdfText, BothCandidatesAreReadAndCompared) {
   bin.write_program("pdftotext", "printf 'short'");
   const ScopedEnv path("PATH", bin.path().string());
   const log::ScopedLogCapture capture;
-  EXPECT_NE(chosen_pdf_text(pdf).value_or("").find("line 20 of the sample text"), std::string::npos);
+  EXPECT_NE(chosen_pdf_text(pdf).value_or(PdfText{}).text.find("line 20 of the sample text"), std::string::npos);
   const auto events = choice_events(capture);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(*events[0].field("pt_chars"), "5");

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <mutex>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -17,6 +24,8 @@
 #include "core/base/cancel.hpp"
 #include "core/extractor/process.hpp"
 #include "extractor_test_support.hpp"
+
+extern char** environ;
 
 namespace vormell::extractor {
 namespace {
@@ -178,9 +187,9 @@ TEST(RunProgram, AChildPastItsTimeLimitOrOfACancelledCallIsKilled) {
   EXPECT_EQ(refused.error(), "cancelled");
 }
 
-// However many calls run children at once, no more than the process-wide
-// limit run at the same time.
-TEST(RunProgram, ChildrenOfAllCallsShareOneLimit) {
+// However many threads of a call run children at once, no more than the
+// pool's seats run at the same time.
+TEST(RunProgram, ChildrenShareThePoolsSeats) {
   const ScratchDir dir;
   const std::string running = dir.file("running");
   ::mkdir(running.c_str(), 0700);
@@ -188,18 +197,187 @@ TEST(RunProgram, ChildrenOfAllCallsShareOneLimit) {
   // Each child notes how many are running with it, itself included.
   const std::string body = "touch " + running + "/$$; ls " + running + " | wc -l >> " + seen +
                            "; sleep 0.2; rm " + running + "/$$";
+  const std::size_t seats = program_pool().seats();
   std::vector<std::thread> calls;
-  for (std::size_t i = 0; i < 3 * child_limit(); ++i)
+  for (std::size_t i = 0; i < 3 * seats; ++i)
     calls.emplace_back([&] { ASSERT_TRUE(run_program("sh", {"-c", body}).has_value()); });
   for (auto& t : calls) t.join();
   std::istringstream counts(testing::read_file(seen));
   std::size_t most = 0, lines = 0;
   for (std::size_t n; counts >> n; ++lines) most = std::max(most, n);
-  EXPECT_EQ(lines, 3 * child_limit());
-  EXPECT_LE(most, child_limit());
-  if (child_limit() > 1) {
+  EXPECT_EQ(lines, 3 * seats);
+  EXPECT_LE(most, seats);
+  if (seats > 1) {
     EXPECT_GT(most, 1u);
   }
+}
+
+// The pool has a seat for each CPU the process may use: a process allowed
+// one CPU runs one program at a time, whatever the machine has.
+TEST(ProgramPool, SizedByTheCpusTheProcessMayUse) {
+  EXPECT_EQ(program_pool().seats(), allowed_cpus());
+  cpu_set_t mine;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof mine, &mine), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &mine)) ++first;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ::sched_setaffinity(0, sizeof one, &one);
+    ::_exit(allowed_cpus() == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(allowed_cpus(), static_cast<std::size_t>(CPU_COUNT(&mine)));
+}
+
+// A stand-in program for the pool's tests: a sleeping child and the pidfd
+// the pool pauses it through.
+struct Sleeper {
+  pid_t pid = -1;
+  int pidfd = -1;
+  Sleeper() {
+    char sleep[] = "sleep", seconds[] = "30";
+    char* argv[] = {sleep, seconds, nullptr};
+    if (::posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ) != 0) pid = -1;
+    if (pid > 0) pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  }
+  ~Sleeper() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    if (pidfd >= 0) ::close(pidfd);
+  }
+  // The state letter of /proc/PID/stat: 'T' when stopped.
+  char state() const {
+    const std::string stat = testing::read_file("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+  }
+};
+
+// Waits (a few seconds at most) until `ready` holds.
+template <class Ready>
+bool eventually(Ready ready) {
+  for (int i = 0; i < 500 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return ready();
+}
+
+// Calls are served in turn: a seat that comes free goes to the call that has
+// waited least often, not to the jobs that one call queued first.
+TEST(ProgramPool, ASecondCallsFirstJobGoesBeforeTheFirstCallsQueue) {
+  ProgramPool pool(2);
+  const int call_a = 0, call_b = 0;
+  // Call A holds both seats with children that cannot be paused (no pidfd)...
+  auto a1 = pool.take(&call_a);
+  auto a2 = pool.take(&call_a);
+  ASSERT_TRUE(a1 && a2);
+  // ... and queues four more jobs.
+  std::mutex lock;
+  std::vector<std::string> asked, order;
+  std::vector<std::thread> waiting;
+  const auto ask = [&](const int* call, std::string name) {
+    {
+      const std::lock_guard guard(lock);
+      asked.push_back(name);
+    }
+    auto seat = pool.take(call);
+    {
+      const std::lock_guard guard(lock);
+      order.push_back(name);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  };
+  for (int i = 0; i < 4; ++i) waiting.emplace_back(ask, &call_a, "a" + std::to_string(i));
+  ASSERT_TRUE(eventually([&] {
+    const std::lock_guard guard(lock);
+    return asked.size() == 4;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  waiting.emplace_back(ask, &call_b, "b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  { const auto freed = std::move(a1); }
+  for (auto& t : waiting) t.join();
+  a2.reset();
+  ASSERT_EQ(order.size(), 5u);
+  EXPECT_EQ(order.front(), "b");  // the first seat freed went to the new call
+  // A call's own jobs keep the order they were asked in.
+  EXPECT_EQ(std::vector<std::string>(order.begin() + 1, order.end()),
+            std::vector<std::string>(asked.begin(), asked.begin() + 4));
+}
+
+// A call that finds every seat taken by another call's long programs gets
+// one at once: the latest of them is paused until a seat is free again, and
+// its time in the pause is not counted against it.
+TEST(ProgramPool, ACallWithNothingRunningPausesAnotherCallsLatestProgram) {
+  ProgramPool pool(2);
+  const int call_a = 0, call_b = 0, call_c = 0;
+  Sleeper first, second;
+  ASSERT_TRUE(first.pidfd >= 0 && second.pidfd >= 0);
+  auto a1 = pool.take(&call_a);
+  a1->running(first.pidfd);
+  auto a2 = pool.take(&call_a);
+  a2->running(second.pidfd);
+
+  auto b = pool.take(&call_b);  // neither seat is free: this must not wait
+  ASSERT_TRUE(b.has_value());
+  EXPECT_TRUE(eventually([&] { return second.state() == 'T'; }));
+  EXPECT_NE(first.state(), 'T');
+  EXPECT_GT(a2->paused(), std::chrono::steady_clock::duration::zero());
+  EXPECT_EQ(a1->paused(), std::chrono::steady_clock::duration::zero());
+
+  // A third call finds A with one program running: nothing more is paused,
+  // and it waits for its turn.
+  std::optional<ProgramPool::Seat> c;
+  std::atomic<bool> c_seated{false};
+  std::thread third([&] {
+    c = pool.take(&call_c);
+    c_seated = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(c_seated);
+  EXPECT_NE(first.state(), 'T');
+
+  // B's seat goes back to A's paused program first (A is next in turn after
+  // the new call C only once C has had its seat)...
+  b.reset();
+  third.join();
+  ASSERT_TRUE(c.has_value());  // C was waiting and new to the pool: served first
+  EXPECT_EQ(second.state(), 'T');
+  c.reset();
+  EXPECT_TRUE(eventually([&] { return second.state() != 'T'; }));  // ... and then A's paused one resumes
+  const auto paused = a2->paused();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(a2->paused(), paused);  // running again: its pause has ended
+  a2->ended();
+  a1->ended();
+}
+
+// A call cancelled while it waits for a seat gives up at once and leaves the
+// pool as it was.
+TEST(ProgramPool, ACancelledCallStopsWaiting) {
+  ProgramPool pool(1);
+  const int call_a = 0, call_b = 0;
+  auto a = pool.take(&call_a);
+  Cancellation cancellation;
+  std::optional<ProgramPool::Seat> b;
+  std::thread waiter([&] {
+    const CancellationScope scope(&cancellation);
+    b = pool.take(&call_b);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto cancelled_at = std::chrono::steady_clock::now();
+  cancellation.cancel();
+  waiter.join();
+  EXPECT_FALSE(b.has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, std::chrono::milliseconds(500));
+  a.reset();
+  EXPECT_TRUE(pool.take(&call_b).has_value());
 }
 
 }  // namespace

@@ -403,6 +403,37 @@ TEST(WebFetch, ANameLookupThatNeverAnswersEndsWithTheFetchesTime) {
   never.set_value();
 }
 
+// A look-up that never answers holds the call no longer than its
+// cancellation: the wait gives up within a poll, and the abandoned look-up
+// sees that it was given up on.
+TEST(WebFetch, ANameLookupGivesUpWhenTheCallIsCancelled) {
+  std::promise<void> never;
+  std::promise<bool> abandoned_seen;
+  auto seen = abandoned_seen.get_future();
+  const Resolver silent = [answer = never.get_future().share(),
+                           seen = std::make_shared<std::promise<bool>>(std::move(abandoned_seen))](
+                              const std::string&, std::uint16_t) {
+    answer.wait();
+    seen->set_value(cancelled());
+    return std::expected<std::vector<net::IpAddress>, std::string>(std::vector<net::IpAddress>{kLoopback});
+  };
+  Cancellation call;
+  const CancellationScope scope(&call);
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    call.cancel();
+  });
+  const auto start = Clock::now();
+  // The shared client's 60 s would be the limit otherwise.
+  EXPECT_EQ(outcome(extract_text_from_url("http://pages.example/sds", FetchPolicy{true, nullptr, silent})),
+            "Extraction failed: HTTP GET failed: error sending request for url (http://pages.example/sds): "
+            "could not resolve host: cancelled");
+  EXPECT_LT(since(start).count(), 600);
+  canceller.join();
+  never.set_value();
+  EXPECT_TRUE(seen.get());
+}
+
 TEST(WebFetch, TheRequestGetsOnlyWhatTheNameLookupLeft) {
   HttpServer server([](const std::string&) { return Reply{"", "", 0, true}; });
   const Resolver slow = [](const std::string&, std::uint16_t) {
