@@ -1,8 +1,9 @@
 """The conversion of a sheet whose every composition entry has a CAS number
 with a wrong check digit, each a different one, with and without the
-correction pass, through a scripted local service on 127.0.0.1:11434.
+correction pass, through a scripted local service on a free loopback port.
 
-Usage (in a network namespace of its own, as the tests run):
+It needs the module built with the tests (scripts/install), whose test
+address the fake sets (VORMELL_TEST_LLM_URL). Usage:
     python3 bench/bench_correction.py [entries ...]
 """
 import json
