@@ -41,6 +41,22 @@ inline void append_percent_escape(std::string& out, unsigned char c) {
   out += digits[c & 0xF];
 }
 
+// The byte that a JSON escape "\\e" of one letter stands for, 0 when `e`
+// makes none ("u" among them: its four hex digits follow).
+constexpr char json_escaped(char e) noexcept {
+  switch (e) {
+    case '"': return '"';
+    case '\\': return '\\';
+    case '/': return '/';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return 0;
+  }
+}
+
 constexpr char to_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 inline std::string to_lower(std::string_view text) {

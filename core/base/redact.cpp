@@ -78,16 +78,8 @@ Unit unit_at(std::string_view text, std::size_t at, bool percent) {
   }
   if (c != '\\' || at + 1 >= text.size()) return u;
   const char e = text[at + 1];
-  char plain = 0;
+  const char plain = ascii::json_escaped(e);
   switch (e) {
-    case '"': plain = '"'; break;
-    case '\\': plain = '\\'; break;
-    case '/': plain = '/'; break;
-    case 'b': plain = '\b'; break;
-    case 'f': plain = '\f'; break;
-    case 'n': plain = '\n'; break;
-    case 'r': plain = '\r'; break;
-    case 't': plain = '\t'; break;
     case 'u': {
       const int first = hex4(text, at + 2);
       if (first < 0) return u;
@@ -100,7 +92,8 @@ Unit unit_at(std::string_view text, std::size_t at, bool percent) {
       }
       return code_point_unit(6, static_cast<char32_t>(first));
     }
-    default: return u;
+    default:
+      if (plain == 0) return u;
   }
   u.length = 2;
   u.bytes[0] = plain;

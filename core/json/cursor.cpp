@@ -239,19 +239,8 @@ void Cursor::close_array_quietly() {
 [[nodiscard]] std::optional<JsonError> Cursor::parse_escape(bool keep) {
   if (at_end()) return error_here(JsonErrorCode::EofInString);
   char c = text_[pos_++];
-  char plain = 0;
-  switch (c) {
-    case '"': plain = '"'; break;
-    case '\\': plain = '\\'; break;
-    case '/': plain = '/'; break;
-    case 'b': plain = '\b'; break;
-    case 'f': plain = '\f'; break;
-    case 'n': plain = '\n'; break;
-    case 'r': plain = '\r'; break;
-    case 't': plain = '\t'; break;
-    case 'u': break;
-    default: return error_here(JsonErrorCode::InvalidEscape);
-  }
+  const char plain = ascii::json_escaped(c);
+  if (plain == 0 && c != 'u') return error_here(JsonErrorCode::InvalidEscape);
   if (plain) {
     if (keep) scratch_ += plain;
     return std::nullopt;
