@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/base/size.hpp"
+#include "core/json/budget.hpp"
 #include "core/json/cursor.hpp"
 #include "core/json/text.hpp"
 #include "core/schema/loose.hpp"
@@ -50,12 +51,15 @@ template <class E>
 [[nodiscard]] JsonResult<std::optional<std::vector<E>>> one_or_many(json::Value v) {
   if (v.is_null()) return std::nullopt;
   std::vector<E> out;
+  json::BuildBudget* budget = json::BuildBudget::current();
   if (v.is_array()) {
     json::Array& items = v.as_array();
-    out.reserve(std::min(items.size(), std::size_t{kMiB} / sizeof(E)));
+    if (!json::reserve(out, std::min(items.size(), std::size_t{kMiB} / sizeof(E)), budget))
+      return std::unexpected(json::over_budget());
     for (json::Value& item : items) {
       auto r = read<E>(std::move(item));
       if (!r) return std::unexpected(r.error());
+      if (!json::room_for_one(out, budget)) return std::unexpected(json::over_budget());
       out.push_back(std::move(*r));
     }
     return out;
@@ -63,6 +67,7 @@ template <class E>
   if (v.is_object()) {
     auto r = read_object<E>(std::move(v.as_object()));
     if (!r) return std::unexpected(r.error());
+    if (!json::reserve(out, 1, budget)) return std::unexpected(json::over_budget());
     out.push_back(std::move(*r));
     return out;
   }
@@ -212,6 +217,17 @@ template <LooseRole kRole, class M, class Field>
 template <class R, std::size_t I, bool kKeyed, bool kLoose, class Source>
 [[nodiscard]] std::optional<JsonError> read_into(R& rec, Source&& src);
 
+// A record about to be held by `holder`, weighed when it takes memory of its
+// own: a box's record does, an optional's sits in the record that holds it.
+template <class F, class Holder>
+[[nodiscard]] bool boxed_room(const Holder&, json::BuildBudget* budget) {
+  if constexpr (std::is_same_v<Holder, Box<F>>) {
+    return json::take(budget, sizeof(F));
+  } else {
+    return true;
+  }
+}
+
 // What is read under a key keeps its shapes by that key alone; in an array,
 // by the array's.
 template <class R, std::size_t I>
@@ -278,6 +294,7 @@ template <class R, std::size_t I, bool kKeyed = true, bool kLoose = false, class
       return std::nullopt;
     }
     if constexpr (Recorded<F>) {
+      if (!boxed_room<F>(field, src.budget())) return json::over_budget();
       return record_text(src, emplace_record(field, src.arena()));
     } else {
       return list_text(src, field.emplace());
@@ -288,6 +305,9 @@ template <class R, std::size_t I, bool kKeyed = true, bool kLoose = false, class
   }
   auto r = read_member<std::remove_cvref_t<decltype(m)>>(std::forward<Source>(src));
   if (!r) return std::move(r.error());
+  if constexpr (Recorded<F>) {
+    if (*r && !boxed_room<F>(rec.*(m.field), json::BuildBudget::current())) return json::over_budget();
+  }
   rec.*(m.field) = std::move(*r);
   return std::nullopt;
 }
@@ -418,7 +438,10 @@ template <class R>
   auto c = in.peek_past_blanks();
   if (!c) return in.error_at_next(json::JsonErrorCode::EofInValue);
   if (*c != '[') return in.invalid_type("a sequence");
-  return read_sequence(in, [&]() { return record_text(in, list.emplace_back()); });
+  return read_sequence(in, [&]() -> std::optional<JsonError> {
+    if (!json::room_for_one(list, in.budget())) return json::over_budget();
+    return record_text(in, list.emplace_back());
+  });
 }
 
 template <class F>
@@ -523,11 +546,14 @@ template <class R>
   }
   json::Array& items = value.as_array();
   std::vector<R> list;
+  json::BuildBudget* budget = json::BuildBudget::current();
   // Up front no more than 1 MiB of element storage, however long the array.
-  list.reserve(std::min(items.size(), std::size_t{kMiB} / sizeof(R)));
+  if (!json::reserve(list, std::min(items.size(), std::size_t{kMiB} / sizeof(R)), budget))
+    return std::unexpected(json::over_budget());
   for (json::Value& item : items) {
     auto r = read<R>(std::move(item));
     if (!r) return std::unexpected(r.error());
+    if (!json::room_for_one(list, budget)) return std::unexpected(json::over_budget());
     list.push_back(std::move(*r));
   }
   return list;
