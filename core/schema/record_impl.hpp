@@ -217,15 +217,31 @@ template <LooseRole kRole, class M, class Field>
 template <class R, std::size_t I, bool kKeyed, bool kLoose, class Source>
 [[nodiscard]] std::optional<JsonError> read_into(R& rec, Source&& src);
 
-// A record about to be held by `holder`, weighed when it takes memory of its
-// own: a box's record does, an optional's sits in the record that holds it.
-template <class F, class Holder>
-[[nodiscard]] bool boxed_room(const Holder&, json::BuildBudget* budget) {
-  if constexpr (std::is_same_v<Holder, Box<F>>) {
-    return json::take(budget, sizeof(F));
-  } else {
-    return true;
-  }
+// A record read into the member that holds it. A boxed record takes memory
+// of its own, weighed before it is taken (one step out of line per record
+// type, not one in every member's reader); an optional's record sits in the
+// record that holds it.
+template <class F>
+[[gnu::noinline]] [[nodiscard]] std::optional<JsonError> record_into(json::Cursor& in, Box<F>& box) {
+  if (!json::take(in.budget(), sizeof(F))) return json::over_budget();
+  return record_text(in, emplace_record(box, in.arena()));
+}
+template <class F>
+[[nodiscard]] std::optional<JsonError> record_into(json::Cursor& in, std::optional<F>& field) {
+  return record_text(in, field.emplace());
+}
+
+// A member's value read as a whole put in its place, by the same rule.
+template <class F>
+[[gnu::noinline]] [[nodiscard]] std::optional<JsonError> hold(Box<F>& box, std::optional<F>&& value) {
+  if (value && !json::take(json::BuildBudget::current(), sizeof(F))) return json::over_budget();
+  box = std::move(value);
+  return std::nullopt;
+}
+template <class Field, class Value>
+[[nodiscard]] std::optional<JsonError> hold(Field& field, Value&& value) {
+  field = std::forward<Value>(value);
+  return std::nullopt;
 }
 
 // What is read under a key keeps its shapes by that key alone; in an array,
@@ -277,8 +293,7 @@ template <class R, std::size_t I, bool kKeyed = true, bool kLoose = false, class
       }
       auto r = read_member<M>(std::move(*value));
       if (!r) return std::move(r.error());
-      rec.*(m.field) = std::move(*r);
-      return std::nullopt;
+      return hold(rec.*(m.field), std::move(*r));
     }
   }
   if constexpr (from_text && std::is_same_v<typename M::kind, Plain> &&
@@ -293,8 +308,10 @@ template <class R, std::size_t I, bool kKeyed = true, bool kLoose = false, class
       field.reset();
       return std::nullopt;
     }
-    if constexpr (Recorded<F>) {
-      if (!boxed_room<F>(field, src.budget())) return json::over_budget();
+    if constexpr (Recorded<F> && kLoose) {
+      return record_into(src, field);
+    } else if constexpr (Recorded<F>) {
+      // The strict readers read no model answer: nothing to weigh.
       return record_text(src, emplace_record(field, src.arena()));
     } else {
       return list_text(src, field.emplace());
@@ -305,11 +322,7 @@ template <class R, std::size_t I, bool kKeyed = true, bool kLoose = false, class
   }
   auto r = read_member<std::remove_cvref_t<decltype(m)>>(std::forward<Source>(src));
   if (!r) return std::move(r.error());
-  if constexpr (Recorded<F>) {
-    if (*r && !boxed_room<F>(rec.*(m.field), json::BuildBudget::current())) return json::over_budget();
-  }
-  rec.*(m.field) = std::move(*r);
-  return std::nullopt;
+  return hold(rec.*(m.field), std::move(*r));
 }
 
 // A record's keys in ascending byte order: the index of each in the table,

@@ -267,7 +267,6 @@ def test_a_large_answer_costs_at_most_a_gib_above_the_output(sds_file: Path, wha
                                timeout=300, check=False)
     assert child.returncode == 0, child.stderr
     measured = json.loads(child.stdout)
-    print(what, measured)
     assert measured["outcome"] == outcome, (what, measured)
     assert measured["peak"] < GIB + measured["output"], (what, measured)
 

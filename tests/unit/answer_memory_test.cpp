@@ -62,6 +62,7 @@ TEST(ParseLlmSections, AnAnswerThatNeedsMoreThanItsMemoryIsRefused) {
       {"records holding boxes", repeated(entries, boxes, 1'500, "]}}"), false},
       {"records from the tree", repeated(twice, "{}", 1'500, "]}}"), true},
       {"more records from the tree", repeated(twice, "{}", 2'500, "]}}"), false},
+      {"records holding boxes from the tree", repeated(twice, boxes, 1'200, "]}}"), false},
       {"values of the tree", repeated(entries, "0", 30'000, "]}}"), false},
       {"texts of a list", repeated(R"({"Datasheet":{"RevisionDate":[)", R"("")", 10'000, "]}}"), true},
       {"more texts of a list", repeated(R"({"Datasheet":{"RevisionDate":[)", R"("")", 30'000, "]}}"), false},
