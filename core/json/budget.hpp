@@ -4,7 +4,8 @@
 // nothing of what its reading builds; a budget does. While a budget lasts on
 // a thread, the readers on that thread weigh what they build against it: the
 // tree's containers and the stacks their values wait on, the boxes of
-// records, the lists of records and of texts by the room they take. Texts
+// records (on the text route only in the loose mode model answers are read
+// in), the lists of records and of texts by the room they take. Texts
 // are not weighed: a text never takes much more than the bytes it comes
 // from. A reading the budget refuses fails with `over_budget()`, and the
 // budget stays spent, so whoever set it up knows even when a reader on the
