@@ -13,6 +13,7 @@
 
 #include "core/base/ascii.hpp"
 #include "core/base/unicode.hpp"
+#include "core/json/budget.hpp"
 #include "core/json/text.hpp"
 
 namespace vormell::json {
@@ -50,7 +51,8 @@ using ascii::is_digit;
 
 }  // namespace
 
-Cursor::Cursor(std::string_view text, Utf8 utf8, Arena* arena) : text_(text), utf8_(utf8), arena_(arena) {}
+Cursor::Cursor(std::string_view text, Utf8 utf8, Arena* arena)
+    : text_(text), utf8_(utf8), arena_(arena), budget_(BuildBudget::current()) {}
 
 std::size_t past_blanks(std::string_view text, std::size_t at) noexcept {
 #if defined(__SSE2__)
@@ -589,8 +591,18 @@ JsonError Cursor::invalid_type(std::string_view expected) {
   std::vector<Open> open;
   std::vector<Value> items;
   std::vector<Entry> entries;
-  items.reserve(64);
-  entries.reserve(64);
+  // What the tree takes is weighed as it is taken: the stacks' room as they
+  // grow, and each container's exact vector as it closes. The stacks go
+  // with this call, and what they took goes back with them.
+  struct GiveBack {
+    BuildBudget* budget;
+    const std::vector<Value>& items;
+    const std::vector<Entry>& entries;
+    ~GiveBack() {
+      if (budget) budget->give(items.capacity() * sizeof(Value) + entries.capacity() * sizeof(Entry));
+    }
+  } give_back{budget_, items, entries};
+  if (!reserve(items, 64, budget_) || !reserve(entries, 64, budget_)) return std::unexpected(over_budget());
   Value root;
   auto put = [&](auto&&... made) {
     if (open.empty()) {
@@ -602,6 +614,9 @@ JsonError Cursor::invalid_type(std::string_view expected) {
     }
   };
   while (true) {
+    // An array's element waits on `items`: its room is made before it is
+    // read, and is still there when a container element closes.
+    if (!open.empty() && !open.back().object && !room_for_one(items, budget_)) return std::unexpected(over_budget());
     auto c = peek_past_blanks();
     if (!c) return std::unexpected(error_at_next(JsonErrorCode::EofInValue));
     switch (*c) {
@@ -647,6 +662,7 @@ JsonError Cursor::invalid_type(std::string_view expected) {
         if (*next) break;
         leave();
         if (auto e = end_array()) return std::unexpected(*e);
+        if (!take(budget_, (items.size() - o.start) * sizeof(Value))) return std::unexpected(over_budget());
         const auto from = items.begin() + static_cast<std::ptrdiff_t>(o.start);
         Array array(std::make_move_iterator(from), std::make_move_iterator(items.end()));
         items.erase(from, items.end());
@@ -658,12 +674,16 @@ JsonError Cursor::invalid_type(std::string_view expected) {
         if (*next) {
           auto k = key();
           if (!k) return std::unexpected(k.error());
+          if (!room_for_one(entries, budget_)) return std::unexpected(over_budget());
           entries.push_back(Entry{std::string(*k), Value()});
           if (auto e = colon()) return std::unexpected(*e);
           break;
         }
         leave();
         if (auto e = end_object()) return std::unexpected(*e);
+        // A large object is sorted with a buffer as large again.
+        const std::size_t n = entries.size() - o.start;
+        if (!take(budget_, (n > 16 ? 2 : 1) * n * sizeof(Entry))) return std::unexpected(over_budget());
         const auto from = entries.begin() + static_cast<std::ptrdiff_t>(o.start);
         std::vector<Entry> members(std::make_move_iterator(from), std::make_move_iterator(entries.end()));
         entries.erase(from, entries.end());

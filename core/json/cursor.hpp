@@ -23,6 +23,8 @@ class Arena;
 
 namespace vormell::json {
 
+class BuildBudget;
+
 struct Number {
   enum class Form : std::uint8_t { Unsigned, Signed, Float } form;
   std::uint64_t u = 0;
@@ -51,7 +53,9 @@ class Cursor {
   static constexpr int kNesting = 128;
 
   // Records read through this cursor keep their boxed members, texts and
-  // lists of texts in `arena` when it is given; it must outlive them.
+  // lists of texts in `arena` when it is given; it must outlive them. What
+  // is read through it is weighed against the budget of the thread that
+  // made it (budget.hpp), if there is one.
   explicit Cursor(std::string_view text, Utf8 utf8 = Utf8::Check, Arena* arena = nullptr);
 
   // Skips blanks; the next byte, or nothing at the end.
@@ -81,6 +85,7 @@ class Cursor {
   }
   void eat() { ++pos_; }
   Arena* arena() const { return arena_; }
+  BuildBudget* budget() const { return budget_; }
   // Set for reading a model answer: the record readers then take the loose
   // shapes of core/schema/loose.hpp as the records' own. `keeps_shapes`:
   // whether the record being read keeps its members' shapes (it is one
@@ -182,6 +187,7 @@ class Cursor {
   std::string_view text_;
   Utf8 utf8_;
   Arena* arena_;
+  BuildBudget* budget_;
   std::size_t pos_ = 0;
   int allowance_ = kNesting;
   bool loose_ = false;

@@ -29,7 +29,8 @@ std::string_view fixed_text(JsonErrorCode code) noexcept {
     case InvalidValue:
     case InvalidLength:
     case DuplicateField:
-    case MissingField: break;
+    case MissingField:
+    case OverBudget: break;
   }
   return {};
 }

@@ -40,6 +40,8 @@ enum class JsonErrorCode : std::uint8_t {
   InvalidLength,
   DuplicateField,
   MissingField,
+  // Memory: the reading would build more than its budget (budget.hpp).
+  OverBudget,
 };
 
 // The one text of a syntax family; empty for the data families.

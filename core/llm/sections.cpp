@@ -14,6 +14,7 @@
 #include "core/base/log.hpp"
 #include "core/base/redact.hpp"
 #include "core/base/unicode.hpp"
+#include "core/json/budget.hpp"
 #include "core/json/cursor.hpp"
 #include "core/json/write.hpp"
 #include "core/schema/loose.hpp"
@@ -312,15 +313,9 @@ void each_form(std::string_view text, Attempt&& attempt) {
   attempt(form, joined);
 }
 
-// The first of the text and its repaired forms that parses, or the last
-// form's failure.
-json::JsonResult<json::Value> parse_repaired(std::string_view text) {
-  json::JsonResult<json::Value> value;
-  each_form(text, [&](std::string_view form, bool) {
-    value = json::parse(form, json::Utf8::Valid);
-    return value.has_value();
-  });
-  return value;
+Result<ParsedSections> needs_too_much(std::size_t memory) {
+  return fail(ConvertError::llm_parse("the answer needs more than " + std::to_string(memory / kMiB) +
+                                      " MiB of memory to read"));
 }
 
 }  // namespace
@@ -361,28 +356,33 @@ std::expected<void, std::string> write_raw_dump(std::string_view path, std::stri
 
 namespace {
 
-// `joined`: that of the chain of the form read.
-std::optional<ParsedSections> read_forms_text(std::string_view text, json::Utf8 utf8, bool& joined) {
+// `joined`: that of the chain of the form read; `spent`: whether a form
+// needed more than `memory`, which ends the reading.
+std::optional<ParsedSections> read_forms_text(std::string_view text, json::Utf8 utf8, std::size_t memory,
+                                              bool& joined, bool& spent) {
   std::optional<ParsedSections> out;
   each_form(text, [&](std::string_view form, bool chain_joined) {
     out.emplace();
+    // A form's records are gone before the next form is read.
+    json::BuildBudget budget(memory);
     const Direct d = read_text(form, *out, utf8);
-    if (d != Direct::Read) out.reset();
+    if (d != Direct::Read || budget.spent()) out.reset();
     joined = chain_joined;
+    spent = budget.spent();
     // A form that parses but does not read here ends the direct way too.
-    return d != Direct::Unparsable;
+    return d != Direct::Unparsable || spent;
   });
   return out;
 }
 
 }  // namespace
 
-std::optional<ParsedSections> read_answer_text(std::string_view text) {
-  bool joined = false;
-  return read_forms_text(text, json::Utf8::Valid, joined);
+std::optional<ParsedSections> read_answer_text(std::string_view text, std::size_t memory) {
+  bool joined = false, spent = false;
+  return read_forms_text(text, json::Utf8::Valid, memory, joined, spent);
 }
 
-Result<ParsedSections> parse_llm_sections(std::string_view answer, std::string_view dump_path) {
+Result<ParsedSections> parse_llm_sections(std::string_view answer, std::string_view dump_path, std::size_t memory) {
   // A form that reads is UTF-8 throughout: the reader checks each text, and
   // no other byte of JSON is past ASCII. A repair that only adds bytes, or
   // drops commas outside the texts it reads, leaves every byte of the
@@ -394,8 +394,9 @@ Result<ParsedSections> parse_llm_sections(std::string_view answer, std::string_v
   const std::string_view unfenced = without_code_fences(answer);
   const std::size_t from = static_cast<std::size_t>(unfenced.data() - answer.data());
   if (unicode::is_valid_utf8(answer.substr(0, from)) && unicode::is_valid_utf8(answer.substr(from + unfenced.size()))) {
-    bool joined = false;
-    auto direct = read_forms_text(unfenced, json::Utf8::Check, joined);
+    bool joined = false, spent = false;
+    auto direct = read_forms_text(unfenced, json::Utf8::Check, memory, joined, spent);
+    if (spent) return needs_too_much(memory);
     if (direct && (!joined || unicode::is_valid_utf8(unfenced))) return std::move(*direct);
   }
   // An answer that is UTF-8 already is read in place; the repairs keep it
@@ -406,17 +407,30 @@ Result<ParsedSections> parse_llm_sections(std::string_view answer, std::string_v
     decoded = strip_code_fences(answer);
     text = decoded;
   }
-  return read_answer_tree(text, dump_path);
+  return read_answer_tree(text, dump_path, memory);
 }
 
-Result<ParsedSections> read_answer_tree(std::string_view text, std::string_view dump_path) {
-  auto value = parse_repaired(text);
+Result<ParsedSections> read_answer_tree(std::string_view text, std::string_view dump_path, std::size_t memory) {
+  // The first of the text and its repaired forms that parses, or the last
+  // form's failure. A form's tree is gone before the next form is parsed;
+  // the budget of the form that parses goes on to its sections.
+  std::optional<json::BuildBudget> budget;
+  json::JsonResult<json::Value> value;
+  each_form(text, [&](std::string_view form, bool) {
+    budget.reset();
+    budget.emplace(memory);
+    value = json::parse(form, json::Utf8::Valid);
+    return value.has_value() || budget->spent();
+  });
+  if (budget->spent()) return needs_too_much(memory);
   if (!value) return unparsable(text, value.error(), dump_path);
   normalize_loose_values(*value);
   if (!value->is_object()) return fail(ConvertError::llm_parse("LLM output is not a JSON object"));
   ParsedSections out;
   json::Object& root = value->as_object();
   schema::for_each_member<schema::SdsRoot>([&](auto, const auto& m) { read_section(m, root, out); });
+  // A section refused for want of memory was skipped on the way.
+  if (budget->spent()) return needs_too_much(memory);
   return out;
 }
 

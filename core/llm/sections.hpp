@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/error.hpp"
+#include "core/base/size.hpp"
 #include "core/schema/root.hpp"
 
 namespace vormell::llm {
@@ -24,18 +25,25 @@ struct ParsedSections {
   std::vector<std::string> skipped;
 };
 
+// What reading one answer may build (json/budget.hpp): a real answer, at
+// most some thousands of tokens, builds a few megabytes; this keeps the
+// reading of any answer under the size cap within about 1 GiB.
+inline constexpr std::size_t kAnswerMemory = 768 * kMiB;
+
 // Fails only with LlmParse: an answer that no repair makes JSON (it is then
-// written to `dump_path`), or JSON that is not an object.
-Result<ParsedSections> parse_llm_sections(std::string_view answer,
-                                          std::string_view dump_path = kRawDumpPath);
+// written to `dump_path`), JSON that is not an object, or an answer whose
+// reading would build more than `memory` (whole MiB).
+Result<ParsedSections> parse_llm_sections(std::string_view answer, std::string_view dump_path = kRawDumpPath,
+                                          std::size_t memory = kAnswerMemory);
 
 // The two ways of reading an answer (fence removed, UTF-8) that
 // parse_llm_sections takes: straight from the text and its repaired forms,
 // which gives a sheet only when it is the one the tree of the answer gives
 // with nothing skipped, and else through that tree, which gives every
 // outcome, its warnings and its dump.
-std::optional<ParsedSections> read_answer_text(std::string_view text);
-Result<ParsedSections> read_answer_tree(std::string_view text, std::string_view dump_path = kRawDumpPath);
+std::optional<ParsedSections> read_answer_text(std::string_view text, std::size_t memory = kAnswerMemory);
+Result<ParsedSections> read_answer_tree(std::string_view text, std::string_view dump_path = kRawDumpPath,
+                                        std::size_t memory = kAnswerMemory);
 
 // Writes `text` to a new owner-only file beside `path` and renames it over
 // `path`, so a link planted there is replaced, never followed, and two

@@ -4,6 +4,7 @@
 
 #include "core/base/ascii.hpp"
 #include "core/base/size.hpp"
+#include "core/json/budget.hpp"
 #include "core/json/text.hpp"
 #include "core/json/write.hpp"
 #include "core/schema/shared.hpp"
@@ -134,7 +135,7 @@ auto null_or(json::Cursor& in, Step&& step) -> decltype(step(char{})) {
     auto e = read_sequence(in, [&]() -> std::optional<JsonError> {
       auto s = text_step(in, "a string");
       if (!s) return s.error();
-      if (list.empty()) list.reserve(kFewTexts);
+      if (!json::room_for_one(list, in.budget(), kFewTexts)) return json::over_budget();
       list.emplace_back(*s);
       return std::nullopt;
     });
@@ -180,10 +181,13 @@ auto null_or(json::Cursor& in, Step&& step) -> decltype(step(char{})) {
   if (!v.is_array()) return fail_type(v, "a sequence");
   json::Array& items = v.as_array();
   TextList list;
+  json::BuildBudget* budget = json::BuildBudget::current();
   // Up front no more than 1 MiB of element storage, however long the array.
-  list.reserve(std::min(items.size(), std::size_t{kMiB} / sizeof(Text)));
+  if (!json::reserve(list, std::min(items.size(), std::size_t{kMiB} / sizeof(Text)), budget))
+    return std::unexpected(json::over_budget());
   for (Value& item : items) {
     if (!item.is_string()) return fail_type(item, "a string");
+    if (!json::room_for_one(list, budget)) return std::unexpected(json::over_budget());
     list.emplace_back(item.as_string());
   }
   return list;
@@ -237,7 +241,7 @@ std::optional<TextList> lines_or_absent(TextList lines) {
         auto s = text_step(in, "a string");
         if (!s) return s.error();
         if (s->empty()) return std::nullopt;
-        if (lines.empty()) lines.reserve(kFewTexts);
+        if (!json::room_for_one(lines, in.budget(), kFewTexts)) return json::over_budget();
         lines.emplace_back(*s);
         return std::nullopt;
       });
@@ -269,9 +273,12 @@ std::optional<TextList> lines_or_absent(TextList lines) {
       return one_text(v.as_string(), std::pmr::get_default_resource());
     case Kind::Array: {
       TextList lines;
+      json::BuildBudget* budget = json::BuildBudget::current();
       for (Value& item : v.as_array()) {
         if (!item.is_string()) return fail_type(item, "a string");
-        if (!item.as_string().empty()) lines.emplace_back(item.as_string());
+        if (item.as_string().empty()) continue;
+        if (!json::room_for_one(lines, budget)) return std::unexpected(json::over_budget());
+        lines.emplace_back(item.as_string());
       }
       return lines_or_absent(std::move(lines));
     }
@@ -349,13 +356,18 @@ std::optional<TextList> string_or_mixed_list(Value v) {
   }
   if (!v.is_array()) return std::nullopt;
   TextList out;
+  json::BuildBudget* budget = json::BuildBudget::current();
   for (Value& item : v.as_array()) {
+    std::string text;
     if (item.is_string()) {
-      if (!item.as_string().empty()) out.emplace_back(item.as_string());
+      text = std::move(item.as_string());
     } else if (item.is_object()) {
-      std::string text = value_to_text(item.as_object());
-      if (!text.empty()) out.emplace_back(text);
+      text = value_to_text(item.as_object());
     }
+    if (text.empty()) continue;
+    // Past the budget the list ends: whoever set the budget up sees it spent.
+    if (!json::room_for_one(out, budget)) break;
+    out.emplace_back(text);
   }
   return lines_or_absent(std::move(out));
 }

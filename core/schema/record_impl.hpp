@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/base/size.hpp"
+#include "core/json/budget.hpp"
 #include "core/json/cursor.hpp"
 #include "core/json/text.hpp"
 #include "core/schema/loose.hpp"
@@ -50,12 +51,15 @@ template <class E>
 [[nodiscard]] JsonResult<std::optional<std::vector<E>>> one_or_many(json::Value v) {
   if (v.is_null()) return std::nullopt;
   std::vector<E> out;
+  json::BuildBudget* budget = json::BuildBudget::current();
   if (v.is_array()) {
     json::Array& items = v.as_array();
-    out.reserve(std::min(items.size(), std::size_t{kMiB} / sizeof(E)));
+    if (!json::reserve(out, std::min(items.size(), std::size_t{kMiB} / sizeof(E)), budget))
+      return std::unexpected(json::over_budget());
     for (json::Value& item : items) {
       auto r = read<E>(std::move(item));
       if (!r) return std::unexpected(r.error());
+      if (!json::room_for_one(out, budget)) return std::unexpected(json::over_budget());
       out.push_back(std::move(*r));
     }
     return out;
@@ -63,6 +67,7 @@ template <class E>
   if (v.is_object()) {
     auto r = read_object<E>(std::move(v.as_object()));
     if (!r) return std::unexpected(r.error());
+    if (!json::reserve(out, 1, budget)) return std::unexpected(json::over_budget());
     out.push_back(std::move(*r));
     return out;
   }
@@ -212,6 +217,33 @@ template <LooseRole kRole, class M, class Field>
 template <class R, std::size_t I, bool kKeyed, bool kLoose, class Source>
 [[nodiscard]] std::optional<JsonError> read_into(R& rec, Source&& src);
 
+// A record read into the member that holds it. A boxed record takes memory
+// of its own, weighed before it is taken (one step out of line per record
+// type, not one in every member's reader); an optional's record sits in the
+// record that holds it.
+template <class F>
+[[gnu::noinline]] [[nodiscard]] std::optional<JsonError> record_into(json::Cursor& in, Box<F>& box) {
+  if (!json::take(in.budget(), sizeof(F))) return json::over_budget();
+  return record_text(in, emplace_record(box, in.arena()));
+}
+template <class F>
+[[nodiscard]] std::optional<JsonError> record_into(json::Cursor& in, std::optional<F>& field) {
+  return record_text(in, field.emplace());
+}
+
+// A member's value read as a whole put in its place, by the same rule.
+template <class F>
+[[gnu::noinline]] [[nodiscard]] std::optional<JsonError> hold(Box<F>& box, std::optional<F>&& value) {
+  if (value && !json::take(json::BuildBudget::current(), sizeof(F))) return json::over_budget();
+  box = std::move(value);
+  return std::nullopt;
+}
+template <class Field, class Value>
+[[nodiscard]] std::optional<JsonError> hold(Field& field, Value&& value) {
+  field = std::forward<Value>(value);
+  return std::nullopt;
+}
+
 // What is read under a key keeps its shapes by that key alone; in an array,
 // by the array's.
 template <class R, std::size_t I>
@@ -261,8 +293,7 @@ template <class R, std::size_t I, bool kKeyed = true, bool kLoose = false, class
       }
       auto r = read_member<M>(std::move(*value));
       if (!r) return std::move(r.error());
-      rec.*(m.field) = std::move(*r);
-      return std::nullopt;
+      return hold(rec.*(m.field), std::move(*r));
     }
   }
   if constexpr (from_text && std::is_same_v<typename M::kind, Plain> &&
@@ -277,7 +308,10 @@ template <class R, std::size_t I, bool kKeyed = true, bool kLoose = false, class
       field.reset();
       return std::nullopt;
     }
-    if constexpr (Recorded<F>) {
+    if constexpr (Recorded<F> && kLoose) {
+      return record_into(src, field);
+    } else if constexpr (Recorded<F>) {
+      // The strict readers read no model answer: nothing to weigh.
       return record_text(src, emplace_record(field, src.arena()));
     } else {
       return list_text(src, field.emplace());
@@ -288,8 +322,7 @@ template <class R, std::size_t I, bool kKeyed = true, bool kLoose = false, class
   }
   auto r = read_member<std::remove_cvref_t<decltype(m)>>(std::forward<Source>(src));
   if (!r) return std::move(r.error());
-  rec.*(m.field) = std::move(*r);
-  return std::nullopt;
+  return hold(rec.*(m.field), std::move(*r));
 }
 
 // A record's keys in ascending byte order: the index of each in the table,
@@ -418,7 +451,10 @@ template <class R>
   auto c = in.peek_past_blanks();
   if (!c) return in.error_at_next(json::JsonErrorCode::EofInValue);
   if (*c != '[') return in.invalid_type("a sequence");
-  return read_sequence(in, [&]() { return record_text(in, list.emplace_back()); });
+  return read_sequence(in, [&]() -> std::optional<JsonError> {
+    if (!json::room_for_one(list, in.budget())) return json::over_budget();
+    return record_text(in, list.emplace_back());
+  });
 }
 
 template <class F>
@@ -523,11 +559,14 @@ template <class R>
   }
   json::Array& items = value.as_array();
   std::vector<R> list;
+  json::BuildBudget* budget = json::BuildBudget::current();
   // Up front no more than 1 MiB of element storage, however long the array.
-  list.reserve(std::min(items.size(), std::size_t{kMiB} / sizeof(R)));
+  if (!json::reserve(list, std::min(items.size(), std::size_t{kMiB} / sizeof(R)), budget))
+    return std::unexpected(json::over_budget());
   for (json::Value& item : items) {
     auto r = read<R>(std::move(item));
     if (!r) return std::unexpected(r.error());
+    if (!json::room_for_one(list, budget)) return std::unexpected(json::over_budget());
     list.push_back(std::move(*r));
   }
   return list;

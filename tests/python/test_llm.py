@@ -237,26 +237,37 @@ MIB = 1 << 20
 GIB = 1 << 30
 
 
-def big_answers() -> list[tuple[str, dict[str, Reply]]]:
+TOO_MUCH = "RuntimeError: LLM response parse error: the answer needs more than 768 MiB of memory to read"
+
+
+def big_answers() -> list[tuple[str, dict[str, Reply], str]]:
     beside = '{"junk":[' + "0," * (25 * MIB) + '0],' + answer_body("{}")[1:]
     # A million entries of 57 bytes, the body still under the cap.
     entries = ",".join(['{"SMILES":"' + "C" * 43 + '"}'] * 1_000_000)
     many = '{"Composition": {"CompositionAndConcentration": [' + entries + "]}}"
+    # Three million records from 9 MB, read from the text.
+    empty = '{"Composition": {"CompositionAndConcentration": [' + "{}," * 3_000_000 + "{}]}}"
+    # Values that are no records send the answer through its tree: 30 million of them from 60 MB.
+    zeros = '{"Composition": {"CompositionAndConcentration": [' + "0," * 30_000_000 + "0]}}"
     return [
-        ("a 50 MB body with one big array beside the answer", {"A": Reply(body=beside), "B": Reply(body=beside)}),
-        ("a 57 MB answer of a million entries", {"A": Reply(many), "B": Reply("{}")}),
+        ("a 50 MB body with one big array beside the answer", {"A": Reply(body=beside), "B": Reply(body=beside)},
+         "converted"),
+        ("a 57 MB answer of a million entries", {"A": Reply(many), "B": Reply("{}")}, "converted"),
+        ("a 9 MB answer of three million empty entries", {"A": Reply(empty), "B": Reply("{}")}, TOO_MUCH),
+        ("a 60 MB answer of thirty million zeros", {"A": Reply(zeros), "B": Reply("{}")}, TOO_MUCH),
     ]
 
 
-@pytest.mark.parametrize("what, answers", big_answers(), ids=["array beside", "million entries"])
+@pytest.mark.parametrize("what, answers, outcome", big_answers(),
+                         ids=["array beside", "million entries", "empty entries", "zeros"])
 def test_a_large_answer_costs_at_most_a_gib_above_the_output(sds_file: Path, what: str,
-                                                             answers: dict[str, Reply]) -> None:
+                                                             answers: dict[str, Reply], outcome: str) -> None:
     with serve(answers):
         child = subprocess.run([sys.executable, "-c", CHILD, str(sds_file)], capture_output=True, text=True,
                                timeout=300, check=False)
     assert child.returncode == 0, child.stderr
     measured = json.loads(child.stdout)
-    assert measured["outcome"] == "converted", (what, measured)
+    assert measured["outcome"] == outcome, (what, measured)
     assert measured["peak"] < GIB + measured["output"], (what, measured)
 
 
