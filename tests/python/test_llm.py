@@ -253,13 +253,14 @@ def big_answers() -> list[tuple[str, dict[str, Reply], str]]:
         ("a 50 MB body with one big array beside the answer", {"A": Reply(body=beside), "B": Reply(body=beside)},
          "converted"),
         ("a 57 MB answer of a million entries", {"A": Reply(many), "B": Reply("{}")}, "converted"),
+        ("two answers of a million entries each", {"A": Reply(many), "B": Reply(many)}, TOO_MUCH),
         ("a 9 MB answer of three million empty entries", {"A": Reply(empty), "B": Reply("{}")}, TOO_MUCH),
         ("a 60 MB answer of thirty million zeros", {"A": Reply(zeros), "B": Reply("{}")}, TOO_MUCH),
     ]
 
 
 @pytest.mark.parametrize("what, answers, outcome", big_answers(),
-                         ids=["array beside", "million entries", "empty entries", "zeros"])
+                         ids=["array beside", "million entries", "two answers", "empty entries", "zeros"])
 def test_a_large_answer_costs_at_most_a_gib_above_the_output(sds_file: Path, what: str,
                                                              answers: dict[str, Reply], outcome: str) -> None:
     with serve(answers):
