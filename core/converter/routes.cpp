@@ -23,16 +23,18 @@ llm::LlmClient client_for(const LlmSettings& llm) {
 }
 
 // The data sheet pruned and printed, and its report. The sheet and its
-// tree are gone before the report is printed, and what the allocator kept
-// of a large one goes back to the system, so that the report text, which
-// may be the larger, never comes on top of them. A trim walks the whole
-// heap, so a small sheet goes without.
+// tree are gone before the report is printed, and the report's warnings
+// before the caller copies the texts; what the allocator kept of large ones
+// goes back to the system each time, so that the next big text never comes
+// on top of them. A trim walks the whole heap, so small ones go without.
 ConversionOutput print(Conversion conversion) {
   ConversionOutput out;
   out.sds_json = to_pretty_json(prune_empty_values(schema::write(conversion.sheet)));
   conversion.sheet = schema::SdsRoot();
   if (out.sds_json.size() >= kTrimAfterTextsOf) malloc_trim(0);
   out.report_json = report_to_json(conversion.report);
+  conversion.report = ConversionReport();
+  if (out.report_json.size() >= kTrimAfterTextsOf) malloc_trim(0);
   return out;
 }
 
