@@ -19,7 +19,15 @@ namespace {
 
 constexpr std::string_view kTruncationMarker = "\n[テキスト省略]\n";
 
+// Millions of warnings may come at once: taken whole when there are none
+// yet, else moved into room made once, never grown by doubling while the
+// list they come from is held too.
 void append(std::vector<std::string>& to, std::vector<std::string> texts) {
+  if (to.empty()) {
+    to = std::move(texts);
+    return;
+  }
+  to.reserve(to.size() + texts.size());
   for (auto& text : texts) to.push_back(std::move(text));
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/base/cancel.hpp"
 #include "core/converter/output.hpp"
+#include "core/json/text.hpp"
 #include "core/json/value.hpp"
 
 namespace vormell::converter {
@@ -113,15 +114,63 @@ ConversionReport build_report(const schema::SdsRoot& sheet, SourceLanguage langu
 }
 
 std::string report_to_json(const ConversionReport& report) {
-  Ordered out;
-  out.add("source_language", report.source_language)
+  // The warnings, which may be millions, are written straight as text: a
+  // tree of them would hold each one again. The rest is printed as a tree,
+  // the warnings' member set in between by hand in the printer's layout
+  // (texts hold no line break, so the diff is indented line by line).
+  Ordered head;
+  head.add("source_language", report.source_language)
       .add("language_auto_detected", report.language_auto_detected)
       .add("populated_sections", texts(report.populated_sections))
       .add("empty_sections", texts(report.empty_sections))
-      .add("standardization_notes", texts(report.standardization_notes))
-      .add("warnings", texts(report.warnings));
-  if (report.compliance_diff) out.add("compliance_diff", diff_value(*report.compliance_diff));
-  return to_pretty_json(out.done());
+      .add("standardization_notes", texts(report.standardization_notes));
+  std::string start = to_pretty_json(head.done());
+  start.resize(start.size() - 2);  // its "\n}"
+  std::string diff;
+  if (report.compliance_diff) {
+    for (const char c : to_pretty_json(diff_value(*report.compliance_diff))) {
+      diff += c;
+      if (c == '\n') diff += "  ";
+    }
+  }
+  // Measured before it is written, so the text is allocated once at its
+  // size: growing by doubling would hold up to half as much again.
+  const std::vector<std::string>& warnings = report.warnings;
+  std::size_t count = warnings.size();
+  // ",\n  \"warnings\": ", "[" and "\n  ]" (or "[]"), and the closing "\n}"
+  std::size_t size = start.size() + 23;
+  std::string quoted;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (cancelled_at(i)) {  // the report is thrown away with the call
+      count = i;
+      break;
+    }
+    quoted.clear();
+    json::append_quoted(quoted, warnings[i]);
+    size += quoted.size() + 6;  // and its ",\n    "
+  }
+  if (!diff.empty()) size += diff.size() + 23;  // ",\n  \"compliance_diff\": "
+  std::string out;
+  out.reserve(size);
+  out += start;
+  out += ",\n  \"warnings\": ";
+  if (count == 0) {
+    out += "[]";
+  } else {
+    out += '[';
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i) out += ',';
+      out += "\n    ";
+      json::append_quoted(out, warnings[i]);
+    }
+    out += "\n  ]";
+  }
+  if (!diff.empty()) {
+    out += ",\n  \"compliance_diff\": ";
+    out += diff;
+  }
+  out += "\n}";
+  return out;
 }
 
 }  // namespace vormell::converter

@@ -1,5 +1,7 @@
 #include "core/converter/routes.hpp"
 
+#include <malloc.h>
+
 #include <utility>
 
 #include "core/base/ascii.hpp"
@@ -12,16 +14,28 @@
 namespace vormell::converter {
 namespace {
 
+constexpr std::size_t kTrimAfterTextsOf = std::size_t{32} << 20;
+
 // Every route builds its client before it reads anything, so a client that
 // cannot be built stops the call before any input error.
 llm::LlmClient client_for(const LlmSettings& llm) {
   return llm::build_llm_client(*llm.service, llm.api_key, llm.model, llm.max_tokens, llm.service_base);
 }
 
-// The data sheet pruned and printed, and its report.
-ConversionOutput print(const Conversion& conversion) {
-  return ConversionOutput{to_pretty_json(prune_empty_values(schema::write(conversion.sheet))),
-                          report_to_json(conversion.report)};
+// The data sheet pruned and printed, and its report. The sheet and its
+// tree are gone before the report is printed, and the report's warnings
+// before the caller copies the texts; what the allocator kept of large ones
+// goes back to the system each time, so that the next big text never comes
+// on top of them. A trim walks the whole heap, so small ones go without.
+ConversionOutput print(Conversion conversion) {
+  ConversionOutput out;
+  out.sds_json = to_pretty_json(prune_empty_values(schema::write(conversion.sheet)));
+  conversion.sheet = schema::SdsRoot();
+  if (out.sds_json.size() >= kTrimAfterTextsOf) malloc_trim(0);
+  out.report_json = report_to_json(conversion.report);
+  conversion.report = ConversionReport();
+  if (out.report_json.size() >= kTrimAfterTextsOf) malloc_trim(0);
+  return out;
 }
 
 }  // namespace
@@ -55,7 +69,7 @@ std::string temp_suffix_of(std::string_view filename) {
   const auto pubchem = enrich ? std::optional(enrichment::pubchem_settings(std::string(pubchem_base))) : std::nullopt;
   auto conversion = convert_file(path, client, options, pubchem ? &*pubchem : nullptr);
   if (!conversion) return fail(std::move(conversion.error()));
-  return print(*conversion);
+  return print(std::move(*conversion));
 }
 
 [[nodiscard]] Result<ConversionOutput> convert_bytes(std::string_view data, std::string_view filename,
@@ -63,7 +77,7 @@ std::string temp_suffix_of(std::string_view filename) {
   const llm::LlmClient client = client_for(llm);
   auto conversion = convert_document_bytes(data, temp_suffix_of(filename), client, options);
   if (!conversion) return fail(std::move(conversion.error()));
-  return print(*conversion);
+  return print(std::move(*conversion));
 }
 
 [[nodiscard]] Result<ConversionOutput> convert_url(const std::string& url, const LlmSettings& llm,

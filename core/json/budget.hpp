@@ -31,6 +31,7 @@ class BuildBudget {
   static BuildBudget* current() noexcept;
 
   std::size_t bytes() const noexcept { return bytes_; }
+  std::size_t used() const noexcept { return used_; }
   bool spent() const noexcept { return spent_; }
   // Takes `n` bytes, or gives false and is spent from then on.
   bool take(std::size_t n) noexcept {

@@ -160,9 +160,11 @@ Result<LlmExtraction> extract_with_llm(const LlmClient& client, std::string_view
   if (!answer_b) return fail(std::move(answer_b.error()));
   log::trace(log::kLlmTarget, "Group A JSON:\n" + quote_service_text(*answer_a));
   log::trace(log::kLlmTarget, "Group B JSON:\n" + quote_service_text(*answer_b));
+  // The answers of the call share one allowance: what one answer's sheet
+  // keeps is held while the next is read.
   auto parsed_a = parse_llm_sections(*answer_a, dump_path);
   if (!parsed_a) return fail(std::move(parsed_a.error()));
-  auto parsed_b = parse_llm_sections(*answer_b, dump_path);
+  auto parsed_b = parse_llm_sections(*answer_b, dump_path, kAnswerMemory, parsed_a->memory_used);
   if (!parsed_b) return fail(std::move(parsed_b.error()));
 
   schema::SdsRoot current = merge_sections(std::move(parsed_a->sheet), std::move(parsed_b->sheet));
@@ -177,7 +179,8 @@ Result<LlmExtraction> extract_with_llm(const LlmClient& client, std::string_view
       log::warn(log::kLlmTarget, "LLM retry call failed: " + retry.error().message());
     } else {
       log::trace(log::kLlmTarget, "Retry JSON:\n" + quote_service_text(*retry));
-      auto parsed = parse_llm_sections(*retry, dump_path);
+      auto parsed = parse_llm_sections(*retry, dump_path, kAnswerMemory,
+                                       parsed_a->memory_used + parsed_b->memory_used);
       if (!parsed) {
         log::warn(log::kLlmTarget, "Retry JSON parse failed: " + parsed.error().message());
       } else {

@@ -357,16 +357,18 @@ std::expected<void, std::string> write_raw_dump(std::string_view path, std::stri
 namespace {
 
 // `joined`: that of the chain of the form read; `spent`: whether a form
-// needed more than `memory`, which ends the reading.
-std::optional<ParsedSections> read_forms_text(std::string_view text, json::Utf8 utf8, std::size_t memory,
+// needed more than it had, which ends the reading.
+std::optional<ParsedSections> read_forms_text(std::string_view text, json::Utf8 utf8, std::size_t allowance,
                                               bool& joined, bool& spent) {
   std::optional<ParsedSections> out;
   each_form(text, [&](std::string_view form, bool chain_joined) {
     out.emplace();
-    // A form's records are gone before the next form is read.
-    json::BuildBudget budget(memory);
+    // A form's records are gone before the next form is read: each form
+    // has the whole allowance.
+    json::BuildBudget budget(allowance);
     const Direct d = read_text(form, *out, utf8);
     if (d != Direct::Read || budget.spent()) out.reset();
+    if (out) out->memory_used = budget.used();
     joined = chain_joined;
     spent = budget.spent();
     // A form that parses but does not read here ends the direct way too.
@@ -375,14 +377,18 @@ std::optional<ParsedSections> read_forms_text(std::string_view text, json::Utf8 
   return out;
 }
 
+// What an answer may still build when earlier ones hold `held` bytes.
+std::size_t left_of(std::size_t memory, std::size_t held) { return held < memory ? memory - held : 0; }
+
 }  // namespace
 
-std::optional<ParsedSections> read_answer_text(std::string_view text, std::size_t memory) {
+std::optional<ParsedSections> read_answer_text(std::string_view text, std::size_t memory, std::size_t held) {
   bool joined = false, spent = false;
-  return read_forms_text(text, json::Utf8::Valid, memory, joined, spent);
+  return read_forms_text(text, json::Utf8::Valid, left_of(memory, held), joined, spent);
 }
 
-Result<ParsedSections> parse_llm_sections(std::string_view answer, std::string_view dump_path, std::size_t memory) {
+Result<ParsedSections> parse_llm_sections(std::string_view answer, std::string_view dump_path, std::size_t memory,
+                                          std::size_t held) {
   // A form that reads is UTF-8 throughout: the reader checks each text, and
   // no other byte of JSON is past ASCII. A repair that only adds bytes, or
   // drops commas outside the texts it reads, leaves every byte of the
@@ -395,7 +401,7 @@ Result<ParsedSections> parse_llm_sections(std::string_view answer, std::string_v
   const std::size_t from = static_cast<std::size_t>(unfenced.data() - answer.data());
   if (unicode::is_valid_utf8(answer.substr(0, from)) && unicode::is_valid_utf8(answer.substr(from + unfenced.size()))) {
     bool joined = false, spent = false;
-    auto direct = read_forms_text(unfenced, json::Utf8::Check, memory, joined, spent);
+    auto direct = read_forms_text(unfenced, json::Utf8::Check, left_of(memory, held), joined, spent);
     if (spent) return needs_too_much(memory);
     if (direct && (!joined || unicode::is_valid_utf8(unfenced))) return std::move(*direct);
   }
@@ -407,10 +413,11 @@ Result<ParsedSections> parse_llm_sections(std::string_view answer, std::string_v
     decoded = strip_code_fences(answer);
     text = decoded;
   }
-  return read_answer_tree(text, dump_path, memory);
+  return read_answer_tree(text, dump_path, memory, held);
 }
 
-Result<ParsedSections> read_answer_tree(std::string_view text, std::string_view dump_path, std::size_t memory) {
+Result<ParsedSections> read_answer_tree(std::string_view text, std::string_view dump_path, std::size_t memory,
+                                        std::size_t held) {
   // The first of the text and its repaired forms that parses, or the last
   // form's failure. A form's tree is gone before the next form is parsed;
   // the budget of the form that parses goes on to its sections.
@@ -418,7 +425,7 @@ Result<ParsedSections> read_answer_tree(std::string_view text, std::string_view 
   json::JsonResult<json::Value> value;
   each_form(text, [&](std::string_view form, bool) {
     budget.reset();
-    budget.emplace(memory);
+    budget.emplace(left_of(memory, held));
     value = json::parse(form, json::Utf8::Valid);
     return value.has_value() || budget->spent();
   });
@@ -431,6 +438,9 @@ Result<ParsedSections> read_answer_tree(std::string_view text, std::string_view 
   schema::for_each_member<schema::SdsRoot>([&](auto, const auto& m) { read_section(m, root, out); });
   // A section refused for want of memory was skipped on the way.
   if (budget->spent()) return needs_too_much(memory);
+  // The tree goes with this call but stays counted: the next answer is held
+  // to a little less than it could have.
+  out.memory_used = budget->used();
   return out;
 }
 

@@ -23,6 +23,9 @@ struct ParsedSections {
   // The keys of the sections that the answer had but that did not read, in
   // the data sheet's member order.
   std::vector<std::string> skipped;
+  // What the reading had taken of its memory when it ended; the answers of
+  // one call share one allowance, so the next answer is read with less.
+  std::size_t memory_used = 0;
 };
 
 // What reading one answer may build (json/budget.hpp): a real answer, at
@@ -32,18 +35,20 @@ inline constexpr std::size_t kAnswerMemory = 768 * kMiB;
 
 // Fails only with LlmParse: an answer that no repair makes JSON (it is then
 // written to `dump_path`), JSON that is not an object, or an answer whose
-// reading would build more than `memory` (whole MiB).
+// reading would build more than `memory` (whole MiB) less the `held` bytes
+// that earlier answers of the call still use.
 Result<ParsedSections> parse_llm_sections(std::string_view answer, std::string_view dump_path = kRawDumpPath,
-                                          std::size_t memory = kAnswerMemory);
+                                          std::size_t memory = kAnswerMemory, std::size_t held = 0);
 
 // The two ways of reading an answer (fence removed, UTF-8) that
 // parse_llm_sections takes: straight from the text and its repaired forms,
 // which gives a sheet only when it is the one the tree of the answer gives
 // with nothing skipped, and else through that tree, which gives every
 // outcome, its warnings and its dump.
-std::optional<ParsedSections> read_answer_text(std::string_view text, std::size_t memory = kAnswerMemory);
+std::optional<ParsedSections> read_answer_text(std::string_view text, std::size_t memory = kAnswerMemory,
+                                              std::size_t held = 0);
 Result<ParsedSections> read_answer_tree(std::string_view text, std::string_view dump_path = kRawDumpPath,
-                                        std::size_t memory = kAnswerMemory);
+                                        std::size_t memory = kAnswerMemory, std::size_t held = 0);
 
 // Writes `text` to a new owner-only file beside `path` and renames it over
 // `path`, so a link planted there is replaced, never followed, and two

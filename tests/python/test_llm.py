@@ -249,17 +249,21 @@ def big_answers() -> list[tuple[str, dict[str, Reply], str]]:
     empty = '{"Composition": {"CompositionAndConcentration": [' + "{}," * 3_000_000 + "{}]}}"
     # Values that are no records send the answer through its tree: 30 million of them from 60 MB.
     zeros = '{"Composition": {"CompositionAndConcentration": [' + "0," * 30_000_000 + "0]}}"
+    # Four million dates that are none, each a warning of the report.
+    dates = '{"Datasheet": {"RevisionDate": [' + '"a",' * 4_000_000 + '"a"]}}'
     return [
         ("a 50 MB body with one big array beside the answer", {"A": Reply(body=beside), "B": Reply(body=beside)},
          "converted"),
         ("a 57 MB answer of a million entries", {"A": Reply(many), "B": Reply("{}")}, "converted"),
+        ("two answers of a million entries each", {"A": Reply(many), "B": Reply(many)}, TOO_MUCH),
         ("a 9 MB answer of three million empty entries", {"A": Reply(empty), "B": Reply("{}")}, TOO_MUCH),
         ("a 60 MB answer of thirty million zeros", {"A": Reply(zeros), "B": Reply("{}")}, TOO_MUCH),
+        ("a 16 MB answer of four million warnings", {"A": Reply(dates), "B": Reply("{}")}, "converted"),
     ]
 
 
 @pytest.mark.parametrize("what, answers, outcome", big_answers(),
-                         ids=["array beside", "million entries", "empty entries", "zeros"])
+                         ids=["array beside", "million entries", "two answers", "empty entries", "zeros", "warnings"])
 def test_a_large_answer_costs_at_most_a_gib_above_the_output(sds_file: Path, what: str,
                                                              answers: dict[str, Reply], outcome: str) -> None:
     with serve(answers):

@@ -102,7 +102,7 @@ TEST(ReportToJson, MembersInDeclaredOrderAndEmptyListsKept) {
             "  ],\n"
             "  \"warnings\": []\n"
             "}");
-  report.warnings = {"[HIGH][R1] \"quoted\"\nline"};
+  report.warnings = {"[HIGH][R1] \"quoted\"\nline", "second"};
   report.compliance_diff = ComplianceDiff{"Japan", "JIS Z 7253 / MHLW", 1, {{15, "f", "Advisory", "req", "rec"}}};
   EXPECT_EQ(report_to_json(report),
             "{\n"
@@ -116,7 +116,8 @@ TEST(ReportToJson, MembersInDeclaredOrderAndEmptyListsKept) {
             "    \"Section headings follow CNS 15030.\"\n"
             "  ],\n"
             "  \"warnings\": [\n"
-            "    \"[HIGH][R1] \\\"quoted\\\"\\nline\"\n"
+            "    \"[HIGH][R1] \\\"quoted\\\"\\nline\",\n"
+            "    \"second\"\n"
             "  ],\n"
             "  \"compliance_diff\": {\n"
             "    \"target_country\": \"Japan\",\n"
