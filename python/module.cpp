@@ -21,6 +21,7 @@
 
 #include "core/base/cancel.hpp"
 #include "core/base/error.hpp"
+#include "core/base/http.hpp"
 #include "core/converter/options.hpp"
 #include "core/converter/routes.hpp"
 
@@ -563,6 +564,11 @@ PyMODINIT_FUNC PyInit__vormell(void) {
                     "_vormell cannot be initialised twice in one process");
     return nullptr;
   }
+#ifdef VORMELL_TEST_SEAMS
+  // A build for the tests connects to loopback only: a test that names an
+  // outside address proves its refusal without ever reaching it.
+  vormell::http::refuse_connections_outside_loopback();
+#endif
   PyObject* module = PyModule_Create(&module_def);
   if (!module) return nullptr;
   if (init_module(module) < 0) {

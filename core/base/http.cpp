@@ -3,10 +3,13 @@
 #include <curl/curl.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "core/base/cancel.hpp"
 #include "core/base/error.hpp"
+#include "core/base/host.hpp"
+#include "core/base/size.hpp"
 
 namespace vormell::http {
 namespace {
@@ -33,6 +36,7 @@ struct Transfer {
   bool headers_done = false;
   bool too_large = false;
   bool refused = false;
+  bool outside_loopback = false;  // refused by a test build's guard
   bool out_of_memory = false;
   std::uint64_t size = 0;
 };
@@ -92,11 +96,28 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return n;
 }
 
+// "response body exceeds 64 MiB": the cap in whole MiB where it is one.
+std::string too_large_text(std::uint64_t max_body) {
+  const bool whole = max_body % kMiB == 0;
+  return "response body exceeds " + std::to_string(whole ? max_body / kMiB : max_body) + (whole ? " MiB" : " bytes");
+}
+
+std::atomic<bool> g_loopback_only{false};
+
+bool is_loopback(const sockaddr* sa) {
+  const auto address = net::address_of(sa);
+  return address && net::is_loopback_address(*address);
+}
+
 curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* address) {
   auto& t = *static_cast<Transfer*>(user);
-  bool allowed = false;
+  if (g_loopback_only.load(std::memory_order_relaxed) && !is_loopback(&address->addr)) {
+    t.outside_loopback = true;
+    return CURL_SOCKET_BAD;
+  }
+  bool allowed = true;
   try {
-    allowed = t.request->allow_address(&address->addr);
+    if (t.request->allow_address) allowed = t.request->allow_address(&address->addr);
   } catch (...) {
     allowed = false;
   }
@@ -284,7 +305,7 @@ Client& Client::operator=(Client&&) noexcept = default;
   const char* implied_method = request.body ? "POST" : "GET";
   if (request.method != implied_method)
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-  if (request.allow_address) {
+  if (request.allow_address || g_loopback_only.load(std::memory_order_relaxed)) {
     curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &on_open_socket);
     curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t);
   }
@@ -302,17 +323,21 @@ Client& Client::operator=(Client&&) noexcept = default;
   const CURLcode rc = curl_easy_perform(h);
   long status = 0;
   if (rc == CURLE_OK || t.headers_done) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  if (t.too_large) return std::unexpected(Failure{Kind::TooLarge, true, "body too large", t.size, status});
+  if (t.too_large) return std::unexpected(Failure{Kind::TooLarge, true, too_large_text(request.max_body), t.size, status});
   if (t.out_of_memory) return std::unexpected(Failure{Kind::Transport, t.headers_done, "out of memory", 0, status});
   if (rc == CURLE_OK) {
     t.response.status = status;
     return std::move(t.response);
   }
   const std::string text = error_text[0] != '\0' ? error_text : curl_easy_strerror(rc);
+  if (t.outside_loopback && !t.headers_done)
+    return std::unexpected(Failure{Kind::Transport, false, "a test build connects to loopback addresses only", 0, 0});
   if (t.refused && !t.headers_done) return std::unexpected(Failure{Kind::AddressRefused, false, text, 0, 0});
   if (rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_URL_MALFORMAT)
     return std::unexpected(Failure{Kind::Unsupported, false, text, 0, 0});
   return std::unexpected(Failure{Kind::Transport, t.headers_done, text, 0, status});
 }
+
+void refuse_connections_outside_loopback() noexcept { g_loopback_only.store(true, std::memory_order_relaxed); }
 
 }  // namespace vormell::http

@@ -71,6 +71,14 @@ struct [[nodiscard]] Failure {
   long status = 0;
 };
 
+// Test builds only: from now on no transfer of the process opens a
+// connection to an address outside loopback (127.0.0.0/8, ::1), whatever its
+// request allows, and such a transfer fails with a text of its own. A test
+// that names an outside address, to show that the code refuses it, then
+// proves the refusal without ever reaching that address, even where the
+// code under test has regressed.
+void refuse_connections_outside_loopback() noexcept;
+
 // The standard reason phrase of a status ("Service Unavailable" for 503),
 // "<unknown status code>" for a code without one.
 std::string_view reason_phrase(long status) noexcept;
