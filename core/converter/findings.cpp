@@ -1,8 +1,7 @@
 #include "core/converter/findings.hpp"
 
-#include <malloc.h>
-
 #include "core/base/arena.hpp"
+#include "core/base/heap.hpp"
 #include "core/base/unicode.hpp"
 #include "core/json/text.hpp"
 #include "core/converter/routes.hpp"
@@ -62,10 +61,6 @@ std::string findings_json(const std::vector<std::string>& warnings) {
   return out;
 }
 
-namespace {
-constexpr std::size_t kTrimAfterSheetsOf = std::size_t{32} << 20;
-}  // namespace
-
 [[nodiscard]] std::expected<std::string, std::string> validate_json(std::string_view json_text, json::Utf8 utf8) {
   // The sheet lives only until its warnings are made: its records' boxes,
   // texts and lists of texts come from one arena and go back together,
@@ -78,12 +73,9 @@ constexpr std::size_t kTrimAfterSheetsOf = std::size_t{32} << 20;
     if (!sheet) return std::unexpected(sheet.error().text());
     warnings = validator::validate_datasheet(*sheet);
   }
-  // What the allocator kept of a large sheet's memory goes back to the
-  // system here, or the findings text and then the caller's copy of it would
-  // come on top of it. A trim walks the whole heap (about 2.5 ms, a third of
-  // the call on a 6 MB sheet), so a small sheet, whose memory is no matter,
-  // goes without.
-  if (json_text.size() >= kTrimAfterSheetsOf) malloc_trim(0);
+  // The sheet's memory goes back before the findings text and then the
+  // caller's copy of it are made.
+  release_heap_after(json_text.size());
   return findings_json(warnings);
 }
 

@@ -6,6 +6,7 @@
 #include "core/converter/output.hpp"
 #include "core/json/text.hpp"
 #include "core/json/value.hpp"
+#include "core/json/write.hpp"
 
 namespace vormell::converter {
 namespace {
@@ -56,10 +57,7 @@ class Ordered {
 
 json::Value texts(const std::vector<std::string>& list) {
   json::Array out;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (cancelled_at(i)) break;  // the report is thrown away with the call
-    out.emplace_back(list[i]);
-  }
+  for (const std::string& text : list) out.emplace_back(text);
   return json::Value(std::move(out));
 }
 
@@ -116,8 +114,7 @@ ConversionReport build_report(const schema::SdsRoot& sheet, SourceLanguage langu
 std::string report_to_json(const ConversionReport& report) {
   // The warnings, which may be millions, are written straight as text: a
   // tree of them would hold each one again. The rest is printed as a tree,
-  // the warnings' member set in between by hand in the printer's layout
-  // (texts hold no line break, so the diff is indented line by line).
+  // the warnings' member set in between by hand in the printer's layout.
   Ordered head;
   head.add("source_language", report.source_language)
       .add("language_auto_detected", report.language_auto_detected)
@@ -127,12 +124,7 @@ std::string report_to_json(const ConversionReport& report) {
   std::string start = to_pretty_json(head.done());
   start.resize(start.size() - 2);  // its "\n}"
   std::string diff;
-  if (report.compliance_diff) {
-    for (const char c : to_pretty_json(diff_value(*report.compliance_diff))) {
-      diff += c;
-      if (c == '\n') diff += "  ";
-    }
-  }
+  if (report.compliance_diff) json::write_pretty(diff_value(*report.compliance_diff), diff, 1);
   // Measured before it is written, so the text is allocated once at its
   // size: growing by doubling would hold up to half as much again.
   const std::vector<std::string>& warnings = report.warnings;

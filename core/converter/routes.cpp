@@ -1,10 +1,9 @@
 #include "core/converter/routes.hpp"
 
-#include <malloc.h>
-
 #include <utility>
 
 #include "core/base/ascii.hpp"
+#include "core/base/heap.hpp"
 #include "core/base/unicode.hpp"
 #include "core/converter/output.hpp"
 #include "core/converter/pipeline.hpp"
@@ -14,8 +13,6 @@
 namespace vormell::converter {
 namespace {
 
-constexpr std::size_t kTrimAfterTextsOf = std::size_t{32} << 20;
-
 // Every route builds its client before it reads anything, so a client that
 // cannot be built stops the call before any input error.
 llm::LlmClient client_for(const LlmSettings& llm) {
@@ -24,17 +21,16 @@ llm::LlmClient client_for(const LlmSettings& llm) {
 
 // The data sheet pruned and printed, and its report. The sheet and its
 // tree are gone before the report is printed, and the report's warnings
-// before the caller copies the texts; what the allocator kept of large ones
-// goes back to the system each time, so that the next big text never comes
-// on top of them. A trim walks the whole heap, so small ones go without.
+// before the caller copies the texts, each given back to the system when
+// large, so that the next big text never comes on top of them.
 ConversionOutput print(Conversion conversion) {
   ConversionOutput out;
   out.sds_json = to_pretty_json(prune_empty_values(schema::write(conversion.sheet)));
   conversion.sheet = schema::SdsRoot();
-  if (out.sds_json.size() >= kTrimAfterTextsOf) malloc_trim(0);
+  release_heap_after(out.sds_json.size());
   out.report_json = report_to_json(conversion.report);
   conversion.report = ConversionReport();
-  if (out.report_json.size() >= kTrimAfterTextsOf) malloc_trim(0);
+  release_heap_after(out.report_json.size());
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include "core/base/cancel.hpp"
 #include "core/base/log.hpp"
 #include "core/base/redact.hpp"
+#include "core/base/size.hpp"
 #include "core/base/unicode.hpp"
 #include "core/base/url.hpp"
 #include "core/json/cursor.hpp"
@@ -25,8 +26,7 @@ constexpr auto kRetryWait = 1s;
 // Keeps us to about four look-ups a second, within PubChem's usage policy.
 constexpr auto kPauseAfterLookup = 250ms;
 // No property record comes near this; a body past it is refused unread.
-constexpr std::uint64_t kMaxBody = 1ull << 20;
-constexpr std::string_view kBodyTooLarge = "response body exceeds 1 MiB";
+constexpr std::uint64_t kMaxBody = 1 * kMiB;
 
 using Clock = std::chrono::steady_clock;
 
@@ -128,7 +128,7 @@ Result<std::optional<PubChemProperties>> pubchem_lookup(const http::Client& clie
   // answer we could not read.
   const auto transport = [&](const std::optional<http::Failure>& f, std::string_view what) {
     if (!f) return budget_spent(settings);
-    if (f->kind == http::Failure::Kind::TooLarge) return failed(std::string(kBodyTooLarge));
+    if (f->kind == http::Failure::Kind::TooLarge) return failed(f->message);
     return failed((f->in_body ? std::string("PubChem JSON parse failed: ") : std::string(what)) +
                   quote_service_text(f->message));
   };

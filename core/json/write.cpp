@@ -27,6 +27,8 @@ void write_scalar(const Value& v, std::string& out) {
   }
 }
 
+}  // namespace
+
 void write_pretty(const Value& v, std::string& out, std::size_t depth) {
   auto newline = [&](std::size_t level) {
     out += '\n';
@@ -67,7 +69,6 @@ void write_pretty(const Value& v, std::string& out, std::size_t depth) {
   }
 }
 
-}  // namespace
 
 void write_compact(const Value& v, std::string& out) {
   if (v.is_array()) {

@@ -6,6 +6,7 @@
 
 #include "core/base/log.hpp"
 #include "core/base/redact.hpp"
+#include "core/base/size.hpp"
 #include "core/base/unicode.hpp"
 #include "core/json/cursor.hpp"
 #include "core/json/write.hpp"
@@ -71,8 +72,7 @@ bool header_values_sendable(const std::vector<http::Header>& headers) {
 
 // An answer past this is refused unread: no sound answer comes near it, and
 // a service that sends more would fill the memory.
-constexpr std::uint64_t kMaxBody = 64ull << 20;
-constexpr std::string_view kBodyTooLarge = "response body exceeds 64 MiB";
+constexpr std::uint64_t kMaxBody = 64 * kMiB;
 
 // What a call may pass on of a service's text: without the key, and cut.
 std::string quoted(std::string text, const LlmClient& client) {
@@ -238,7 +238,7 @@ Result<std::string> call_llm(const LlmClient& client, std::string_view system_pr
     const long status = response ? response->status : in_body ? response.error().status : 0;
     const bool success = status >= 200 && status <= 299;
     const bool too_large = !response && response.error().kind == http::Failure::Kind::TooLarge;
-    if (too_large && success) return fail(ConvertError::llm_api(std::string(kBodyTooLarge)));
+    if (too_large && success) return fail(ConvertError::llm_api(response.error().message));
     if (!response && !(in_body && !success))
       return fail(ConvertError::http(quoted(response.error().message, client)));
     if ((status == 429 || status == 529) && retries < kMaxRetries) {
@@ -251,7 +251,7 @@ Result<std::string> call_llm(const LlmClient& client, std::string_view system_pr
       continue;
     }
     if (!success) {
-      const std::string why = too_large ? std::string(kBodyTooLarge) : response ? "" : response.error().message;
+      const std::string why = response ? "" : response.error().message;
       std::string body = response ? unicode::decode_lossy(response->body) : "<body read error: " + why + ">";
       return fail(ConvertError::llm_api(static_cast<std::uint16_t>(status), quoted(std::move(body), client)));
     }

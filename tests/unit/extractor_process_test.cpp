@@ -293,14 +293,18 @@ TEST(ProgramPool, ASecondCallsFirstJobGoesBeforeTheFirstCallsQueue) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   };
-  for (int i = 0; i < 4; ++i) waiting.emplace_back(ask, &call_a, "a" + std::to_string(i));
-  ASSERT_TRUE(eventually([&] {
-    const std::lock_guard guard(lock);
-    return asked.size() == 4;
-  }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // One at a time, each given time to queue before the next (a loaded
+  // machine may start threads late), so that their order is the order asked.
+  for (int i = 0; i < 4; ++i) {
+    waiting.emplace_back(ask, &call_a, "a" + std::to_string(i));
+    ASSERT_TRUE(eventually([&] {
+      const std::lock_guard guard(lock);
+      return asked.size() == static_cast<std::size_t>(i + 1);
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   waiting.emplace_back(ask, &call_b, "b");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   { const auto freed = std::move(a1); }
   for (auto& t : waiting) t.join();
   a2.reset();
