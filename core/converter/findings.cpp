@@ -25,15 +25,25 @@ Finding warning_to_finding(std::string_view w) {
 
 namespace {
 
-// One element of the printed array, at depth one.
+// One element of the printed array, at depth one, and its size.
+constexpr std::string_view kLevel = "  {\n    \"level\": ";
+constexpr std::string_view kMessage = ",\n    \"message\": ";
+constexpr std::string_view kRule = ",\n    \"rule\": ";
+constexpr std::string_view kEnd = "\n  }";
+
 void append_finding(std::string& out, const Finding& f) {
-  out += "  {\n    \"level\": ";
+  out += kLevel;
   json::append_quoted(out, f.level);
-  out += ",\n    \"message\": ";
+  out += kMessage;
   json::append_quoted(out, f.message);
-  out += ",\n    \"rule\": ";
+  out += kRule;
   json::append_quoted(out, f.rule);
-  out += "\n  }";
+  out += kEnd;
+}
+
+std::size_t finding_size(const Finding& f) {
+  return kLevel.size() + kMessage.size() + kRule.size() + kEnd.size() + json::quoted_size(f.level) +
+         json::quoted_size(f.message) + json::quoted_size(f.rule);
 }
 
 }  // namespace
@@ -44,12 +54,7 @@ std::string findings_json(const std::vector<std::string>& warnings) {
   // at its size: growing it by doubling would hold up to three halves of it
   // again while it moves.
   std::size_t size = 2;  // "[\n" and "\n]", less the separator the first element lacks
-  std::string element;
-  for (const std::string& w : warnings) {
-    element.clear();
-    append_finding(element, warning_to_finding(w));
-    size += element.size() + 2;  // and its ",\n"
-  }
+  for (const std::string& w : warnings) size += finding_size(warning_to_finding(w)) + 2;  // and its ",\n"
   std::string out;
   out.reserve(size);
   out += "[\n";

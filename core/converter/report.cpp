@@ -131,15 +131,12 @@ std::string report_to_json(const ConversionReport& report) {
   std::size_t count = warnings.size();
   // ",\n  \"warnings\": ", "[" and "\n  ]" (or "[]"), and the closing "\n}"
   std::size_t size = start.size() + 23;
-  std::string quoted;
   for (std::size_t i = 0; i < count; ++i) {
     if (cancelled_at(i)) {  // the report is thrown away with the call
       count = i;
       break;
     }
-    quoted.clear();
-    json::append_quoted(quoted, warnings[i]);
-    size += quoted.size() + 6;  // and its ",\n    "
+    size += json::quoted_size(warnings[i]) + 6;  // and its ",\n    "
   }
   if (!diff.empty()) size += diff.size() + 23;  // ",\n  \"compliance_diff\": "
   std::string out;

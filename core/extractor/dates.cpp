@@ -154,7 +154,6 @@ FormatShows DateFormats::shows(std::uint32_t xf) const noexcept {
   return id == kElapsedFormatId ? FormatShows::Duration : FormatShows::Date;
 }
 
-bool DateFormats::is_date(std::uint32_t xf) const noexcept { return shows(xf) != FormatShows::Number; }
 
 std::string DateFormats::date_text(double value, std::uint32_t xf) const {
   switch (shows(xf)) {

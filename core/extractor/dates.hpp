@@ -43,8 +43,6 @@ class DateFormats {
   void add_cell_format(std::uint32_t format_id) { xf_format_.push_back(format_id); }
   bool date1904 = false;
 
-  // Whether cell format `xf` shows a date or a time.
-  bool is_date(std::uint32_t xf) const noexcept;
   // The text of a number cell in cell format `xf`: its duration when the
   // format shows elapsed time, its ISO date when it shows a date, else
   // empty (the caller writes the number).

@@ -121,8 +121,8 @@ Step first_element(Cursor& in, Read&& read) {
   const auto c = in.peek_past_blanks();
   if (!c || *c != '[') return in.skip_value();
   if (auto e = in.enter()) return e;
-  bool first = true;
-  for (bool at_first = true;; at_first = false) {
+  for (bool first = true;;) {
+    const bool at_first = first;
     auto more = in.next_element(first);
     if (!more) return more.error();
     if (!*more) break;

@@ -424,7 +424,6 @@ Result<ParsedSections> read_answer_tree(std::string_view text, std::string_view 
   std::optional<json::BuildBudget> budget;
   json::JsonResult<json::Value> value;
   each_form(text, [&](std::string_view form, bool) {
-    budget.reset();
     budget.emplace(left_of(memory, held));
     value = json::parse(form, json::Utf8::Valid);
     return value.has_value() || budget->spent();
