@@ -14,11 +14,12 @@
 #include "core/json/write.hpp"
 #include "core/llm/repair.hpp"
 #include "core/llm/sections.hpp"
+#include "tests/support/shown.hpp"
 
 namespace {
 
 std::string shown(const vormell::schema::SdsRoot& sheet) {
-  return vormell::json::to_compact(vormell::schema::write(sheet));
+  return vormell::testing::shown(sheet);
 }
 
 // The dump of an answer that does not parse goes to a file of this

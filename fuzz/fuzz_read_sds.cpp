@@ -20,11 +20,11 @@
 #include <utility>
 
 #include "core/base/arena.hpp"
-#include "core/converter/output.hpp"
 #include "core/json/cursor.hpp"
 #include "core/json/write.hpp"
 #include "core/schema/record_impl.hpp"
 #include "core/schema/root.hpp"
+#include "tests/support/shown.hpp"
 
 namespace {
 
@@ -33,9 +33,8 @@ using vormell::json::JsonErrorCode;
 using vormell::json::JsonResult;
 using vormell::schema::SdsRoot;
 
-// A sheet as the tree writer shows it: two sheets are the same record when
-// these texts are equal.
-std::string shown(const SdsRoot& sheet) { return vormell::json::to_compact(vormell::schema::write(sheet)); }
+// Two sheets are the same record when these texts are equal.
+std::string shown(const SdsRoot& sheet) { return vormell::testing::shown(sheet); }
 
 std::string table_order(const SdsRoot& sheet) {
   std::string out;
@@ -126,20 +125,9 @@ void fixed_point(const SdsRoot& sheet) {
   auto again = vormell::schema::read_sds(compact);
   if (!again || table_order(*again) != compact) std::abort();
 
-  const std::string tree = shown(sheet);
-  auto from_tree = vormell::schema::read_sds(tree);
-  if (!from_tree || shown(*from_tree) != tree) std::abort();
-  // Both writers write the same record.
-  if (shown(*again) != tree) std::abort();
-
-  const std::string printed =
-      vormell::converter::to_pretty_json(vormell::converter::prune_empty_values(vormell::schema::write(sheet)));
+  const std::string printed = vormell::testing::printed(sheet);
   auto from_printed = vormell::schema::read_sds(printed);
-  if (!from_printed) std::abort();
-  if (vormell::converter::to_pretty_json(vormell::converter::prune_empty_values(
-          vormell::schema::write(*from_printed))) != printed) {
-    std::abort();
-  }
+  if (!from_printed || vormell::testing::printed(*from_printed) != printed) std::abort();
 }
 
 }  // namespace

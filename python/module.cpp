@@ -181,9 +181,37 @@ PyObject* to_str(const std::string& text) {
   return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
 }
 
-PyObject* to_pair(const converter::ConversionOutput& out) {
+// Piece by piece, each given back once it is copied, so that the text and
+// its copy are never held whole together. Each piece is added onto the end
+// of the copy, which grows in place while it is the only reference and wide
+// enough for the piece; only a piece of wider characters than any before
+// moves it. Decoding the whole text at once instead would take room for
+// its one-byte form and then its wider form beside the text itself.
+PyObject* to_str(vormell::PiecedText& text) {
+  PyObject* out = nullptr;
+  for (std::size_t i = 0; i < text.piece_count(); ++i) {
+    const std::string_view piece = text.piece(i);
+    PyObject* part = PyUnicode_FromStringAndSize(piece.data(), static_cast<Py_ssize_t>(piece.size()));
+    text.release(i);
+    if (!part) {
+      Py_XDECREF(out);
+      return nullptr;
+    }
+    if (!out) {
+      out = part;
+      continue;
+    }
+    PyUnicode_Append(&out, part);  // leaves `out` null on failure
+    Py_DECREF(part);
+    if (!out) return nullptr;
+  }
+  return out ? out : PyUnicode_FromStringAndSize("", 0);
+}
+
+PyObject* to_pair(converter::ConversionOutput& out) {
   PyObject* sds = to_str(out.sds_json);
   if (!sds) return nullptr;
+  out.sds_json = std::string();
   PyObject* report = to_str(out.report_json);
   if (!report) {
     Py_DECREF(sds);
@@ -288,7 +316,7 @@ PyObject* raise_convert_error(const ConvertError& error) {
 }
 
 template <class T, class Make>
-PyObject* finish(const std::optional<Result<T>>& outcome, Make&& make) {
+PyObject* finish(std::optional<Result<T>>& outcome, Make&& make) {
   if (!outcome) return nullptr;
   if (!*outcome) return raise_convert_error(outcome->error());
   return make(**outcome);
@@ -311,7 +339,7 @@ PyObject* py_extract_text(PyObject*, PyObject* args, PyObject* kwargs) {
   if (!take_path(o_path, "path", path) || !take_unsigned(o_max_chars, "max_chars", kMaxU64, max_chars))
     return nullptr;
   auto outcome = release_and_run([&] { return converter::extract_text(path, max_chars); });
-  return finish(outcome, to_str);
+  return finish(outcome, [](const std::string& text) { return to_str(text); });
 }
 
 // The options shared by the three conversion functions, in parameter order.

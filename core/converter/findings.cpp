@@ -48,13 +48,13 @@ std::size_t finding_size(const Finding& f) {
 
 }  // namespace
 
-std::string findings_json(const std::vector<std::string>& warnings) {
+std::string findings_json(const Warnings& warnings) {
   if (warnings.empty()) return "[]";
   // The text is measured before it is written, so that it is allocated once
   // at its size: growing it by doubling would hold up to three halves of it
   // again while it moves.
   std::size_t size = 2;  // "[\n" and "\n]", less the separator the first element lacks
-  for (const std::string& w : warnings) size += finding_size(warning_to_finding(w)) + 2;  // and its ",\n"
+  for (const std::string_view w : warnings) size += finding_size(warning_to_finding(w)) + 2;  // and its ",\n"
   std::string out;
   out.reserve(size);
   out += "[\n";
@@ -71,7 +71,7 @@ std::string findings_json(const std::vector<std::string>& warnings) {
   // texts and lists of texts come from one arena and go back together,
   // instead of one by one, and before the findings text is written, so that
   // the two never take memory at the same time.
-  std::vector<std::string> warnings;
+  Warnings warnings;
   {
     Arena arena;
     auto sheet = schema::read_sds(json_text, utf8, &arena);

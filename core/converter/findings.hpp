@@ -3,7 +3,8 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "core/base/warnings.hpp"
 
 namespace vormell::converter {
 
@@ -21,6 +22,6 @@ Finding warning_to_finding(std::string_view warning);
 // "level", "message" and "rule", the layout of every printed tree. Written
 // straight from the warnings: a million findings would otherwise cost a tree
 // several times the size of the text.
-std::string findings_json(const std::vector<std::string>& warnings);
+std::string findings_json(const Warnings& warnings);
 
 }  // namespace vormell::converter

@@ -19,18 +19,6 @@ namespace {
 
 constexpr std::string_view kTruncationMarker = "\n[テキスト省略]\n";
 
-// Millions of warnings may come at once: taken whole when there are none
-// yet, else moved into room made once, never grown by doubling while the
-// list they come from is held too.
-void append(std::vector<std::string>& to, std::vector<std::string> texts) {
-  if (to.empty()) {
-    to = std::move(texts);
-    return;
-  }
-  to.reserve(to.size() + texts.size());
-  for (auto& text : texts) to.push_back(std::move(text));
-}
-
 // The steps after the model's answer look at the call's cancellation between
 // entries and stop early, leaving partial results; the conversion then ends
 // here with this error, which the binding turns into KeyboardInterrupt.
@@ -50,7 +38,7 @@ Reading reading_of(std::string_view text, const ConvertOptions& options) {
   return {language, country};
 }
 
-std::vector<std::string> country_findings(const schema::SdsRoot& sheet, TargetCountry country) {
+Warnings country_findings(const schema::SdsRoot& sheet, TargetCountry country) {
   switch (country) {
     case TargetCountry::Japan: return validator::check_country_rules(sheet, validator::Country::Japan);
     case TargetCountry::China: return validator::check_country_rules(sheet, validator::Country::China);
@@ -76,7 +64,7 @@ Result<Conversion> convert_text(Result<std::string> text, const llm::LlmClient& 
   auto extraction = llm::extract_with_llm(client, *text, options.lang, reading.country);
   if (!extraction) return fail(std::move(extraction.error()));
   schema::SdsRoot sheet = std::move(extraction->sheet);
-  std::vector<std::string> warnings = std::move(extraction->warnings);
+  Warnings warnings = std::move(extraction->warnings);
 
   split_joined_cas_numbers(sheet);
   default_hazard_identification(sheet);
@@ -88,19 +76,19 @@ Result<Conversion> convert_text(Result<std::string> text, const llm::LlmClient& 
     if (cancelled()) return fail(cancelled_error());
     if (!codes.empty()) {
       auto outcome = corrector::run_correction_pass(sheet, *text, codes, client);
-      append(warnings, std::move(outcome.notes));
+      warnings.append(std::move(outcome.notes));
       written_cas = std::move(outcome.written_cas);
     }
     if (cancelled()) return fail(cancelled_error());
   }
 
-  append(warnings, validator::validate_datasheet(sheet));
+  warnings.append(validator::validate_datasheet(sheet));
   if (cancelled()) return fail(cancelled_error());
-  if (reading.country != TargetCountry::Unset) append(warnings, country_findings(sheet, reading.country));
+  if (reading.country != TargetCountry::Unset) warnings.append(country_findings(sheet, reading.country));
   if (cancelled()) return fail(cancelled_error());
-  append(warnings, validator::verify_against_source(sheet, *text, written_cas));
+  warnings.append(validator::verify_against_source(sheet, *text, written_cas));
   if (cancelled()) return fail(cancelled_error());
-  if (pubchem) append(warnings, enrichment::enrich_from_pubchem(sheet, *pubchem));
+  if (pubchem) warnings.append(enrichment::enrich_from_pubchem(sheet, *pubchem));
   if (cancelled()) return fail(cancelled_error());
 
   ConversionReport report = build_report(sheet, reading.language, auto_detected, std::move(warnings));
@@ -131,10 +119,10 @@ Result<PageConversion> convert_page(const std::string& url, const llm::LlmClient
   const Reading reading = reading_of(text, options);
   auto extraction = llm::extract_with_llm(client, text, options.lang, reading.country);
   if (!extraction) return fail(std::move(extraction.error()));
-  std::vector<std::string> warnings = std::move(extraction->warnings);
-  append(warnings, validator::validate_datasheet(extraction->sheet));
+  Warnings warnings = std::move(extraction->warnings);
+  warnings.append(validator::validate_datasheet(extraction->sheet));
   if (cancelled()) return fail(cancelled_error());
-  append(warnings, country_findings(extraction->sheet, reading.country));
+  warnings.append(country_findings(extraction->sheet, reading.country));
   if (cancelled()) return fail(cancelled_error());
   return PageConversion{std::move(extraction->sheet), std::move(warnings)};
 }

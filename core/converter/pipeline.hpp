@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/base/error.hpp"
+#include "core/base/warnings.hpp"
 #include "core/converter/options.hpp"
 #include "core/converter/report.hpp"
 #include "core/enrichment/pubchem.hpp"
@@ -39,7 +40,7 @@ Result<Conversion> convert_document_bytes(std::string_view data, std::string_vie
 // caller holds. `policy` is how the page may be reached.
 struct PageConversion {
   schema::SdsRoot sheet;
-  std::vector<std::string> warnings;
+  Warnings warnings;
 };
 Result<PageConversion> convert_page(const std::string& url, const llm::LlmClient& client,
                                     const ConvertOptions& options, const extractor::FetchPolicy& policy = {});
@@ -56,6 +57,6 @@ struct Reading {
 Reading reading_of(std::string_view text, const ConvertOptions& options);
 
 // The country rules of the validator for a set target country.
-std::vector<std::string> country_findings(const schema::SdsRoot& sheet, TargetCountry country);
+Warnings country_findings(const schema::SdsRoot& sheet, TargetCountry country);
 
 }  // namespace vormell::converter

@@ -83,7 +83,7 @@ json::Value diff_value(const ComplianceDiff& diff) {
 }  // namespace
 
 ConversionReport build_report(const schema::SdsRoot& sheet, SourceLanguage language, bool auto_detected,
-                              std::vector<std::string> warnings) {
+                              Warnings warnings) {
   ConversionReport report;
   const auto sort = [&](std::string_view name, bool is_present) {
     (is_present ? report.populated_sections : report.empty_sections).emplace_back(name);
@@ -111,10 +111,28 @@ ConversionReport build_report(const schema::SdsRoot& sheet, SourceLanguage langu
   return report;
 }
 
-std::string report_to_json(const ConversionReport& report) {
+void append_texts_json(PiecedText& out, const Warnings& list, std::size_t depth) {
+  if (list.empty()) {
+    out.append("[]");
+    return;
+  }
+  const std::string indent(2 * depth, ' ');
+  std::string item = ",\n  " + indent;  // the separator, then one quoted text at a time
+  const std::size_t lead = item.size();
+  out.append("[");
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (cancelled_at(i)) return;  // the text is thrown away with the call
+    item.resize(lead);
+    json::append_quoted(item, list[i]);
+    out.append(std::string_view(item).substr(i == 0 ? 1 : 0));
+  }
+  out.append("\n" + indent + "]");
+}
+
+PiecedText report_to_json(const ConversionReport& report) {
   // The warnings, which may be millions, are written straight as text: a
   // tree of them would hold each one again. The rest is printed as a tree,
-  // the warnings' member set in between by hand in the printer's layout.
+  // the warnings' member set in between in the printer's layout.
   Ordered head;
   head.add("source_language", report.source_language)
       .add("language_auto_detected", report.language_auto_detected)
@@ -123,42 +141,16 @@ std::string report_to_json(const ConversionReport& report) {
       .add("standardization_notes", texts(report.standardization_notes));
   std::string start = to_pretty_json(head.done());
   start.resize(start.size() - 2);  // its "\n}"
-  std::string diff;
-  if (report.compliance_diff) json::write_pretty(diff_value(*report.compliance_diff), diff, 1);
-  // Measured before it is written, so the text is allocated once at its
-  // size: growing by doubling would hold up to half as much again.
-  const std::vector<std::string>& warnings = report.warnings;
-  std::size_t count = warnings.size();
-  // ",\n  \"warnings\": ", "[" and "\n  ]" (or "[]"), and the closing "\n}"
-  std::size_t size = start.size() + 23;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (cancelled_at(i)) {  // the report is thrown away with the call
-      count = i;
-      break;
-    }
-    size += json::quoted_size(warnings[i]) + 6;  // and its ",\n    "
+  PiecedText out;
+  out.append(start);
+  out.append(",\n  \"warnings\": ");
+  append_texts_json(out, report.warnings, 1);
+  if (report.compliance_diff) {
+    std::string diff = ",\n  \"compliance_diff\": ";
+    json::write_pretty(diff_value(*report.compliance_diff), diff, 1);
+    out.append(diff);
   }
-  if (!diff.empty()) size += diff.size() + 23;  // ",\n  \"compliance_diff\": "
-  std::string out;
-  out.reserve(size);
-  out += start;
-  out += ",\n  \"warnings\": ";
-  if (count == 0) {
-    out += "[]";
-  } else {
-    out += '[';
-    for (std::size_t i = 0; i < count; ++i) {
-      if (i) out += ',';
-      out += "\n    ";
-      json::append_quoted(out, warnings[i]);
-    }
-    out += "\n  ]";
-  }
-  if (!diff.empty()) {
-    out += ",\n  \"compliance_diff\": ";
-    out += diff;
-  }
-  out += "\n}";
+  out.append("\n}");
   return out;
 }
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/base/language.hpp"
+#include "core/base/pieced_text.hpp"
+#include "core/base/warnings.hpp"
 #include "core/schema/root.hpp"
 
 namespace vormell::converter {
@@ -36,16 +38,19 @@ struct ConversionReport {
   std::vector<std::string> populated_sections;
   std::vector<std::string> empty_sections;
   std::vector<std::string> standardization_notes;
-  std::vector<std::string> warnings;
+  Warnings warnings;
   std::optional<ComplianceDiff> compliance_diff;
 };
 
 // `language` is the effective one, never Auto; no compliance_diff yet.
 ConversionReport build_report(const schema::SdsRoot& sheet, SourceLanguage language, bool auto_detected,
-                              std::vector<std::string> warnings);
+                              Warnings warnings);
 
 // Members in declared order, printed; compliance_diff only when present.
-std::string report_to_json(const ConversionReport& report);
+PiecedText report_to_json(const ConversionReport& report);
+
+// `list` as a printed array of texts standing `depth` levels deep.
+void append_texts_json(PiecedText& out, const Warnings& list, std::size_t depth);
 
 // `country` is set (not Unset). Looks only at the data sheet.
 ComplianceDiff build_compliance_diff(const schema::SdsRoot& sheet, TargetCountry country);

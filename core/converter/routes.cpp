@@ -19,13 +19,13 @@ llm::LlmClient client_for(const LlmSettings& llm) {
   return llm::build_llm_client(*llm.service, llm.api_key, llm.model, llm.max_tokens, llm.service_base);
 }
 
-// The data sheet pruned and printed, and its report. The sheet and its
-// tree are gone before the report is printed, and the report's warnings
-// before the caller copies the texts, each given back to the system when
-// large, so that the next big text never comes on top of them.
+// The data sheet printed, and its report. The sheet is gone before the
+// report is printed, and the report's warnings before the caller copies the
+// texts, each given back to the system when large, so that the next big
+// text never comes on top of them.
 ConversionOutput print(Conversion conversion) {
   ConversionOutput out;
-  out.sds_json = to_pretty_json(prune_empty_values(schema::write(conversion.sheet)));
+  out.sds_json = sheet_json(conversion.sheet);
   conversion.sheet = schema::SdsRoot();
   release_heap_after(out.sds_json.size());
   out.report_json = report_to_json(conversion.report);
@@ -81,10 +81,11 @@ std::string temp_suffix_of(std::string_view filename) {
   const llm::LlmClient client = client_for(llm);
   auto page = convert_page(url, client, options);
   if (!page) return fail(std::move(page.error()));
-  json::Array list;
-  for (auto& w : page->warnings) list.emplace_back(std::move(w));
-  return ConversionOutput{to_pretty_json(prune_empty_values(schema::write(page->sheet))),
-                          to_pretty_json(json::Value(std::move(list)))};
+  ConversionOutput out;
+  out.sds_json = sheet_json(page->sheet);
+  page->sheet = schema::SdsRoot();
+  append_texts_json(out.report_json, page->warnings, 0);
+  return out;
 }
 
 }  // namespace vormell::converter

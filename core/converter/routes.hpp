@@ -7,15 +7,18 @@
 #include <string_view>
 
 #include "core/base/error.hpp"
+#include "core/base/pieced_text.hpp"
 #include "core/converter/options.hpp"
 #include "core/enrichment/pubchem.hpp"
 #include "core/json/cursor.hpp"
 
 namespace vormell::converter {
 
+// The second text, the report or a page's warnings, may run to hundreds of
+// MiB: it comes in pieces that the caller frees as it copies them.
 struct ConversionOutput {
   std::string sds_json;
-  std::string report_json;
+  PiecedText report_json;
 };
 
 // A document file to data-sheet JSON and its report; with `enrich`, the

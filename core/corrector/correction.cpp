@@ -336,7 +336,7 @@ std::expected<std::vector<CorrectionEntry>, std::string> parse_correction_reply(
 }
 
 void apply_code_corrections(schema::SdsRoot& sheet, const std::vector<InvalidCode>& codes,
-                            const std::vector<CorrectionEntry>& entries, std::vector<std::string>& notes) {
+                            const std::vector<CorrectionEntry>& entries, Warnings& notes) {
   std::map<std::string_view, const std::optional<schema::Text>*, std::less<>> replies;
   for (const CorrectionEntry& entry : entries) replies[*entry.original] = &entry.corrected;
   StatementLists lists(sheet);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/base/error.hpp"
+#include "core/base/warnings.hpp"
 #include "core/llm/client.hpp"
 #include "core/schema/record.hpp"
 #include "core/schema/root.hpp"
@@ -50,7 +51,7 @@ struct CorrectionEntry {
 using AskModel = std::function<Result<std::string>(std::string_view system, std::string_view user)>;
 
 struct CorrectionOutcome {
-  std::vector<std::string> notes;        // in the order they were made
+  Warnings notes;                        // in the order they were made
   std::vector<std::string> written_cas;  // the CAS texts the repair wrote
 };
 
@@ -89,7 +90,7 @@ std::expected<std::vector<CorrectionEntry>, std::string> parse_correction_reply(
 // Applies the entries to the statement lists that `codes` were collected
 // from and appends a note per code item.
 void apply_code_corrections(schema::SdsRoot& sheet, const std::vector<InvalidCode>& codes,
-                            const std::vector<CorrectionEntry>& entries, std::vector<std::string>& notes);
+                            const std::vector<CorrectionEntry>& entries, Warnings& notes);
 
 }  // namespace vormell::corrector
 

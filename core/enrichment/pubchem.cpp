@@ -150,12 +150,12 @@ Result<std::optional<PubChemProperties>> pubchem_lookup(const http::Client& clie
   return std::optional(properties_of(*answer));
 }
 
-std::vector<std::string> enrich_from_pubchem(const schema::SdsRoot& sheet, const PubChemSettings& settings) {
+Warnings enrich_from_pubchem(const schema::SdsRoot& sheet, const PubChemSettings& settings) {
   http::ClientSettings client_settings;
   client_settings.total_timeout = kRequestTimeout;
   const http::Client client(client_settings, "PubChem HTTP client");
 
-  std::vector<std::string> warnings;
+  Warnings warnings;
   if (!sheet.Composition || !sheet.Composition->CompositionAndConcentration) return warnings;
   const auto& entries = *sheet.Composition->CompositionAndConcentration;
   const Clock::time_point deadline = Clock::now() + settings.budget;

@@ -15,6 +15,7 @@
 
 #include "core/base/error.hpp"
 #include "core/base/http.hpp"
+#include "core/base/warnings.hpp"
 #include "core/schema/root.hpp"
 
 namespace vormell::enrichment {
@@ -57,7 +58,7 @@ struct PubChemProperties {
 // not match PubChem's IUPAC name or whose number could not be looked up (the
 // budget spent among them). Stops when the call is cancelled. Throws `Fatal`
 // when the HTTP client cannot be built.
-std::vector<std::string> enrich_from_pubchem(const schema::SdsRoot& sheet, const PubChemSettings& settings);
+Warnings enrich_from_pubchem(const schema::SdsRoot& sheet, const PubChemSettings& settings);
 
 // Adds the words of `text`, split at Unicode white space, to `words`.
 void word_set(std::string_view text, std::set<std::string>& words);

@@ -142,9 +142,8 @@ schema::SdsRoot merge_sections(schema::SdsRoot first, schema::SdsRoot second) {
   return first;
 }
 
-std::vector<std::string> skipped_section_warnings(const std::vector<std::string>& skipped) {
-  std::vector<std::string> out;
-  out.reserve(skipped.size());
+Warnings skipped_section_warnings(const std::vector<std::string>& skipped) {
+  Warnings out;
   for (const auto& name : skipped) out.push_back(name + ": skipped (schema mismatch — check logs for details)");
   return out;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/error.hpp"
+#include "core/base/warnings.hpp"
 #include "core/base/language.hpp"
 #include "core/llm/client.hpp"
 #include "core/llm/sections.hpp"
@@ -20,7 +21,7 @@ struct LlmExtraction {
   schema::SdsRoot sheet;
   // "{key}: skipped (schema mismatch — check logs for details)" for each
   // section that still did not fit after the retry.
-  std::vector<std::string> warnings;
+  Warnings warnings;
 };
 
 // `lang` as the caller gave it; `country` after derivation. Fails with the
@@ -38,7 +39,7 @@ std::pair<Result<std::string>, Result<std::string>> join_section_groups(const Ll
 // Each member from `first` when it has it, else from `second`.
 schema::SdsRoot merge_sections(schema::SdsRoot first, schema::SdsRoot second);
 
-std::vector<std::string> skipped_section_warnings(const std::vector<std::string>& skipped);
+Warnings skipped_section_warnings(const std::vector<std::string>& skipped);
 
 // `hint` is "This document is in {name}. " or empty; `guarded` the text
 // with "</document>" defused.

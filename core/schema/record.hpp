@@ -430,10 +430,14 @@ template <class R> [[nodiscard]] JsonResult<R> read_object(json::Object object);
 template <class R> [[nodiscard]] JsonResult<R> read_array(json::Array array);
 template <class R> [[nodiscard]] JsonResult<std::vector<R>> read_list(json::Value value);
 
-// Writers: into a value tree (keys in byte order) and into compact text
-// (table order). Absent members are left out, empty ones written.
-template <class R> json::Value write(const R& record);
+// Compact text in table order: absent members are left out, empty ones
+// written.
 template <class R> void write(const R& record, std::string& out);
+// Printed as the output shows a sheet, as if it stood `depth` levels deep:
+// keys in byte order, two spaces a level, one member or element a line, and
+// nothing that is absent or empty (null, a blank text, a list or record left
+// with nothing). Gives false, with nothing written, when nothing is left.
+template <class R> bool write_printed(const R& record, std::string& out, std::size_t depth = 0);
 
 // Takes the literal null and gives true, or gives false and leaves any other
 // value in place.
@@ -515,7 +519,7 @@ template <class R>
       ::vormell::json::Array);                                                                  \
   PREFIX template ::vormell::json::JsonResult<std::vector<R>> vormell::schema::read_list<R>(  \
       ::vormell::json::Value);                                                                  \
-  PREFIX template ::vormell::json::Value vormell::schema::write<R>(const R&);                 \
+  PREFIX template bool vormell::schema::write_printed<R>(const R&, std::string&, std::size_t); \
   PREFIX template void vormell::schema::write<R>(const R&, std::string&);                     \
   PREFIX template R* vormell::schema::detail::copy_record<R>(const R&);                       \
   PREFIX template void vormell::schema::detail::end_record<R>(R*, bool) noexcept;

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <utility>
 
+#include "core/base/cancel.hpp"
 #include "core/base/size.hpp"
+#include "core/base/unicode.hpp"
 #include "core/json/budget.hpp"
 #include "core/json/cursor.hpp"
 #include "core/json/text.hpp"
@@ -457,24 +459,60 @@ template <class R>
   });
 }
 
+inline void new_line(std::string& out, std::size_t depth) {
+  out += '\n';
+  out.append(2 * depth, ' ');
+}
+
+// The value printed at `depth`, or nothing at all (and `out` as it was) when
+// it is empty: null, a blank text, or a list or record with nothing left
+// once its own empty values are gone. Gives whether it wrote anything.
 template <class F>
-json::Value to_value(const F& v) {
+bool to_printed(const F& v, std::string& out, std::size_t depth) {
   if constexpr (std::is_same_v<F, Text>) {
-    return json::Value(std::string(v));
+    if (unicode::is_blank(v)) return false;
+    json::append_quoted(out, v);
   } else if constexpr (std::is_same_v<F, double>) {
-    return std::isfinite(v) ? json::Value(v) : json::Value();
+    if (!std::isfinite(v)) return false;  // printed as null, which is empty
+    json::append_float(out, v);
   } else if constexpr (std::is_same_v<F, bool>) {
-    return json::Value(v);
+    out += v ? "true" : "false";
   } else if constexpr (std::is_same_v<F, std::int64_t>) {
-    return json::Value(v);
+    out += std::to_string(v);
   } else if constexpr (list_of<F>::value) {
-    json::Array items;
-    items.reserve(v.size());
-    for (const auto& e : v) items.push_back(to_value(e));
-    return json::Value(std::move(items));
+    const std::size_t start = out.size();
+    bool any = false;
+    out += '[';
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      // A cancelled call's text is thrown away: it may stop anywhere.
+      if (cancelled_at(i)) break;
+      const std::size_t before = out.size();
+      if (any) out += ',';
+      new_line(out, depth + 1);
+      if (to_printed(v[i], out, depth + 1)) {
+        any = true;
+      } else {
+        out.resize(before);
+      }
+    }
+    if (!any) {
+      out.resize(start);
+      return false;
+    }
+    new_line(out, depth);
+    out += ']';
   } else {
-    return write<F>(v);
+    return write_printed<F>(v, out, depth);
   }
+  return true;
+}
+
+// The walk over a record's members in the byte order of their keys.
+template <class R, class Visit>
+void for_each_member_by_key(Visit&& visit) {
+  [&]<std::size_t... K>(std::index_sequence<K...>) {
+    (visit(member_at<R, byte_order<R>.index[K]>()), ...);
+  }(std::make_index_sequence<member_count<R>>{});
 }
 
 template <class F>
@@ -573,12 +611,31 @@ template <class R>
 }
 
 template <class R>
-json::Value write(const R& rec) {
-  json::Object out;
-  for_each_member<R>([&](auto, const auto& m) {
-    if (const auto& field = rec.*(m.field)) out.set(std::string(m.key), detail::to_value(*field));
+bool write_printed(const R& rec, std::string& out, std::size_t depth) {
+  const std::size_t start = out.size();
+  bool any = false;
+  out += '{';
+  detail::for_each_member_by_key<R>([&](const auto& m) {
+    const auto& field = rec.*(m.field);
+    if (!field) return;
+    const std::size_t before = out.size();
+    if (any) out += ',';
+    detail::new_line(out, depth + 1);
+    json::append_quoted(out, m.key);
+    out += ": ";
+    if (detail::to_printed(*field, out, depth + 1)) {
+      any = true;
+    } else {
+      out.resize(before);
+    }
   });
-  return json::Value(std::move(out));
+  if (!any) {
+    out.resize(start);
+    return false;
+  }
+  detail::new_line(out, depth);
+  out += '}';
+  return true;
 }
 
 template <class R>

@@ -44,29 +44,29 @@ bool catalogue_referenced(const schema::RegulatoryInformation& regulatory) {
 
 }  // namespace
 
-std::vector<std::string> check_country_rules(const schema::SdsRoot& sheet, Country country) {
-  std::vector<std::string> out;
+Warnings check_country_rules(const schema::SdsRoot& sheet, Country country) {
+  Warnings out;
   switch (country) {
     case Country::Japan:
       break;
     case Country::China:
       if (!emergency_contact_given(sheet))
-        out.emplace_back(
+        out.push_back(
             "WARN: [China] Section 1: 24-hour emergency contact (紧急电话) is mandatory under GB/T 16483 but was "
             "not found.");
       if (!sheet.RegulatoryInformation || !catalogue_referenced(*sheet.RegulatoryInformation))
-        out.emplace_back(
+        out.push_back(
             "WARN: [China] Section 15: GB/T 16483 requires reference to 危险化学品目录 / GB 13690 in "
             "RegulatoryInformation, but none found.");
       break;
     case Country::Taiwan:
       if (!emergency_contact_given(sheet))
-        out.emplace_back(
+        out.push_back(
             "WARN: [Taiwan] Section 1: emergency contact information is required by CNS 15030 but was not found.");
       break;
     case Country::Korea:
       if (!emergency_contact_given(sheet))
-        out.emplace_back(
+        out.push_back(
             "WARN: [Korea] Section 1: emergency contact (e.g. 1588-9119) is required by K-GHS but was not found.");
       break;
   }

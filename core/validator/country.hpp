@@ -3,8 +3,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "core/base/warnings.hpp"
 #include "core/schema/root.hpp"
 
 namespace vormell::validator {
@@ -17,6 +17,6 @@ enum class Country { Japan, China, Taiwan, Korea };
 [[nodiscard]] bool emergency_contact_given(const schema::SdsRoot& sheet);
 
 // One warning per unmet requirement, in rule order; never fails.
-std::vector<std::string> check_country_rules(const schema::SdsRoot& sheet, Country country);
+Warnings check_country_rules(const schema::SdsRoot& sheet, Country country);
 
 }  // namespace vormell::validator

@@ -157,12 +157,12 @@ bool name_appears_in_source(std::string_view source, std::string_view name) {
   return name_appears(Source{source, normalize_for_compare(source)}, name);
 }
 
-std::vector<std::string> verify_against_source(const schema::SdsRoot& sheet, std::string_view text,
-                                               const std::vector<std::string>& written_cas) {
+Warnings verify_against_source(const schema::SdsRoot& sheet, std::string_view text,
+                               const std::vector<std::string>& written_cas) {
   const Source source{text, normalize_for_compare(text)};
   const bool source_has_kana = has_kana(text);
   const std::unordered_set<std::string_view> written(written_cas.begin(), written_cas.end());
-  std::vector<std::string> out;
+  Warnings out;
 
   const auto* trade = sheet.Identification && sheet.Identification->TradeProductIdentity
                           ? &*sheet.Identification->TradeProductIdentity

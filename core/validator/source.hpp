@@ -8,14 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/warnings.hpp"
 #include "core/schema/root.hpp"
 
 namespace vormell::validator {
 
 // `written_cas` are the CAS texts the correction pass wrote, which the source
 // cannot be expected to hold. Never fails; reads only.
-std::vector<std::string> verify_against_source(const schema::SdsRoot& sheet, std::string_view source,
-                                               const std::vector<std::string>& written_cas);
+Warnings verify_against_source(const schema::SdsRoot& sheet, std::string_view source,
+                               const std::vector<std::string>& written_cas);
 
 // Whether `name` is taken to occur in `source`: verbatim, normalized, by the
 // head of a long name, without a locant prefix or without stereo descriptors.

@@ -17,7 +17,7 @@
 namespace vormell::validator {
 namespace {
 
-using Findings = std::vector<std::string>;
+using Findings = Warnings;
 
 void not_extracted(Findings& out, int section, std::string_view key) {
   std::string text = "Section " + std::to_string(section) + " (";
@@ -43,15 +43,15 @@ void identification(const schema::SdsRoot& sheet, Findings& out) {
   if (!sheet.Identification) return not_extracted(out, 1, "Identification");
   const auto& id = *sheet.Identification;
   if (!id.TradeProductIdentity || (!id.TradeProductIdentity->TradeNameJP && !id.TradeProductIdentity->TradeNameEN))
-    out.emplace_back("Section 1 (Identification): no product name (TradeNameJP/TradeNameEN).");
-  if (!id.SupplierInformation) out.emplace_back("Section 1 (Identification): SupplierInformation is missing.");
+    out.push_back("Section 1 (Identification): no product name (TradeNameJP/TradeNameEN).");
+  if (!id.SupplierInformation) out.push_back("Section 1 (Identification): SupplierInformation is missing.");
 }
 
 void hazard_codes(const schema::SdsRoot& sheet, Findings& out) {
   if (!sheet.HazardIdentification) return not_extracted(out, 2, "HazardIdentification");
   const auto& hazard = *sheet.HazardIdentification;
   if (!hazard.HazardLabelling && !hazard.Classification) {
-    out.emplace_back("Section 2 (HazardIdentification): neither Classification nor HazardLabelling extracted.");
+    out.push_back("Section 2 (HazardIdentification): neither Classification nor HazardLabelling extracted.");
     return;
   }
   if (!hazard.HazardLabelling) return;
@@ -82,7 +82,7 @@ void hazard_codes(const schema::SdsRoot& sheet, Findings& out) {
 void composition_cas(const schema::SdsRoot& sheet, Findings& out) {
   if (!sheet.Composition) return not_extracted(out, 3, "Composition");
   const auto& items = sheet.Composition->CompositionAndConcentration;
-  if (!items || items->empty()) out.emplace_back("Section 3 (Composition): CompositionAndConcentration is empty.");
+  if (!items || items->empty()) out.push_back("Section 3 (Composition): CompositionAndConcentration is empty.");
   if (!items) return;
   for (std::size_t i = 0; i < items->size(); ++i) {
     if (cancelled_at(i)) return;
@@ -105,7 +105,7 @@ void composition_cas(const schema::SdsRoot& sheet, Findings& out) {
 
 void stability(const schema::StabilityReactivity& section, Findings& out) {
   if (!section.ReactivityDescription && !section.StabilityDescription)
-    out.emplace_back(
+    out.push_back(
         "Section 10 (StabilityReactivity): neither StabilityDescription nor ReactivityDescription extracted.");
 }
 
@@ -237,21 +237,21 @@ void labelling_completeness(const schema::SdsRoot& sheet, Findings& out) {
   const bool statements = labelling && labelling->HazardStatement && !labelling->HazardStatement->empty();
   if (!statements) {
     if (classification_has_content(hazard))
-      out.emplace_back(
+      out.push_back(
           "Section 2 (HazardIdentification): Classification is present but HazardStatement is absent — verify "
           "labelling completeness.");
     return;
   }
   if (!labelling->HazardPictogram || labelling->HazardPictogram->empty())
-    out.emplace_back(
+    out.push_back(
         "[HIGH][S2-GHS-INCOMPLETE] Section 2: HazardStatement present but HazardPictogram is empty — GHS "
         "labelling incomplete.");
   if (!labelling->SignalWord || unicode::is_blank(*labelling->SignalWord))
-    out.emplace_back(
+    out.push_back(
         "[HIGH][S2-GHS-INCOMPLETE] Section 2: HazardStatement present but SignalWord is missing — GHS "
         "labelling incomplete.");
   if (!hazard.Classification)
-    out.emplace_back(
+    out.push_back(
         "[HIGH][S2-GHS-INCOMPLETE] Section 2: HazardStatement present but Classification is missing — MHLW "
         "format requires both.");
 }
@@ -372,7 +372,7 @@ void value_units(const schema::SdsRoot& sheet, Findings& out) {
   UnitCheck check;
   walk_record(*sheet.PhysicalChemicalProperties, check);
   for (std::size_t n = 0; n < check.missing; ++n)
-    out.emplace_back(
+    out.push_back(
         "[MED][S9-VALUE-WITHOUT-UNIT] Section 9: numeric physical property value present without a Unit — "
         "add unit (e.g. \"°C\", \"kPa\", \"g/cm³\").");
 }
@@ -406,7 +406,7 @@ bool looks_like_date(std::string_view text) {
   return digit && t.find("年") != std::string_view::npos;
 }
 
-std::vector<std::string> validate_datasheet(const schema::SdsRoot& sheet) {
+Warnings validate_datasheet(const schema::SdsRoot& sheet) {
   // A conversion that is cancelled stops between checks, and within a check
   // between entries; what it found by then is thrown away with the call.
   using Check = void (*)(const schema::SdsRoot&, Findings&);

@@ -4,14 +4,14 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "core/base/warnings.hpp"
 #include "core/schema/root.hpp"
 
 namespace vormell::validator {
 
 // Warnings in their fixed order; never fails and changes nothing.
-std::vector<std::string> validate_datasheet(const schema::SdsRoot& sheet);
+Warnings validate_datasheet(const schema::SdsRoot& sheet);
 
 // Trimmed and lower-cased, empty or one of the placeholder words.
 bool is_placeholder_name(std::string_view name);

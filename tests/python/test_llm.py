@@ -223,14 +223,22 @@ def high_water() -> int:
     with open("/proc/self/status") as status:
         return next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmHWM:"))
 
+def utf8_size(text: str) -> int:
+    # In slices: encoding a long text whole would take up to three bytes a
+    # character at once, more than the call itself may have taken.
+    step = 1 << 20
+    return sum(len(text[i:i + step].encode()) for i in range(0, len(text), step))
+
 resource.setrlimit(resource.RLIMIT_AS, (3 << 30, 3 << 30))
 before = high_water()
 try:
     sds, report = _vormell.to_json_with_report(sys.argv[1], backend="local")
-    outcome, output = "converted", len(sds.encode()) + len(report.encode())
+    peak = high_water() - before
+    outcome, output = "converted", utf8_size(sds) + utf8_size(report)
 except BaseException as e:
+    peak = high_water() - before
     outcome, output = f"{type(e).__name__}: {str(e)[:200]}", 0
-print(json.dumps({"outcome": outcome, "output": output, "peak": high_water() - before}))
+print(json.dumps({"outcome": outcome, "output": output, "peak": peak}))
 """
 
 MIB = 1 << 20
@@ -251,6 +259,9 @@ def big_answers() -> list[tuple[str, dict[str, Reply], str]]:
     zeros = '{"Composition": {"CompositionAndConcentration": [' + "0," * 30_000_000 + "0]}}"
     # Four million dates that are none, each a warning of the report.
     dates = '{"Datasheet": {"RevisionDate": [' + '"a",' * 4_000_000 + '"a"]}}'
+    # Ten million blank dates from 30 MB: a warning each, a 660 MB report, and
+    # nothing of them in the data sheet.
+    blanks = '{"Datasheet": {"RevisionDate": [' + '"",' * 10_000_000 + '""]}}'
     return [
         ("a 50 MB body with one big array beside the answer", {"A": Reply(body=beside), "B": Reply(body=beside)},
          "converted"),
@@ -259,11 +270,13 @@ def big_answers() -> list[tuple[str, dict[str, Reply], str]]:
         ("a 9 MB answer of three million empty entries", {"A": Reply(empty), "B": Reply("{}")}, TOO_MUCH),
         ("a 60 MB answer of thirty million zeros", {"A": Reply(zeros), "B": Reply("{}")}, TOO_MUCH),
         ("a 16 MB answer of four million warnings", {"A": Reply(dates), "B": Reply("{}")}, "converted"),
+        ("a 30 MB answer of ten million blank dates", {"A": Reply(blanks), "B": Reply("{}")}, "converted"),
     ]
 
 
 @pytest.mark.parametrize("what, answers, outcome", big_answers(),
-                         ids=["array beside", "million entries", "two answers", "empty entries", "zeros", "warnings"])
+                         ids=["array beside", "million entries", "two answers", "empty entries", "zeros", "warnings",
+                              "blank dates"])
 def test_a_large_answer_costs_at_most_a_gib_above_the_output(sds_file: Path, what: str,
                                                              answers: dict[str, Reply], outcome: str) -> None:
     with serve(answers):
@@ -273,6 +286,18 @@ def test_a_large_answer_costs_at_most_a_gib_above_the_output(sds_file: Path, wha
     measured = json.loads(child.stdout)
     assert measured["outcome"] == outcome, (what, measured)
     assert measured["peak"] < GIB + measured["output"], (what, measured)
+
+
+def test_a_long_report_comes_whole_whatever_characters_its_pieces_hold(sds_file: Path) -> None:
+    # The report reaches Python piece by piece, and a character wider than
+    # any before it may first come in a late piece (here one beyond the BMP).
+    dates = ["a"] * 300_000 + ["日付"] + ["b"] * 300_000 + ["\U0001F600"] + ["c"] * 10
+    answer = json.dumps({"Datasheet": {"RevisionDate": dates}})
+    with serve({"A": Reply(answer), "B": Reply("{}")}):
+        _, report = _vormell.to_json_with_report(str(sds_file), backend="local", lang="en")
+    assert len(report.encode()) > 32 * MIB
+    warnings = [w for w in json.loads(report)["warnings"] if w.startswith("Datasheet.RevisionDate ")]
+    assert warnings == [f"Datasheet.RevisionDate '{d}' does not look like a valid date." for d in dates]
 
 
 def test_long_service_texts_are_quoted_cut(sds_file: Path) -> None:

@@ -18,6 +18,7 @@
 #include "core/json/cursor.hpp"
 #include "core/json/write.hpp"
 #include "core/schema/record.hpp"
+#include "tests/support/shown.hpp"
 
 namespace vormell::testing {
 
@@ -27,7 +28,7 @@ std::string via_text(std::string_view text) {
   auto record = schema::read<R>(in);
   if (!record) return record.error().text();
   if (auto e = in.finish()) return e->text();
-  return json::to_compact(schema::write(*record));
+  return testing::shown(*record);
 }
 
 template <class R>
@@ -36,7 +37,7 @@ std::string via_tree(std::string_view text) {
   if (!value) return "not JSON: " + value.error().text();
   auto record = schema::read<R>(std::move(*value));
   if (!record) return record.error().text();
-  return json::to_compact(schema::write(*record));
+  return testing::shown(*record);
 }
 
 struct Routes {

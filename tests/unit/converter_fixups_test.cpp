@@ -8,6 +8,7 @@
 #include "core/json/write.hpp"
 #include "core/schema/record_impl.hpp"
 #include "core/schema/root.hpp"
+#include "tests/support/shown.hpp"
 
 namespace vormell::converter {
 namespace {
@@ -25,7 +26,7 @@ std::string with_cas_list(const std::string& list) {
          list + "}}}}]}}";
 }
 
-std::string compact(const schema::SdsRoot& sheet) { return json::to_compact(schema::write(sheet)); }
+std::string compact(const schema::SdsRoot& sheet) { return testing::shown(sheet); }
 
 TEST(SplitJoinedCasNumbers, OneNumberPerTextOnceAnyTextJoinsSeveral) {
   using Texts = schema::TextList;
@@ -121,7 +122,7 @@ TEST(DefaultHazardIdentification, OnlyASheetWithoutTheSectionGetsOne) {
     schema::SdsRoot sheet = sheet_of(c.sheet);
     default_hazard_identification(sheet);
     ASSERT_TRUE(sheet.HazardIdentification) << c.sheet;
-    EXPECT_EQ(json::to_compact(schema::write(*sheet.HazardIdentification)), c.section) << c.sheet;
+    EXPECT_EQ(testing::shown(*sheet.HazardIdentification), c.section) << c.sheet;
   }
 }
 

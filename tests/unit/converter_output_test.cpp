@@ -17,26 +17,32 @@
 namespace vormell::converter {
 namespace {
 
-TEST(SchemaOutputPrune, DropsEmptyValuesChildrenFirst) {
+TEST(SchemaOutputPrint, LeavesOutEmptyValuesChildrenFirst) {
   struct Case {
-    const char* json;
-    const char* pruned;
+    const char* sheet;
+    const char* printed;  // compact here, for short cases
   };
   const Case cases[] = {
-      {R"({"a":" ","b":null,"c":[],"d":{},"e":0,"f":false})", R"({"e":0,"f":false})"},
-      {R"([null,"   ",{},"x"])", R"(["x"])"},
-      {R"({"keep":1,"gone":[{"a":" ","b":"\t"}]})", R"({"keep":1})"},
-      {"{\"a\":\"\xE3\x80\x80\",\"b\":\" x \"}", R"({"b":" x "})"},
-      {R"({"a":{"b":{"c":[null]}}})", "{}"},
-      {R"({"HazardLabelling":{"HazardStatement":[],"SignalWord":"N/A"}})",
-       R"({"HazardLabelling":{"SignalWord":"N/A"}})"},
-      {R"([[],[[]],0.0])", "[0.0]"},
-      {R"("  ")", R"("  ")"},
+      {"{}", "{}"},
+      {R"({"Datasheet": {"IssueDate": " ", "VersionNo": [], "AdditionalInfo": {}}})", "{}"},
+      {"{\"Datasheet\": {\"IssueDate\": \"\xE3\x80\x80\", \"VersionNo\": [\" x \"]}}",
+       R"({"Datasheet":{"VersionNo":[" x "]}})"},
+      {R"({"Datasheet": {"VersionNo": ["1", " ", "", "\t", "2"], "RevisionDate": ["", ""]}})",
+       R"({"Datasheet":{"VersionNo":["1","2"]}})"},
+      {R"({"Composition": {"CompositionAndConcentration": [{},
+          {"SubstanceIdentifiers": {"SubstanceIdentity": {"CASno": {"FullText": [" "]}}}},
+          {"SubstanceIdentifiers": {"SubstanceIdentity": {"CASno": {"FullText": ["64-17-5"]}}}}]}})",
+       R"({"Composition":{"CompositionAndConcentration":[{"SubstanceIdentifiers":{"SubstanceIdentity":)"
+       R"({"CASno":{"FullText":["64-17-5"]}}}}]}})"},
+      {R"({"HazardIdentification": {"HazardLabelling": {"HazardStatement": [], "SignalWord": "N/A"}}})",
+       R"({"HazardIdentification":{"HazardLabelling":{"SignalWord":"N/A"}}})"},
   };
   for (const auto& c : cases) {
-    auto v = json::parse(c.json);
-    ASSERT_TRUE(v) << c.json;
-    EXPECT_EQ(json::to_compact(prune_empty_values(std::move(*v))), c.pruned) << c.json;
+    auto sheet = schema::read_sds(c.sheet);
+    ASSERT_TRUE(sheet) << sheet.error().text();
+    auto printed = json::parse(sheet_json(*sheet));
+    ASSERT_TRUE(printed) << c.sheet;
+    EXPECT_EQ(json::to_compact(*printed), c.printed) << c.sheet;
   }
 }
 
@@ -45,13 +51,9 @@ TEST(SchemaOutputPrint, DataSheetFromRecords) {
       R"({"Datasheet": {"VersionNo": ["1", " "], "IssueDate": "2024", "RevisionDate": [],
           "AdditionalInfo": {"ItemName": "\u3000"}}, "Unknown": 1})");
   ASSERT_TRUE(sheet) << sheet.error().text();
-  std::string printed = to_pretty_json(prune_empty_values(schema::write(*sheet)));
-  EXPECT_EQ(printed,
+  EXPECT_EQ(sheet_json(*sheet),
             "{\n  \"Datasheet\": {\n    \"IssueDate\": \"2024\",\n    \"VersionNo\": [\n"
             "      \"1\"\n    ]\n  }\n}");
-  auto empty = schema::read_sds(R"({"Datasheet": {"IssueDate": ""}})");
-  ASSERT_TRUE(empty);
-  EXPECT_EQ(to_pretty_json(prune_empty_values(schema::write(*empty))), "{}");
 }
 
 TEST(SchemaFindings, WarningTexts) {
@@ -85,9 +87,9 @@ TEST(SchemaFindings, WarningTexts) {
 
 // The findings as a value tree of objects, printed: the text that
 // `findings_json` writes without the tree.
-std::string printed_findings_tree(const std::vector<std::string>& warnings) {
+std::string printed_findings_tree(const Warnings& warnings) {
   json::Array findings;
-  for (const std::string& w : warnings) {
+  for (const std::string_view w : warnings) {
     const Finding f = warning_to_finding(w);
     json::Object o;
     o.set("level", std::string(f.level));
@@ -99,7 +101,7 @@ std::string printed_findings_tree(const std::vector<std::string>& warnings) {
 }
 
 TEST(SchemaFindings, TextIsThePrintedTree) {
-  const std::vector<std::vector<std::string>> lists = {
+  const std::vector<Warnings> lists = {
       {},
       {""},
       {"text without tag"},

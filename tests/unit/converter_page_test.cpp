@@ -12,6 +12,7 @@
 #include "core/schema/root.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/unit/llm_test_support.hpp"
+#include "tests/support/shown.hpp"
 
 namespace vormell::converter {
 namespace {
@@ -52,8 +53,8 @@ constexpr const char* kJoinedCas =
     R"({"CASno":{"FullText":["64-17-5, 7732-18-5"]}}}}]}})";
 
 std::string composition_of(const schema::SdsRoot& sheet) {
-  auto tree = json::parse(json::to_compact(schema::write(sheet)));
-  const json::Value* composition = tree->as_object().find("Composition");
+  auto tree = testing::tree_of(sheet);
+  const json::Value* composition = tree.as_object().find("Composition");
   return composition ? json::to_compact(*composition) : "";
 }
 

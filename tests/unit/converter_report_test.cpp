@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/converter/report.hpp"
+#include "core/json/value.hpp"
+#include "core/json/write.hpp"
 #include "core/schema/record_impl.hpp"
 #include "core/schema/root.hpp"
 #include "validator_test_support.hpp"
@@ -89,7 +91,7 @@ TEST(BuildReport, LanguageCodeAndStandardisationNote) {
 TEST(ReportToJson, MembersInDeclaredOrderAndEmptyListsKept) {
   ConversionReport report = build_report(sheet_of(complete_sheet()), SourceLanguage::TraditionalChinese, false, {});
   report.populated_sections = {"Identification"};
-  EXPECT_EQ(report_to_json(report),
+  EXPECT_EQ(report_to_json(report).str(),
             "{\n"
             "  \"source_language\": \"zh-TW\",\n"
             "  \"language_auto_detected\": false,\n"
@@ -104,7 +106,7 @@ TEST(ReportToJson, MembersInDeclaredOrderAndEmptyListsKept) {
             "}");
   report.warnings = {"[HIGH][R1] \"quoted\"\nline", "second"};
   report.compliance_diff = ComplianceDiff{"Japan", "JIS Z 7253 / MHLW", 1, {{15, "f", "Advisory", "req", "rec"}}};
-  EXPECT_EQ(report_to_json(report),
+  EXPECT_EQ(report_to_json(report).str(),
             "{\n"
             "  \"source_language\": \"zh-TW\",\n"
             "  \"language_auto_detected\": false,\n"
@@ -136,10 +138,28 @@ TEST(ReportToJson, MembersInDeclaredOrderAndEmptyListsKept) {
             "}");
 }
 
+// The texts' array as the tree printer would print it, at each depth the
+// routes use.
+TEST(ReportToJson, TextsArrayIsTheTreePrintersLayout) {
+  const std::vector<Warnings> lists = {{}, {"one"}, {"a \"quoted\"\nline", "", "日本語 — \x01"}};
+  for (const Warnings& list : lists) {
+    json::Array tree;
+    for (const std::string_view text : list) tree.emplace_back(std::string(text));
+    const json::Value value(std::move(tree));
+    for (const std::size_t depth : {0u, 1u, 3u}) {
+      PiecedText text;
+      append_texts_json(text, list, depth);
+      std::string printed;
+      json::write_pretty(value, printed, depth);
+      EXPECT_EQ(text.str(), printed) << list.size() << " texts at depth " << depth;
+    }
+  }
+}
+
 TEST(ReportToJson, AnEmptyGapListIsWritten) {
   ConversionReport report = build_report(schema::SdsRoot{}, SourceLanguage::Japanese, true, {});
   report.compliance_diff = build_compliance_diff(sheet_of(complete_sheet()), TargetCountry::Japan);
-  const std::string text = report_to_json(report);
+  const std::string text = report_to_json(report).str();
   EXPECT_NE(text.find("\"gap_count\": 0,\n    \"gaps\": []\n  }\n}"), std::string::npos) << text;
 }
 

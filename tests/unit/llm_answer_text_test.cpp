@@ -14,6 +14,7 @@
 #include "core/llm/sections.hpp"
 #include "core/schema/record.hpp"
 #include "tests/support/scratch_dir.hpp"
+#include "tests/support/shown.hpp"
 
 namespace vormell::llm {
 namespace {
@@ -23,7 +24,7 @@ using vormell::testing::ScratchDir;
 // The sheet as compact JSON and the skipped keys, or the error.
 std::string outcome(const Result<ParsedSections>& r) {
   if (!r) return r.error().message();
-  std::string out = json::to_compact(schema::write(r->sheet));
+  std::string out = testing::shown(r->sheet);
   for (const auto& s : r->skipped) out += " skipped:" + s;
   return out;
 }

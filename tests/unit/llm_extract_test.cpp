@@ -12,6 +12,7 @@
 #include "core/llm/prompt.hpp"
 #include "tests/support/scratch_dir.hpp"
 #include "tests/unit/llm_test_support.hpp"
+#include "tests/support/shown.hpp"
 
 namespace vormell::llm {
 namespace {
@@ -59,7 +60,7 @@ LlmReply ok(std::string content, int delay_ms = 0) {
   return LlmReply{200, openai_body(content), std::chrono::milliseconds(delay_ms)};
 }
 
-std::string sheet_of(const LlmExtraction& e) { return json::to_compact(schema::write(e.sheet)); }
+std::string sheet_of(const LlmExtraction& e) { return vormell::testing::shown(e.sheet); }
 
 constexpr const char* kGroupA =
     "Datasheet, Identification, HazardIdentification, Composition, FirstAidMeasures, FireFightingMeasures, "
@@ -262,7 +263,7 @@ TEST(MergeSections, EachMemberComesWholeFromTheFirstThatHasIt) {
   second.Datasheet.emplace().VersionNo = schema::TextList{"2"};
   second.Composition.emplace().CompositionType = "second";
   const auto merged = merge_sections(std::move(first), std::move(second));
-  EXPECT_EQ(json::to_compact(schema::write(merged)),
+  EXPECT_EQ(vormell::testing::shown(merged),
             R"({"Composition":{"CompositionType":"second"},"Datasheet":{"IssueDate":"first"}})");
 }
 

@@ -18,6 +18,7 @@
 #include "core/schema/record.hpp"
 #include "tests/support/scratch_dir.hpp"
 #include "tests/unit/llm_test_support.hpp"
+#include "tests/support/shown.hpp"
 
 namespace vormell::llm {
 namespace {
@@ -35,7 +36,7 @@ std::string read_file(const fs::path& p) {
 // The sheet as compact JSON and the skipped keys, or the error.
 std::string outcome(const Result<ParsedSections>& r) {
   if (!r) return r.error().message();
-  std::string out = json::to_compact(schema::write(r->sheet));
+  std::string out = vormell::testing::shown(r->sheet);
   for (const auto& s : r->skipped) out += " skipped:" + s;
   return out;
 }

@@ -13,6 +13,7 @@
 #include "core/schema/root.hpp"
 #include "core/schema/shared.hpp"
 #include "tests/support/record_cases.hpp"
+#include "tests/support/shown.hpp"
 
 namespace vormell::schema {
 
@@ -289,33 +290,41 @@ TEST(SchemaNesting, AllowanceAppliesToReadValuesOnly) {
   EXPECT_EQ(via_text<TestTolerant>(fits), "{}");
 }
 
-TEST(SchemaWrite, TreeAndTextForms) {
+TEST(SchemaWrite, CompactAndPrintedForms) {
   TestScalars s;
   s.N = 25;
   s.I = -3;
   s.F = false;
-  s.Items = std::vector<TestItem>{{}, {"a", TextList{}}};
+  s.Items = std::vector<TestItem>{{}, {"a", TextList{}}, {"\u3000", TextList{" ", "o"}}};
   s.Item = TestItem{};
   std::string text;
   write(s, text);
-  EXPECT_EQ(text, R"({"N":25.0,"I":-3,"F":false,"Items":[{},{"Name":"a","TargetOrgan":[]}],"Item":{}})");
-  EXPECT_EQ(json::to_compact(write(s)),
-            R"({"F":false,"I":-3,"Item":{},"Items":[{},{"Name":"a","TargetOrgan":[]}],"N":25.0})");
+  EXPECT_EQ(text, R"({"N":25.0,"I":-3,"F":false,"Items":[{},{"Name":"a","TargetOrgan":[]},)"
+                  R"({"Name":"　","TargetOrgan":[" ","o"]}],"Item":{}})");
+  // Keys in byte order; the empty record, list and texts are left out, and
+  // so are the records that held nothing else.
+  EXPECT_EQ(testing::printed(s),
+            "{\n  \"F\": false,\n  \"I\": -3,\n  \"Items\": [\n    {\n      \"Name\": \"a\"\n    },\n"
+            "    {\n      \"TargetOrgan\": [\n        \"o\"\n      ]\n    }\n  ],\n  \"N\": 25.0\n}");
 
   TestScalars odd;
   odd.N = std::numeric_limits<double>::quiet_NaN();
   text.clear();
   write(odd, text);
   EXPECT_EQ(text, R"({"N":null})");
-  EXPECT_EQ(json::to_compact(write(odd)), R"({"N":null})");
+  std::string printed = "kept";
+  EXPECT_FALSE(write_printed(odd, printed));  // null is empty: nothing is left
+  EXPECT_EQ(printed, "kept");
   text.clear();
   write(TestScalars{}, text);
   EXPECT_EQ(text, "{}");
 
   Datasheet d{"i", {{"r"}}, {{"v"}}, {{"j"}}, "s", schema::AdditionalInfo{"n", {{"a", "b"}}}};
-  EXPECT_EQ(json::to_compact(write(d)),
-            R"({"AdditionalInfo":{"FullText":["a","b"],"ItemName":"n"},"IssueDate":"i",)"
-            R"("JISVersionNo":["j"],"RevisionDate":["r"],"SDS-SchemaVersionNo":"s","VersionNo":["v"]})");
+  EXPECT_EQ(testing::printed(d),
+            "{\n  \"AdditionalInfo\": {\n    \"FullText\": [\n      \"a\",\n      \"b\"\n    ],\n"
+            "    \"ItemName\": \"n\"\n  },\n  \"IssueDate\": \"i\",\n  \"JISVersionNo\": [\n    \"j\"\n  ],\n"
+            "  \"RevisionDate\": [\n    \"r\"\n  ],\n  \"SDS-SchemaVersionNo\": \"s\",\n  \"VersionNo\": [\n"
+            "    \"v\"\n  ]\n}");
 
   TestTolerant t;
   t.Lines = "a\nb";

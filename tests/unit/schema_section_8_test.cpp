@@ -12,6 +12,7 @@
 #include "core/schema/exposure_control.hpp"
 #include "core/schema/root.hpp"
 #include "tests/support/record_cases.hpp"
+#include "tests/support/shown.hpp"
 
 namespace vormell::schema {
 namespace {
@@ -569,7 +570,7 @@ TEST(SectionRecordsExposureControl, CompactText) {
 
   // The tree form of the same record lists its keys in byte order and
   // writes the integer as an integer.
-  EXPECT_EQ(json::to_compact(write(*section.PersonalProtectionEquipment)),
+  EXPECT_EQ(testing::shown(*section.PersonalProtectionEquipment),
             "{\"HandProtection\":[{\"FullText\":\"a\\nb\",\"RecommendedProtectiveGloveArticles\":[{"
             "\"GloveBreakthroughTime\":{\"PermeationChart\":-3},\"Material\":\"NBR\","
             "\"ProductInfomation\":\"p\",\"ThicknessOfGloveMaterial\":{\"ExactValue\":{\"Value\":0.00001}}}]}],"
@@ -596,7 +597,7 @@ TEST(SectionRecordsRoot, SectionEight) {
   };
   for (const auto& c : cases) {
     auto sds = read_sds(c.json);
-    EXPECT_EQ(sds ? json::to_compact(write(*sds)) : sds.error().text(), c.expected) << c.json;
+    EXPECT_EQ(sds ? testing::shown(*sds) : sds.error().text(), c.expected) << c.json;
   }
 }
 
@@ -667,7 +668,7 @@ TEST(SectionRecordsRoot, SectionEightRoundTrip) {
 
   auto from_text = read_sds(sheet);
   ASSERT_TRUE(from_text) << from_text.error().text();
-  EXPECT_EQ(json::to_pretty(write(*from_text)), printed);
+  EXPECT_EQ(json::to_pretty(testing::tree_of(*from_text)), printed);
 
   // The output step drops the empty lists.
   std::string trimmed = sheet;
@@ -676,7 +677,7 @@ TEST(SectionRecordsRoot, SectionEightRoundTrip) {
     ASSERT_NE(trimmed.find(cut), std::string::npos) << cut;
     trimmed.erase(trimmed.find(cut), cut.size());
   }
-  EXPECT_EQ(converter::to_pretty_json(converter::prune_empty_values(write(*from_text))),
+  EXPECT_EQ(testing::printed(*from_text),
             converter::to_pretty_json(tree_of(trimmed)));
 
   // The parsed-value route reads the section on its own.
@@ -686,14 +687,14 @@ TEST(SectionRecordsRoot, SectionEightRoundTrip) {
   ASSERT_TRUE(section) << section.error().text();
   SdsRoot from_tree;
   from_tree.ExposureControlPersonalProtection = std::move(*section);
-  EXPECT_EQ(json::to_pretty(write(from_tree)), printed);
+  EXPECT_EQ(json::to_pretty(testing::tree_of(from_tree)), printed);
 
   // The compact text form reads back as the same section.
   std::string text;
   write(*from_text->ExposureControlPersonalProtection, text);
   auto again = read_sds("{\"ExposureControlPersonalProtection\":" + text + "}");
   ASSERT_TRUE(again) << again.error().text();
-  EXPECT_EQ(json::to_pretty(write(*again)), printed);
+  EXPECT_EQ(json::to_pretty(testing::tree_of(*again)), printed);
 }
 
 }  // namespace

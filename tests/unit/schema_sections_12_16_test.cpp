@@ -16,6 +16,7 @@
 #include "core/schema/root.hpp"
 #include "core/schema/transport_information.hpp"
 #include "tests/support/record_cases.hpp"
+#include "tests/support/shown.hpp"
 
 namespace vormell::schema {
 namespace {
@@ -903,7 +904,7 @@ TEST(SectionRecordsRoot, SectionsTwelveToSixteen) {
   };
   for (const auto& c : cases) {
     auto sds = read_sds(c.json);
-    EXPECT_EQ(sds ? json::to_compact(write(*sds)) : sds.error().text(), c.expected) << c.json;
+    EXPECT_EQ(sds ? testing::shown(*sds) : sds.error().text(), c.expected) << c.json;
   }
 }
 
@@ -1327,7 +1328,7 @@ TEST(SectionRecordsRoot, FullSectionsTwelveToSixteenRoundTrip) {
 })";
   auto from_text = read_sds(sheet);
   ASSERT_TRUE(from_text) << from_text.error().text();
-  EXPECT_EQ(json::to_pretty(write(*from_text)), printed);
+  EXPECT_EQ(json::to_pretty(testing::tree_of(*from_text)), printed);
 
   // The output step drops what is empty: the empty packaging advice and the
   // second, empty item.
@@ -1336,7 +1337,7 @@ TEST(SectionRecordsRoot, FullSectionsTwelveToSixteenRoundTrip) {
     ASSERT_NE(pruned.find(empty), std::string::npos) << empty;
     pruned.erase(pruned.find(empty), empty.size());
   }
-  EXPECT_EQ(converter::to_pretty_json(converter::prune_empty_values(write(*from_text))), pruned);
+  EXPECT_EQ(testing::printed(*from_text), pruned);
 
   // The parsed-value route reads each section on its own.
   auto tree = json::parse(sheet);
@@ -1354,12 +1355,12 @@ TEST(SectionRecordsRoot, FullSectionsTwelveToSixteenRoundTrip) {
   from_tree.TransportInformation = std::move(*transport);
   from_tree.RegulatoryInformation = std::move(*regulatory);
   from_tree.OtherInformation = std::move(*other);
-  EXPECT_EQ(json::to_pretty(write(from_tree)), printed);
+  EXPECT_EQ(json::to_pretty(testing::tree_of(from_tree)), printed);
 
   // What was written reads back as the same data sheet.
   auto again = read_sds(printed);
   ASSERT_TRUE(again) << again.error().text();
-  EXPECT_EQ(json::to_pretty(write(*again)), printed);
+  EXPECT_EQ(json::to_pretty(testing::tree_of(*again)), printed);
 }
 
 }  // namespace

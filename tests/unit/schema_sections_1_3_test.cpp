@@ -14,6 +14,7 @@
 #include "core/schema/identification.hpp"
 #include "core/schema/root.hpp"
 #include "tests/support/record_cases.hpp"
+#include "tests/support/shown.hpp"
 
 namespace vormell::schema {
 namespace {
@@ -679,7 +680,7 @@ TEST(SectionRecordsRoot, SectionsOfTheDataSheet) {
   };
   for (const auto& c : cases) {
     auto sds = read_sds(c.json);
-    EXPECT_EQ(sds ? json::to_compact(write(*sds)) : sds.error().text(), c.expected) << c.json;
+    EXPECT_EQ(sds ? testing::shown(*sds) : sds.error().text(), c.expected) << c.json;
   }
 }
 
@@ -1091,14 +1092,14 @@ TEST(SectionRecordsRoot, FullSectionsRoundTrip) {
 })";
   auto from_text = read_sds(sheet);
   ASSERT_TRUE(from_text) << from_text.error().text();
-  EXPECT_EQ(json::to_pretty(write(*from_text)), printed);
+  EXPECT_EQ(json::to_pretty(testing::tree_of(*from_text)), printed);
 
   // The output step drops what is empty: here the impurity's gazette record.
   std::string pruned = printed;
   const std::string empty_member = ",\n          \"gazetteNo\": {}";
   ASSERT_NE(pruned.find(empty_member), std::string::npos);
   pruned.erase(pruned.find(empty_member), empty_member.size());
-  EXPECT_EQ(converter::to_pretty_json(converter::prune_empty_values(write(*from_text))), pruned);
+  EXPECT_EQ(testing::printed(*from_text), pruned);
 
   // The parsed-value route reads each section on its own.
   auto tree = json::parse(sheet);
@@ -1112,12 +1113,12 @@ TEST(SectionRecordsRoot, FullSectionsRoundTrip) {
   from_tree.Identification = std::move(*identification);
   from_tree.HazardIdentification = std::move(*hazards);
   from_tree.Composition = std::move(*composition);
-  EXPECT_EQ(json::to_pretty(write(from_tree)), printed);
+  EXPECT_EQ(json::to_pretty(testing::tree_of(from_tree)), printed);
 
   // What was written reads back as the same data sheet.
   auto again = read_sds(printed);
   ASSERT_TRUE(again) << again.error().text();
-  EXPECT_EQ(json::to_pretty(write(*again)), printed);
+  EXPECT_EQ(json::to_pretty(testing::tree_of(*again)), printed);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/schema/handling_and_storage.hpp"
 #include "core/schema/root.hpp"
 #include "tests/support/record_cases.hpp"
+#include "tests/support/shown.hpp"
 
 namespace vormell::schema {
 namespace {
@@ -453,7 +454,7 @@ TEST(SectionRecordsRoot, SectionsFourToSeven) {
   };
   for (const auto& c : cases) {
     auto sds = read_sds(c.json);
-    EXPECT_EQ(sds ? json::to_compact(write(*sds)) : sds.error().text(), c.expected) << c.json;
+    EXPECT_EQ(sds ? testing::shown(*sds) : sds.error().text(), c.expected) << c.json;
   }
 }
 
@@ -523,7 +524,7 @@ TEST(SectionRecordsRoot, SectionsFourToSevenRoundTrip) {
 
   auto from_text = read_sds(sheet);
   ASSERT_TRUE(from_text) << from_text.error().text();
-  EXPECT_EQ(json::to_pretty(write(*from_text)), printed);
+  EXPECT_EQ(json::to_pretty(testing::tree_of(*from_text)), printed);
 
   // The output step drops what is empty: the list of skin symptoms, the
   // empty line among the eye symptoms and the empty end uses.
@@ -532,7 +533,7 @@ TEST(SectionRecordsRoot, SectionsFourToSevenRoundTrip) {
     ASSERT_NE(trimmed.find(cut), std::string::npos) << cut;
     trimmed.erase(trimmed.find(cut), cut.size());
   }
-  EXPECT_EQ(converter::to_pretty_json(converter::prune_empty_values(write(*from_text))),
+  EXPECT_EQ(testing::printed(*from_text),
             converter::to_pretty_json(tree_of(trimmed)));
 
   // The parsed-value route reads each section on its own.
@@ -548,12 +549,12 @@ TEST(SectionRecordsRoot, SectionsFourToSevenRoundTrip) {
   from_tree.FireFightingMeasures = std::move(*fire);
   from_tree.AccidentalReleaseMeasures = std::move(*release);
   from_tree.HandlingAndStorage = std::move(*storage);
-  EXPECT_EQ(json::to_pretty(write(from_tree)), printed);
+  EXPECT_EQ(json::to_pretty(testing::tree_of(from_tree)), printed);
 
   // What was printed reads back as the same data sheet.
   auto again = read_sds(printed);
   ASSERT_TRUE(again) << again.error().text();
-  EXPECT_EQ(json::to_pretty(write(*again)), printed);
+  EXPECT_EQ(json::to_pretty(testing::tree_of(*again)), printed);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/schema/stability_reactivity.hpp"
 #include "core/schema/toxicological_information.hpp"
 #include "tests/support/record_cases.hpp"
+#include "tests/support/shown.hpp"
 
 namespace vormell::schema {
 namespace {
@@ -892,7 +893,7 @@ TEST(SectionRecordsRoot, PhysicalAndStabilityInTheDataSheet) {
   };
   for (const auto& c : cases) {
     auto sds = read_sds(c.json);
-    EXPECT_EQ(sds ? json::to_compact(write(*sds)) : sds.error().text(), c.expected) << c.json;
+    EXPECT_EQ(sds ? testing::shown(*sds) : sds.error().text(), c.expected) << c.json;
   }
 }
 
@@ -1229,7 +1230,7 @@ TEST(SectionRecordsRoot, PhysicalAndStabilityRoundTrip) {
 })";
   auto from_text = read_sds(sheet);
   ASSERT_TRUE(from_text) << from_text.error().text();
-  EXPECT_EQ(json::to_pretty(write(*from_text)), printed);
+  EXPECT_EQ(json::to_pretty(testing::tree_of(*from_text)), printed);
 
   // The output step drops what is empty: here a decomposition record whose
   // only member is an empty method, and two empty texts.
@@ -1239,7 +1240,7 @@ TEST(SectionRecordsRoot, PhysicalAndStabilityRoundTrip) {
     ASSERT_NE(pruned.find(empty), std::string::npos) << empty;
     pruned.erase(pruned.find(empty), empty.size());
   }
-  EXPECT_EQ(converter::to_pretty_json(converter::prune_empty_values(write(*from_text))), pruned);
+  EXPECT_EQ(testing::printed(*from_text), pruned);
 
   // The parsed-value route reads each section on its own.
   auto tree = json::parse(sheet);
@@ -1251,12 +1252,12 @@ TEST(SectionRecordsRoot, PhysicalAndStabilityRoundTrip) {
   ASSERT_TRUE(physical && stability);
   from_tree.PhysicalChemicalProperties = std::move(*physical);
   from_tree.StabilityReactivity = std::move(*stability);
-  EXPECT_EQ(json::to_pretty(write(from_tree)), printed);
+  EXPECT_EQ(json::to_pretty(testing::tree_of(from_tree)), printed);
 
   // What was written reads back as the same data sheet.
   auto again = read_sds(printed);
   ASSERT_TRUE(again) << again.error().text();
-  EXPECT_EQ(json::to_pretty(write(*again)), printed);
+  EXPECT_EQ(json::to_pretty(testing::tree_of(*again)), printed);
 }
 
 
@@ -1286,7 +1287,7 @@ TEST(SectionRecordsRoot, ToxicologyInTheDataSheet) {
   };
   for (const auto& c : cases) {
     auto sds = read_sds(c.json);
-    EXPECT_EQ(sds ? json::to_compact(write(*sds)) : sds.error().text(), c.expected) << c.json;
+    EXPECT_EQ(sds ? testing::shown(*sds) : sds.error().text(), c.expected) << c.json;
   }
 }
 
@@ -1556,7 +1557,7 @@ TEST(SectionRecordsRoot, ToxicologyRoundTrip) {
 })";
   auto from_text = read_sds(sheet);
   ASSERT_TRUE(from_text) << from_text.error().text();
-  EXPECT_EQ(json::to_pretty(write(*from_text)), printed);
+  EXPECT_EQ(json::to_pretty(testing::tree_of(*from_text)), printed);
 
   // The output step drops what is empty: a blank item of a text list, empty
   // lists and an empty text.
@@ -1569,7 +1570,7 @@ TEST(SectionRecordsRoot, ToxicologyRoundTrip) {
     ASSERT_NE(pruned.find(empty), std::string::npos) << empty;
     pruned.erase(pruned.find(empty), empty.size());
   }
-  EXPECT_EQ(converter::to_pretty_json(converter::prune_empty_values(write(*from_text))), pruned);
+  EXPECT_EQ(testing::printed(*from_text), pruned);
 
   // The parsed-value route reads the list of entries.
   auto tree = json::parse(sheet);
@@ -1578,12 +1579,12 @@ TEST(SectionRecordsRoot, ToxicologyRoundTrip) {
   ASSERT_TRUE(entries) << entries.error().text();
   SdsRoot from_tree;
   from_tree.ToxicologicalInformation = std::move(*entries);
-  EXPECT_EQ(json::to_pretty(write(from_tree)), printed);
+  EXPECT_EQ(json::to_pretty(testing::tree_of(from_tree)), printed);
 
   // What was written reads back as the same data sheet.
   auto again = read_sds(printed);
   ASSERT_TRUE(again) << again.error().text();
-  EXPECT_EQ(json::to_pretty(write(*again)), printed);
+  EXPECT_EQ(json::to_pretty(testing::tree_of(*again)), printed);
 }
 
 }  // namespace

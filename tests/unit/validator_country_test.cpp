@@ -19,7 +19,7 @@ constexpr const char* kTaiwanContact =
 constexpr const char* kKoreaContact =
     "WARN: [Korea] Section 1: emergency contact (e.g. 1588-9119) is required by K-GHS but was not found.";
 
-std::vector<std::string> rules(const char* json, Country country) {
+Warnings rules(const char* json, Country country) {
   auto sheet = schema::read_sds(json);
   if (!sheet) {
     ADD_FAILURE() << sheet.error().text();
@@ -56,7 +56,7 @@ TEST(CountryRules, EmergencyContact) {
     EXPECT_EQ(rules(c.sheet, Country::Japan), std::vector<std::string>{}) << c.name;
     const auto china = rules(c.sheet, Country::China);
     ASSERT_FALSE(china.empty()) << c.name;  // no regulatory section in any of them
-    EXPECT_EQ(china.front() == kChinaContact, !c.found) << c.name;
+    EXPECT_EQ(china[0] == kChinaContact, !c.found) << c.name;
     EXPECT_EQ(china.back(), kChinaCatalogue) << c.name;
   }
 }
