@@ -459,10 +459,27 @@ template <class R>
   });
 }
 
-inline void new_line(std::string& out, std::size_t depth) {
-  out += '\n';
-  out.append(2 * depth, ' ');
-}
+// One list or record being printed at `depth`: an element or member stays
+// only when its value wrote something, and the whole goes, leaving `out` as
+// it was, when none did. Compiled once, not per record.
+class PrintedGroup {
+ public:
+  PrintedGroup(std::string& out, std::size_t depth, char open);
+  // Before a member's value under `key`, or an element's when `key` is
+  // empty; gives where the member began.
+  std::size_t begin(std::string_view key);
+  // After the value: whether it wrote anything.
+  void end(std::size_t began, bool wrote);
+  bool close(char end);
+
+ private:
+  void new_line(std::size_t depth);
+
+  std::string& out_;
+  std::size_t depth_;
+  std::size_t start_;
+  bool any_ = false;
+};
 
 // The value printed at `depth`, or nothing at all (and `out` as it was) when
 // it is empty: null, a blank text, or a list or record with nothing left
@@ -480,27 +497,14 @@ bool to_printed(const F& v, std::string& out, std::size_t depth) {
   } else if constexpr (std::is_same_v<F, std::int64_t>) {
     out += std::to_string(v);
   } else if constexpr (list_of<F>::value) {
-    const std::size_t start = out.size();
-    bool any = false;
-    out += '[';
+    PrintedGroup list(out, depth, '[');
     for (std::size_t i = 0; i < v.size(); ++i) {
       // A cancelled call's text is thrown away: it may stop anywhere.
       if (cancelled_at(i)) break;
-      const std::size_t before = out.size();
-      if (any) out += ',';
-      new_line(out, depth + 1);
-      if (to_printed(v[i], out, depth + 1)) {
-        any = true;
-      } else {
-        out.resize(before);
-      }
+      const std::size_t began = list.begin({});
+      list.end(began, to_printed(v[i], out, depth + 1));
     }
-    if (!any) {
-      out.resize(start);
-      return false;
-    }
-    new_line(out, depth);
-    out += ']';
+    return list.close(']');
   } else {
     return write_printed<F>(v, out, depth);
   }
@@ -612,30 +616,14 @@ template <class R>
 
 template <class R>
 bool write_printed(const R& rec, std::string& out, std::size_t depth) {
-  const std::size_t start = out.size();
-  bool any = false;
-  out += '{';
+  detail::PrintedGroup record(out, depth, '{');
   detail::for_each_member_by_key<R>([&](const auto& m) {
     const auto& field = rec.*(m.field);
     if (!field) return;
-    const std::size_t before = out.size();
-    if (any) out += ',';
-    detail::new_line(out, depth + 1);
-    json::append_quoted(out, m.key);
-    out += ": ";
-    if (detail::to_printed(*field, out, depth + 1)) {
-      any = true;
-    } else {
-      out.resize(before);
-    }
+    const std::size_t began = record.begin(m.key);
+    record.end(began, detail::to_printed(*field, out, depth + 1));
   });
-  if (!any) {
-    out.resize(start);
-    return false;
-  }
-  detail::new_line(out, depth);
-  out += '}';
-  return true;
+  return record.close('}');
 }
 
 template <class R>
