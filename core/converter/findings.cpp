@@ -25,7 +25,7 @@ Finding warning_to_finding(std::string_view w) {
 
 namespace {
 
-// One element of the printed array, at depth one, and its size.
+// One element of the printed array, at depth one.
 constexpr std::string_view kLevel = "  {\n    \"level\": ";
 constexpr std::string_view kMessage = ",\n    \"message\": ";
 constexpr std::string_view kRule = ",\n    \"rule\": ";
@@ -41,32 +41,26 @@ void append_finding(std::string& out, const Finding& f) {
   out += kEnd;
 }
 
-std::size_t finding_size(const Finding& f) {
-  return kLevel.size() + kMessage.size() + kRule.size() + kEnd.size() + json::quoted_size(f.level) +
-         json::quoted_size(f.message) + json::quoted_size(f.rule);
-}
-
 }  // namespace
 
-std::string findings_json(const Warnings& warnings) {
-  if (warnings.empty()) return "[]";
-  // The text is measured before it is written, so that it is allocated once
-  // at its size: growing it by doubling would hold up to three halves of it
-  // again while it moves.
-  std::size_t size = 2;  // "[\n" and "\n]", less the separator the first element lacks
-  for (const std::string_view w : warnings) size += finding_size(warning_to_finding(w)) + 2;  // and its ",\n"
-  std::string out;
-  out.reserve(size);
-  out += "[\n";
-  for (std::size_t i = 0; i < warnings.size(); ++i) {
-    if (i) out += ",\n";
-    append_finding(out, warning_to_finding(warnings[i]));
+PiecedText findings_json(const Warnings& warnings) {
+  PiecedText out;
+  if (warnings.empty()) {
+    out.append("[]");
+    return out;
   }
-  out += "\n]";
+  out.append("[");
+  std::string finding = ",\n";  // the separator, then one finding at a time
+  for (std::size_t i = 0; i < warnings.size(); ++i) {
+    finding.resize(2);
+    append_finding(finding, warning_to_finding(warnings[i]));
+    out.append(std::string_view(finding).substr(i == 0 ? 1 : 0));
+  }
+  out.append("\n]");
   return out;
 }
 
-[[nodiscard]] std::expected<std::string, std::string> validate_json(std::string_view json_text, json::Utf8 utf8) {
+[[nodiscard]] std::expected<PiecedText, std::string> validate_json(std::string_view json_text, json::Utf8 utf8) {
   // The sheet lives only until its warnings are made: its records' boxes,
   // texts and lists of texts come from one arena and go back together,
   // instead of one by one, and before the findings text is written, so that

@@ -48,7 +48,7 @@ std::string temp_suffix_of(std::string_view filename);
 
 // Findings for a data-sheet JSON text, printed; on a text that does not read
 // as a data sheet, the reader's message.
-[[nodiscard]] std::expected<std::string, std::string> validate_json(std::string_view json_text,
+[[nodiscard]] std::expected<PiecedText, std::string> validate_json(std::string_view json_text,
                                                                     json::Utf8 utf8 = json::Utf8::Check);
 
 }  // namespace vormell::converter

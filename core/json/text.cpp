@@ -86,17 +86,6 @@ void append_quoted(std::string& out, std::string_view text) {
   out += '"';
 }
 
-std::size_t quoted_size(std::string_view text) noexcept {
-  std::size_t size = text.size() + 2;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    const bool short_form = c == '"' || c == '\\' || c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-    size += short_form ? 1 : 5;  // "\n" or "\u00XX" in place of one byte
-  }
-  return size;
-}
-
 namespace {
 
 // Characters shown as \u{..} in a found string: controls and the invisible

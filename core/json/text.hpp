@@ -19,8 +19,6 @@ std::string float_text(double value);
 
 // A JSON string: only `"`, `\` and characters below U+0020 are escaped.
 void append_quoted(std::string& out, std::string_view text);
-// The size of what append_quoted appends for `text`, without writing it.
-std::size_t quoted_size(std::string_view text) noexcept;
 
 // `text` between double quotes as messages show it: quotes, backslashes,
 // controls and invisible format characters escaped ("\t", "\u{200b}").

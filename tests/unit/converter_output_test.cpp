@@ -111,7 +111,7 @@ TEST(SchemaFindings, TextIsThePrintedTree) {
       {"[HIGH][S2] — em dash, 日本語, \u3000full-width blank\u3000", "[\xF0\x9F\x98\x80][R] four bytes"},
   };
   for (const auto& warnings : lists) {
-    EXPECT_EQ(findings_json(warnings), printed_findings_tree(warnings)) << warnings.size();
+    EXPECT_EQ(findings_json(warnings).str(), printed_findings_tree(warnings)) << warnings.size();
   }
   // Every finding the validator makes of these sheets.
   const std::string sheets[] = {
@@ -128,7 +128,7 @@ TEST(SchemaFindings, TextIsThePrintedTree) {
     auto read = schema::read_sds(sheet);
     ASSERT_TRUE(read) << read.error().text();
     const auto warnings = validator::validate_datasheet(*read);
-    EXPECT_EQ(validate_json(sheet), printed_findings_tree(warnings)) << sheet;
+    EXPECT_EQ(validate_json(sheet)->str(), printed_findings_tree(warnings)) << sheet;
   }
 }
 
@@ -146,7 +146,7 @@ TEST(SchemaFindings, ValidateJsonReadsOrRefuses) {
   };
   for (const auto& c : cases) {
     auto r = validate_json(c.json);
-    EXPECT_EQ(r ? *r : "!" + r.error(), c.result) << c.json;
+    EXPECT_EQ(r ? r->str() : "!" + r.error(), c.result) << c.json;
   }
 }
 

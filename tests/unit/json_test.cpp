@@ -229,13 +229,6 @@ TEST(JsonWrite, StringsEscapeOnlyWhatMustBe) {
   std::string out;
   append_quoted(out, "q\" b\\ n\n t\t \x1f \x7f 日本 \b\f\r \x01");
   EXPECT_EQ(out, "\"q\\\" b\\\\ n\\n t\\t \\u001f \x7f 日本 \\b\\f\\r \\u0001\"");
-  // What the writers measure before they write is what is written.
-  const std::string_view texts[] = {"", "plain 日本", "q\" b\\ n\n t\t \x1f \x7f 日本 \b\f\r \x01"};
-  for (const std::string_view text : texts) {
-    std::string quoted;
-    append_quoted(quoted, text);
-    EXPECT_EQ(quoted_size(text), quoted.size()) << quoted;
-  }
 }
 
 TEST(JsonWrite, PrettyLayout) {

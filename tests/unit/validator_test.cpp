@@ -198,11 +198,11 @@ TEST(Validator, CompleteSheetHasNoFinding) {
 }
 
 TEST(Validator, ValidateJsonGivesTheFindings) {
-  EXPECT_EQ(converter::validate_json(test::complete_sheet()), "[]");
+  EXPECT_EQ(converter::validate_json(test::complete_sheet())->str(), "[]");
   const std::string sheet =
       test::patched_sheet(R"({"Datasheet": {"IssueDate": "x"}, "HazardIdentification": {"HazardLabelling":
           {"SignalWord": "", "HazardPictogram": ["GHS02"], "HazardStatement": [{"HazardStatementCode": "H225"}]}}})");
-  EXPECT_EQ(converter::validate_json(sheet),
+  EXPECT_EQ(converter::validate_json(sheet)->str(),
             "[\n"
             "  {\n"
             "    \"level\": \"WARN\",\n"
