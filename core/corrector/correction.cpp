@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <map>
-#include <unordered_map>
+#include <memory>
 #include <utility>
 
+#include "core/base/arena.hpp"
 #include "core/base/cancel.hpp"
 #include "core/base/log.hpp"
 #include "core/base/redact.hpp"
@@ -38,32 +39,54 @@ std::size_t char_boundary(std::string_view text, std::size_t at) {
 
 // Where each text of one composition entry's CAS list stands, so that an
 // entry with many numbers to repair is walked once, not once per number.
+// The texts are copied as they were, back to back, and their places sorted
+// by text: an entry may hold millions of numbers, and a map of strings would
+// cost several times what they take.
 class CasPlaces {
  public:
   // The places of `cas` in the list of entry `position`, which is then
   // taken as repaired there; null when the list lacks it.
-  std::vector<std::size_t>* take(schema::TextList& numbers, std::size_t position, std::string_view cas) {
-    if (position != position_ || &numbers != numbers_) {
-      position_ = position;
-      numbers_ = &numbers;
-      places_.clear();
-      for (std::size_t k = 0; k < numbers.size(); ++k) places_[std::string(numbers[k])].push_back(k);
+  const std::vector<std::size_t>* take(const schema::TextList& numbers, std::size_t position,
+                                       std::string_view cas) {
+    if (position != position_ || &numbers != numbers_) index(numbers, position);
+    const auto run = std::equal_range(places_.begin(), places_.end(), Place{cas},
+                                      [](const Place& a, const Place& b) { return a.text < b.text; });
+    if (run.first == run.second || run.first->taken) return nullptr;
+    taken_.clear();
+    for (auto at = run.first; at != run.second; ++at) {
+      at->taken = true;  // the repaired texts no longer read as `cas`
+      taken_.push_back(at->index);
     }
-    const auto found = places_.find(cas);
-    if (found == places_.end() || found->second.empty()) return nullptr;
-    taken_ = std::move(found->second);
-    found->second.clear();  // the repaired texts no longer read as `cas`
     return &taken_;
   }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  struct Place {
+    std::string_view text;
+    std::size_t index = 0;
+    bool taken = false;
   };
+
+  void index(const schema::TextList& numbers, std::size_t position) {
+    position_ = position;
+    numbers_ = &numbers;
+    texts_ = std::make_unique<Arena>();
+    places_.clear();
+    places_.reserve(numbers.size());
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+      const std::string_view text = numbers[k];
+      char* copy = static_cast<char*>(texts_->allocate(text.size(), 1));
+      std::copy(text.begin(), text.end(), copy);
+      places_.push_back(Place{{copy, text.size()}, k});
+    }
+    // Stable: the places of one text stay in list order.
+    std::stable_sort(places_.begin(), places_.end(), [](const Place& a, const Place& b) { return a.text < b.text; });
+  }
+
   std::size_t position_ = 0;
   const schema::TextList* numbers_ = nullptr;
-  std::unordered_map<std::string, std::vector<std::size_t>, Hash, std::equal_to<>> places_;
+  std::unique_ptr<Arena> texts_;
+  std::vector<Place> places_;
   std::vector<std::size_t> taken_;
 };
 
