@@ -6,13 +6,17 @@
 #include <cstddef>
 #include <limits>
 
+#include "core/base/cancel.hpp"
+
 namespace vormell::validator {
 namespace {
 
 // Prefix doubling: suffixes sorted by their first k bytes, then by their
 // first 2k, each round a stable counting sort of the previous order by the
 // rank of the first half, until no two suffixes share a rank. A text whose
-// longest repeat is r bytes long takes about log2(r) rounds.
+// longest repeat is r bytes long takes about log2(r) rounds. A round over
+// ten megabytes takes a tenth of a second or more: a cancelled call stops
+// between rounds, and gets nothing.
 std::vector<std::uint32_t> sorted_suffixes(std::string_view text) {
   const std::size_t n = text.size();
   std::vector<std::uint32_t> order(n), rank(n), scratch(n);
@@ -30,6 +34,7 @@ std::vector<std::uint32_t> sorted_suffixes(std::string_view text) {
   ++classes;
 
   for (std::size_t k = 1; classes < n; k *= 2) {
+    if (cancelled()) return {};
     // By the second half: suffixes too short to have one come first, then
     // the others in the order of the suffix that starts k bytes later.
     std::size_t at = 0;

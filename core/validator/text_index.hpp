@@ -17,7 +17,9 @@ namespace vormell::validator {
 // Memory: 4 bytes per byte of text kept (the text itself is not copied: it
 // must outlive the index); while it is built, 16 bytes per byte at the peak,
 // given back when the constructor returns. A text of 4 GiB or more, which no
-// conversion can send anyway, is not indexed and is searched byte by byte.
+// conversion can send anyway, is not indexed and is searched byte by byte; so
+// is the text of a call cancelled while its index was built, whose answers
+// stay right until the call gives up.
 class TextIndex {
  public:
   explicit TextIndex(std::string_view text);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/cancel.hpp"
 #include "core/validator/text_index.hpp"
 
 namespace vormell::validator {
@@ -95,6 +96,18 @@ TEST(TextIndex, AgreesWithMemmem) {
       }
     }
   }
+}
+
+// A call cancelled while the index is sorted stops sorting; what the index
+// is asked until the call gives up is still answered right.
+TEST(TextIndex, CancelledWhileBuilt) {
+  Cancellation cancellation;
+  cancellation.cancel();
+  const CancellationScope scope(&cancellation);
+  const std::string text = "mississippi";
+  const TextIndex index(text);
+  for (const char* part : {"ssi", "ppi", "m", "i", "spi", "mississippi!"})
+    EXPECT_EQ(index.contains(part), by_memmem(text, part)) << part;
 }
 
 }  // namespace
