@@ -72,10 +72,19 @@ bool name_appears(const Source& source, std::string_view name) {
   // Locants such as 2,4- or 1,1,1- are written differently or left out.
   const std::size_t rest = n.find_first_not_of("0123456789,-");
   if (rest != std::string::npos && contains_long_enough(source, std::string_view(n).substr(rest))) return true;
-  std::string bare = n;
+  // Each descriptor dropped in one pass over the name (an erase at each would
+  // take time in the square of a name made of descriptors).
+  std::string bare = n, kept;
   for (const std::string& prefix : stereo_prefixes()) {
-    for (std::size_t at = bare.find(prefix); at != std::string::npos; at = bare.find(prefix, at))
-      bare.erase(at, prefix.size());
+    kept.clear();
+    for (std::size_t at = 0; at < bare.size();) {
+      if (std::string_view(bare).substr(at).starts_with(prefix)) {
+        at += prefix.size();
+      } else {
+        kept += bare[at++];
+      }
+    }
+    bare.swap(kept);
   }
   return contains_long_enough(source, bare);
 }
