@@ -53,9 +53,9 @@ void measure(const char* kind, const std::string& text) {
   for (std::size_t i = 0; i < scans; ++i)
     found += memmem(text.data(), text.size(), parts[i % parts.size()].data(), parts[i % parts.size()].size()) != nullptr;
   const double scanned = seconds_since(start) / static_cast<double>(scans);
-  std::printf("%-9s %10zu bytes: build %9.3f ms (%zu MB kept), question %7.3f us, memmem %9.3f us, "
+  std::printf("%-9s %10zu bytes: build %9.3f ms (%zu KB kept), question %7.3f us, memmem %9.3f us, "
               "build = %.0f scans%s\n",
-              kind, text.size(), build * 1e3, 4 * text.size() / 1000000, asked * 1e6, scanned * 1e6,
+              kind, text.size(), build * 1e3, 4 * text.size() / 1000, asked * 1e6, scanned * 1e6,
               build / scanned, found ? " (found some?)" : "");
 }
 
