@@ -1,7 +1,5 @@
 #include "core/validator/source.hpp"
 
-#include <string.h>
-
 #include <algorithm>
 #include <array>
 #include <unordered_set>
@@ -11,35 +9,38 @@
 #include "core/validator/codes.hpp"
 #include "core/validator/labelling.hpp"
 #include "core/validator/tables.hpp"
+#include "core/validator/text_index.hpp"
 #include "core/validator/validator.hpp"
 
 namespace vormell::validator {
 namespace {
 
-// Whether `text` holds `part`. Every name and number of the sheet is sought
-// in the whole document text, most of them in vain: the C library's search
-// skips through a text several times faster than a search that stops at
-// every occurrence of the first character.
-bool contains(std::string_view text, std::string_view part) {
-  return memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
-}
-
-// The document text in both forms, normalized once for all comparisons.
+// The document text in both forms, normalized once, each indexed once: every
+// name and number of the sheet is sought in them several ways, most of them
+// in vain, and a sheet may hold hundreds of thousands.
 struct Source {
+  explicit Source(std::string_view document)
+      : text(document), normalized(normalize_for_compare(document)), text_index(text), normalized_index(normalized) {}
+  // The indexes point into `text` and `normalized`.
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+
   std::string_view text;
   std::string normalized;
+  TextIndex text_index;
+  TextIndex normalized_index;
 };
 
 bool text_appears(const Source& source, std::string_view text) {
   const std::string_view t = unicode::trim(text);
   if (t.size() < 3) return true;
-  if (contains(source.text, t)) return true;
+  if (source.text_index.contains(t)) return true;
   const std::string n = normalize_for_compare(t);
-  return n.size() >= 3 && contains(source.normalized, n);
+  return n.size() >= 3 && source.normalized_index.contains(n);
 }
 
 bool contains_long_enough(const Source& source, std::string_view part) {
-  return part.size() >= 8 && contains(source.normalized, part);
+  return part.size() >= 8 && source.normalized_index.contains(part);
 }
 
 // The stereo descriptors in comparison form ("(R)" is "(r)" there).
@@ -71,10 +72,19 @@ bool name_appears(const Source& source, std::string_view name) {
   // Locants such as 2,4- or 1,1,1- are written differently or left out.
   const std::size_t rest = n.find_first_not_of("0123456789,-");
   if (rest != std::string::npos && contains_long_enough(source, std::string_view(n).substr(rest))) return true;
-  std::string bare = n;
+  // Each descriptor dropped in one pass over the name (an erase at each would
+  // take time in the square of a name made of descriptors).
+  std::string bare = n, kept;
   for (const std::string& prefix : stereo_prefixes()) {
-    for (std::size_t at = bare.find(prefix); at != std::string::npos; at = bare.find(prefix, at))
-      bare.erase(at, prefix.size());
+    kept.clear();
+    for (std::size_t at = 0; at < bare.size();) {
+      if (std::string_view(bare).substr(at).starts_with(prefix)) {
+        at += prefix.size();
+      } else {
+        kept += bare[at++];
+      }
+    }
+    bare.swap(kept);
   }
   return contains_long_enough(source, bare);
 }
@@ -108,8 +118,8 @@ std::string with_full_width_hyphens(std::string_view cas) {
 }
 
 bool cas_found(const Source& source, std::string_view cas) {
-  return contains(source.text, cas) || contains(source.text, with_full_width_hyphens(cas)) ||
-         contains(source.normalized, normalize_for_compare(cas));
+  return source.text_index.contains(cas) || source.text_index.contains(with_full_width_hyphens(cas)) ||
+         source.normalized_index.contains(normalize_for_compare(cas));
 }
 
 using Names = schema::SubstanceIdentifiersSubstanceNames;
@@ -150,16 +160,16 @@ std::string normalize_for_compare(std::string_view text) {
 }
 
 bool text_appears_in_source(std::string_view source, std::string_view text) {
-  return text_appears(Source{source, normalize_for_compare(source)}, text);
+  return text_appears(Source(source), text);
 }
 
 bool name_appears_in_source(std::string_view source, std::string_view name) {
-  return name_appears(Source{source, normalize_for_compare(source)}, name);
+  return name_appears(Source(source), name);
 }
 
 Warnings verify_against_source(const schema::SdsRoot& sheet, std::string_view text,
                                const std::vector<std::string>& written_cas) {
-  const Source source{text, normalize_for_compare(text)};
+  const Source source(text);
   const bool source_has_kana = has_kana(text);
   const std::unordered_set<std::string_view> written(written_cas.begin(), written_cas.end());
   Warnings out;

@@ -1,0 +1,72 @@
+// What the source check's index costs against the memmem it replaced, on
+// document-like text and on one byte repeated (the most rounds of sorting):
+// the build, one question with the index and one scan of the whole text, and
+// so how many questions pay for the build. Usage: bench_text_index [bytes ...]
+#include <string.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/validator/text_index.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string document(std::size_t size) {
+  std::string text;
+  for (std::size_t i = 0; text.size() < size; ++i)
+    text += "3." + std::to_string(i) + " Component " + std::to_string(i) + ": 2-methyl-" + std::to_string(i) +
+            "-propyl acetate, CAS " + std::to_string(9000 + i) + "-" + std::to_string(i % 100) + "-" +
+            std::to_string(i % 10) + ", " + std::to_string(i % 97) + " %\n  成分" + std::to_string(i) +
+            "：酢酸プロピル（濃度 " + std::to_string(i % 13) + "％）\n";
+  text.resize(size);
+  return text;
+}
+
+void measure(const char* kind, const std::string& text) {
+  std::vector<std::string> parts;  // absent, as most names the check seeks are
+  for (int i = 0; i < 2000; ++i) parts.push_back("2,4-dichloro-" + std::to_string(i) + "-hydroxyphenyl");
+
+  double build = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    const auto start = Clock::now();
+    const vormell::validator::TextIndex index(text);
+    build = std::min(build, seconds_since(start));
+  }
+  const vormell::validator::TextIndex index(text);
+  std::size_t found = 0;
+  auto start = Clock::now();
+  for (int round = 0; round < 100; ++round)
+    for (const auto& part : parts) found += index.contains(part);
+  const double asked = seconds_since(start) / (100.0 * parts.size());
+  const std::size_t scans = std::max<std::size_t>(1, 200'000'000 / std::max<std::size_t>(text.size(), 1));
+  start = Clock::now();
+  for (std::size_t i = 0; i < scans; ++i)
+    found += memmem(text.data(), text.size(), parts[i % parts.size()].data(), parts[i % parts.size()].size()) != nullptr;
+  const double scanned = seconds_since(start) / static_cast<double>(scans);
+  std::printf("%-9s %10zu bytes: build %9.3f ms (%zu KB kept), question %7.3f us, memmem %9.3f us, "
+              "build = %.0f scans%s\n",
+              kind, text.size(), build * 1e3, 4 * text.size() / 1000, asked * 1e6, scanned * 1e6,
+              build / scanned, found ? " (found some?)" : "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::size_t> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoull(argv[i], nullptr, 10));
+  if (sizes.empty()) sizes = {1000, 10'000, 75'000, 1'000'000, 10'000'000};
+  for (const std::size_t size : sizes) {
+    measure("document", document(size));
+    measure("one byte", std::string(size, 'a'));
+  }
+}

@@ -1,0 +1,36 @@
+// A text made ready for many "does it hold this part?" questions: the source
+// check asks that of the same document text for every name and number of a
+// sheet, and a sheet may hold hundreds of thousands of them.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace vormell::validator {
+
+// The suffix array of a text's bytes: its suffixes' start positions in byte
+// order. Building it takes O(n log n) time; a question takes about the part's
+// length plus the log of the text's length in byte comparisons (times the
+// part's length at worst), whatever the text holds.
+//
+// Memory: 4 bytes per byte of text kept (the text itself is not copied: it
+// must outlive the index); while it is built, 16 bytes per byte at the peak,
+// given back when the constructor returns. A text of 4 GiB or more, which no
+// conversion can send anyway, is not indexed and is searched byte by byte; so
+// is the text of a call cancelled while its index was built, whose answers
+// stay right until the call gives up.
+class TextIndex {
+ public:
+  explicit TextIndex(std::string_view text);
+
+  // Whether `part` occurs in the text, byte for byte; the empty part occurs
+  // in every text.
+  bool contains(std::string_view part) const noexcept;
+
+ private:
+  std::string_view text_;
+  std::vector<std::uint32_t> suffixes_;
+};
+
+}  // namespace vormell::validator

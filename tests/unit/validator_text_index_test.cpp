@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "core/base/cancel.hpp"
+#include "core/validator/text_index.hpp"
+
+namespace vormell::validator {
+namespace {
+
+bool by_memmem(std::string_view text, std::string_view part) {
+  return memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
+}
+
+using namespace std::string_literals;
+
+// Where a search over sorted suffixes goes wrong: at the ends of the text, at
+// a suffix that ends inside the part, on bytes above 0x7F (signed and
+// unsigned order disagree there) and on runs that differ in length only.
+TEST(TextIndex, EdgeCases) {
+  const struct {
+    std::string text;
+    std::string part;
+    bool found;
+  } cases[] = {
+      {"", "", true},
+      {"", "a", false},
+      {"a", "", true},
+      {"a", "a", true},
+      {"a", "aa", false},  // longer than the text
+      {"abc", "abc", true},
+      {"abc", "abcd", false},
+      {"abc", "a", true},    // the first byte
+      {"abc", "c", true},    // the last byte
+      {"abc", "bcd", false}, // runs off the end
+      {"abc", "ac", false},
+      {"aaaa", "aaaa", true},
+      {"aaaa", "aaaaa", false},
+      {"abababab", "babab", true},
+      {"abababab", "bb", false},
+      {"mississippi", "issip", true},
+      {"mississippi", "issis", true},
+      {"mississippi", "ssippi", true},
+      {"mississippi", "sippis", false},
+      {"mississippi", "ppi", true},
+      {"mississippi", "ippi", true},
+      {"mississippi", "i", true},
+      {"mississippi", "mississippi!", false},
+      {"\x7F\x80\xFF"s, "\x80\xFF"s, true},
+      {"\x7F\x80\xFF"s, "\xFF"s, true},
+      {"\x7F\x80\xFF"s, "\xFF\x7F"s, false},
+      {"a\xFF" "b\x01" "b"s, "\x01" "b"s, true},
+      {"a\0b\0c"s, "\0c"s, true},
+      {"a\0b\0c"s, "\0\0"s, false},
+      {"\0\0\0"s, "\0\0\0"s, true},
+      {"エタノール 64-17-5", "ノール", true},
+      {"エタノール 64-17-5", "\xE3\x83", true},       // a character's first bytes
+      {"エタノール 64-17-5", "\xAB 6", true},         // its last byte and the next
+      {"エタノール", "メタノール", false},
+      {"64-17-5", "64－17－5", false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(by_memmem(c.text, c.part), c.found) << "the case itself: " << c.part << " in " << c.text;
+    EXPECT_EQ(TextIndex(c.text).contains(c.part), c.found) << c.part << " in " << c.text;
+  }
+}
+
+// Texts of few distinct pieces, so that suffixes share long prefixes and
+// repeats of every length occur, with pieces of multi-byte UTF-8: every
+// substring is found, and random parts, most of them absent, are answered
+// as memmem answers them.
+TEST(TextIndex, AgreesWithMemmem) {
+  const std::string pieces[] = {"a", "b", "ab", "酸", "素", "\xFF", "\0"s, " ", "-"};
+  std::mt19937 random(20261216);
+  const auto text_of = [&](std::size_t pieces_count) {
+    std::string text;
+    for (std::size_t i = 0; i < pieces_count; ++i) text += pieces[random() % std::size(pieces)];
+    return text;
+  };
+  for (std::size_t length : {1, 2, 5, 17, 64, 300, 4000}) {
+    for (int round = 0; round < 4; ++round) {
+      const std::string text = round == 3 ? std::string(length, 'a') : text_of(length);
+      const TextIndex index(text);
+      if (text.size() <= 80) {
+        for (std::size_t at = 0; at <= text.size(); ++at)
+          for (std::size_t size = 0; at + size <= text.size(); ++size)
+            ASSERT_TRUE(index.contains(std::string_view(text).substr(at, size))) << at << "+" << size << " of " << text;
+      }
+      for (int q = 0; q < 2000; ++q) {
+        const std::string part = q % 2 ? text_of(1 + random() % 12)
+                                       : text.substr(random() % text.size(), random() % 12) + pieces[random() % 4];
+        ASSERT_EQ(index.contains(part), by_memmem(text, part)) << part << " in " << text;
+      }
+    }
+  }
+}
+
+// A call cancelled while the index is sorted stops sorting; what the index
+// is asked until the call gives up is still answered right.
+TEST(TextIndex, CancelledWhileBuilt) {
+  Cancellation cancellation;
+  cancellation.cancel();
+  const CancellationScope scope(&cancellation);
+  const std::string text = "mississippi";
+  const TextIndex index(text);
+  for (const char* part : {"ssi", "ppi", "m", "i", "spi", "mississippi!"})
+    EXPECT_EQ(index.contains(part), by_memmem(text, part)) << part;
+}
+
+}  // namespace
+}  // namespace vormell::validator
