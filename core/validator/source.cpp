@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_set>
 
 #include "core/base/cancel.hpp"
 #include "core/base/unicode.hpp"
@@ -15,32 +14,32 @@
 namespace vormell::validator {
 namespace {
 
-// The document text in both forms, normalized once, each indexed once: every
-// name and number of the sheet is sought in them several ways, most of them
-// in vain, and a sheet may hold hundreds of thousands.
+// The document text in both forms, normalized once: every name and number of
+// the sheet is sought in them several ways, most of them in vain, and a sheet
+// may hold hundreds of thousands.
 struct Source {
   explicit Source(std::string_view document)
-      : text(document), normalized(normalize_for_compare(document)), text_index(text), normalized_index(normalized) {}
-  // The indexes point into `text` and `normalized`.
+      : text(document), normalized(normalize_for_compare(document)), in_text(text), in_normalized(normalized) {}
+  // The searches point into `text` and `normalized`.
   Source(const Source&) = delete;
   Source& operator=(const Source&) = delete;
 
   std::string_view text;
   std::string normalized;
-  TextIndex text_index;
-  TextIndex normalized_index;
+  SoughtText in_text;
+  SoughtText in_normalized;
 };
 
-bool text_appears(const Source& source, std::string_view text) {
+bool text_appears(Source& source, std::string_view text) {
   const std::string_view t = unicode::trim(text);
   if (t.size() < 3) return true;
-  if (source.text_index.contains(t)) return true;
+  if (source.in_text.contains(t)) return true;
   const std::string n = normalize_for_compare(t);
-  return n.size() >= 3 && source.normalized_index.contains(n);
+  return n.size() >= 3 && source.in_normalized.contains(n);
 }
 
-bool contains_long_enough(const Source& source, std::string_view part) {
-  return part.size() >= 8 && source.normalized_index.contains(part);
+bool contains_long_enough(Source& source, std::string_view part) {
+  return part.size() >= 8 && source.in_normalized.contains(part);
 }
 
 // The stereo descriptors in comparison form ("(R)" is "(r)" there).
@@ -53,7 +52,7 @@ const std::array<std::string, kStereoPrefixes.size()>& stereo_prefixes() {
   return prefixes;
 }
 
-bool name_appears(const Source& source, std::string_view name) {
+bool name_appears(Source& source, std::string_view name) {
   if (text_appears(source, name)) return true;
   if (unicode::char_count(name) > 40) {
     // A long name is often cut or reworded after its first bracket or comma.
@@ -117,9 +116,9 @@ std::string with_full_width_hyphens(std::string_view cas) {
   return out;
 }
 
-bool cas_found(const Source& source, std::string_view cas) {
-  return source.text_index.contains(cas) || source.text_index.contains(with_full_width_hyphens(cas)) ||
-         source.normalized_index.contains(normalize_for_compare(cas));
+bool cas_found(Source& source, std::string_view cas) {
+  return source.in_text.contains(cas) || source.in_text.contains(with_full_width_hyphens(cas)) ||
+         source.in_normalized.contains(normalize_for_compare(cas));
 }
 
 using Names = schema::SubstanceIdentifiersSubstanceNames;
@@ -160,18 +159,22 @@ std::string normalize_for_compare(std::string_view text) {
 }
 
 bool text_appears_in_source(std::string_view source, std::string_view text) {
-  return text_appears(Source(source), text);
+  Source searched(source);
+  return text_appears(searched, text);
 }
 
 bool name_appears_in_source(std::string_view source, std::string_view name) {
-  return name_appears(Source(source), name);
+  Source searched(source);
+  return name_appears(searched, name);
 }
 
 Warnings verify_against_source(const schema::SdsRoot& sheet, std::string_view text,
                                const std::vector<std::string>& written_cas) {
-  const Source source(text);
+  Source source(text);
   const bool source_has_kana = has_kana(text);
-  const std::unordered_set<std::string_view> written(written_cas.begin(), written_cas.end());
+  // Sorted views, not a set: the repair may have written millions.
+  std::vector<std::string_view> written(written_cas.begin(), written_cas.end());
+  std::sort(written.begin(), written.end());
   Warnings out;
 
   const auto* trade = sheet.Identification && sheet.Identification->TradeProductIdentity
@@ -201,7 +204,7 @@ Warnings verify_against_source(const schema::SdsRoot& sheet, std::string_view te
       if (!numbers) continue;
       for (const std::string_view cas : *numbers) {
         if (!is_valid_cas(cas)) continue;  // malformed numbers are the validator's
-        if (written.contains(cas)) continue;
+        if (std::binary_search(written.begin(), written.end(), cas)) continue;
         if (cas_found(source, cas)) continue;
         out.push_back("[SourceVerify] Section 3 (Composition[" + std::to_string(i) + "] CAS): '" + std::string(cas) +
                       "' not found in source text — possible hallucination.");

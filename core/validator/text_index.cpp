@@ -95,4 +95,11 @@ bool TextIndex::contains(std::string_view part) const noexcept {
   return false;
 }
 
+bool SoughtText::contains(std::string_view part) {
+  constexpr std::size_t kScansBeforeIndex = 1024;
+  if (!index_ && ++scans_ > kScansBeforeIndex) index_.emplace(text_);
+  if (index_) return index_->contains(part);
+  return memmem(text_.data(), text_.size(), part.data(), part.size()) != nullptr;
+}
+
 }  // namespace vormell::validator

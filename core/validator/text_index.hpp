@@ -3,7 +3,9 @@
 // sheet, and a sheet may hold hundreds of thousands of them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +33,23 @@ class TextIndex {
  private:
   std::string_view text_;
   std::vector<std::uint32_t> suffixes_;
+};
+
+// A text that many parts are sought in: scanned while the questions are few,
+// indexed once their scans have come to about what the index takes to build
+// (a thousand scans or so, whatever the text's length). A sheet of a few names
+// against a long document pays no build; one of hundreds of thousands pays it
+// once. The answers are the same either way.
+class SoughtText {
+ public:
+  explicit SoughtText(std::string_view text) : text_(text) {}
+
+  bool contains(std::string_view part);
+
+ private:
+  std::string_view text_;
+  std::optional<TextIndex> index_;
+  std::size_t scans_ = 0;
 };
 
 }  // namespace vormell::validator

@@ -110,5 +110,18 @@ TEST(TextIndex, CancelledWhileBuilt) {
     EXPECT_EQ(index.contains(part), by_memmem(text, part)) << part;
 }
 
+// A sought text answers by scanning at first and from its index later; the
+// answers must not change where it switches.
+TEST(SoughtText, AnswersTheSameBeforeAndAfterItIsIndexed) {
+  const std::string text = "酸素 oxygen 7782-44-7, (R)-limonene ÿ\0end"s;
+  const std::string parts[] = {"", "酸素", "oxygen", "7782-44-7", "7782-44-8", "(r)", "(R)-limonene ÿ",
+                               "end", "d", "\0"s, "x", text, text + "!"};
+  SoughtText sought(text);
+  for (int round = 0; round < 400; ++round) {
+    for (const std::string& part : parts)
+      ASSERT_EQ(sought.contains(part), by_memmem(text, part)) << part << " in round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace vormell::validator
