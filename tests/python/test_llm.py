@@ -9,6 +9,7 @@ import sys
 import threading
 import time
 import urllib.parse
+from collections.abc import Callable
 from pathlib import Path
 
 import pytest
@@ -232,7 +233,7 @@ def utf8_size(text: str) -> int:
 resource.setrlimit(resource.RLIMIT_AS, (3 << 30, 3 << 30))
 before = high_water()
 try:
-    sds, report = _vormell.to_json_with_report(sys.argv[1], backend="local")
+    sds, report = _vormell.to_json_with_report(sys.argv[1], backend="local", correct=sys.argv[2] == "True")
     peak = high_water() - before
     outcome, output = "converted", utf8_size(sds) + utf8_size(report)
 except BaseException as e:
@@ -248,40 +249,74 @@ GIB = 1 << 30
 TOO_MUCH = "RuntimeError: LLM response parse error: the answer needs more than 768 MiB of memory to read"
 
 
-def big_answers() -> list[tuple[str, dict[str, Reply], str]]:
-    beside = '{"junk":[' + "0," * (25 * MIB) + '0],' + answer_body("{}")[1:]
-    # A million entries of 57 bytes, the body still under the cap.
-    entries = ",".join(['{"SMILES":"' + "C" * 43 + '"}'] * 1_000_000)
-    many = '{"Composition": {"CompositionAndConcentration": [' + entries + "]}}"
-    # Three million records from 9 MB, read from the text.
-    empty = '{"Composition": {"CompositionAndConcentration": [' + "{}," * 3_000_000 + "{}]}}"
-    # Values that are no records send the answer through its tree: 30 million of them from 60 MB.
-    zeros = '{"Composition": {"CompositionAndConcentration": [' + "0," * 30_000_000 + "0]}}"
-    # Four million dates that are none, each a warning of the report.
-    dates = '{"Datasheet": {"RevisionDate": [' + '"a",' * 4_000_000 + '"a"]}}'
-    # Ten million blank dates from 30 MB: a warning each, a 660 MB report, and
-    # nothing of them in the data sheet.
-    blanks = '{"Datasheet": {"RevisionDate": [' + '"",' * 10_000_000 + '""]}}'
+def composition(entries: str) -> str:
+    return '{"Composition": {"CompositionAndConcentration": [' + entries + "]}}"
+
+
+def wrong_cas_numbers(count: int) -> str:
+    """`count` (a multiple of 100) distinct CAS numbers "FFFFF-SS-C", each with a wrong check digit, as JSON texts."""
+    def weighted(n: int, first_weight: int, width: int) -> int:
+        return sum((first_weight + k) * int(d) for k, d in enumerate(reversed(f"{n:0{width}d}")))
+    seconds = [weighted(n, 1, 2) for n in range(100)]
+    numbers: list[str] = []
+    for first in range(10_000, 10_000 + count // 100):
+        due = weighted(first, 3, 5)
+        numbers.extend(f'"{first}-{n:02d}-{(due + seconds[n] + 1) % 10}"' for n in range(100))
+    return ",".join(numbers)
+
+
+# Each case's answers are made when it runs: together they would hold
+# hundreds of MB from the moment the tests are collected.
+def big_answers() -> list[tuple[str, Callable[[], dict[str, Reply]], str]]:
+    def beside() -> dict[str, Reply]:
+        body = '{"junk":[' + "0," * (25 * MIB) + '0],' + answer_body("{}")[1:]
+        return {"A": Reply(body=body), "B": Reply(body=body)}
+
+    def many() -> str:
+        # A million entries of 57 bytes, the body still under the cap.
+        return composition(",".join(['{"SMILES":"' + "C" * 43 + '"}'] * 1_000_000))
+
+    def only_a(answer: Callable[[], str]) -> Callable[[], dict[str, Reply]]:
+        return lambda: {"A": Reply(answer()), "B": Reply("{}")}
+
+    def repairs() -> dict[str, Reply]:
+        # One entry of four million numbers for the correction pass to repair,
+        # a note each; with a correction reply scripted, the call asks for the pass.
+        numbers = '{"SubstanceIdentifiers": {"SubstanceIdentity": {"CASno": {"FullText": [' + \
+            wrong_cas_numbers(4_000_000) + "]}}}}"
+        return {"A": Reply("{}"), "B": Reply(composition(numbers)), "correct": Reply("[]")}
+
     return [
-        ("a 50 MB body with one big array beside the answer", {"A": Reply(body=beside), "B": Reply(body=beside)},
-         "converted"),
-        ("a 57 MB answer of a million entries", {"A": Reply(many), "B": Reply("{}")}, "converted"),
-        ("two answers of a million entries each", {"A": Reply(many), "B": Reply(many)}, TOO_MUCH),
-        ("a 9 MB answer of three million empty entries", {"A": Reply(empty), "B": Reply("{}")}, TOO_MUCH),
-        ("a 60 MB answer of thirty million zeros", {"A": Reply(zeros), "B": Reply("{}")}, TOO_MUCH),
-        ("a 16 MB answer of four million warnings", {"A": Reply(dates), "B": Reply("{}")}, "converted"),
-        ("a 30 MB answer of ten million blank dates", {"A": Reply(blanks), "B": Reply("{}")}, "converted"),
+        ("a 50 MB body with one big array beside the answer", beside, "converted"),
+        ("a 57 MB answer of a million entries", only_a(many), "converted"),
+        ("two answers of a million entries each", lambda: {"A": Reply(many()), "B": Reply(many())}, TOO_MUCH),
+        # Three million records from 9 MB, read from the text.
+        ("a 9 MB answer of three million empty entries", only_a(lambda: composition("{}," * 3_000_000 + "{}")),
+         TOO_MUCH),
+        # Values that are no records send the answer through its tree: 30 million of them from 60 MB.
+        ("a 60 MB answer of thirty million zeros", only_a(lambda: composition("0," * 30_000_000 + "0")), TOO_MUCH),
+        # Four million dates that are none, each a warning of the report.
+        ("a 16 MB answer of four million warnings",
+         only_a(lambda: '{"Datasheet": {"RevisionDate": [' + '"a",' * 4_000_000 + '"a"]}}'), "converted"),
+        # Ten million blank dates from 30 MB: a warning each, a 660 MB report,
+        # and nothing of them in the data sheet.
+        ("a 30 MB answer of ten million blank dates",
+         only_a(lambda: '{"Datasheet": {"RevisionDate": [' + '"",' * 10_000_000 + '""]}}'), "converted"),
+        ("a 52 MB answer of four million CAS numbers to repair", repairs, "converted"),
     ]
 
 
 @pytest.mark.parametrize("what, answers, outcome", big_answers(),
                          ids=["array beside", "million entries", "two answers", "empty entries", "zeros", "warnings",
-                              "blank dates"])
+                              "blank dates", "repairs"])
 def test_a_large_answer_costs_at_most_a_gib_above_the_output(sds_file: Path, what: str,
-                                                             answers: dict[str, Reply], outcome: str) -> None:
-    with serve(answers):
-        child = subprocess.run([sys.executable, "-c", CHILD, str(sds_file)], capture_output=True, text=True,
-                               timeout=300, check=False)
+                                                             answers: Callable[[], dict[str, Reply]],
+                                                             outcome: str) -> None:
+    replies = answers()
+    correct = "correct" in replies
+    with serve(replies):
+        child = subprocess.run([sys.executable, "-c", CHILD, str(sds_file), str(correct)], capture_output=True,
+                               text=True, timeout=300, check=False)
     assert child.returncode == 0, child.stderr
     measured = json.loads(child.stdout)
     assert measured["outcome"] == outcome, (what, measured)
