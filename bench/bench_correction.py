@@ -13,24 +13,19 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "support"))
+sys.path.insert(0, os.path.dirname(__file__))
 if os.environ.get("VORMELL_MODULE_DIR"):
     sys.path.insert(0, os.path.abspath(os.environ["VORMELL_MODULE_DIR"]))
 
 import _vormell  # noqa: E402
 from fake_llm import FakeLlm, Reply  # noqa: E402
 
-
-def wrong_cas(i):
-    """The i-th of distinct CAS numbers, its check digit one off."""
-    first, second = f"{100 + i // 100}", f"{i % 100:02d}"
-    # Weights 1, 2, ... from the digit before the check digit leftwards.
-    due = sum((k + 1) * int(d) for k, d in enumerate(reversed(first + second))) % 10
-    return f"{first}-{second}-{(due + 1) % 10}"
+from cas_numbers import cas_number  # noqa: E402
 
 
 def composition(entries):
     items = [{"SubstanceIdentifiers": {"SubstanceNames": {"IupacName": f"substance {i}"},
-                                       "SubstanceIdentity": {"CASno": {"FullText": [wrong_cas(i)]}}}}
+                                       "SubstanceIdentity": {"CASno": {"FullText": [cas_number(i, wrong=True)]}}}}
              for i in range(entries)]
     return json.dumps({"Composition": {"CompositionAndConcentration": items}})
 

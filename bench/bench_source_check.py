@@ -15,18 +15,14 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "support"))
+sys.path.insert(0, os.path.dirname(__file__))
 if os.environ.get("VORMELL_MODULE_DIR"):
     sys.path.insert(0, os.path.abspath(os.environ["VORMELL_MODULE_DIR"]))
 
 import _vormell  # noqa: E402
 from fake_llm import FakeLlm, Reply  # noqa: E402
 
-
-def cas(i):
-    """The i-th of distinct valid CAS numbers."""
-    first, second = f"{100 + i // 100}", f"{i % 100:02d}"
-    due = sum((k + 1) * int(d) for k, d in enumerate(reversed(first + second))) % 10
-    return f"{first}-{second}-{due}"
+from cas_numbers import cas_number  # noqa: E402
 
 
 def document(size):
@@ -34,7 +30,7 @@ def document(size):
     lines = []
     i = 0
     while sum(map(len, lines)) < size:
-        lines.append(f"3.{i} Component {i}: 2-methyl-{i}-propyl acetate, CAS {cas(i + 900_000)}, {i % 97}.{i % 7} %\n"
+        lines.append(f"3.{i} Component {i}: 2-methyl-{i}-propyl acetate, CAS {cas_number(i + 900_000)}, {i % 97}.{i % 7} %\n"
                      f"  成分{i}：酢酸{i}プロピル（濃度 {i % 13}％） 注意書き P{200 + i % 300}\n")
         i += 1
     return "".join(lines).encode()[:size].decode(errors="ignore")
@@ -46,7 +42,7 @@ def sheet(entries):
     items = [{"SubstanceIdentifiers": {
         "SubstanceNames": {"IupacName": f"2,4-dichloro-(R)-{i}-hydroxyphenyl butanoate, technical grade {i}",
                            "GenericName": f"ジクロロ化合物 {i} 工業用グレード"},
-        "SubstanceIdentity": {"CASno": {"FullText": [cas(i)]}}}} for i in range(entries)]
+        "SubstanceIdentity": {"CASno": {"FullText": [cas_number(i)]}}}} for i in range(entries)]
     return json.dumps({"Identification": {"TradeProductIdentity": {"TradeNameEN": "Not in the document"}},
                        "Composition": {"CompositionAndConcentration": items}})
 
