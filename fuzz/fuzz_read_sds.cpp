@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "core/base/arena.hpp"
+#include "core/converter/output.hpp"
 #include "core/json/cursor.hpp"
 #include "core/json/write.hpp"
 #include "core/schema/record_impl.hpp"
@@ -128,6 +129,10 @@ void fixed_point(const SdsRoot& sheet) {
   const std::string printed = vormell::testing::printed(sheet);
   auto from_printed = vormell::schema::read_sds(printed);
   if (!from_printed || vormell::testing::printed(*from_printed) != printed) std::abort();
+  // Printed straight from the records: the tree's text once pruned and printed.
+  if (printed != vormell::converter::to_pretty_json(vormell::converter::prune_empty_values(
+                     vormell::schema::write(sheet))))
+    std::abort();
 }
 
 }  // namespace

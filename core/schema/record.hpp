@@ -414,7 +414,8 @@ std::string expected_text() {
 
 // A record's readers and writers. Each record has seven compiled entry
 // points (the text-route readers of a record and of a list, the two
-// parsed-value forms and the list of them, the two writers), made once in
+// parsed-value forms and the list of them, the compact and the printed
+// writer), made once in
 // the file that instantiates the record, with its boxed copy and end; every
 // other reading form is a short inline template over them, compiled where it
 // is used.
@@ -430,13 +431,27 @@ template <class R> [[nodiscard]] JsonResult<R> read_object(json::Object object);
 template <class R> [[nodiscard]] JsonResult<R> read_array(json::Array array);
 template <class R> [[nodiscard]] JsonResult<std::vector<R>> read_list(json::Value value);
 
-// Compact text in table order: absent members are left out, empty ones
-// written.
+// Writers: into compact text (table order) and into a value tree (keys in
+// byte order). Absent members are left out, empty ones written. The tree is
+// the compact text read back, so that no record compiles a tree writer of its
+// own: the routes print a sheet without a tree (write_printed), and a tree of
+// a record is wanted only where its size is no matter.
 template <class R> void write(const R& record, std::string& out);
+namespace detail {
+json::Value tree_of_compact(std::string_view text);
+}  // namespace detail
+template <class R>
+json::Value write(const R& record) {
+  std::string text;
+  write(record, text);
+  return detail::tree_of_compact(text);
+}
 // Printed as the output shows a sheet, as if it stood `depth` levels deep:
-// keys in byte order, two spaces a level, one member or element a line, and
-// nothing that is absent or empty (null, a blank text, a list or record left
-// with nothing). Gives false, with nothing written, when nothing is left.
+// the tree writer's value with its empty values pruned, printed, but without
+// the tree (keys in byte order, two spaces a level, one member or element a
+// line, and nothing that is absent or empty: null, a blank text, a list or
+// record left with nothing). Gives false, with nothing written, when nothing
+// is left.
 template <class R> bool write_printed(const R& record, std::string& out, std::size_t depth = 0);
 
 // Takes the literal null and gives true, or gives false and leaves any other
@@ -519,8 +534,8 @@ template <class R>
       ::vormell::json::Array);                                                                  \
   PREFIX template ::vormell::json::JsonResult<std::vector<R>> vormell::schema::read_list<R>(  \
       ::vormell::json::Value);                                                                  \
-  PREFIX template bool vormell::schema::write_printed<R>(const R&, std::string&, std::size_t); \
   PREFIX template void vormell::schema::write<R>(const R&, std::string&);                     \
+  PREFIX template bool vormell::schema::write_printed<R>(const R&, std::string&, std::size_t); \
   PREFIX template R* vormell::schema::detail::copy_record<R>(const R&);                       \
   PREFIX template void vormell::schema::detail::end_record<R>(R*, bool) noexcept;
 

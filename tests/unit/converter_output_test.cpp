@@ -1,6 +1,8 @@
 // What the routes make of records at the end: pruning, printing, findings.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,29 @@
 
 namespace vormell::converter {
 namespace {
+
+TEST(SchemaOutputPrune, DropsEmptyValuesChildrenFirst) {
+  struct Case {
+    const char* json;
+    const char* pruned;
+  };
+  const Case cases[] = {
+      {R"({"a":" ","b":null,"c":[],"d":{},"e":0,"f":false})", R"({"e":0,"f":false})"},
+      {R"([null,"   ",{},"x"])", R"(["x"])"},
+      {R"({"keep":1,"gone":[{"a":" ","b":"\t"}]})", R"({"keep":1})"},
+      {"{\"a\":\"\xE3\x80\x80\",\"b\":\" x \"}", R"({"b":" x "})"},
+      {R"({"a":{"b":{"c":[null]}}})", "{}"},
+      {R"({"HazardLabelling":{"HazardStatement":[],"SignalWord":"N/A"}})",
+       R"({"HazardLabelling":{"SignalWord":"N/A"}})"},
+      {R"([[],[[]],0.0])", "[0.0]"},
+      {R"("  ")", R"("  ")"},
+  };
+  for (const auto& c : cases) {
+    auto v = json::parse(c.json);
+    ASSERT_TRUE(v) << c.json;
+    EXPECT_EQ(json::to_compact(prune_empty_values(std::move(*v))), c.pruned) << c.json;
+  }
+}
 
 TEST(SchemaOutputPrint, LeavesOutEmptyValuesChildrenFirst) {
   struct Case {
@@ -36,14 +61,30 @@ TEST(SchemaOutputPrint, LeavesOutEmptyValuesChildrenFirst) {
        R"({"CASno":{"FullText":["64-17-5"]}}}}]}})"},
       {R"({"HazardIdentification": {"HazardLabelling": {"HazardStatement": [], "SignalWord": "N/A"}}})",
        R"({"HazardIdentification":{"HazardLabelling":{"SignalWord":"N/A"}}})"},
+      // Zero is no empty value.
+      {R"({"Composition": {"CompositionAndConcentration": [{"MolecularWeight": 0, "SMILES": " "}]}})",
+       R"({"Composition":{"CompositionAndConcentration":[{"MolecularWeight":0.0}]}})"},
   };
   for (const auto& c : cases) {
     auto sheet = schema::read_sds(c.sheet);
     ASSERT_TRUE(sheet) << sheet.error().text();
-    auto printed = json::parse(sheet_json(*sheet));
+    const std::string text = sheet_json(*sheet);
+    EXPECT_EQ(text, to_pretty_json(prune_empty_values(schema::write(*sheet)))) << c.sheet;
+    auto printed = json::parse(text);
     ASSERT_TRUE(printed) << c.sheet;
     EXPECT_EQ(json::to_compact(*printed), c.printed) << c.sheet;
   }
+}
+
+// Printed straight from the records, a sheet with every member of every
+// record filled is the text its tree gives once pruned and printed.
+TEST(SchemaOutputPrint, IsTheTreePrunedAndPrinted) {
+  std::ifstream file(VORMELL_FULL_SHEET, std::ios::binary);
+  ASSERT_TRUE(file) << VORMELL_FULL_SHEET;
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  auto sheet = schema::read_sds(text);
+  ASSERT_TRUE(sheet) << sheet.error().text();
+  EXPECT_EQ(sheet_json(*sheet), to_pretty_json(prune_empty_values(schema::write(*sheet))));
 }
 
 TEST(SchemaOutputPrint, DataSheetFromRecords) {

@@ -53,7 +53,7 @@ constexpr const char* kJoinedCas =
     R"({"CASno":{"FullText":["64-17-5, 7732-18-5"]}}}}]}})";
 
 std::string composition_of(const schema::SdsRoot& sheet) {
-  auto tree = testing::tree_of(sheet);
+  auto tree = schema::write(sheet);
   const json::Value* composition = tree.as_object().find("Composition");
   return composition ? json::to_compact(*composition) : "";
 }

@@ -668,7 +668,7 @@ TEST(SectionRecordsRoot, SectionEightRoundTrip) {
 
   auto from_text = read_sds(sheet);
   ASSERT_TRUE(from_text) << from_text.error().text();
-  EXPECT_EQ(json::to_pretty(testing::tree_of(*from_text)), printed);
+  EXPECT_EQ(json::to_pretty(schema::write(*from_text)), printed);
 
   // The output step drops the empty lists.
   std::string trimmed = sheet;
@@ -687,14 +687,14 @@ TEST(SectionRecordsRoot, SectionEightRoundTrip) {
   ASSERT_TRUE(section) << section.error().text();
   SdsRoot from_tree;
   from_tree.ExposureControlPersonalProtection = std::move(*section);
-  EXPECT_EQ(json::to_pretty(testing::tree_of(from_tree)), printed);
+  EXPECT_EQ(json::to_pretty(schema::write(from_tree)), printed);
 
   // The compact text form reads back as the same section.
   std::string text;
   write(*from_text->ExposureControlPersonalProtection, text);
   auto again = read_sds("{\"ExposureControlPersonalProtection\":" + text + "}");
   ASSERT_TRUE(again) << again.error().text();
-  EXPECT_EQ(json::to_pretty(testing::tree_of(*again)), printed);
+  EXPECT_EQ(json::to_pretty(schema::write(*again)), printed);
 }
 
 }  // namespace

@@ -1328,7 +1328,7 @@ TEST(SectionRecordsRoot, FullSectionsTwelveToSixteenRoundTrip) {
 })";
   auto from_text = read_sds(sheet);
   ASSERT_TRUE(from_text) << from_text.error().text();
-  EXPECT_EQ(json::to_pretty(testing::tree_of(*from_text)), printed);
+  EXPECT_EQ(json::to_pretty(schema::write(*from_text)), printed);
 
   // The output step drops what is empty: the empty packaging advice and the
   // second, empty item.
@@ -1355,12 +1355,12 @@ TEST(SectionRecordsRoot, FullSectionsTwelveToSixteenRoundTrip) {
   from_tree.TransportInformation = std::move(*transport);
   from_tree.RegulatoryInformation = std::move(*regulatory);
   from_tree.OtherInformation = std::move(*other);
-  EXPECT_EQ(json::to_pretty(testing::tree_of(from_tree)), printed);
+  EXPECT_EQ(json::to_pretty(schema::write(from_tree)), printed);
 
   // What was written reads back as the same data sheet.
   auto again = read_sds(printed);
   ASSERT_TRUE(again) << again.error().text();
-  EXPECT_EQ(json::to_pretty(testing::tree_of(*again)), printed);
+  EXPECT_EQ(json::to_pretty(schema::write(*again)), printed);
 }
 
 }  // namespace

@@ -1092,7 +1092,7 @@ TEST(SectionRecordsRoot, FullSectionsRoundTrip) {
 })";
   auto from_text = read_sds(sheet);
   ASSERT_TRUE(from_text) << from_text.error().text();
-  EXPECT_EQ(json::to_pretty(testing::tree_of(*from_text)), printed);
+  EXPECT_EQ(json::to_pretty(schema::write(*from_text)), printed);
 
   // The output step drops what is empty: here the impurity's gazette record.
   std::string pruned = printed;
@@ -1113,12 +1113,12 @@ TEST(SectionRecordsRoot, FullSectionsRoundTrip) {
   from_tree.Identification = std::move(*identification);
   from_tree.HazardIdentification = std::move(*hazards);
   from_tree.Composition = std::move(*composition);
-  EXPECT_EQ(json::to_pretty(testing::tree_of(from_tree)), printed);
+  EXPECT_EQ(json::to_pretty(schema::write(from_tree)), printed);
 
   // What was written reads back as the same data sheet.
   auto again = read_sds(printed);
   ASSERT_TRUE(again) << again.error().text();
-  EXPECT_EQ(json::to_pretty(testing::tree_of(*again)), printed);
+  EXPECT_EQ(json::to_pretty(schema::write(*again)), printed);
 }
 
 }  // namespace

@@ -524,7 +524,7 @@ TEST(SectionRecordsRoot, SectionsFourToSevenRoundTrip) {
 
   auto from_text = read_sds(sheet);
   ASSERT_TRUE(from_text) << from_text.error().text();
-  EXPECT_EQ(json::to_pretty(testing::tree_of(*from_text)), printed);
+  EXPECT_EQ(json::to_pretty(schema::write(*from_text)), printed);
 
   // The output step drops what is empty: the list of skin symptoms, the
   // empty line among the eye symptoms and the empty end uses.
@@ -549,12 +549,12 @@ TEST(SectionRecordsRoot, SectionsFourToSevenRoundTrip) {
   from_tree.FireFightingMeasures = std::move(*fire);
   from_tree.AccidentalReleaseMeasures = std::move(*release);
   from_tree.HandlingAndStorage = std::move(*storage);
-  EXPECT_EQ(json::to_pretty(testing::tree_of(from_tree)), printed);
+  EXPECT_EQ(json::to_pretty(schema::write(from_tree)), printed);
 
   // What was printed reads back as the same data sheet.
   auto again = read_sds(printed);
   ASSERT_TRUE(again) << again.error().text();
-  EXPECT_EQ(json::to_pretty(testing::tree_of(*again)), printed);
+  EXPECT_EQ(json::to_pretty(schema::write(*again)), printed);
 }
 
 }  // namespace

@@ -1230,7 +1230,7 @@ TEST(SectionRecordsRoot, PhysicalAndStabilityRoundTrip) {
 })";
   auto from_text = read_sds(sheet);
   ASSERT_TRUE(from_text) << from_text.error().text();
-  EXPECT_EQ(json::to_pretty(testing::tree_of(*from_text)), printed);
+  EXPECT_EQ(json::to_pretty(schema::write(*from_text)), printed);
 
   // The output step drops what is empty: here a decomposition record whose
   // only member is an empty method, and two empty texts.
@@ -1252,12 +1252,12 @@ TEST(SectionRecordsRoot, PhysicalAndStabilityRoundTrip) {
   ASSERT_TRUE(physical && stability);
   from_tree.PhysicalChemicalProperties = std::move(*physical);
   from_tree.StabilityReactivity = std::move(*stability);
-  EXPECT_EQ(json::to_pretty(testing::tree_of(from_tree)), printed);
+  EXPECT_EQ(json::to_pretty(schema::write(from_tree)), printed);
 
   // What was written reads back as the same data sheet.
   auto again = read_sds(printed);
   ASSERT_TRUE(again) << again.error().text();
-  EXPECT_EQ(json::to_pretty(testing::tree_of(*again)), printed);
+  EXPECT_EQ(json::to_pretty(schema::write(*again)), printed);
 }
 
 
@@ -1557,7 +1557,7 @@ TEST(SectionRecordsRoot, ToxicologyRoundTrip) {
 })";
   auto from_text = read_sds(sheet);
   ASSERT_TRUE(from_text) << from_text.error().text();
-  EXPECT_EQ(json::to_pretty(testing::tree_of(*from_text)), printed);
+  EXPECT_EQ(json::to_pretty(schema::write(*from_text)), printed);
 
   // The output step drops what is empty: a blank item of a text list, empty
   // lists and an empty text.
@@ -1579,12 +1579,12 @@ TEST(SectionRecordsRoot, ToxicologyRoundTrip) {
   ASSERT_TRUE(entries) << entries.error().text();
   SdsRoot from_tree;
   from_tree.ToxicologicalInformation = std::move(*entries);
-  EXPECT_EQ(json::to_pretty(testing::tree_of(from_tree)), printed);
+  EXPECT_EQ(json::to_pretty(schema::write(from_tree)), printed);
 
   // What was written reads back as the same data sheet.
   auto again = read_sds(printed);
   ASSERT_TRUE(again) << again.error().text();
-  EXPECT_EQ(json::to_pretty(testing::tree_of(*again)), printed);
+  EXPECT_EQ(json::to_pretty(schema::write(*again)), printed);
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
+#include "core/json/cursor.hpp"
 #include "core/json/text.hpp"
 #include "core/schema/record_impl.hpp"
 
 namespace vormell::schema::detail {
+
+json::Value tree_of_compact(std::string_view text) {
+  auto tree = json::parse(text);
+  return tree ? std::move(*tree) : json::Value();  // the writer's own text always reads
+}
 
 PrintedGroup::PrintedGroup(std::string& out, std::size_t depth, char open)
     : out_(out), depth_(depth), start_(out.size()) {
