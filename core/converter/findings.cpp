@@ -4,6 +4,7 @@
 #include "core/base/heap.hpp"
 #include "core/base/unicode.hpp"
 #include "core/json/text.hpp"
+#include "core/converter/output.hpp"
 #include "core/converter/routes.hpp"
 #include "core/validator/validator.hpp"
 #include "core/schema/root.hpp"
@@ -26,7 +27,7 @@ Finding warning_to_finding(std::string_view w) {
 namespace {
 
 // One element of the printed array, at depth one.
-constexpr std::string_view kLevel = "  {\n    \"level\": ";
+constexpr std::string_view kLevel = "{\n    \"level\": ";
 constexpr std::string_view kMessage = ",\n    \"message\": ";
 constexpr std::string_view kRule = ",\n    \"rule\": ";
 constexpr std::string_view kEnd = "\n  }";
@@ -45,18 +46,9 @@ void append_finding(std::string& out, const Finding& f) {
 
 PiecedText findings_json(const Warnings& warnings) {
   PiecedText out;
-  if (warnings.empty()) {
-    out.append("[]");
-    return out;
-  }
-  out.append("[");
-  std::string finding = ",\n";  // the separator, then one finding at a time
-  for (std::size_t i = 0; i < warnings.size(); ++i) {
-    finding.resize(2);
-    append_finding(finding, warning_to_finding(warnings[i]));
-    out.append(std::string_view(finding).substr(i == 0 ? 1 : 0));
-  }
-  out.append("\n]");
+  append_printed_array(out, warnings.size(), 0, [&](std::string& text, std::size_t i) {
+    append_finding(text, warning_to_finding(warnings[i]));
+  });
   return out;
 }
 

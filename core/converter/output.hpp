@@ -1,8 +1,12 @@
 // The last step of every route: empty values pruned, the tree printed.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
+#include "core/base/cancel.hpp"
+#include "core/base/pieced_text.hpp"
 #include "core/json/value.hpp"
 #include "core/schema/root.hpp"
 
@@ -22,5 +26,30 @@ std::string to_pretty_json(const json::Value& value);
 // entries would cost several times the sheet. A cancelled call's text, which
 // is thrown away, may stop short.
 std::string sheet_json(const schema::SdsRoot& sheet);
+
+// An array of `count` elements printed into `out` as if it stood `depth`
+// levels deep, `element(text, i)` appending element i (itself at depth + 1)
+// to `text`: millions of elements go without a tree of them, each written
+// whole into one piece. A cancelled call's text, thrown away, stops short.
+template <class Element>
+void append_printed_array(PiecedText& out, std::size_t count, std::size_t depth, Element&& element) {
+  if (count == 0) {
+    out.append("[]");
+    return;
+  }
+  std::string item = ",\n";  // the separator and indentation, then one element at a time
+  item.append(2 * (depth + 1), ' ');
+  const std::size_t lead = item.size();
+  out.append("[");
+  for (std::size_t i = 0; i < count; ++i) {
+    if (cancelled_at(i)) return;
+    item.resize(lead);
+    element(item, i);
+    out.append(std::string_view(item).substr(i == 0 ? 1 : 0));
+  }
+  std::string close = "\n";
+  close.append(2 * depth, ' ');
+  out.append(close += ']');
+}
 
 }  // namespace vormell::converter

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "core/base/cancel.hpp"
 #include "core/converter/output.hpp"
 #include "core/json/text.hpp"
 #include "core/json/value.hpp"
@@ -112,21 +111,8 @@ ConversionReport build_report(const schema::SdsRoot& sheet, SourceLanguage langu
 }
 
 void append_texts_json(PiecedText& out, const Warnings& list, std::size_t depth) {
-  if (list.empty()) {
-    out.append("[]");
-    return;
-  }
-  const std::string indent(2 * depth, ' ');
-  std::string item = ",\n  " + indent;  // the separator, then one quoted text at a time
-  const std::size_t lead = item.size();
-  out.append("[");
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (cancelled_at(i)) return;  // the text is thrown away with the call
-    item.resize(lead);
-    json::append_quoted(item, list[i]);
-    out.append(std::string_view(item).substr(i == 0 ? 1 : 0));
-  }
-  out.append("\n" + indent + "]");
+  append_printed_array(out, list.size(), depth,
+                       [&](std::string& text, std::size_t i) { json::append_quoted(text, list[i]); });
 }
 
 PiecedText report_to_json(const ConversionReport& report) {

@@ -11,6 +11,10 @@
 namespace vormell::validator {
 namespace {
 
+bool scan(std::string_view text, std::string_view part) noexcept {
+  return memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
+}
+
 // Prefix doubling: suffixes sorted by their first k bytes, then by their
 // first 2k, each round a stable counting sort of the previous order by the
 // rank of the first half, until no two suffixes share a rank. A text whose
@@ -71,7 +75,7 @@ bool TextIndex::contains(std::string_view part) const noexcept {
   const std::size_t m = part.size(), n = text_.size();
   if (m == 0) return true;
   if (m > n) return false;
-  if (suffixes_.size() != n) return memmem(text_.data(), n, part.data(), m) != nullptr;
+  if (suffixes_.size() != n) return scan(text_, part);
   // Binary search over the sorted suffixes. Every suffix between two that
   // share their first c bytes with `part` shares them too, so a comparison
   // starts after the shorter of the two bounds' common prefixes.
@@ -99,7 +103,7 @@ bool SoughtText::contains(std::string_view part) {
   constexpr std::size_t kScansBeforeIndex = 1024;
   if (!index_ && ++scans_ > kScansBeforeIndex) index_.emplace(text_);
   if (index_) return index_->contains(part);
-  return memmem(text_.data(), text_.size(), part.data(), part.size()) != nullptr;
+  return scan(text_, part);
 }
 
 }  // namespace vormell::validator
