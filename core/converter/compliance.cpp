@@ -4,25 +4,10 @@
 
 #include "core/base/cancel.hpp"
 #include "core/validator/country.hpp"
+#include "core/validator/tables.hpp"
 
 namespace vormell::converter {
 namespace {
-
-template <class R>
-bool text_mentions_any(const R& record, std::initializer_list<std::string_view> keywords) {
-  if (cancelled()) return false;  // the answer is thrown away with the call
-  std::string text;
-  schema::write(record, text);
-  for (std::string_view keyword : keywords) {
-    if (text.find(keyword) != std::string::npos) return true;
-  }
-  return false;
-}
-
-bool exposure_limits_given(const schema::SdsRoot& sheet) {
-  return sheet.ExposureControlPersonalProtection &&
-         text_mentions_any(*sheet.ExposureControlPersonalProtection, {"GBZ", "职业接触限值", "职业卫生"});
-}
 
 bool acute_toxicity_given(const schema::SdsRoot& sheet) {
   if (!sheet.ToxicologicalInformation) return false;
@@ -51,13 +36,13 @@ struct Gaps {
 
 }  // namespace
 
-bool regulatory_mentions_any(const schema::SdsRoot& sheet, std::initializer_list<std::string_view> keywords) {
-  return sheet.RegulatoryInformation && text_mentions_any(*sheet.RegulatoryInformation, keywords);
-}
-
 ComplianceDiff build_compliance_diff(const schema::SdsRoot& sheet, TargetCountry country) {
   ComplianceDiff diff;
   Gaps gaps;
+  const validator::CountryKeywords keywords = validator::country_keywords(country);
+  const auto laws_referenced = [&] {
+    return validator::section_mentions_any(sheet.RegulatoryInformation, keywords.regulatory);
+  };
   switch (country) {
     case TargetCountry::China:
       diff.target_country = "China";
@@ -67,7 +52,8 @@ ComplianceDiff build_compliance_diff(const schema::SdsRoot& sheet, TargetCountry
                   "SDS.",
                   "Add an EmergencyContact entry with Phone set to the 24-hour emergency line and WorkingHours set "
                   "to '24小时'.");
-      gaps.unless(exposure_limits_given(sheet), 8, "ExposureControlPersonalProtection", "Major",
+      gaps.unless(validator::section_mentions_any(sheet.ExposureControlPersonalProtection, keywords.exposure_limits), 8,
+                  "ExposureControlPersonalProtection", "Major",
                   "GB/T 17519 §8 requires Chinese occupational exposure limits (职业接触限值) referencing GBZ 2 where "
                   "values exist.",
                   "Add OEL values from GBZ 2 (Chinese OSHA standard) into "
@@ -77,8 +63,7 @@ ComplianceDiff build_compliance_diff(const schema::SdsRoot& sheet, TargetCountry
                   "GHS Category 5 (oral LD50 2000–5000 mg/kg) where applicable.",
                   "Extract and populate AcuteToxicity.ExposureRoute entries for oral, dermal, and inhalation routes "
                   "with LD50/LC50 values.");
-      gaps.unless(regulatory_mentions_any(sheet, {"危险化学品", "GB 13690", "GB13690", "GB 30000"}), 15,
-                  kLegislationField, "Critical",
+      gaps.unless(laws_referenced(), 15, kLegislationField, "Critical",
                   "GB/T 16483 §15 requires explicit reference to the Hazardous Chemicals Catalogue (危险化学品目录) "
                   "and GB 13690 classification.",
                   "Add entries in RegulatoryInformation.OtherLegislation referencing 危险化学品目录 and GB 13690/GB "
@@ -92,8 +77,7 @@ ComplianceDiff build_compliance_diff(const schema::SdsRoot& sheet, TargetCountry
                   "Agency hotline.",
                   "Add EmergencyContact referencing 行政院環境保護署 (EPA) or 消防署 毒化災防救諮詢中心 "
                   "(0800-073-001).");
-      gaps.unless(regulatory_mentions_any(sheet, {"毒性化學物質", "毒性及關注化學物質", "職業安全衛生"}), 15,
-                  kLegislationField, "Advisory",
+      gaps.unless(laws_referenced(), 15, kLegislationField, "Advisory",
                   "CNS 15030 §15 should reference applicable Taiwanese law, including 毒性及關注化學物質管理法 for "
                   "listed substances.",
                   "Add OtherLegislation entry for 毒性及關注化學物質管理法 if the substance is on the Taiwan EPA's "
@@ -107,8 +91,7 @@ ComplianceDiff build_compliance_diff(const schema::SdsRoot& sheet, TargetCountry
                   "1588-9119 or equivalent).",
                   "Add EmergencyContact with Phone set to the Korean emergency response line (1588-9119) or "
                   "supplier emergency number.");
-      gaps.unless(regulatory_mentions_any(sheet, {"K-REACH", "화학물질관리법", "산업안전보건법", "KOSHA"}), 15,
-                  kLegislationField, "Major",
+      gaps.unless(laws_referenced(), 15, kLegislationField, "Major",
                   "K-GHS requires applicable Korean laws (산업안전보건법, 화학물질관리법 / K-REACH) to be listed in "
                   "Section 15.",
                   "Add OtherLegislation entries referencing K-REACH registration status and 산업안전보건법 "

@@ -39,14 +39,7 @@ Reading reading_of(std::string_view text, const ConvertOptions& options) {
 }
 
 Warnings country_findings(const schema::SdsRoot& sheet, TargetCountry country) {
-  switch (country) {
-    case TargetCountry::Japan: return validator::check_country_rules(sheet, validator::Country::Japan);
-    case TargetCountry::China: return validator::check_country_rules(sheet, validator::Country::China);
-    case TargetCountry::Taiwan: return validator::check_country_rules(sheet, validator::Country::Taiwan);
-    case TargetCountry::Korea: return validator::check_country_rules(sheet, validator::Country::Korea);
-    case TargetCountry::Unset: break;
-  }
-  return {};
+  return validator::check_country_rules(sheet, country);
 }
 
 namespace {

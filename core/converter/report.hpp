@@ -4,10 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/base/language.hpp"
@@ -54,8 +52,5 @@ void append_texts_json(PiecedText& out, const Warnings& list, std::size_t depth)
 
 // `country` is set (not Unset). Looks only at the data sheet.
 ComplianceDiff build_compliance_diff(const schema::SdsRoot& sheet, TargetCountry country);
-
-// Whether the regulatory section's compact JSON text holds one of `keywords`.
-bool regulatory_mentions_any(const schema::SdsRoot& sheet, std::initializer_list<std::string_view> keywords);
 
 }  // namespace vormell::converter

@@ -1,7 +1,5 @@
 #include "core/validator/country.hpp"
 
-#include <string_view>
-
 #include "core/base/cancel.hpp"
 #include "core/validator/tables.hpp"
 
@@ -28,43 +26,28 @@ bool emergency_contact_given(const schema::SdsRoot& sheet) {
          (id.SupplierInformation && has_emergency_phone(*id.SupplierInformation));
 }
 
-namespace {
-
-// The section's compact JSON text, member names included, holds a reference
-// to the catalogue; a keyword split by an escape is not found.
-bool catalogue_referenced(const schema::RegulatoryInformation& regulatory) {
-  if (cancelled()) return false;
-  std::string text;
-  schema::write(regulatory, text);
-  for (std::string_view keyword : kChinaCatalogueKeywords) {
-    if (text.find(keyword) != std::string::npos) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-Warnings check_country_rules(const schema::SdsRoot& sheet, Country country) {
+Warnings check_country_rules(const schema::SdsRoot& sheet, TargetCountry country) {
   Warnings out;
   switch (country) {
-    case Country::Japan:
+    case TargetCountry::Japan:
+    case TargetCountry::Unset:
       break;
-    case Country::China:
+    case TargetCountry::China:
       if (!emergency_contact_given(sheet))
         out.push_back(
             "WARN: [China] Section 1: 24-hour emergency contact (紧急电话) is mandatory under GB/T 16483 but was "
             "not found.");
-      if (!sheet.RegulatoryInformation || !catalogue_referenced(*sheet.RegulatoryInformation))
+      if (!section_mentions_any(sheet.RegulatoryInformation, country_keywords(country).regulatory))
         out.push_back(
             "WARN: [China] Section 15: GB/T 16483 requires reference to 危险化学品目录 / GB 13690 in "
             "RegulatoryInformation, but none found.");
       break;
-    case Country::Taiwan:
+    case TargetCountry::Taiwan:
       if (!emergency_contact_given(sheet))
         out.push_back(
             "WARN: [Taiwan] Section 1: emergency contact information is required by CNS 15030 but was not found.");
       break;
-    case Country::Korea:
+    case TargetCountry::Korea:
       if (!emergency_contact_given(sheet))
         out.push_back(
             "WARN: [Korea] Section 1: emergency contact (e.g. 1588-9119) is required by K-GHS but was not found.");

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string_view>
 #include <utility>
+
+#include "core/base/language.hpp"
 
 namespace vormell::validator {
 
@@ -67,10 +70,39 @@ inline constexpr std::array<std::string_view, 7> kStereoPrefixes = {
     "(-)", "(+)", "(±)", "(R)", "(S)", "(d)", "(l)",
 };
 
-// References to the Chinese hazardous-chemicals catalogue or its standards.
-inline constexpr std::array<std::string_view, 4> kChinaCatalogueKeywords = {
+// The words by which a data sheet meets a target country's own rules, for
+// the country rules and the compliance diff alike: references to the
+// country's chemical laws or catalogue in the regulatory section, and to its
+// occupational exposure limits in the exposure section. Empty where no rule
+// of the country looks for them (Japan's look for none).
+struct CountryKeywords {
+  std::span<const std::string_view> regulatory;
+  std::span<const std::string_view> exposure_limits;
+};
+
+inline constexpr std::array<std::string_view, 4> kChinaRegulatoryKeywords = {
     "危险化学品", "GB 13690", "GB13690", "GB 30000",
 };
+inline constexpr std::array<std::string_view, 3> kChinaExposureLimitKeywords = {
+    "GBZ", "职业接触限值", "职业卫生",
+};
+inline constexpr std::array<std::string_view, 3> kTaiwanRegulatoryKeywords = {
+    "毒性化學物質", "毒性及關注化學物質", "職業安全衛生",
+};
+inline constexpr std::array<std::string_view, 4> kKoreaRegulatoryKeywords = {
+    "K-REACH", "화학물질관리법", "산업안전보건법", "KOSHA",
+};
+
+constexpr CountryKeywords country_keywords(TargetCountry country) {
+  switch (country) {
+    case TargetCountry::China: return {kChinaRegulatoryKeywords, kChinaExposureLimitKeywords};
+    case TargetCountry::Taiwan: return {kTaiwanRegulatoryKeywords, {}};
+    case TargetCountry::Korea: return {kKoreaRegulatoryKeywords, {}};
+    case TargetCountry::Japan:
+    case TargetCountry::Unset: break;
+  }
+  return {};
+}
 
 // Headings that open the hazard section of a document and those that open
 // the composition section after it, in the languages of the sources.

@@ -321,16 +321,5 @@ TEST(BuildComplianceDiff, WhatMeetsEachCheck) {
   for (const auto& c : cases) EXPECT_EQ(gap_sections(c.sheet, c.country), c.sections) << c.what;
 }
 
-TEST(RegulatoryMentionsAny, SearchesTheSectionsWholeText) {
-  const schema::SdsRoot none = sheet_of("{}");
-  EXPECT_FALSE(regulatory_mentions_any(none, {"RegulatoryInformation", ""}));
-  const schema::SdsRoot sheet = sheet_of(
-      R"({"RegulatoryInformation": {"OtherLegislation": {"Legislation": [{"LegislationName": "a KOSHA b"}]}}})");
-  EXPECT_TRUE(regulatory_mentions_any(sheet, {"missing", "KOSHA"}));
-  EXPECT_FALSE(regulatory_mentions_any(sheet, {"kosha", "K-REACH"}));
-  // Member names are part of the text that is searched.
-  EXPECT_TRUE(regulatory_mentions_any(sheet, {"OtherLegislation"}));
-}
-
 }  // namespace
 }  // namespace vormell::converter

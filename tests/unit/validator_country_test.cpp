@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/schema/root.hpp"
@@ -19,7 +22,7 @@ constexpr const char* kTaiwanContact =
 constexpr const char* kKoreaContact =
     "WARN: [Korea] Section 1: emergency contact (e.g. 1588-9119) is required by K-GHS but was not found.";
 
-Warnings rules(const char* json, Country country) {
+Warnings rules(const char* json, TargetCountry country) {
   auto sheet = schema::read_sds(json);
   if (!sheet) {
     ADD_FAILURE() << sheet.error().text();
@@ -49,12 +52,15 @@ TEST(CountryRules, EmergencyContact) {
        true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(rules(c.sheet, Country::Korea), c.found ? std::vector<std::string>{} : std::vector<std::string>{kKoreaContact})
+    EXPECT_EQ(rules(c.sheet, TargetCountry::Korea),
+              c.found ? std::vector<std::string>{} : std::vector<std::string>{kKoreaContact})
         << c.name;
-    EXPECT_EQ(rules(c.sheet, Country::Taiwan), c.found ? std::vector<std::string>{} : std::vector<std::string>{kTaiwanContact})
+    EXPECT_EQ(rules(c.sheet, TargetCountry::Taiwan),
+              c.found ? std::vector<std::string>{} : std::vector<std::string>{kTaiwanContact})
         << c.name;
-    EXPECT_EQ(rules(c.sheet, Country::Japan), std::vector<std::string>{}) << c.name;
-    const auto china = rules(c.sheet, Country::China);
+    for (const TargetCountry none : {TargetCountry::Japan, TargetCountry::Unset})
+      EXPECT_EQ(rules(c.sheet, none), std::vector<std::string>{}) << c.name;
+    const auto china = rules(c.sheet, TargetCountry::China);
     ASSERT_FALSE(china.empty()) << c.name;  // no regulatory section in any of them
     EXPECT_EQ(china[0] == kChinaContact, !c.found) << c.name;
     EXPECT_EQ(china.back(), kChinaCatalogue) << c.name;
@@ -62,8 +68,8 @@ TEST(CountryRules, EmergencyContact) {
 }
 
 TEST(CountryRules, ChinaGivesBothWarningsInOrder) {
-  EXPECT_EQ(rules("{}", Country::China), (std::vector<std::string>{kChinaContact, kChinaCatalogue}));
-  EXPECT_EQ(rules(R"({"RegulatoryInformation": {}})", Country::Taiwan), std::vector<std::string>{kTaiwanContact});
+  EXPECT_EQ(rules("{}", TargetCountry::China), (std::vector<std::string>{kChinaContact, kChinaCatalogue}));
+  EXPECT_EQ(rules(R"({"RegulatoryInformation": {}})", TargetCountry::Taiwan), std::vector<std::string>{kTaiwanContact});
 }
 
 TEST(CountryRules, ChinaCatalogueReference) {
@@ -83,10 +89,26 @@ TEST(CountryRules, ChinaCatalogueReference) {
     const std::string sheet =
         R"({"Identification": {"SupplierInformation": {"EmergencyContact": [{"Phone": "119"}]}}, "RegulatoryInformation": )" +
         std::string(c.regulatory) + "}";
-    EXPECT_EQ(rules(sheet.c_str(), Country::China),
+    EXPECT_EQ(rules(sheet.c_str(), TargetCountry::China),
               c.found ? std::vector<std::string>{} : std::vector<std::string>{kChinaCatalogue})
         << c.regulatory;
   }
+}
+
+TEST(SectionMentionsAny, SearchesTheSectionsWholeText) {
+  const auto mentions = [](const char* json, std::initializer_list<std::string_view> keywords) {
+    const auto sheet = schema::read_sds(json);
+    EXPECT_TRUE(sheet) << json;
+    return sheet && section_mentions_any(sheet->RegulatoryInformation, std::span(keywords.begin(), keywords.size()));
+  };
+  EXPECT_FALSE(mentions("{}", {"RegulatoryInformation", ""}));
+  const char* sheet =
+      R"({"RegulatoryInformation": {"OtherLegislation": {"Legislation": [{"LegislationName": "a KOSHA b"}]}}})";
+  EXPECT_TRUE(mentions(sheet, {"missing", "KOSHA"}));
+  EXPECT_FALSE(mentions(sheet, {"kosha", "K-REACH"}));
+  EXPECT_FALSE(mentions(sheet, {}));
+  // Member names are part of the text that is searched.
+  EXPECT_TRUE(mentions(sheet, {"OtherLegislation"}));
 }
 
 }  // namespace
