@@ -58,10 +58,21 @@ PubChemProperties properties_of(const json::Value& answer) {
 
 ConvertError failed(std::string detail) { return ConvertError::extraction(std::move(detail)); }
 
-ConvertError budget_spent(const PubChemSettings& settings) {
-  return failed("time budget of " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(settings.budget).count()) +
-                " s spent");
+std::string whole_seconds(std::chrono::milliseconds d) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(d).count()) + " s";
 }
+
+ConvertError budget_spent(const PubChemSettings& settings) {
+  return failed("time budget of " + whole_seconds(settings.budget) + " spent");
+}
+
+// Why a request gave no response: the client's failure, which of its
+// transport failures was the client's time-out, or neither when the call's
+// budget ran out.
+struct NoResponse {
+  std::optional<http::Failure> failure;
+  bool timed_out = false;
+};
 
 // The name the entry gives its substance: the first of its names that is
 // there at all, even when empty.
@@ -112,33 +123,45 @@ Result<std::optional<PubChemProperties>> pubchem_lookup(const http::Client& clie
 
   // Each request gets what is left of the budget when that is less than the
   // client's own limit; one that ran into it failed for the budget.
-  const auto send = [&]() -> std::expected<http::Response, std::optional<http::Failure>> {
+  const std::chrono::milliseconds limit = client.settings().total_timeout;
+  const auto send = [&]() -> std::expected<http::Response, NoResponse> {
     const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) return std::unexpected(std::nullopt);
+    if (left <= Clock::duration::zero()) return std::unexpected(NoResponse{});
     // Rounded up: a request stopped by its limit ends at the deadline, not before.
     request.timeout = left < Clock::duration(kRequestTimeout)
                           ? std::chrono::ceil<std::chrono::milliseconds>(left)
                           : std::chrono::milliseconds(0);
+    const auto started = Clock::now();
     auto response = client.send(request);
     if (response) return std::move(*response);
-    if (request.timeout.count() > 0 && Clock::now() >= deadline) return std::unexpected(std::nullopt);
-    return std::unexpected(std::move(response.error()));
+    const auto now = Clock::now();
+    if (request.timeout.count() > 0 && now >= deadline) return std::unexpected(NoResponse{});
+    // The client tells a time-out from a broken transfer by its text alone;
+    // a transport failure that came once the client's limit had passed is
+    // that limit. The library's clock may run apart from ours by the
+    // system's slewing (at most 0.05 %): a hundredth of the limit covers it.
+    const bool timed_out = response.error().kind == http::Failure::Kind::Transport && limit.count() > 0 &&
+                           now - started >= limit - limit / 100;
+    return std::unexpected(NoResponse{std::move(response.error()), timed_out});
   };
-  // A transfer that broke after the headers broke in the body, which is the
-  // answer we could not read.
-  const auto transport = [&](const std::optional<http::Failure>& f, std::string_view what) {
-    if (!f) return budget_spent(settings);
-    if (f->kind == http::Failure::Kind::TooLarge) return failed(f->message);
-    return failed((f->in_body ? std::string("PubChem JSON parse failed: ") : std::string(what)) +
-                  quote_service_text(f->message));
+  // Only a body that arrived whole is parsed: one that broke off after the
+  // headers or ran out of time is said so, not taken for a bad answer.
+  const auto transport = [&](const NoResponse& no, bool retry) {
+    const std::string_view again = retry ? " (retry)" : "";
+    if (!no.failure) return budget_spent(settings);
+    const http::Failure& f = *no.failure;
+    if (f.kind == http::Failure::Kind::TooLarge) return failed(f.message);
+    if (no.timed_out) return failed("the request timed out after " + whole_seconds(limit) + std::string(again));
+    const std::string what = f.in_body ? "the transfer broke off" : "PubChem request failed";
+    return failed(what + std::string(again) + ": " + quote_service_text(f.message));
   };
   auto response = send();
-  if (!response) return fail(transport(response.error(), "PubChem request failed: "));
+  if (!response) return fail(transport(response.error(), false));
   if (response->status == 429) {
     if (Clock::now() + kRetryWait >= deadline) return fail(budget_spent(settings));
     if (!settings.pause(kRetryWait)) return fail(failed("PubChem request failed (retry): cancelled"));
     response = send();
-    if (!response) return fail(transport(response.error(), "PubChem request failed (retry): "));
+    if (!response) return fail(transport(response.error(), true));
   }
   const long status = response->status;
   if (status == 404) return std::optional<PubChemProperties>();

@@ -45,9 +45,14 @@ struct PubChemProperties {
 
 // The properties of the compound with CAS number `cas`, or none when PubChem
 // does not know it (404), or an Extraction error: a text that is no valid
-// CAS number (no request made), a failed request, another failing status
-// (429 is asked once more after a second), an answer past 1 MiB or not
-// JSON, or `deadline` reached before the answer was in.
+// CAS number (no request made), a request that failed before an answer
+// ("PubChem request failed: ..."), ran past the client's time-out ("the
+// request timed out after 30 s") or broke off in the answer's body ("the
+// transfer broke off: ..."), another failing status (429 is asked once more
+// after a second, and a failure of that second request is marked
+// " (retry)"), an answer past 1 MiB, a whole answer that is not JSON
+// ("PubChem JSON parse failed: ..."), or `deadline` reached before the
+// answer was in.
 [[nodiscard]] Result<std::optional<PubChemProperties>> pubchem_lookup(
     const http::Client& client, const PubChemSettings& settings, std::string_view cas,
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());

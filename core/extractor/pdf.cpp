@@ -258,12 +258,19 @@ std::optional<StartedProgram> start_pdftotext(std::string_view path) noexcept {
   return std::nullopt;
 }
 
-std::optional<std::string> pdftotext_output(StartedProgram& program) {
+// What pdftotext made of a file: whether it opened it (it exits with 0
+// only then), and its text when that is not blank.
+struct PdftotextRun {
+  bool opened = false;
+  std::optional<std::string> text;
+};
+
+PdftotextRun pdftotext_output(StartedProgram& program) {
   ProgramRun run = program.finish();
-  if (!run.success()) return std::nullopt;
+  if (!run.success()) return {};
   std::string text = unicode::is_valid_utf8(run.output) ? std::move(run.output) : unicode::decode_lossy(run.output);
-  if (unicode::is_blank(text)) return std::nullopt;
-  return text;
+  if (unicode::is_blank(text)) return {.opened = true, .text = std::nullopt};
+  return {.opened = true, .text = std::move(text)};
 }
 
 }  // namespace
@@ -271,7 +278,7 @@ std::optional<std::string> pdftotext_output(StartedProgram& program) {
 std::optional<std::string> run_pdftotext(std::string_view path) {
   auto program = start_pdftotext(path);
   if (!program) return std::nullopt;
-  return pdftotext_output(*program);
+  return pdftotext_output(*program).text;
 }
 
 std::string choose_pdf_text(std::string builtin, std::size_t builtin_chars, std::string pdftotext) {
@@ -290,7 +297,9 @@ std::string choose_pdf_text(std::string builtin, std::size_t builtin_chars, std:
 
 namespace {
 
-// A PDF file holds "%PDF-" within its first 1024 bytes (a few may come first).
+// A PDF file holds "%PDF-" within its first 1024 bytes (a few may come
+// first). Both readers open many files without it, so it decides nothing
+// about reading: it only tells a damaged PDF from a file that is none.
 bool has_pdf_signature(std::string_view bytes) noexcept {
   return bytes.substr(0, 1024).find("%PDF-") != std::string_view::npos;
 }
@@ -300,10 +309,10 @@ bool has_pdf_signature(std::string_view bytes) noexcept {
 [[nodiscard]] Result<PdfText> chosen_pdf_text(const std::string& path) {
   auto pdf = read_regular_file(path, InputKind::Pdf);
   // What is not a regular file within the limit reaches neither reader
-  // (pdftotext would wait on a FIFO), and what cannot be read, or is no PDF,
-  // is said so instead of leaving it to the readers and OCR to fail on.
+  // (pdftotext would wait on a FIFO), and what cannot be read is said so
+  // instead of leaving it to the readers and OCR to fail on.
   if (!pdf) return fail(ConvertError::extraction(std::move(pdf.error().text)));
-  if (!has_pdf_signature(*pdf)) return fail(ConvertError::extraction("not a PDF file"));
+  const bool signed_as_pdf = has_pdf_signature(*pdf);
 
   // pdftotext reads the file in a child process while the built-in extractor
   // reads it on a thread of its own: the two passes cost about the same, and
@@ -317,7 +326,7 @@ bool has_pdf_signature(std::string_view bytes) noexcept {
   const auto read_builtin = [&] { builtin.emplace(builtin_outcome(*pdf)); };
   CallThread reader(read_builtin);
   if (!reader.started()) read_builtin();
-  std::optional<std::string> external;
+  PdftotextRun external;
   if (program) {
     try {
       external = pdftotext_output(*program);
@@ -337,19 +346,23 @@ bool has_pdf_signature(std::string_view bytes) noexcept {
       case BuiltinFailure::Kind::NoPages:
         return fail(ConvertError::extraction("the PDF has no pages"));
       case BuiltinFailure::Kind::Unopenable:
-        if (!external) chosen.unreadable = std::move(builtin->error().reason);
+        if (external.opened) break;
+        // Opened by neither pass and without the signature, the file is no
+        // PDF, and OCR would only fail on it with a reason of its own.
+        if (!signed_as_pdf) return fail(ConvertError::extraction("not a PDF file"));
+        chosen.unreadable = std::move(builtin->error().reason);
         break;
       case BuiltinFailure::Kind::Crashed:
         break;
     }
   }
   std::string builtin_text = *builtin ? std::move(**builtin) : std::string();
-  if (!external) {
+  if (!external.text) {
     chosen.text = std::move(builtin_text);
     return chosen;
   }
   const std::size_t builtin_chars = trimmed_char_count(builtin_text);
-  chosen.text = choose_pdf_text(std::move(builtin_text), builtin_chars, std::move(*external));
+  chosen.text = choose_pdf_text(std::move(builtin_text), builtin_chars, std::move(*external.text));
   return chosen;
 }
 

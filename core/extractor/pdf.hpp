@@ -52,7 +52,8 @@ struct PageSize {
 std::optional<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) noexcept;
 
 // The chosen text of a PDF, and why no reader could open it when none did
-// (the built-in reader's reason: "Couldn't read xref table").
+// (the built-in reader's reason: "Couldn't read xref table"); set only for a
+// file that holds a PDF's signature.
 struct PdfText {
   std::string text;
   std::optional<std::string> unreadable;
@@ -61,10 +62,12 @@ struct PdfText {
 // Both candidates of `path` and the choice between them (the built-in text
 // alone when pdftotext gives none). The file is read once through the
 // size-limited read, and pdftotext is started only on a path that read found
-// to be a regular file within the limit that holds a PDF's signature. Fails
-// with "not a regular file: {path}", the size refusal or the system's reason
-// for a file that cannot be read, "not a PDF file", "the PDF is encrypted (a
-// password is required)" or "the PDF has no pages".
+// to be a regular file within the limit; both readers then run, whether or
+// not the file starts as a PDF. Fails with "not a regular file: {path}", the
+// size refusal or the system's reason for a file that cannot be read, "not a
+// PDF file" for one that neither reader opens and that holds no "%PDF-" in
+// its first 1024 bytes, "the PDF is encrypted (a password is required)" or
+// "the PDF has no pages".
 [[nodiscard]] Result<PdfText> chosen_pdf_text(const std::string& path);
 
 }  // namespace vormell::extractor

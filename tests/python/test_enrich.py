@@ -103,18 +103,19 @@ def test_what_pubchem_cannot_answer_soundly_is_a_warning_and_each_number_is_aske
     long_name = "x" * 900_000
     composition = json.dumps({"Composition": {"CompositionAndConcentration": [
         entry("ethanol", "64-17-5"), entry("water", "7732-18-5"), entry("formalin", "50-00-0"),
-        entry("formaldehyde", "50-00-0"), entry("methanol", "67-56-1")]}})
+        entry("formaldehyde", "50-00-0"), entry("methanol", "67-56-1"), entry("acetone", "67-64-1")]}})
     raw = {
         "64-17-5": json.dumps(Compound("y" * (2 << 20), 702).answer()).encode(),
         "7732-18-5": b"<html><body>Service busy</body></html>",
         "67-56-1": json.dumps(Compound(long_name, 887).answer()).encode(),
     }
-    with FakePubChem({}, raw=raw) as pubchem:
+    cut = {"67-64-1": json.dumps(Compound("propan-2-one", 180).answer()).encode()[:20]}
+    with FakePubChem({}, raw=raw, cut=cut) as pubchem:
         for name, value in pubchem.environment.items():
             monkeypatch.setenv(name, value)
         with serve({"A": Reply(composition), "B": Reply("{}")}):
             _, report = _vormell.to_json_with_report(str(path), backend="local", enrich=True)
-    assert pubchem.cas_asked() == ["64-17-5", "7732-18-5", "50-00-0", "67-56-1"]
+    assert pubchem.cas_asked() == ["64-17-5", "7732-18-5", "50-00-0", "67-56-1", "67-64-1"]
     found = [w for w in json.loads(report)["warnings"] if w.startswith("[PubChem] ")]
     assert found == [
         "[PubChem] Section 3 (Composition[0] CAS): '64-17-5' could not be looked up: response body exceeds 1 MiB.",
@@ -126,4 +127,7 @@ def test_what_pubchem_cannot_answer_soundly_is_a_warning_and_each_number_is_aske
         " source document.",
         "[PubChem] Section 3 (Composition[4] CAS): '67-56-1' is '" + "x" * 2000 + "… (898000 bytes left out)' in"
         " PubChem, which does not match the entry's name 'methanol'.",
+        # Broken off, the body is not taken for one that is no JSON.
+        "[PubChem] Section 3 (Composition[5] CAS): '67-64-1' could not be looked up: the transfer broke off: transfer"
+        " closed with 100 bytes remaining to read.",
     ]

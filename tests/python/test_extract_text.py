@@ -294,11 +294,10 @@ BROKEN_XREF = (
 @pytest.mark.parametrize(
     ("make", "message"),
     [
-        (damaged(b""), "Extraction failed: not a PDF file"),
-        (damaged(b"this is plain text, not a PDF\n" * 20), "Extraction failed: not a PDF file"),
         (damaged(b"<!DOCTYPE html><html><body>Ethanol 64-17-5</body></html>\n"), "Extraction failed: not a PDF file"),
         (damaged(b"PK\x03\x04" + b"\0" * 200), "Extraction failed: not a PDF file"),
-        # The signature counts only within the first 1024 bytes.
+        # The signature counts only within the first 1024 bytes: no reader opens
+        # this file, and without it the file is no PDF rather than a damaged one.
         (damaged(b" " * 1024 + BROKEN_XREF), "Extraction failed: not a PDF file"),
         (encrypted, "Extraction failed: the PDF is encrypted (a password is required)"),
         (no_pages, "Extraction failed: the PDF has no pages"),
@@ -306,7 +305,7 @@ BROKEN_XREF = (
         (damaged(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Type"), "Extraction failed: the PDF is damaged: Couldn't read xref table"),
         (cut_in_half, "Extraction failed: the PDF is damaged: Couldn't read xref table"),
     ],
-    ids=["empty", "text", "html", "zip", "signature-late", "encrypted", "no-pages", "broken-xref", "header-only", "cut"],
+    ids=["html", "zip", "signature-late", "encrypted", "no-pages", "broken-xref", "header-only", "cut"],
 )
 def test_pdfs_that_cannot_be_read_say_why(tmp_path: Path, make: Callable[[Path], Path], message: str) -> None:
     assert error_of(make(tmp_path / "bad.pdf")) == message
@@ -322,6 +321,50 @@ def test_pdfs_that_look_odd_but_open_are_read(tmp_path: Path) -> None:
     owner_only = write_pdf(tmp_path / "owner.pdf", SDS_LINES, encrypt=StandardEncryption("", "owner-secret"))
     for pdf in (late, owner_only):
         assert "64-17-5" in _vormell.extract_text(str(pdf))
+
+
+def edited_pdf(edit: Callable[[bytes], bytes]) -> Callable[[Path], Path]:
+    def make(p: Path) -> Path:
+        p.write_bytes(edit(write_pdf(p.with_name("whole.pdf"), SDS_LINES).read_bytes()))
+        return p
+
+    return make
+
+
+# Both readers open a PDF whose "%PDF-" line is missing or comes after more
+# than 1024 bytes; only a file that neither opens is refused, and that before
+# OCR, which would fail on it with a reason of its own.
+@pytest.mark.parametrize("pdftotext", ["installed", "failing"])
+@pytest.mark.parametrize(
+    ("make", "gives"),
+    [
+        (edited_pdf(lambda pdf: pdf.split(b"\n", 1)[1]), "64-17-5"),
+        (edited_pdf(lambda pdf: bytes(range(256)) * 8 + pdf), "64-17-5"),
+        (edited_pdf(lambda pdf: b"#" * 1000 + pdf), "64-17-5"),
+        (damaged(b"this is plain text, not a PDF\n" * 20), "Extraction failed: not a PDF file"),
+        (damaged(b""), "Extraction failed: not a PDF file"),
+    ],
+    ids=["header-line-removed", "2-kb-junk-first", "1000-bytes-junk-first", "text", "empty"],
+)
+def test_pdfs_are_told_by_their_readers_not_by_their_first_bytes(
+        tmp_path: Path, monkeypatch: pytest.MonkeyPatch, make: Callable[[Path], Path], gives: str,
+        pdftotext: str) -> None:
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    started = tmp_path / "pdftoppm.started"
+    programs = {"pdftoppm": f": > '{started}'; exit 1"}
+    if pdftotext == "failing":  # the built-in reader alone
+        programs["pdftotext"] = "exit 1"
+    for name, body in programs.items():
+        (bin_dir / name).write_text(f"#!/bin/sh\n{body}\n")
+        (bin_dir / name).chmod(0o755)
+    monkeypatch.setenv("PATH", f"{bin_dir}{os.pathsep}{os.environ['PATH']}")
+    pdf = make(tmp_path / "sds.pdf")
+    if gives.startswith("Extraction failed: "):
+        assert error_of(pdf) == gives
+    else:
+        assert gives in _vormell.extract_text(str(pdf))
+    assert not started.exists()
 
 
 def test_ocr_unavailable_is_said_only_of_a_readable_pdf(tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> None:

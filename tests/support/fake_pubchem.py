@@ -37,6 +37,8 @@ class FakePubChem(LoopbackServer):
     paths: list[str] = field(default_factory=list)
     # Bodies sent as they are (status 200) for these numbers, in place of the table's.
     raw: dict[str, bytes] = field(default_factory=dict)
+    # Bodies announced 100 bytes longer than they are, the connection closed after them.
+    cut: dict[str, bytes] = field(default_factory=dict)
 
     @property
     def environment(self) -> dict[str, str]:
@@ -55,6 +57,14 @@ class FakePubChem(LoopbackServer):
                 cas = self.path[len(PREFIX):-len(SUFFIX)] if self.path.endswith(SUFFIX) else ""
                 if cas in fake.raw:
                     self.send_json(200, fake.raw[cas])
+                    return
+                if cas in fake.cut:
+                    self.send_response(200)
+                    self.send_header("Content-Type", "application/json")
+                    self.send_header("Content-Length", str(len(fake.cut[cas]) + 100))
+                    self.end_headers()
+                    self.wfile.write(fake.cut[cas])
+                    self.close_connection = True
                     return
                 compound = fake.compounds.get(cas)
                 status, body = (200, compound.answer()) if compound else (404, NOT_FOUND)

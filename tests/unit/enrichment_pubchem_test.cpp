@@ -36,6 +36,9 @@ Reply hang_up() {
   return r;
 }
 
+// Announces 100 bytes, sends 10 of them, and closes.
+Reply broken_body() { return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n", R"({"Property)"}; }
+
 Reply compound(const std::string& members) {
   return json_reply(R"({"PropertyTable": {"Properties": [)" + members + "]}}");
 }
@@ -63,9 +66,9 @@ PubChemSettings settings_for(const HttpServer& server, const std::shared_ptr<Pau
           }};
 }
 
-http::Client client() {
+http::Client client(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
   http::ClientSettings s;
-  s.total_timeout = std::chrono::seconds(10);
+  s.total_timeout = timeout;
   return http::Client(s, "test client");
 }
 
@@ -124,8 +127,11 @@ TEST(PubChemLookup, ReadsTheAnswerByItsStatusAndRepeatsA429Once) {
        "error: Extraction failed: response body exceeds 1 MiB", 1, {}},
       {"a body without end", {Reply{"HTTP/1.1 200 OK\r\nConnection: close\r\n", "", 100 << 20}},
        "error: Extraction failed: response body exceeds 1 MiB", 1, {}},
-      {"a body that breaks off", {Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n", R"({"Property)"}},
-       "error: Extraction failed: PubChem JSON parse failed: ", 1, {}},
+      {"a body that breaks off", {broken_body()},
+       "error: Extraction failed: the transfer broke off: transfer closed with 90 bytes remaining to read", 1, {}},
+      {"429 then a body that breaks off", {status_reply("429 Too Many Requests"), broken_body()},
+       "error: Extraction failed: the transfer broke off (retry): transfer closed with 90 bytes remaining to read",
+       2, {1000}},
       {"an empty body", {json_reply("")},
        "error: Extraction failed: PubChem JSON parse failed: EOF while parsing a value at line 1 column 0", 1, {}},
   };
@@ -144,6 +150,34 @@ TEST(PubChemLookup, ReadsTheAnswerByItsStatusAndRepeatsA429Once) {
     for (const auto& r : requests)
       EXPECT_TRUE(r.starts_with("GET /rest/pug/compound/name/64-17-5" + std::string(kPath) + " HTTP/1.1\r\n")) << r;
     EXPECT_EQ(pauses->ms, c.pauses);
+  }
+}
+
+// A PubChem that holds the line, before its answer or within its body, past
+// the client's time-out; the call's budget is far from spent.
+TEST(PubChemLookup, ATimeOutIsSaidSoWhereverItCame) {
+  Reply before_head;
+  before_head.stall_before_head = true;
+  Reply in_body = broken_body();
+  in_body.stall_after_head = true;
+  const struct {
+    const char* what;
+    std::vector<Reply> replies;
+    const char* outcome;
+  } cases[] = {
+      {"before the answer", {before_head}, "error: Extraction failed: the request timed out after 1 s"},
+      {"within the body", {in_body}, "error: Extraction failed: the request timed out after 1 s"},
+      {"429 then within the body", {status_reply("429 Too Many Requests"), in_body},
+       "error: Extraction failed: the request timed out after 1 s (retry)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::size_t next = 0;
+    const HttpServer server([&](const std::string&) { return c.replies.at(std::min(next++, c.replies.size() - 1)); });
+    auto pauses = std::make_shared<Pauses>();
+    EXPECT_EQ(outcome_of(pubchem_lookup(client(std::chrono::seconds(1)), settings_for(server, pauses), "64-17-5")),
+              c.outcome);
+    EXPECT_EQ(server.requests().size(), c.replies.size());
   }
 }
 

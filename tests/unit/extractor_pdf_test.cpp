@@ -204,6 +204,61 @@ TEST(ChosenPdfText, BothCandidatesAreReadAndCompared) {
   EXPECT_EQ(*events[0].field("pt_chars"), "5");
 }
 
+// Both readers open many files whose "%PDF-" is missing or comes after
+// more than 1024 bytes of junk; the signature only tells a damaged PDF,
+// which goes on to OCR, from a file that is no PDF at all, which does not.
+TEST(ChosenPdfText, WhatEitherReaderOpensIsReadWhereverItsSignatureIs) {
+  const std::string sample = pdf_with_lines(numbered_lines(8));  // 240 characters
+  const std::string header = "%PDF-1.4\n";
+  ASSERT_TRUE(sample.starts_with(header));
+  std::string plain_text;
+  for (int i = 0; i < 20; ++i) plain_text += "this is plain text, not a PDF\n";
+  constexpr const char* kRead = "line 8 of the sample text";
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* builtin_alone;  // text found, or the error, when pdftotext cannot open the file
+    bool sent_to_ocr;
+  } cases[] = {
+      {"whole", sample, kRead, false},
+      {"its %PDF-1.4 line removed", sample.substr(header.size()), kRead, false},
+      {"2 KB of junk first", std::string(2048, 'x') + sample, kRead, false},
+      {"1000 bytes of junk first", std::string(1000, '\0') + sample, kRead, false},
+      {"a text file", plain_text, "Extraction failed: not a PDF file", false},
+      {"empty", "", "Extraction failed: not a PDF file", false},
+      {"a signature and nothing after", "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Type",
+       "Extraction failed: the PDF is damaged: Couldn't read xref table", true},
+  };
+  const ScratchDir dir;
+  const std::string pdftotext_text(300, 'p');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string pdf = dir.write("doc.pdf", c.bytes);
+    {
+      const ScratchDir bin;
+      bin.write_program("pdftotext", "exit 1");
+      bin.write_program("pdftoppm", ": > " + bin.file("pdftoppm.started") + "; exit 1");
+      const ScopedEnv path("PATH", bin.path().string());
+      const auto text = extract_file_text(pdf, 80000);
+      if (text) EXPECT_NE(text->find(c.builtin_alone), std::string::npos) << *text;
+      else EXPECT_EQ(text.error().message(), c.builtin_alone);
+      EXPECT_EQ(std::filesystem::exists(bin / "pdftoppm.started"), c.sent_to_ocr);
+    }
+    // A text that pdftotext reads is taken whether or not the built-in
+    // reader opens the file.
+    const ScratchDir bin;
+    bin.write_program("pdftotext", "printf '" + pdftotext_text + "'");
+    const ScopedEnv path("PATH", bin.path().string());
+    const auto chosen = chosen_pdf_text(pdf);
+    if (!chosen) {
+      ADD_FAILURE() << chosen.error().message();
+      continue;
+    }
+    EXPECT_EQ(chosen->text, pdftotext_text);
+    EXPECT_FALSE(chosen->unreadable);
+  }
+}
+
 // Each PDF reader reads the file through the size-limited read, also when
 // it is called without the size check in front: what is not a regular file,
 // or passes the limit while it is read, reaches neither the built-in reader
