@@ -2,8 +2,10 @@
 
 Builds the same files for every reader (a data-sheet-like DOCX of paragraphs
 and composition tables, workbooks of several sheets of mixed cells, a legacy
-workbook, and a worksheet of mostly empty styled cells, as some tools save
-sheets), then times each reader on them and prints the best of several runs.
+workbook, a worksheet of mostly empty styled cells, as some tools save
+sheets, and an indented one of a few texts and a row of such cells, as
+another tool saves them, beside the same sheet compact), then times each
+reader on them and prints the best of several runs.
 Every workbook is timed beside python-calamine, which it should not trail.
 
     python3 -m pip install python-calamine==0.9.1   # the version the figures were taken with
@@ -110,6 +112,69 @@ def build_empty_cells_xlsx(path: Path, rows: int = 3000, cols: int = 26) -> None
         z.writestr("xl/sharedStrings.xml", f'<sst xmlns="{main}">' + "".join(f"<si><t>{t}</t></si>" for t in texts) + "</sst>")
 
 
+def build_indented_sheet_xlsx(path: Path, indented: bool = True, empty_cells: int = 49000) -> None:
+    """A 1.6 MB worksheet part with every element on its own indented line, as one office suite writes it:
+    four rows of shared strings (229 characters), then a row far down of empty styled cells whose columns
+    run up to XFD and round again, under a dimension of the whole grid. Not `indented`, the same sheet
+    without the white space between its elements (1.2 MB)."""
+    texts = ["Product name: Ethanol absolute", "CAS 64-17-5", "Flammable liquid and vapour, Category 2",
+             "Keep away from heat, hot surfaces, sparks, open flames", "Supplier: Example Chemicals Ltd.",
+             "Revision 2024-01-01", "Signal word: Danger", "Causes serious eye damage"]
+    assert sum(map(len, texts)) == 229
+    main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+    rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    pkg = "http://schemas.openxmlformats.org/package/2006/relationships"
+    declaration = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+
+    def column(n: int) -> str:  # 1-based
+        name = ""
+        while n:
+            n, k = divmod(n - 1, 26)
+            name = chr(ord("A") + k) + name
+        return name
+
+    lines = [f'<worksheet xmlns="{main}" xmlns:r="{rel}">', '  <sheetPr filterMode="false">',
+             '    <pageSetUpPr fitToPage="false"/>', "  </sheetPr>", '  <dimension ref="A1:XFD1048576"/>',
+             "  <sheetViews>", '    <sheetView workbookViewId="0">', '      <selection activeCell="A1" sqref="A1"/>',
+             "    </sheetView>", "  </sheetViews>", '  <sheetFormatPr defaultRowHeight="12.8"/>', "  <sheetData>"]
+    for r in range(4):
+        lines.append(f'    <row r="{r + 1}">')
+        for c in range(2):
+            k = r * 2 + c
+            lines += [f'      <c r="{column(c + 1)}{r + 1}" s="0" t="s">', f"        <v>{k}</v>", "      </c>"]
+        lines.append("    </row>")
+    first, last = 66, 16384  # BN to XFD
+    lines.append('    <row r="1048574">')
+    lines += [f'      <c r="{column(first + k % (last - first + 1))}1048574" s="0"/>' for k in range(empty_cells)]
+    lines += ["    </row>", "  </sheetData>", "</worksheet>"]
+    sheet = declaration + ("\n".join(lines) + "\n" if indented else "".join(line.strip() for line in lines))
+    strings = (declaration + f'<sst xmlns="{main}" count="{len(texts)}" uniqueCount="{len(texts)}">\n'
+               + "".join(f"  <si>\n    <t>{t}</t>\n  </si>\n" for t in texts) + "</sst>\n")
+    styles = (declaration + f'<styleSheet xmlns="{main}">\n  <cellXfs count="1">\n'
+              '    <xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>\n  </cellXfs>\n</styleSheet>\n')
+    types = "http://schemas.openxmlformats.org/package/2006/content-types"
+    sheet_type = "application/vnd.openxmlformats-officedocument.spreadsheetml"
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml", declaration + f'<Types xmlns="{types}">\n'
+                   '  <Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>\n'
+                   '  <Default Extension="xml" ContentType="application/xml"/>\n'
+                   f'  <Override PartName="/xl/workbook.xml" ContentType="{sheet_type}.sheet.main+xml"/>\n'
+                   f'  <Override PartName="/xl/worksheets/sheet1.xml" ContentType="{sheet_type}.worksheet+xml"/>\n'
+                   f'  <Override PartName="/xl/sharedStrings.xml" ContentType="{sheet_type}.sharedStrings+xml"/>\n'
+                   f'  <Override PartName="/xl/styles.xml" ContentType="{sheet_type}.styles+xml"/>\n</Types>\n')
+        z.writestr("_rels/.rels", declaration + f'<Relationships xmlns="{pkg}">\n  <Relationship Id="rId1" '
+                   f'Type="{rel}/officeDocument" Target="xl/workbook.xml"/>\n</Relationships>\n')
+        z.writestr("xl/workbook.xml", declaration + f'<workbook xmlns="{main}" xmlns:r="{rel}">\n  <sheets>\n'
+                   '    <sheet name="Sheet1" sheetId="1" r:id="rId1"/>\n  </sheets>\n</workbook>\n')
+        z.writestr("xl/_rels/workbook.xml.rels", declaration + f'<Relationships xmlns="{pkg}">\n'
+                   f'  <Relationship Id="rId1" Type="{rel}/worksheet" Target="worksheets/sheet1.xml"/>\n'
+                   f'  <Relationship Id="rId2" Type="{rel}/sharedStrings" Target="sharedStrings.xml"/>\n'
+                   f'  <Relationship Id="rId3" Type="{rel}/styles" Target="styles.xml"/>\n</Relationships>\n')
+        z.writestr("xl/worksheets/sheet1.xml", sheet)
+        z.writestr("xl/sharedStrings.xml", strings)
+        z.writestr("xl/styles.xml", styles)
+
+
 def calamine_text(path: str) -> str:
     wb = CalamineWorkbook.from_path(path)
     lines = []
@@ -168,6 +233,11 @@ def main() -> None:
         p = Path(tmp) / "empty_cells.xlsx"
         build_empty_cells_xlsx(p)
         cases.append((p, openpyxl_text, "openpyxl (read-only)", calamine_text))
+        # Reading it row by row through its dimension would take openpyxl through the whole grid.
+        for indented in (True, False):
+            p = Path(tmp) / ("indented_sheet.xlsx" if indented else "compact_sheet.xlsx")
+            build_indented_sheet_xlsx(p, indented)
+            cases.append((p, calamine_text, "python-calamine", calamine_text))
         p = Path(tmp) / "book_5000.xls"
         build_xls(p, 5000)
         cases.append((p, calamine_text, "python-calamine", calamine_text))

@@ -8,6 +8,7 @@
 #include <utility>
 #include <cstring>
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace vormell::extractor {
@@ -97,6 +98,11 @@ class XmlStream {
     XML_SetCdataSectionHandler(parser_, on_cdata_start, on_cdata_end);
     XML_SetStartDoctypeDeclHandler(parser_, on_doctype);
     XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+    // expat may put off parsing a token cut by the end of one piece until
+    // the bytes after it are as many as those before; the elements read past
+    // it need it to have parsed all it was given, or they wait for the next
+    // piece. The pieces' growth (see `feed`) bounds its scans without it.
+    XML_SetReparseDeferralEnabled(parser_, XML_FALSE);
   }
   ~XmlStream() {
     const ScopedBudget scope(budget_);
@@ -158,22 +164,27 @@ class XmlStream {
   // Worksheets are mostly small plain elements such as <c r="A1" s="3"/>
   // or <c r="B1" t="n"><v>7</v></c>, and expat takes most of a sheet's time
   // on them. Where such an element starts right after a tag that expat has
-  // finished, nothing before it is left unparsed, so it is read here and its
-  // events handed on as expat would hand them on; expat goes on after it.
+  // finished, or after white space that follows one (some tools write each
+  // element on its own indented line), nothing before it is left unparsed,
+  // so it is read here and its events handed on as expat would hand them
+  // on; expat goes on after it. The white space is passed over: between a
+  // tag and a start tag it is no content (see `flush`).
   bool parse_piece(std::string_view piece, bool last) {
-    std::size_t from = 0;  // the first byte not yet parsed
+    std::size_t from = 0;  // the first byte not yet parsed: the piece's first or one just after a tag
     std::size_t scan = 0;
     for (;;) {
       const void* found = std::memchr(piece.data() + scan, '<', piece.size() - scan);
       if (found == nullptr) break;
       std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - piece.data());
       scan = at + 1;
-      if (at == 0 || piece[at - 1] != '>') continue;
+      std::size_t tag_end = at;
+      while (tag_end > from && is_markup_space(piece[tag_end - 1])) --tag_end;
+      if (tag_end == 0 || piece[tag_end - 1] != '>') continue;
       std::size_t length = plain_element(piece.substr(at));
       if (length == 0) continue;
-      if (at > from) {
-        if (!expat_parse(piece.substr(from, at - from), false)) return false;
-        from = at;
+      if (tag_end > from) {
+        if (!expat_parse(piece.substr(from, tag_end - from), false)) return false;
+        from = tag_end;
       }
       // Only where expat's last event ended just here, inside the root.
       if (depth_ == 0 || last_event_end_ != expat_fed_) {
@@ -183,10 +194,12 @@ class XmlStream {
       }
       do {
         if (!deliver_plain()) return false;
-        at += length;
-        skipped_ += length;
+        skipped_ += at + length - from;
+        from = at + length;
+        for (at = from; at < piece.size() && is_markup_space(piece[at]);) ++at;
       } while ((length = plain_element(piece.substr(at))) != 0);
-      from = scan = at;
+      // The white space before what is not plain is left to expat with it.
+      scan = std::min(at + 1, piece.size());
     }
     return expat_parse(piece.substr(from), last);
   }
@@ -195,20 +208,19 @@ class XmlStream {
   // not one; its events go to `plain_`. Plain is a subset of XML that reads
   // the same whatever the document's encoding: names of ASCII letters,
   // digits and "_.:-", attributes apart by one space with values of
-  // printable ASCII without "<" or "&", text of printable ASCII, tabs and
-  // line feeds without "<", "&" or ">", and the element whole within
+  // printable ASCII without "<" or "&", text of printable ASCII and XML's
+  // white space without "<", "&" or ">", and the element whole within
   // `kMaxPlainBytes` and `kMaxPlainDepth`. References, CDATA, comments,
-  // other white space, other bytes and a repeated attribute leave an
-  // element to expat, which reports them as it does.
+  // other white space in a tag, other bytes and a repeated attribute leave
+  // an element to expat, which reports them as it does.
   std::size_t plain_element(std::string_view bytes) {
     const auto name_start = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
     const auto name_char = [&](char c) { return name_start(c) || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':'; };
-    const auto text_char = [](char c) { return (c >= 0x20 && c <= 0x7E && c != '<' && c != '&' && c != '>') || c == '\t' || c == '\n'; };
+    const auto text_char = [](char c) { return (c >= 0x20 && c <= 0x7E && c != '<' && c != '&' && c != '>') || is_markup_space(c); };
     bytes = bytes.substr(0, kMaxPlainBytes);
     plain_.clear();
-    pool_.clear();
-    pool_starts_.clear();
-    std::string_view open[kMaxPlainDepth];
+    attributes_.clear();
+    std::string_view* const open = open_.data();
     std::size_t depth = 0;
     std::size_t i = 0;
     const auto name = [&]() -> std::string_view {
@@ -225,13 +237,14 @@ class XmlStream {
         const std::string_view closing = name();
         if (closing.empty() || i >= bytes.size() || bytes[i] != '>' || depth == 0 || open[depth - 1] != closing) return 0;
         ++i;
-        plain_.push_back({PlainEvent::Kind::End, closing, 0});
+        plain_.push_back({PlainEvent::Kind::End, local_name(closing)});
         if (--depth == 0) return i;
       } else {
         ++i;
         const std::string_view opening = name();
         if (opening.empty()) return 0;
-        PlainEvent start{PlainEvent::Kind::Start, opening, pool_starts_size()};
+        const std::string_view local = local_name(opening);
+        PlainEvent start{PlainEvent::Kind::Start, local, static_cast<std::uint32_t>(attributes_.size())};
         for (;;) {
           if (i < bytes.size() && bytes[i] == '>') break;
           if (i + 1 < bytes.size() && bytes[i] == '/' && bytes[i + 1] == '>') break;
@@ -249,17 +262,17 @@ class XmlStream {
           }
           if (i >= bytes.size()) return 0;
           // A repeated attribute is an error for expat to report.
-          for (std::size_t k = start.first; k < pool_starts_.size(); k += 2)
-            if (pool_text(k) == attribute) return 0;
-          pool_add(attribute);
-          pool_add(bytes.substr(from, i - from));
+          for (std::size_t k = start.first; k < attributes_.size(); k += 2)
+            if (attributes_[k] == attribute) return 0;
+          attributes_.push_back(attribute);
+          attributes_.push_back(bytes.substr(from, i - from));
           ++i;
         }
-        start.count = pool_starts_size() - start.first;
+        start.count = static_cast<std::uint32_t>(attributes_.size()) - start.first;
         plain_.push_back(start);
         if (bytes[i] == '/') {
           i += 2;
-          plain_.push_back({PlainEvent::Kind::End, opening, 0});
+          plain_.push_back({PlainEvent::Kind::End, local});
           if (depth == 0) return i;
         } else {
           ++i;
@@ -271,7 +284,7 @@ class XmlStream {
       const std::size_t from = i;
       while (i < bytes.size() && text_char(bytes[i])) ++i;
       if (i >= bytes.size() || bytes[i] != '<') return 0;
-      if (i > from) plain_.push_back({PlainEvent::Kind::Text, bytes.substr(from, i - from), 0});
+      if (i > from) plain_.push_back({PlainEvent::Kind::Text, bytes.substr(from, i - from)});
     }
   }
 
@@ -280,15 +293,11 @@ class XmlStream {
     for (const PlainEvent& event : plain_) {
       bool going = true;
       switch (event.kind) {
-        case PlainEvent::Kind::Start: {
-          attribute_list_.clear();
-          for (std::uint32_t k = 0; k < event.count; ++k) attribute_list_.push_back(pool_.data() + pool_starts_[event.first + k]);
-          attribute_list_.push_back(nullptr);
-          going = deliver_start(local_name(event.chars), attribute_list_.data());
+        case PlainEvent::Kind::Start:
+          going = deliver_start(event.chars, XmlAttributes(std::span(attributes_).subspan(event.first, event.count)));
           break;
-        }
-        case PlainEvent::Kind::End: going = deliver_end(local_name(event.chars)); break;
-        case PlainEvent::Kind::Text: going = deliver_text(event.chars); break;
+        case PlainEvent::Kind::End: going = deliver_end(event.chars); break;
+        case PlainEvent::Kind::Text: going = deliver_chars(event.chars); break;
       }
       if (!going) {
         stopped_ = done_ = true;
@@ -296,16 +305,6 @@ class XmlStream {
       }
     }
     return true;
-  }
-
-  std::uint32_t pool_starts_size() const { return static_cast<std::uint32_t>(pool_starts_.size()); }
-  void pool_add(std::string_view text) {
-    pool_starts_.push_back(pool_.size());
-    pool_.append(text);
-    pool_.push_back('\0');
-  }
-  std::string_view pool_text(std::size_t k) const {
-    return std::string_view(pool_.data() + pool_starts_[k]);
   }
 
   bool expat_parse(std::string_view bytes, bool last) {
@@ -360,10 +359,10 @@ class XmlStream {
 
   // What expat's callbacks and the elements read past it hand on, in the
   // same way; false when the handler stops the parse.
-  bool deliver_start(std::string_view name, const char** attributes) {
+  bool deliver_start(std::string_view name, const XmlAttributes& attributes) {
     if (!flush(false)) return false;
     after_start_ = true;
-    return handler_.start(name, XmlAttributes(attributes));
+    return handler_.start(name, attributes);
   }
 
   bool deliver_end(std::string_view name) {
@@ -393,11 +392,29 @@ class XmlStream {
     return handler_.text(piece);
   }
 
+  // Character data read past expat, its line ends made line feeds as expat
+  // makes them.
+  bool deliver_chars(std::string_view chars) {
+    if (chars.empty()) return true;
+    if (chars.find('\r') == std::string_view::npos) return deliver_text(chars);
+    if (!handler_.wants_text()) return true;
+    lines_.clear();
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+      if (chars[i] != '\r') {
+        lines_ += chars[i];
+        continue;
+      }
+      lines_ += '\n';
+      if (i + 1 < chars.size() && chars[i + 1] == '\n') ++i;
+    }
+    return deliver_text(lines_);
+  }
+
   static void on_start(void* self, const XML_Char* name, const XML_Char** attributes) {
     guarded(self, [&](XmlStream& s) {
       ++s.depth_;
       s.note_event_end();
-      if (!s.deliver_start(local_name(name), attributes)) s.stop();
+      if (!s.deliver_start(local_name(name), XmlAttributes(attributes))) s.stop();
     });
   }
 
@@ -429,11 +446,11 @@ class XmlStream {
   static constexpr std::size_t kMaxPlainDepth = 8;
 
   // An event of an element read past expat: a start tag (its attributes'
-  // names and values are texts `first` on, `count` of them, in `pool_`), an
+  // names and values are `attributes_` from `first` on, `count` of them), an
   // end tag, or text.
   struct PlainEvent {
     enum class Kind : std::uint8_t { Start, End, Text } kind;
-    std::string_view chars;  // the tag's name or the text, in the bytes read
+    std::string_view chars;  // the tag's local name or the text, in the bytes read
     std::uint32_t first = 0;
     std::uint32_t count = 0;
   };
@@ -460,9 +477,9 @@ class XmlStream {
   std::uint64_t last_event_end_ = 0;
   std::uint64_t skipped_ = 0;
   std::vector<PlainEvent> plain_;
-  std::string pool_;
-  std::vector<std::size_t> pool_starts_;
-  std::vector<const char*> attribute_list_;
+  std::vector<std::string_view> attributes_;
+  std::array<std::string_view, kMaxPlainDepth> open_;  // a member: not cleared for every element
+  std::string lines_;
   std::exception_ptr exception_;
 };
 
@@ -475,8 +492,9 @@ std::string_view local_name(std::string_view qualified) {
 
 namespace {
 
-// Whether the local part of the C string `qualified` is `name`; called for
-// every attribute of every cell, so it measures nothing it need not.
+// Whether the local part of `qualified` (a C string, or a name left in the
+// part) is `name`; called for every attribute of every cell, so it measures
+// nothing it need not.
 bool has_local_name(const char* qualified, std::string_view name) {
   const char* local = qualified;
   for (const char* p = qualified; *p != '\0'; ++p) {
@@ -490,11 +508,22 @@ bool has_local_name(const char* qualified, std::string_view name) {
   return *local == '\0';
 }
 
+bool has_local_name(std::string_view qualified, std::string_view name) {
+  if (qualified.size() < name.size()) return false;
+  const std::size_t prefix = qualified.size() - name.size();  // with its colon
+  for (std::size_t k = 0; k < name.size(); ++k)
+    if (qualified[prefix + k] != name[k]) return false;
+  return prefix == 0 || (qualified[prefix - 1] == ':' && qualified.find(':') == prefix - 1);
+}
+
 }  // namespace
 
 std::string_view XmlAttributes::get(std::string_view name) const {
   for (const char** a = list_; a != nullptr && *a != nullptr; a += 2) {
     if (has_local_name(a[0], name)) return a[1];
+  }
+  for (std::size_t k = 0; k + 1 < pairs_.size(); k += 2) {
+    if (has_local_name(pairs_[k], name)) return pairs_[k + 1];
   }
   return {};
 }

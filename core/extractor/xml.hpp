@@ -1,4 +1,10 @@
-// XML parts of office packages, read as a stream of events with expat.
+// XML parts of office packages, read as a stream of events. expat parses
+// them, except the small plain elements that make up most of a worksheet
+// (<c r="A1" s="3"/>, <c r="B1"><v>7</v></c>, compact or each on its own
+// indented line): those are read past it by a reader of a strict subset of
+// XML, and their events handed on exactly as expat would hand them on. What
+// falls outside the subset, damage included, is left to expat, so it is
+// reported as expat reports it, at the offset it has in the part.
 //
 // A part is never held as a tree: the parser's own memory is capped per part
 // (`kMaxParserBytes`) and the readers keep only what becomes text, so a part
@@ -13,6 +19,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,12 +40,17 @@ std::string_view local_name(std::string_view qualified);
 // The attributes of a start tag.
 class XmlAttributes {
  public:
+  // As expat gives them: name, value, name, value, ..., nullptr.
   explicit XmlAttributes(const char** list) : list_(list) {}
+  // As the elements read past expat give them, left where they stand in the
+  // part rather than copied out with a terminator: name, value, ...
+  explicit XmlAttributes(std::span<const std::string_view> pairs) : pairs_(pairs) {}
   // The value of the attribute whose local name is `name`, or "".
   std::string_view get(std::string_view name) const;
 
  private:
-  const char** list_;  // name, value, name, value, ..., nullptr
+  const char** list_ = nullptr;
+  std::span<const std::string_view> pairs_;
 };
 
 // Receives a part's markup in document order, element names without their

@@ -129,6 +129,12 @@ TEST(ExtractorSpreadsheet, XlsxCellsRowsAndSheets) {
        xlsx_entries({R"(<row><c><v>1</v></c></row>)", R"(<row><c><v>2</v></c></row>)"}), "1\n2\n"},
       {"a damaged sheet is passed over",
        xlsx_entries({R"(<row><c><v>1</v></c></row>)", R"(<row><c><v>2</v></c>)"}), "1\n"},
+      {"indented, its text as written",
+       xlsx_entries({"\r\n\t<row r=\"1\">\r\n\t\t<c r=\"A1\" s=\"0\"/>\r\n\t\t<c r=\"B1\" t=\"s\">\r\n\t\t\t<v>0</v>\r\n\t\t</c>"
+                     "\r\n\t\t<c r=\"C1\" t=\"inlineStr\">\r\n\t\t\t<is>\r\n\t\t\t\t<t xml:space=\"preserve\"> a\r\n\tb </t>"
+                     "\r\n\t\t\t</is>\r\n\t\t</c>\r\n\t\t<c r=\"D1\">\r\n\t\t\t<v>2</v>\r\n\t\t</c>\r\n\t</row>\r\n"},
+                    shared),
+       "Name\t a\n\tb \t2\n"},
       {"a shared-string index out of range gives nothing",
        xlsx_entries({R"(<row><c t="s"><v>99</v></c><c><v>5</v></c></row>)"}, shared), "5\n"},
   };
