@@ -475,7 +475,9 @@ PyObject* py_validate_json(PyObject*, PyObject* args, PyObject* kwargs) {
   Py_DECREF(o_text);
   if (!outcome) return nullptr;
   if (!*outcome) {
-    PyErr_SetString(PyExc_ValueError, ("invalid JSON: " + outcome->error()).c_str());
+    const ConvertError& error = outcome->error();
+    if (error.kind != vormell::ErrorKind::Json) return raise_convert_error(error);
+    PyErr_SetString(PyExc_ValueError, ("invalid JSON: " + error.detail).c_str());
     return nullptr;
   }
   return to_str(**outcome);
