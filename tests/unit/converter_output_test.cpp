@@ -234,9 +234,9 @@ TEST(CancelledOutput, APrintedArraySaysItStoppedShort) {
   }
 }
 
-// For a cancelled call, the writers give the cancellation error, never the
-// part they had written.
-TEST(CancelledOutput, TheWritersGiveTheCancellation) {
+// For a cancelled call, the sheet's reader stops in its long list, and the
+// writers give the cancellation error, never the part they had written.
+TEST(CancelledOutput, TheReaderStopsAndTheWritersGiveTheCancellation) {
   const std::string text = sheet_of_entries(2 * kCancelStride);
   auto sheet = schema::read_sds(text);
   ASSERT_TRUE(sheet) << sheet.error().text();
@@ -247,6 +247,7 @@ TEST(CancelledOutput, TheWritersGiveTheCancellation) {
   call.cancel();
   const CancellationScope scope(&call);
   const std::string cancelled = cancelled_error().message();
+  EXPECT_FALSE(schema::read_sds(text));
   auto printed = sheet_json(*sheet);
   ASSERT_FALSE(printed);
   EXPECT_EQ(printed.error().message(), cancelled);
