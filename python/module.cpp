@@ -237,13 +237,13 @@ constexpr std::chrono::milliseconds kSignalPoll{100};
 // Runs `work` with the lock released; nothing in it may touch a Python object.
 // Gives the outcome or nullopt with the interpreter's error set.
 //
-// An interruptible call works on a thread of its own while the calling
-// thread takes the lock now and then to let Python's signal handlers run;
-// when one raises (KeyboardInterrupt), the call's work is cancelled: its
-// children are killed, its transfers aborted and its temporary files
-// removed, and the call returns with that exception.
+// The call works on a thread of its own while the calling thread takes the
+// lock now and then to let Python's signal handlers run; when one raises
+// (KeyboardInterrupt), the call's work is cancelled: its children are
+// killed, its transfers aborted, its long loops left and its temporary
+// files removed, and the call returns with that exception.
 template <class Work>
-auto release_and_run(Work&& work, bool interruptible = true) -> std::optional<std::invoke_result_t<Work&>> {
+auto release_and_run(Work&& work) -> std::optional<std::invoke_result_t<Work&>> {
   std::optional<std::invoke_result_t<Work&>> outcome;
   Failure failure = Failure::None;
   std::string what;
@@ -276,8 +276,7 @@ auto release_and_run(Work&& work, bool interruptible = true) -> std::optional<st
     done = true;
     ended.notify_one();
   };
-  vormell::CallThread worker;
-  if (interruptible) worker = vormell::CallThread(&cancellation, work_and_tell);
+  vormell::CallThread worker(&cancellation, work_and_tell);
   if (!worker.started()) {
     run();  // no thread to be had: the call runs here and cannot be interrupted
   } else {
@@ -465,17 +464,18 @@ PyObject* py_validate_json(PyObject*, PyObject* args, PyObject* kwargs) {
   // alive while the lock is released. That form is well-formed UTF-8 (a lone
   // surrogate has raised above), so the reader need not check it again.
   Py_INCREF(o_text);
-  // A read of text in memory: nothing to wait for, nothing to interrupt.
-  auto outcome = release_and_run(
-      [&] {
-        return converter::validate_json(std::string_view(data, static_cast<std::size_t>(size)),
-                                        vormell::json::Utf8::Valid);
-      },
-      false);
+  // A sheet of millions of entries takes seconds to read, check and print:
+  // interruptible as every call.
+  auto outcome = release_and_run([&] {
+    return converter::validate_json(std::string_view(data, static_cast<std::size_t>(size)),
+                                    vormell::json::Utf8::Valid);
+  });
   Py_DECREF(o_text);
   if (!outcome) return nullptr;
   if (!*outcome) {
-    PyErr_SetString(PyExc_ValueError, ("invalid JSON: " + outcome->error()).c_str());
+    const ConvertError& error = outcome->error();
+    if (error.kind != vormell::ErrorKind::Json) return raise_convert_error(error);
+    PyErr_SetString(PyExc_ValueError, ("invalid JSON: " + error.detail).c_str());
     return nullptr;
   }
   return to_str(**outcome);

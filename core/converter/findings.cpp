@@ -1,6 +1,7 @@
 #include "core/converter/findings.hpp"
 
 #include "core/base/arena.hpp"
+#include "core/base/cancel.hpp"
 #include "core/base/heap.hpp"
 #include "core/base/unicode.hpp"
 #include "core/json/text.hpp"
@@ -44,15 +45,16 @@ void append_finding(std::string& out, const Finding& f) {
 
 }  // namespace
 
-PiecedText findings_json(const Warnings& warnings) {
+Result<PiecedText> findings_json(const Warnings& warnings) {
   PiecedText out;
-  append_printed_array(out, warnings.size(), 0, [&](std::string& text, std::size_t i) {
+  const bool whole = append_printed_array(out, warnings.size(), 0, [&](std::string& text, std::size_t i) {
     append_finding(text, warning_to_finding(warnings[i]));
   });
+  if (!whole) return fail(cancelled_error());
   return out;
 }
 
-[[nodiscard]] std::expected<PiecedText, std::string> validate_json(std::string_view json_text, json::Utf8 utf8) {
+[[nodiscard]] Result<PiecedText> validate_json(std::string_view json_text, json::Utf8 utf8) {
   // The sheet lives only until its warnings are made: its records' boxes,
   // texts and lists of texts come from one arena and go back together,
   // instead of one by one, and before the findings text is written, so that
@@ -61,12 +63,16 @@ PiecedText findings_json(const Warnings& warnings) {
   {
     Arena arena;
     auto sheet = schema::read_sds(json_text, utf8, &arena);
-    if (!sheet) return std::unexpected(sheet.error().text());
+    // The reader and the validator stop short for a cancelled call, the
+    // reader with an error of its own.
+    if (cancelled()) return fail(cancelled_error());
+    if (!sheet) return fail(ConvertError::json(sheet.error().text()));
     warnings = validator::validate_datasheet(*sheet);
   }
   // The sheet's memory goes back before the findings text and then the
   // caller's copy of it are made.
   release_heap_after(json_text.size());
+  if (cancelled()) return fail(cancelled_error());
   return findings_json(warnings);
 }
 

@@ -49,6 +49,8 @@ class Pruner {
 
 }  // namespace
 
+ConvertError cancelled_error() { return ConvertError::extraction("conversion cancelled"); }
+
 json::Value prune_empty_values(json::Value value) {
   Pruner pruner;
   pruner.prune(value);
@@ -59,9 +61,14 @@ json::Value prune_empty_values(json::Value value) {
 
 std::string to_pretty_json(const json::Value& value) { return json::to_pretty(value); }
 
-std::string sheet_json(const schema::SdsRoot& sheet) {
+Result<std::string> sheet_json(const schema::SdsRoot& sheet) {
   std::string out;
-  if (!schema::write_printed(sheet, out)) out = "{}";
+  const bool wrote = schema::write_printed(sheet, out);
+  // The printed writer stops in a long list only when the call is cancelled,
+  // and a call's cancellation never goes back: looked at after it, the
+  // cancellation says whether the text may have stopped short.
+  if (cancelled()) return fail(cancelled_error());
+  if (!wrote) out = "{}";
   return out;
 }
 

@@ -6,11 +6,26 @@
 #include <string_view>
 
 #include "core/base/cancel.hpp"
+#include "core/base/error.hpp"
 #include "core/base/pieced_text.hpp"
 #include "core/json/value.hpp"
 #include "core/schema/root.hpp"
 
 namespace vormell::converter {
+
+// What every step of a cancelled call gives, whatever it had done: the
+// binding turns it into KeyboardInterrupt. A writer that stops short for the
+// cancellation says so, and the route then gives this, never the part it had.
+ConvertError cancelled_error();
+
+// `outcome`, or the cancellation error when the call was cancelled: a step
+// that the cancellation stopped may give another error (a transfer aborted,
+// a program killed) or a part of its result.
+template <class T>
+[[nodiscard]] Result<T> unless_cancelled(Result<T> outcome) {
+  if (cancelled()) return fail(cancelled_error());
+  return outcome;
+}
 
 // Drops, children before parents, every element and member that is null, a
 // blank string, an empty array or an empty object. The root always stays;
@@ -23,26 +38,27 @@ std::string to_pretty_json(const json::Value& value);
 // The data sheet as every route gives it: the text of
 // to_pretty_json(prune_empty_values(schema::write(sheet))), printed straight
 // from the records without the tree, which for a sheet of millions of
-// entries would cost several times the sheet. A cancelled call's text, which
-// is thrown away, may stop short.
-std::string sheet_json(const schema::SdsRoot& sheet);
+// entries would cost several times the sheet. For a cancelled call, whose
+// printing may have stopped short, the cancellation error.
+[[nodiscard]] Result<std::string> sheet_json(const schema::SdsRoot& sheet);
 
 // An array of `count` elements printed into `out` as if it stood `depth`
 // levels deep, `element(text, i)` appending element i (itself at depth + 1)
 // to `text`: millions of elements go without a tree of them, each written
-// whole into one piece. A cancelled call's text, thrown away, stops short.
+// whole into one piece. False when the call was cancelled, which stops it
+// short, with what it had written left in `out`.
 template <class Element>
-void append_printed_array(PiecedText& out, std::size_t count, std::size_t depth, Element&& element) {
+[[nodiscard]] bool append_printed_array(PiecedText& out, std::size_t count, std::size_t depth, Element&& element) {
   if (count == 0) {
     out.append("[]");
-    return;
+    return true;
   }
   std::string item = ",\n";  // the separator and indentation, then one element at a time
   item.append(2 * (depth + 1), ' ');
   const std::size_t lead = item.size();
   out.append("[");
   for (std::size_t i = 0; i < count; ++i) {
-    if (cancelled_at(i)) return;
+    if (cancelled_at(i)) return false;
     item.resize(lead);
     element(item, i);
     out.append(std::string_view(item).substr(i == 0 ? 1 : 0));
@@ -50,6 +66,7 @@ void append_printed_array(PiecedText& out, std::size_t count, std::size_t depth,
   std::string close = "\n";
   close.append(2 * depth, ' ');
   out.append(close += ']');
+  return true;
 }
 
 }  // namespace vormell::converter

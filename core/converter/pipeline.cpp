@@ -6,6 +6,7 @@
 #include "core/base/unicode.hpp"
 #include "core/converter/fixups.hpp"
 #include "core/converter/language.hpp"
+#include "core/converter/output.hpp"
 #include "core/corrector/correction.hpp"
 #include "core/extractor/cleanup.hpp"
 #include "core/extractor/extract.hpp"
@@ -18,11 +19,6 @@ namespace vormell::converter {
 namespace {
 
 constexpr std::string_view kTruncationMarker = "\n[テキスト省略]\n";
-
-// The steps after the model's answer look at the call's cancellation between
-// entries and stop early, leaving partial results; the conversion then ends
-// here with this error, which the binding turns into KeyboardInterrupt.
-ConvertError cancelled_error() { return ConvertError::extraction("conversion cancelled"); }
 
 }  // namespace
 
@@ -45,6 +41,9 @@ Warnings country_findings(const schema::SdsRoot& sheet, TargetCountry country) {
 namespace {
 
 // Everything after the text extraction, the same for a file and for bytes.
+// The steps after the model's answer look at the call's cancellation between
+// entries and stop early, leaving partial results: the next step is not
+// begun, and the caller gives the cancellation error.
 Result<Conversion> convert_text(Result<std::string> text, const llm::LlmClient& client,
                                 const ConvertOptions& options, const enrichment::PubChemSettings* pubchem) {
   if (!text) return fail(std::move(text.error()));
@@ -86,7 +85,6 @@ Result<Conversion> convert_text(Result<std::string> text, const llm::LlmClient& 
 
   ConversionReport report = build_report(sheet, reading.language, auto_detected, std::move(warnings));
   if (reading.country != TargetCountry::Unset) report.compliance_diff = build_compliance_diff(sheet, reading.country);
-  if (cancelled()) return fail(cancelled_error());
   return Conversion{std::move(sheet), std::move(report)};
 }
 
@@ -94,16 +92,20 @@ Result<Conversion> convert_text(Result<std::string> text, const llm::LlmClient& 
 
 Result<Conversion> convert_file(const std::string& path, const llm::LlmClient& client,
                                 const ConvertOptions& options, const enrichment::PubChemSettings* pubchem) {
-  return convert_text(extractor::extract_file_text(path, options.max_chars), client, options, pubchem);
+  return unless_cancelled(
+      convert_text(extractor::extract_file_text(path, options.max_chars), client, options, pubchem));
 }
 
 Result<Conversion> convert_document_bytes(std::string_view data, std::string_view suffix,
                                           const llm::LlmClient& client, const ConvertOptions& options) {
-  return convert_text(extractor::extract_bytes_text(data, suffix, options.max_chars), client, options, nullptr);
+  return unless_cancelled(
+      convert_text(extractor::extract_bytes_text(data, suffix, options.max_chars), client, options, nullptr));
 }
 
-Result<PageConversion> convert_page(const std::string& url, const llm::LlmClient& client,
-                                    const ConvertOptions& options, const extractor::FetchPolicy& policy) {
+namespace {
+
+Result<PageConversion> page_conversion(const std::string& url, const llm::LlmClient& client,
+                                       const ConvertOptions& options, const extractor::FetchPolicy& policy) {
   auto page = extractor::extract_text_from_url(url, policy, options.max_chars);
   if (!page) return fail(std::move(page.error()));
   const std::string text = extractor::clean_and_truncate_text(*page, options.max_chars);
@@ -116,8 +118,14 @@ Result<PageConversion> convert_page(const std::string& url, const llm::LlmClient
   warnings.append(validator::validate_datasheet(extraction->sheet));
   if (cancelled()) return fail(cancelled_error());
   warnings.append(country_findings(extraction->sheet, reading.country));
-  if (cancelled()) return fail(cancelled_error());
   return PageConversion{std::move(extraction->sheet), std::move(warnings)};
+}
+
+}  // namespace
+
+Result<PageConversion> convert_page(const std::string& url, const llm::LlmClient& client,
+                                    const ConvertOptions& options, const extractor::FetchPolicy& policy) {
+  return unless_cancelled(page_conversion(url, client, options, policy));
 }
 
 }  // namespace vormell::converter

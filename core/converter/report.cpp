@@ -110,12 +110,12 @@ ConversionReport build_report(const schema::SdsRoot& sheet, SourceLanguage langu
   return report;
 }
 
-void append_texts_json(PiecedText& out, const Warnings& list, std::size_t depth) {
-  append_printed_array(out, list.size(), depth,
-                       [&](std::string& text, std::size_t i) { json::append_quoted(text, list[i]); });
+bool append_texts_json(PiecedText& out, const Warnings& list, std::size_t depth) {
+  return append_printed_array(out, list.size(), depth,
+                              [&](std::string& text, std::size_t i) { json::append_quoted(text, list[i]); });
 }
 
-PiecedText report_to_json(const ConversionReport& report) {
+Result<PiecedText> report_to_json(const ConversionReport& report) {
   // The warnings, which may be millions, are written straight as text: a
   // tree of them would hold each one again. The rest is printed as a tree,
   // the warnings' member set in between in the printer's layout.
@@ -130,7 +130,7 @@ PiecedText report_to_json(const ConversionReport& report) {
   PiecedText out;
   out.append(start);
   out.append(",\n  \"warnings\": ");
-  append_texts_json(out, report.warnings, 1);
+  if (!append_texts_json(out, report.warnings, 1)) return fail(cancelled_error());
   if (report.compliance_diff) {
     std::string diff = ",\n  \"compliance_diff\": ";
     json::write_pretty(diff_value(*report.compliance_diff), diff, 1);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/error.hpp"
 #include "core/base/language.hpp"
 #include "core/base/pieced_text.hpp"
 #include "core/base/warnings.hpp"
@@ -45,10 +46,12 @@ ConversionReport build_report(const schema::SdsRoot& sheet, SourceLanguage langu
                               Warnings warnings);
 
 // Members in declared order, printed; compliance_diff only when present.
-PiecedText report_to_json(const ConversionReport& report);
+// The cancellation error when the call's cancellation stopped it short.
+[[nodiscard]] Result<PiecedText> report_to_json(const ConversionReport& report);
 
-// `list` as a printed array of texts standing `depth` levels deep.
-void append_texts_json(PiecedText& out, const Warnings& list, std::size_t depth);
+// `list` as a printed array of texts standing `depth` levels deep; false
+// when the call was cancelled, which stops it short.
+[[nodiscard]] bool append_texts_json(PiecedText& out, const Warnings& list, std::size_t depth);
 
 // `country` is set (not Unset). Looks only at the data sheet.
 ComplianceDiff build_compliance_diff(const schema::SdsRoot& sheet, TargetCountry country);

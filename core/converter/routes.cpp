@@ -23,12 +23,16 @@ llm::LlmClient client_for(const LlmSettings& llm) {
 // report is printed, and the report's warnings before the caller copies the
 // texts, each given back to the system when large, so that the next big
 // text never comes on top of them.
-ConversionOutput print(Conversion conversion) {
+Result<ConversionOutput> print(Conversion conversion) {
   ConversionOutput out;
-  out.sds_json = sheet_json(conversion.sheet);
+  auto sheet = sheet_json(conversion.sheet);
+  if (!sheet) return fail(std::move(sheet.error()));
+  out.sds_json = std::move(*sheet);
   conversion.sheet = schema::SdsRoot();
   release_heap_after(out.sds_json.size());
-  out.report_json = report_to_json(conversion.report);
+  auto report = report_to_json(conversion.report);
+  if (!report) return fail(std::move(report.error()));
+  out.report_json = std::move(*report);
   conversion.report = ConversionReport();
   release_heap_after(out.report_json.size());
   return out;
@@ -55,7 +59,7 @@ std::string temp_suffix_of(std::string_view filename) {
 }
 
 [[nodiscard]] Result<std::string> extract_text(const std::string& path, std::uint64_t max_chars) {
-  return extractor::extract_file_text(path, max_chars);
+  return unless_cancelled(extractor::extract_file_text(path, max_chars));
 }
 
 [[nodiscard]] Result<ConversionOutput> convert_document(const std::string& path, const LlmSettings& llm,
@@ -82,9 +86,11 @@ std::string temp_suffix_of(std::string_view filename) {
   auto page = convert_page(url, client, options);
   if (!page) return fail(std::move(page.error()));
   ConversionOutput out;
-  out.sds_json = sheet_json(page->sheet);
+  auto sheet = sheet_json(page->sheet);
+  if (!sheet) return fail(std::move(sheet.error()));
+  out.sds_json = std::move(*sheet);
   page->sheet = schema::SdsRoot();
-  append_texts_json(out.report_json, page->warnings, 0);
+  if (!append_texts_json(out.report_json, page->warnings, 0)) return fail(cancelled_error());
   return out;
 }
 

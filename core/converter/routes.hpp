@@ -1,5 +1,7 @@
 // The entry points of the conversion routes, one per Python function.
-// Each runs on the calling thread and touches no Python object.
+// Each runs on the calling thread and touches no Python object. Each gives
+// the cancellation error (output.hpp) when its call was cancelled, whatever
+// it had done by then.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +49,7 @@ std::string temp_suffix_of(std::string_view filename);
 [[nodiscard]] Result<std::string> extract_text(const std::string& path, std::uint64_t max_chars);
 
 // Findings for a data-sheet JSON text, printed; on a text that does not read
-// as a data sheet, the reader's message.
-[[nodiscard]] std::expected<PiecedText, std::string> validate_json(std::string_view json_text,
-                                                                    json::Utf8 utf8 = json::Utf8::Check);
+// as a data sheet, a JSON error whose detail is the reader's message.
+[[nodiscard]] Result<PiecedText> validate_json(std::string_view json_text, json::Utf8 utf8 = json::Utf8::Check);
 
 }  // namespace vormell::converter

@@ -125,3 +125,32 @@ def test_a_million_findings_take_little_memory_beside_their_text():
     # Each entry gives two findings: its check digit and its missing name.
     assert findings == 2 * 1_000_000 + 15
     assert grown <= size + (1 << 30), f"{grown / 1e6:.0f} MB for {size / 1e6:.0f} MB of findings"
+
+
+def test_ctrl_c_stops_a_long_call_with_keyboard_interrupt_and_no_findings():
+    # In a fresh interpreter that interrupts itself a tenth of a second into a
+    # call that takes most of a second. Python's own allocations are traced:
+    # the findings text the call would give is over 100 MB, and a call that
+    # finishes before the interrupt acts makes it whole before raising.
+    code = """
+        import os, signal, sys, threading, tracemalloc
+        sys.path.insert(0, sys.argv[1])
+        import _vormell
+        entry = '{"SubstanceIdentifiers":{"SubstanceIdentity":{"CASno":{"FullText":["64-17-6"]}}}}'
+        text = '{"Composition":{"CompositionAndConcentration":[' + ",".join([entry] * 300_000) + "]}}"
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+        tracemalloc.start()
+        threading.Timer(0.1, os.kill, (os.getpid(), signal.SIGINT)).start()
+        try:
+            _vormell.validate_json(text)
+            print("finished", 0)
+        except KeyboardInterrupt:
+            print("interrupted", tracemalloc.get_traced_memory()[1])
+    """
+    module_dir = os.path.dirname(os.path.abspath(_vormell.__file__))
+    run = subprocess.run([sys.executable, "-c", textwrap.dedent(code), module_dir],
+                         capture_output=True, text=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    outcome, traced = run.stdout.split()
+    assert outcome == "interrupted"
+    assert int(traced) < 1 << 20, f"{int(traced) / 1e6:.0f} MB made by Python during the interrupted call"

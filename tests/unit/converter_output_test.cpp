@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/cancel.hpp"
 #include "core/converter/findings.hpp"
 #include "core/converter/output.hpp"
 #include "core/converter/routes.hpp"
@@ -68,7 +69,7 @@ TEST(SchemaOutputPrint, LeavesOutEmptyValuesChildrenFirst) {
   for (const auto& c : cases) {
     auto sheet = schema::read_sds(c.sheet);
     ASSERT_TRUE(sheet) << sheet.error().text();
-    const std::string text = sheet_json(*sheet);
+    const std::string text = sheet_json(*sheet).value();
     EXPECT_EQ(text, to_pretty_json(prune_empty_values(schema::write(*sheet)))) << c.sheet;
     auto printed = json::parse(text);
     ASSERT_TRUE(printed) << c.sheet;
@@ -84,7 +85,7 @@ TEST(SchemaOutputPrint, IsTheTreePrunedAndPrinted) {
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   auto sheet = schema::read_sds(text);
   ASSERT_TRUE(sheet) << sheet.error().text();
-  EXPECT_EQ(sheet_json(*sheet), to_pretty_json(prune_empty_values(schema::write(*sheet))));
+  EXPECT_EQ(sheet_json(*sheet).value(), to_pretty_json(prune_empty_values(schema::write(*sheet))));
 }
 
 TEST(SchemaOutputPrint, DataSheetFromRecords) {
@@ -92,7 +93,7 @@ TEST(SchemaOutputPrint, DataSheetFromRecords) {
       R"({"Datasheet": {"VersionNo": ["1", " "], "IssueDate": "2024", "RevisionDate": [],
           "AdditionalInfo": {"ItemName": "\u3000"}}, "Unknown": 1})");
   ASSERT_TRUE(sheet) << sheet.error().text();
-  EXPECT_EQ(sheet_json(*sheet),
+  EXPECT_EQ(sheet_json(*sheet).value(),
             "{\n  \"Datasheet\": {\n    \"IssueDate\": \"2024\",\n    \"VersionNo\": [\n"
             "      \"1\"\n    ]\n  }\n}");
 }
@@ -152,7 +153,7 @@ TEST(SchemaFindings, TextIsThePrintedTree) {
       {"[HIGH][S2] — em dash, 日本語, \u3000full-width blank\u3000", "[\xF0\x9F\x98\x80][R] four bytes"},
   };
   for (const auto& warnings : lists) {
-    EXPECT_EQ(findings_json(warnings).str(), printed_findings_tree(warnings)) << warnings.size();
+    EXPECT_EQ(findings_json(warnings)->str(), printed_findings_tree(warnings)) << warnings.size();
   }
   // Every finding the validator makes of these sheets.
   const std::string sheets[] = {
@@ -173,22 +174,86 @@ TEST(SchemaFindings, TextIsThePrintedTree) {
   }
 }
 
-TEST(SchemaFindings, ValidateJsonReadsOrRefuses) {
+TEST(SchemaFindings, ValidateJsonRefusesWithTheReadersMessage) {
   struct Case {
     const char* json;
-    std::string result;  // the findings text, or "!" and the error
+    const char* message;
   };
   const Case cases[] = {
-      {"{} {}", "!trailing characters at line 1 column 4"},
-      {"null", "!invalid type: null, expected struct SdsRoot at line 1 column 4"},
-      {"[]", "!invalid length 0, expected struct SdsRoot with 17 elements at line 1 column 2"},
+      {"{} {}", "JSON error: trailing characters at line 1 column 4"},
+      {"null", "JSON error: invalid type: null, expected struct SdsRoot at line 1 column 4"},
+      {"[]", "JSON error: invalid length 0, expected struct SdsRoot with 17 elements at line 1 column 2"},
       {R"({"Datasheet": {"IssueDate": 1}})",
-       "!invalid type: integer `1`, expected a string at line 1 column 29"},
+       "JSON error: invalid type: integer `1`, expected a string at line 1 column 29"},
   };
   for (const auto& c : cases) {
     auto r = validate_json(c.json);
-    EXPECT_EQ(r ? r->str() : "!" + r.error(), c.result) << c.json;
+    ASSERT_FALSE(r) << c.json;
+    EXPECT_EQ(r.error().message(), c.message) << c.json;
   }
+}
+
+
+// A sheet of `count` composition entries, each with findings of its own.
+std::string sheet_of_entries(std::size_t count) {
+  std::string text = R"({"Composition": {"CompositionAndConcentration": [)";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != 0) text += ',';
+    text += R"({"SubstanceIdentifiers": {"SubstanceIdentity": {"CASno": {"FullText": ["64-17-6"]}}}})";
+  }
+  return text + "]}}";
+}
+
+// A printed array stopped short by the call's cancellation, before it began
+// or on the way, says so.
+TEST(CancelledOutput, APrintedArraySaysItStoppedShort) {
+  constexpr std::size_t kCount = 3 * kCancelStride;
+  const struct {
+    const char* when;
+    bool before;
+    std::size_t at;  // the element whose writing cancels the call
+    bool whole;
+  } cases[] = {
+      {"not cancelled", false, kCount, true},
+      {"cancelled before", true, kCount, false},
+      {"cancelled on the way", false, kCancelStride + 1, false},
+  };
+  for (const auto& c : cases) {
+    Cancellation call;
+    if (c.before) call.cancel();
+    const CancellationScope scope(&call);
+    PiecedText out;
+    std::size_t written = 0;
+    const bool whole = append_printed_array(out, kCount, 0, [&](std::string& text, std::size_t i) {
+      if (i == c.at) call.cancel();
+      text += '1';
+      ++written;
+    });
+    EXPECT_EQ(whole, c.whole) << c.when;
+    EXPECT_EQ(written == kCount, c.whole) << c.when;
+  }
+}
+
+// For a cancelled call, the sheet's reader stops in its long list, and the
+// writers give the cancellation error, never the part they had written.
+TEST(CancelledOutput, TheReaderStopsAndTheWritersGiveTheCancellation) {
+  const std::string text = sheet_of_entries(2 * kCancelStride);
+  auto sheet = schema::read_sds(text);
+  ASSERT_TRUE(sheet) << sheet.error().text();
+  const Warnings warnings = validator::validate_datasheet(*sheet);
+  ASSERT_GT(warnings.size(), kCancelStride);
+
+  Cancellation call;
+  call.cancel();
+  const CancellationScope scope(&call);
+  const std::string cancelled = cancelled_error().message();
+  EXPECT_FALSE(schema::read_sds(text));
+  auto printed = sheet_json(*sheet);
+  ASSERT_FALSE(printed);
+  EXPECT_EQ(printed.error().message(), cancelled);
+  auto findings = findings_json(warnings);
+  ASSERT_FALSE(findings);
+  EXPECT_EQ(findings.error().message(), cancelled);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/cancel.hpp"
+#include "core/converter/output.hpp"
 #include "core/converter/report.hpp"
 #include "core/json/value.hpp"
 #include "core/json/write.hpp"
@@ -91,7 +93,7 @@ TEST(BuildReport, LanguageCodeAndStandardisationNote) {
 TEST(ReportToJson, MembersInDeclaredOrderAndEmptyListsKept) {
   ConversionReport report = build_report(sheet_of(complete_sheet()), SourceLanguage::TraditionalChinese, false, {});
   report.populated_sections = {"Identification"};
-  EXPECT_EQ(report_to_json(report).str(),
+  EXPECT_EQ(report_to_json(report)->str(),
             "{\n"
             "  \"source_language\": \"zh-TW\",\n"
             "  \"language_auto_detected\": false,\n"
@@ -106,7 +108,7 @@ TEST(ReportToJson, MembersInDeclaredOrderAndEmptyListsKept) {
             "}");
   report.warnings = {"[HIGH][R1] \"quoted\"\nline", "second"};
   report.compliance_diff = ComplianceDiff{"Japan", "JIS Z 7253 / MHLW", 1, {{15, "f", "Advisory", "req", "rec"}}};
-  EXPECT_EQ(report_to_json(report).str(),
+  EXPECT_EQ(report_to_json(report)->str(),
             "{\n"
             "  \"source_language\": \"zh-TW\",\n"
             "  \"language_auto_detected\": false,\n"
@@ -148,7 +150,7 @@ TEST(ReportToJson, TextsArrayIsTheTreePrintersLayout) {
     const json::Value value(std::move(tree));
     for (const std::size_t depth : {0u, 1u, 3u}) {
       PiecedText text;
-      append_texts_json(text, list, depth);
+      ASSERT_TRUE(append_texts_json(text, list, depth));
       std::string printed;
       json::write_pretty(value, printed, depth);
       EXPECT_EQ(text.str(), printed) << list.size() << " texts at depth " << depth;
@@ -159,8 +161,25 @@ TEST(ReportToJson, TextsArrayIsTheTreePrintersLayout) {
 TEST(ReportToJson, AnEmptyGapListIsWritten) {
   ConversionReport report = build_report(schema::SdsRoot{}, SourceLanguage::Japanese, true, {});
   report.compliance_diff = build_compliance_diff(sheet_of(complete_sheet()), TargetCountry::Japan);
-  const std::string text = report_to_json(report).str();
+  const std::string text = report_to_json(report)->str();
   EXPECT_NE(text.find("\"gap_count\": 0,\n    \"gaps\": []\n  }\n}"), std::string::npos) << text;
+}
+
+// A report whose warnings a cancellation stops short is the cancellation
+// error, never the report's first part.
+TEST(ReportToJson, ACancelledCallGivesTheCancellationError) {
+  Warnings warnings;
+  for (std::size_t i = 0; i < 2 * kCancelStride; ++i) warnings.push_back("[W][R] warning " + std::to_string(i));
+  const ConversionReport report = build_report(schema::SdsRoot{}, SourceLanguage::English, true, warnings);
+  ASSERT_TRUE(report_to_json(report));
+  Cancellation call;
+  call.cancel();
+  const CancellationScope scope(&call);
+  auto text = report_to_json(report);
+  ASSERT_FALSE(text);
+  EXPECT_EQ(text.error().message(), cancelled_error().message());
+  PiecedText list;
+  EXPECT_FALSE(append_texts_json(list, warnings, 0));
 }
 
 // What a data sheet that meets none of a country's checks is told, text for text.
