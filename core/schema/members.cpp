@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/base/ascii.hpp"
+#include "core/base/cancel.hpp"
 #include "core/base/size.hpp"
 #include "core/json/budget.hpp"
 #include "core/json/text.hpp"
@@ -10,6 +11,8 @@
 #include "core/schema/shared.hpp"
 
 namespace vormell::schema {
+
+JsonError cancelled_reading() { return JsonError{json::JsonErrorCode::InvalidValue, "reading cancelled"}; }
 
 namespace {
 
@@ -133,6 +136,7 @@ auto null_or(json::Cursor& in, Step&& step) -> decltype(step(char{})) {
     if (c != '[') return std::unexpected(in.invalid_type("a sequence"));
     TextList list(text_memory(in));
     auto e = read_sequence(in, [&]() -> std::optional<JsonError> {
+      if (!in.loose() && cancelled_at(list.size())) return cancelled_reading();  // as list_text looks
       auto s = text_step(in, "a string");
       if (!s) return s.error();
       if (!json::room_for_one(list, in.budget(), kFewTexts)) return json::over_budget();
@@ -238,6 +242,7 @@ std::optional<TextList> lines_or_absent(TextList lines) {
     case '[': {
       TextList lines(text_memory(in));
       auto e = read_sequence(in, [&]() -> std::optional<JsonError> {
+        if (!in.loose() && cancelled_at(lines.size())) return cancelled_reading();
         auto s = text_step(in, "a string");
         if (!s) return s.error();
         if (s->empty()) return std::nullopt;

@@ -56,6 +56,10 @@ Text join_lines(const TextList& lines);
 std::optional<TextList> string_or_mixed_list(json::Value value);
 std::string value_to_text(const json::Object& object);
 
+// What the reading of a cancelled call ends with: the call gives its
+// cancellation in its place.
+[[gnu::cold]] JsonError cancelled_reading();
+
 // Reads `[ ... ]` at the cursor (blanks skipped, `[` next), each element by
 // `element`, within one nesting level; the closing bracket is taken.
 template <class Element>

@@ -448,10 +448,6 @@ template <class R>
   return failure;
 }
 
-// What the reading of a cancelled call ends with: the call gives its
-// cancellation in its place.
-[[gnu::cold]] JsonError cancelled_reading();
-
 template <class R>
 [[nodiscard]] std::optional<JsonError> list_text(json::Cursor& in, std::vector<R>& list) {
   auto c = in.peek_past_blanks();

@@ -6,10 +6,6 @@ namespace vormell::schema {
 
 VORMELL_ROOT_RECORDS(VORMELL_INSTANTIATE_RECORD)
 
-namespace detail {
-JsonError cancelled_reading() { return JsonError{json::JsonErrorCode::InvalidValue, "reading cancelled"}; }
-}  // namespace detail
-
 [[nodiscard]] JsonResult<SdsRoot> read_sds(std::string_view text, json::Utf8 utf8, Arena* arena) {
   json::Cursor in(text, utf8, arena);
   auto root = read<SdsRoot>(in);

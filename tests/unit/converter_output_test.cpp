@@ -248,6 +248,11 @@ TEST(CancelledOutput, TheReaderStopsAndTheWritersGiveTheCancellation) {
   const CancellationScope scope(&call);
   const std::string cancelled = cancelled_error().message();
   EXPECT_FALSE(schema::read_sds(text));
+  // A sheet whose length is one list of texts stops in it too.
+  std::string dates = R"({"Datasheet": {"RevisionDate": [)";
+  for (std::size_t i = 0; i < 2 * kCancelStride; ++i) dates += i == 0 ? R"("2024-01-01")" : R"(, "2024-01-01")";
+  dates += "]}}";
+  EXPECT_FALSE(schema::read_sds(dates));
   auto printed = sheet_json(*sheet);
   ASSERT_FALSE(printed);
   EXPECT_EQ(printed.error().message(), cancelled);
