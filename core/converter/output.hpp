@@ -1,4 +1,8 @@
-// The last step of every route: empty values pruned, the tree printed.
+// The last step of every route: the data sheet printed straight from its
+// records (no tree of it), and long arrays (warnings, findings) printed into
+// pieces element by element. The tree writer and its prune stay for a tree
+// wanted where its size is no matter; every writer here that a cancelled call
+// stops says so, and the route then gives the cancellation error.
 #pragma once
 
 #include <cstddef>

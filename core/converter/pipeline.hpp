@@ -22,7 +22,8 @@ struct Conversion {
   ConversionReport report;
 };
 
-// Fails only for the text extraction, a blank text or the LLM step. With
+// Fails only for the text extraction, a blank text, the LLM step or the
+// call's cancellation (its error, whatever the step it stopped). With
 // `pubchem`, the composition's CAS numbers are looked up there and what the
 // look-ups find closes the warnings.
 Result<Conversion> convert_file(const std::string& path, const llm::LlmClient& client,
