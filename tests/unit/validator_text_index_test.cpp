@@ -126,9 +126,8 @@ TEST(TextIndex, AgreesWithMemmem) {
 }
 
 // A call cancelled before its index is built, or while it is sorted, gets
-// no index: what it is asked until it gives up is still answered right. The
-// sort it left goes on without the caller's text, which is freed at once
-// (under the sanitizers a read of it would show).
+// no index: what it is asked until it gives up is still answered right, and
+// its text may be freed at once while the sort it left goes on.
 TEST(TextIndex, CancelledWhileBuilt) {
   std::mt19937 random(20261217);
   for (const bool while_sorted : {false, true}) {
