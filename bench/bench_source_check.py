@@ -4,12 +4,18 @@ of finding each, against a document of about 75 KB and against one of a few
 hundred bytes (where the check costs next to nothing), through a scripted
 local service on a free loopback port.
 
+Then, side by side, 5,000 such entries against a 10 MB text that is one 5 MB
+text written twice and against a 10 MB text that does not repeat (max_chars
+raised to let them through): the index of a text that repeats must not cost
+much more to build than that of one that does not.
+
 It needs the module built with the tests (scripts/install), whose test
 address the fake sets (VORMELL_TEST_LLM_URL). Usage:
     python3 bench/bench_source_check.py [entries ...]
 """
 import json
 import os
+import random
 import sys
 import tempfile
 import time
@@ -47,6 +53,32 @@ def sheet(entries):
                        "Composition": {"CompositionAndConcentration": items}})
 
 
+def random_text(size, seed):
+    """`size` bytes of words of 2 to 12 random letters, digits, kana and marks: no long repeat."""
+    pick = random.Random(seed)
+    alphabet = "abcdefghijklmnopqrstuvwxyz0123456789-,.()アイウエオカキクケコ酸素"
+    words = []
+    length = 0
+    while length < size:
+        word = "".join(pick.choices(alphabet, k=pick.randint(2, 12)))
+        words.append(word)
+        length += len(word.encode()) + 1
+    return " ".join(words).encode()[:size].decode(errors="ignore")
+
+
+def convert(path, answer, entries, max_chars=80_000):
+    def script(request):
+        return Reply(answer if "sections: Datasheet," in request.user else "{}")
+
+    with FakeLlm(script):
+        t = time.perf_counter()
+        _, report = _vormell.to_json_with_report(path, backend="local", max_chars=max_chars)
+        elapsed = time.perf_counter() - t
+    missing = sum(w.startswith("[SourceVerify]") for w in json.loads(report)["warnings"])
+    assert missing >= 3 * entries, missing
+    return elapsed
+
+
 def main():
     sizes = [int(a) for a in sys.argv[1:]] or [10_000, 100_000]
     with tempfile.TemporaryDirectory() as work:
@@ -57,20 +89,28 @@ def main():
                 f.write(document(size))
         for entries in sizes:
             answer = sheet(entries)
-
-            def script(request):
-                return Reply(answer if "sections: Datasheet," in request.user else "{}")
-
-            times = {}
-            with FakeLlm(script):
-                for label, path in paths.items():
-                    t = time.perf_counter()
-                    _, report = _vormell.to_json_with_report(path, backend="local")
-                    times[label] = time.perf_counter() - t
-                    missing = sum(w.startswith("[SourceVerify]") for w in json.loads(report)["warnings"])
-                    assert missing >= 3 * entries, missing
+            times = {label: convert(path, answer, entries) for label, path in paths.items()}
             print(f"{entries:>8} entries ({3 * entries} names and numbers, {len(answer) / 1e6:5.1f} MB answer): "
                   + ", ".join(f"source {label} {t:6.2f} s" for label, t in times.items()))
+
+        half = random_text(5_000_000, 1)
+        long_texts = {"doubled": half + half, "random": random_text(len((half + half).encode()), 2)}
+        long_paths = {}
+        for label, text in long_texts.items():
+            long_paths[label] = os.path.join(work, f"sds-{label}.txt")
+            with open(long_paths[label], "w", encoding="utf-8") as f:
+                f.write(text)
+        entries = 5_000
+        answer = sheet(entries)
+        # Round by round in turn, so that the machine's changing load falls on both alike.
+        best = {label: float("inf") for label in long_paths}
+        for _ in range(3):
+            for label, path in long_paths.items():
+                best[label] = min(best[label], convert(path, answer, entries, max_chars=len(long_texts[label]) + 1))
+        sizes_mb = {label: os.path.getsize(path) / 1e6 for label, path in long_paths.items()}
+        print(f"{entries:>8} entries against 10 MB (best of 3): "
+              + ", ".join(f"{label} ({sizes_mb[label]:.1f} MB) {t:6.2f} s" for label, t in best.items())
+              + f", doubled / random {best['doubled'] / best['random']:.2f}x")
 
 
 if __name__ == "__main__":

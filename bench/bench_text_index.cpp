@@ -1,14 +1,19 @@
 // What the source check's index costs against the memmem it replaced, on
-// document-like text and on one byte repeated (the most rounds of sorting):
-// the build, one question with the index and one scan of the whole text, and
-// so how many questions pay for the build. Usage: bench_text_index [bytes ...]
+// document-like text, on one such text of half the length written twice and
+// on one byte repeated (a repeat of half the text and one of all of it): the
+// build, the memory it takes at its peak, one question with the index and
+// one scan of the whole text, and so how many questions pay for the build.
+// Usage: bench_text_index [bytes ...]
+#include <malloc.h>
 #include <string.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/validator/text_index.hpp"
@@ -32,10 +37,33 @@ std::string document(std::size_t size) {
   return text;
 }
 
+// A line of /proc/self/status, in KiB.
+long status_kib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string_view(field).size()));
+  }
+  return 0;
+}
+
+// What a build adds to the process at its peak: the peak resident size is
+// set back to the present one first (clear_refs), so that earlier, larger
+// texts do not hide it. Large blocks are always mapped for this (main sets
+// it), so that one freed is given back rather than kept resident for the
+// next; a small text's figure is mostly the sort's fixed tables.
+double peak_bytes_of_build(const std::string& text) {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const long before = status_kib("VmRSS:");
+  { const vormell::validator::TextIndex index(text); }
+  return 1024.0 * static_cast<double>(status_kib("VmHWM:") - before);
+}
+
 void measure(const char* kind, const std::string& text) {
   std::vector<std::string> parts;  // absent, as most names the check seeks are
   for (int i = 0; i < 2000; ++i) parts.push_back("2,4-dichloro-" + std::to_string(i) + "-hydroxyphenyl");
 
+  const double peak = peak_bytes_of_build(text);
   double build = 1e9;
   for (int round = 0; round < 3; ++round) {
     const auto start = Clock::now();
@@ -53,20 +81,24 @@ void measure(const char* kind, const std::string& text) {
   for (std::size_t i = 0; i < scans; ++i)
     found += memmem(text.data(), text.size(), parts[i % parts.size()].data(), parts[i % parts.size()].size()) != nullptr;
   const double scanned = seconds_since(start) / static_cast<double>(scans);
-  std::printf("%-9s %10zu bytes: build %9.3f ms (%zu KB kept), question %7.3f us, memmem %9.3f us, "
-              "build = %.0f scans%s\n",
-              kind, text.size(), build * 1e3, 4 * text.size() / 1000, asked * 1e6, scanned * 1e6,
-              build / scanned, found ? " (found some?)" : "");
+  std::printf("%-9s %10zu bytes: build %9.3f ms (%zu KB kept, %.0f KB at the peak: %.2f bytes per byte), "
+              "question %7.3f us, memmem %9.3f us, build = %.0f scans%s\n",
+              kind, text.size(), build * 1e3, 4 * text.size() / 1000, peak / 1000,
+              peak / static_cast<double>(text.size()),
+              asked * 1e6, scanned * 1e6, build / scanned, found ? " (found some?)" : "");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   std::vector<std::size_t> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoull(argv[i], nullptr, 10));
-  if (sizes.empty()) sizes = {1000, 10'000, 75'000, 1'000'000, 10'000'000};
+  if (sizes.empty()) sizes = {1000, 10'000, 75'000, 1'000'000, 10'000'000, 20'000'000};
   for (const std::size_t size : sizes) {
     measure("document", document(size));
+    const std::string half = document(size / 2);
+    measure("doubled", half + half);
     measure("one byte", std::string(size, 'a'));
   }
 }

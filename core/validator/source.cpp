@@ -196,13 +196,19 @@ Warnings verify_against_source(const schema::SdsRoot& sheet, std::string_view te
   const auto* items = sheet.Composition && sheet.Composition->CompositionAndConcentration
                           ? &*sheet.Composition->CompositionAndConcentration
                           : nullptr;
+  // The cancellation is looked at before every entry and every number, not
+  // every few thousand: a search here is a scan of the whole text until the
+  // index is built, and again once a cancelled call has given up building it,
+  // a millisecond or more for each over ten megabytes. What is left behind
+  // is thrown away with the call.
   if (items) {
     for (std::size_t i = 0; i < items->size(); ++i) {
-      if (cancelled_at(i)) return out;  // thrown away with the call
+      if (cancelled()) return out;
       const auto& ids = (*items)[i].SubstanceIdentifiers;
       const auto* numbers = ids ? cas_numbers(*ids) : nullptr;
       if (!numbers) continue;
       for (const std::string_view cas : *numbers) {
+        if (cancelled()) return out;
         if (!is_valid_cas(cas)) continue;  // malformed numbers are the validator's
         if (std::binary_search(written.begin(), written.end(), cas)) continue;
         if (cas_found(source, cas)) continue;
@@ -211,7 +217,7 @@ Warnings verify_against_source(const schema::SdsRoot& sheet, std::string_view te
       }
     }
     for (std::size_t i = 0; i < items->size(); ++i) {
-      if (cancelled_at(i)) return out;
+      if (cancelled()) return out;
       const auto& ids = (*items)[i].SubstanceIdentifiers;
       if (!ids || !ids->SubstanceNames) continue;
       for (const auto& [member, field] : kNameMembers) {

@@ -1,10 +1,17 @@
 #include "core/validator/text_index.hpp"
 
+#include <divsufsort.h>
 #include <string.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <type_traits>
 
 #include "core/base/cancel.hpp"
 
@@ -15,60 +22,52 @@ bool scan(std::string_view text, std::string_view part) noexcept {
   return memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
 }
 
-// Prefix doubling: suffixes sorted by their first k bytes, then by their
-// first 2k, each round a stable counting sort of the previous order by the
-// rank of the first half, until no two suffixes share a rank. A text whose
-// longest repeat is r bytes long takes about log2(r) rounds. A round over
-// ten megabytes takes a tenth of a second or more: a cancelled call stops
-// between rounds, and gets nothing.
-std::vector<std::uint32_t> sorted_suffixes(std::string_view text) {
-  const std::size_t n = text.size();
-  std::vector<std::uint32_t> order(n), rank(n), scratch(n);
-  std::vector<std::uint32_t> count(std::max<std::size_t>(n, 256) + 1);
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-
-  for (std::size_t i = 0; i < n; ++i) ++count[byte(i) + 1];
-  for (std::size_t c = 1; c <= 256; ++c) count[c] += count[c - 1];
-  for (std::size_t i = 0; i < n; ++i) order[count[byte(i)]++] = static_cast<std::uint32_t>(i);
-  std::uint32_t classes = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i > 0 && byte(order[i]) != byte(order[i - 1])) ++classes;
-    rank[order[i]] = classes;
+// divsufsort sorts in O(n log n) whatever the text repeats, but it cannot be
+// stopped midway, and 10 MB take it about a second, 20 MB three: so it runs
+// on a thread of its own while the call waits for it or for the call's
+// cancellation. A cancelled call stops waiting and gets nothing; the sort
+// goes on to its end with nobody waiting, on its own copy of the text (the
+// caller's may be gone by then) and into its own array, and frees both.
+std::vector<std::int32_t> sorted_suffixes(std::string_view text) {
+  struct Sort {
+    explicit Sort(std::string_view text) : text(text), suffixes(text.size()) {}
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool sorted = false;
+    const std::string text;
+    std::vector<saidx_t> suffixes;
+  };
+  static_assert(std::is_same_v<saidx_t, std::int32_t>);
+  const auto sort = std::make_shared<Sort>(text);
+  const auto run = [sort] {
+    const bool sorted = divsufsort(reinterpret_cast<const sauchar_t*>(sort->text.data()), sort->suffixes.data(),
+                                   static_cast<saidx_t>(sort->text.size())) == 0;
+    const std::lock_guard lock(sort->mutex);
+    sort->sorted = sorted;
+    sort->finished = true;
+    sort->done.notify_one();
+  };
+  // No cancellation for the thread: the sort never looks at one, and may
+  // outlive the call whose cancellation it would name.
+  CallThread thread(nullptr, run);
+  if (!thread.started()) run();
+  std::unique_lock lock(sort->mutex);
+  const WaitEnd end = wait_unless_cancelled(sort->done, lock, std::chrono::steady_clock::time_point::max(),
+                                            [&] { return sort->finished; });
+  if (end != WaitEnd::Done) {
+    thread.detach();
+    return {};
   }
-  ++classes;
-
-  for (std::size_t k = 1; classes < n; k *= 2) {
-    if (cancelled()) return {};
-    // By the second half: suffixes too short to have one come first, then
-    // the others in the order of the suffix that starts k bytes later.
-    std::size_t at = 0;
-    for (std::size_t i = n > k ? n - k : 0; i < n; ++i) scratch[at++] = static_cast<std::uint32_t>(i);
-    for (std::size_t i = 0; i < n; ++i)
-      if (order[i] >= k) scratch[at++] = static_cast<std::uint32_t>(order[i] - k);
-    // Then, stably, by the first half.
-    std::fill(count.begin(), count.begin() + classes + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) ++count[rank[i] + 1];
-    for (std::size_t c = 1; c <= classes; ++c) count[c] += count[c - 1];
-    for (std::size_t i = 0; i < n; ++i) order[count[rank[scratch[i]]]++] = scratch[i];
-    // A suffix whose second half is missing ranks below every one that has it.
-    const auto second = [&](std::size_t i) -> std::int64_t { return i + k < n ? rank[i + k] : -1; };
-    std::uint32_t next = 0;
-    scratch[order[0]] = 0;
-    for (std::size_t i = 1; i < n; ++i) {
-      const std::size_t a = order[i - 1], b = order[i];
-      if (rank[a] != rank[b] || second(a) != second(b)) ++next;
-      scratch[b] = next;
-    }
-    rank.swap(scratch);
-    classes = next + 1;
-  }
-  return order;
+  if (!sort->sorted) return {};  // it could not get its working memory
+  return std::move(sort->suffixes);
 }
 
 }  // namespace
 
 TextIndex::TextIndex(std::string_view text) : text_(text) {
-  if (text.size() < std::numeric_limits<std::uint32_t>::max()) suffixes_ = sorted_suffixes(text);
+  if (!text.empty() && text.size() <= std::numeric_limits<saidx_t>::max() && !cancelled())
+    suffixes_ = sorted_suffixes(text);
 }
 
 bool TextIndex::contains(std::string_view part) const noexcept {
@@ -84,7 +83,7 @@ bool TextIndex::contains(std::string_view part) const noexcept {
   std::size_t high_common = 0;        // and with the suffix at `high`
   while (low < high) {
     const std::size_t mid = low + (high - low) / 2;
-    const std::size_t start = suffixes_[mid];
+    const auto start = static_cast<std::size_t>(suffixes_[mid]);
     std::size_t k = std::min(low_common, high_common);
     while (k < m && start + k < n && text_[start + k] == part[k]) ++k;
     if (k == m) return true;

@@ -12,16 +12,16 @@
 namespace vormell::validator {
 
 // The suffix array of a text's bytes: its suffixes' start positions in byte
-// order. Building it takes O(n log n) time; a question takes about the part's
-// length plus the log of the text's length in byte comparisons (times the
-// part's length at worst), whatever the text holds.
+// order. Building it takes O(n log n) time whatever the text repeats; a
+// question takes about the part's length plus the log of the text's length in
+// byte comparisons (times the part's length at worst), whatever the text holds.
 //
 // Memory: 4 bytes per byte of text kept (the text itself is not copied: it
-// must outlive the index); while it is built, 16 bytes per byte at the peak,
-// given back when the constructor returns. A text of 4 GiB or more, which no
-// conversion can send anyway, is not indexed and is searched byte by byte; so
-// is the text of a call cancelled while its index was built, whose answers
-// stay right until the call gives up.
+// must outlive the index); while it is built, 5 bytes per byte, since the sort
+// works on a copy of the text, given back when the constructor returns. A text
+// of 2 GiB or more, which no conversion can send anyway, is not indexed and is
+// searched byte by byte; so is the text of a call cancelled before or while
+// its index is built, whose answers stay right until the call gives up.
 class TextIndex {
  public:
   explicit TextIndex(std::string_view text);
@@ -32,7 +32,7 @@ class TextIndex {
 
  private:
   std::string_view text_;
-  std::vector<std::uint32_t> suffixes_;
+  std::vector<std::int32_t> suffixes_;
 };
 
 // A text that many parts are sought in: scanned while the questions are few,

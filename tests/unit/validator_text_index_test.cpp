@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "core/base/cancel.hpp"
 #include "core/validator/text_index.hpp"
@@ -61,6 +63,16 @@ TEST(TextIndex, EdgeCases) {
       {"エタノール 64-17-5", "\xAB 6", true},         // its last byte and the next
       {"エタノール", "メタノール", false},
       {"64-17-5", "64－17－5", false},
+      // Texts that repeat: written twice, one byte run, a period of three.
+      {"acetone;acetone;", "one;acetone;", true},
+      {"acetone;acetone;", "acetone;acetone;a", false},
+      {"acetone;acetone;", ";;", false},
+      {"zzzzzzzzzzzz", "zzzzzzzzzzzz", true},
+      {"zzzzzzzzzzzz", "zzzzzzzzzzzzz", false},
+      {"zzzzzzzzzzzz", "zzzzzzzzzzzy", false},
+      {"abcabcabcabc", "cabcabca", true},
+      {"abcabcabcabc", "cabcabcabcabc", false},
+      {"abcabcabcabc", "abcabd", false},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(by_memmem(c.text, c.part), c.found) << "the case itself: " << c.part << " in " << c.text;
@@ -69,9 +81,10 @@ TEST(TextIndex, EdgeCases) {
 }
 
 // Texts of few distinct pieces, so that suffixes share long prefixes and
-// repeats of every length occur, with pieces of multi-byte UTF-8: every
-// substring is found, and random parts, most of them absent, are answered
-// as memmem answers them.
+// repeats of every length occur, with pieces of multi-byte UTF-8, and texts
+// that are one long repeat (one text written twice, one byte, a period of
+// three): every substring is found, and random parts, most of them absent,
+// are answered as memmem answers them.
 TEST(TextIndex, AgreesWithMemmem) {
   const std::string pieces[] = {"a", "b", "ab", "酸", "素", "\xFF", "\0"s, " ", "-"};
   std::mt19937 random(20261216);
@@ -80,9 +93,23 @@ TEST(TextIndex, AgreesWithMemmem) {
     for (std::size_t i = 0; i < pieces_count; ++i) text += pieces[random() % std::size(pieces)];
     return text;
   };
+  const auto period_of_three = [](std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += "ab\xFF"[i % 3];
+    return text;
+  };
   for (std::size_t length : {1, 2, 5, 17, 64, 300, 4000}) {
-    for (int round = 0; round < 4; ++round) {
-      const std::string text = round == 3 ? std::string(length, 'a') : text_of(length);
+    for (int round = 0; round < 6; ++round) {
+      std::string text;
+      switch (round) {
+        case 3: text = std::string(length, 'a'); break;
+        case 4:
+          text = text_of(length / 2 + 1);
+          text += text;
+          break;
+        case 5: text = period_of_three(length); break;
+        default: text = text_of(length); break;
+      }
       const TextIndex index(text);
       if (text.size() <= 80) {
         for (std::size_t at = 0; at <= text.size(); ++at)
@@ -98,16 +125,36 @@ TEST(TextIndex, AgreesWithMemmem) {
   }
 }
 
-// A call cancelled while the index is sorted stops sorting; what the index
-// is asked until the call gives up is still answered right.
+// A call cancelled before its index is built, or while it is sorted, gets
+// no index: what it is asked until it gives up is still answered right, and
+// its text may be freed at once while the sort it left goes on.
 TEST(TextIndex, CancelledWhileBuilt) {
-  Cancellation cancellation;
-  cancellation.cancel();
-  const CancellationScope scope(&cancellation);
-  const std::string text = "mississippi";
-  const TextIndex index(text);
-  for (const char* part : {"ssi", "ppi", "m", "i", "spi", "mississippi!"})
-    EXPECT_EQ(index.contains(part), by_memmem(text, part)) << part;
+  std::mt19937 random(20261217);
+  for (const bool while_sorted : {false, true}) {
+    Cancellation call;
+    const CancellationScope scope(&call);
+    // Long enough that its sort takes a good part of a second.
+    std::string text(while_sorted ? 8'000'000 : 0, ' ');
+    for (char& c : text) c = static_cast<char>('a' + random() % 26);
+    text += " mississippi";
+    std::thread canceller;
+    if (while_sorted) {
+      canceller = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        call.cancel();
+      });
+    } else {
+      call.cancel();
+    }
+    {
+      const TextIndex index(text);
+      if (canceller.joinable()) canceller.join();
+      for (const char* part : {"ssi", "ppi", " m", "i", "spi", "mississippi!", ""})
+        EXPECT_EQ(index.contains(part), by_memmem(text, part)) << part << (while_sorted ? " while sorted" : "");
+    }
+    text.clear();
+    text.shrink_to_fit();
+  }
 }
 
 // A sought text answers by scanning at first and from its index later; the
