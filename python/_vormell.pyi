@@ -2,6 +2,11 @@
 into MHLW standard JSON with a compliance report, through an LLM service; validates such JSON."""
 
 import os
+from typing import Literal
+
+# The seven services by their exact names; any other text raises ValueError.
+# A name for annotations only: the module has no such attribute at run time.
+Backend = Literal["anthropic", "openai", "groq", "mistral", "cohere", "gemini", "local"]
 
 __all__ = [
     "extract_text",
@@ -22,7 +27,7 @@ def extract_text(path: str | os.PathLike[str], max_chars: int = 80000) -> str:
 
 def to_json_with_report(
     path: str | os.PathLike[str],
-    backend: str = "anthropic",
+    backend: Backend = "anthropic",
     api_key: str = "",
     model: str = "claude-haiku-4-5-20251001",
     lang: str | None = None,
@@ -46,7 +51,7 @@ def to_json_with_report(
 def to_json_bytes_with_report(
     data: bytes,
     filename: str,
-    backend: str = "anthropic",
+    backend: Backend = "anthropic",
     api_key: str = "",
     model: str = "claude-haiku-4-5-20251001",
     lang: str | None = None,
@@ -68,7 +73,7 @@ def to_json_bytes_with_report(
 
 def to_json_url_with_report(
     url: str,
-    backend: str = "anthropic",
+    backend: Backend = "anthropic",
     api_key: str = "",
     model: str = "claude-haiku-4-5-20251001",
     lang: str | None = None,

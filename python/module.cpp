@@ -19,6 +19,8 @@
 #include <type_traits>
 #include <utility>
 
+#include <unistd.h>
+
 #include "core/base/cancel.hpp"
 #include "core/base/error.hpp"
 #include "core/base/http.hpp"
@@ -345,8 +347,10 @@ PyObject* py_extract_text(PyObject*, PyObject* args, PyObject* kwargs) {
 struct ConversionArgs {
   PyObject *backend = nullptr, *api_key = nullptr, *model = nullptr, *lang = nullptr,
            *country = nullptr, *max_chars = nullptr, *max_tokens = nullptr, *correct = nullptr;
+  // Whether the call is a test's: its transfers are then held to loopback.
+  bool loopback_only = false;
 
-  bool take(converter::LlmSettings& llm, converter::ConvertOptions& options) const {
+  bool take(converter::LlmSettings& llm, converter::ConvertOptions& options) {
     std::optional<std::string> lang_code, country_code;
     std::uint64_t chars = 80000, tokens = 16384;
     bool flag = false;
@@ -361,6 +365,7 @@ struct ConversionArgs {
       return false;
     llm.max_tokens = static_cast<std::uint32_t>(tokens);
     llm.service_base = test_base("VORMELL_TEST_LLM_URL");
+    loopback_only = test_variable_set();
     options = converter::parse_option_codes(lang_code, country_code, chars, flag);
     return true;
   }
@@ -375,7 +380,30 @@ struct ConversionArgs {
 #endif
     return {};
   }
+
+  // Whether any VORMELL_TEST_* variable is set: a test build opens no
+  // connection outside loopback while one is, and behaves as the release
+  // build while none is. Read at each call, with the interpreter lock held,
+  // since Python may change the environment between calls.
+  static bool test_variable_set() {
+#ifdef VORMELL_TEST_SEAMS
+    for (char** entry = environ; *entry != nullptr; ++entry)
+      if (std::string_view(*entry).starts_with("VORMELL_TEST_")) return true;
+#endif
+    return false;
+  }
 };
+
+// Runs a conversion with the interpreter lock released, its transfers held to
+// loopback when it is a test's.
+template <class Work>
+auto run_conversion(const ConversionArgs& a, Work&& work) {
+  return release_and_run([&] {
+    std::optional<vormell::http::LoopbackOnlyCall> guard;
+    if (a.loopback_only) guard.emplace();
+    return work();
+  });
+}
 
 // Where the look-ups of `enrich` go: PubChem itself, or a test's fake.
 std::string pubchem_base() {
@@ -401,7 +429,7 @@ PyObject* py_to_json_with_report(PyObject*, PyObject* args, PyObject* kwargs) {
     return nullptr;
   const std::string pubchem = enrich ? pubchem_base() : std::string();
   auto outcome =
-      release_and_run([&] { return converter::convert_document(path, llm, options, enrich, pubchem); });
+      run_conversion(a, [&] { return converter::convert_document(path, llm, options, enrich, pubchem); });
   return finish(outcome, to_pair);
 }
 
@@ -424,7 +452,7 @@ PyObject* py_to_json_bytes_with_report(PyObject*, PyObject* args, PyObject* kwar
     return nullptr;
   // The route reads the bytes where they lie: this reference keeps them.
   Py_INCREF(o_data);
-  auto outcome = release_and_run([&] { return converter::convert_bytes(data, filename, llm, options); });
+  auto outcome = run_conversion(a, [&] { return converter::convert_bytes(data, filename, llm, options); });
   Py_DECREF(o_data);
   return finish(outcome, to_pair);
 }
@@ -443,7 +471,7 @@ PyObject* py_to_json_url_with_report(PyObject*, PyObject* args, PyObject* kwargs
   converter::LlmSettings llm;
   converter::ConvertOptions options;
   if (!take_text(o_url, "url", url) || !a.take(llm, options)) return nullptr;
-  auto outcome = release_and_run([&] { return converter::convert_url(url, llm, options); });
+  auto outcome = run_conversion(a, [&] { return converter::convert_url(url, llm, options); });
   return finish(outcome, to_pair);
 }
 
@@ -592,11 +620,6 @@ PyMODINIT_FUNC PyInit__vormell(void) {
                     "_vormell cannot be initialised twice in one process");
     return nullptr;
   }
-#ifdef VORMELL_TEST_SEAMS
-  // A build for the tests connects to loopback only: a test that names an
-  // outside address proves its refusal without ever reaching it.
-  vormell::http::refuse_connections_outside_loopback();
-#endif
   PyObject* module = PyModule_Create(&module_def);
   if (!module) return nullptr;
   if (init_module(module) < 0) {

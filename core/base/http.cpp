@@ -3,13 +3,16 @@
 #include <curl/curl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <variant>
 
 #include "core/base/cancel.hpp"
 #include "core/base/error.hpp"
 #include "core/base/host.hpp"
 #include "core/base/size.hpp"
+#include "core/base/url.hpp"
 
 namespace vormell::http {
 namespace {
@@ -36,7 +39,8 @@ struct Transfer {
   bool headers_done = false;
   bool too_large = false;
   bool refused = false;
-  bool outside_loopback = false;  // refused by a test build's guard
+  bool loopback_only = false;     // a test's transfer: loopback addresses alone
+  bool outside_loopback = false;  // refused for that
   bool out_of_memory = false;
   std::uint64_t size = 0;
 };
@@ -104,14 +108,46 @@ std::string too_large_text(std::uint64_t max_body) {
 
 std::atomic<bool> g_loopback_only{false};
 
+// The calls held to loopback by a `LoopbackOnlyCall`, by their cancellation;
+// `count` lets every other transfer pass without taking the lock.
+struct LoopbackOnlyCalls {
+  std::mutex mutex;
+  std::vector<const Cancellation*> calls;
+  std::atomic<std::size_t> count{0};
+};
+
+LoopbackOnlyCalls& loopback_only_calls() {
+  static LoopbackOnlyCalls registry;
+  return registry;
+}
+
+// Whether a transfer made now, on this thread, is held to loopback.
+bool loopback_only_here() {
+  if (g_loopback_only.load(std::memory_order_relaxed)) return true;
+  auto& registry = loopback_only_calls();
+  if (registry.count.load(std::memory_order_acquire) == 0) return false;
+  const Cancellation* call = current_cancellation();
+  const std::lock_guard lock(registry.mutex);
+  return std::ranges::find(registry.calls, call) != registry.calls.end();
+}
+
 bool is_loopback(const sockaddr* sa) {
   const auto address = net::address_of(sa);
   return address && net::is_loopback_address(*address);
 }
 
+// Whether `url` names a loopback address.
+bool names_loopback(std::string_view url) {
+  const auto parsed = net::parse_url(url);
+  if (!parsed || !parsed->host) return false;
+  if (const auto* v4 = std::get_if<net::Ipv4Address>(&*parsed->host)) return net::is_loopback_address(*v4);
+  if (const auto* v6 = std::get_if<net::Ipv6Address>(&*parsed->host)) return net::is_loopback_address(*v6);
+  return false;
+}
+
 curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* address) {
   auto& t = *static_cast<Transfer*>(user);
-  if (g_loopback_only.load(std::memory_order_relaxed) && !is_loopback(&address->addr)) {
+  if (t.loopback_only && !is_loopback(&address->addr)) {
     t.outside_loopback = true;
     return CURL_SOCKET_BAD;
   }
@@ -295,7 +331,7 @@ Client& Client::operator=(Client&&) noexcept = default;
   if (total.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count()));
   if (settings_.connect_timeout.count() > 0)
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connect_timeout.count()));
-  if (request.direct) curl_easy_setopt(h, CURLOPT_PROXY, "");
+  if (request.direct || names_loopback(request.url)) curl_easy_setopt(h, CURLOPT_PROXY, "");
   if (pins) curl_easy_setopt(h, CURLOPT_RESOLVE, pins.get());
   if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   if (request.body) {
@@ -305,7 +341,8 @@ Client& Client::operator=(Client&&) noexcept = default;
   const char* implied_method = request.body ? "POST" : "GET";
   if (request.method != implied_method)
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-  if (request.allow_address || g_loopback_only.load(std::memory_order_relaxed)) {
+  t.loopback_only = loopback_only_here();
+  if (request.allow_address || t.loopback_only) {
     curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &on_open_socket);
     curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t);
   }
@@ -339,5 +376,19 @@ Client& Client::operator=(Client&&) noexcept = default;
 }
 
 void refuse_connections_outside_loopback() noexcept { g_loopback_only.store(true, std::memory_order_relaxed); }
+
+LoopbackOnlyCall::LoopbackOnlyCall() : call_(current_cancellation()) {
+  auto& registry = loopback_only_calls();
+  const std::lock_guard lock(registry.mutex);
+  registry.calls.push_back(call_);
+  registry.count.fetch_add(1, std::memory_order_release);
+}
+
+LoopbackOnlyCall::~LoopbackOnlyCall() {
+  auto& registry = loopback_only_calls();
+  const std::lock_guard lock(registry.mutex);
+  registry.calls.erase(std::ranges::find(registry.calls, call_));
+  registry.count.fetch_sub(1, std::memory_order_release);
+}
 
 }  // namespace vormell::http

@@ -4,6 +4,12 @@
 // A `Client` is immutable once built and may be used from several threads at
 // once; it keeps idle connection handles so that later requests can reuse
 // their connections. Only http and https are ever spoken.
+//
+// Requests follow libcurl's proxy variables (https_proxy, all_proxy, no_proxy
+// and their upper-case forms; http_proxy in lower case only), except a request
+// to a loopback address (127.0.0.0/8, ::1): that server is on this machine,
+// and a proxy would only carry the request, the document and the key in it,
+// off the machine and back, or nowhere.
 #pragma once
 
 #include <chrono>
@@ -17,6 +23,10 @@
 #include <vector>
 
 struct sockaddr;
+
+namespace vormell {
+class Cancellation;
+}
 
 namespace vormell::http {
 
@@ -37,7 +47,8 @@ struct Request {
   std::optional<std::string> body;
   // Refuse a body longer than this, announced or received (0: no limit).
   std::uint64_t max_body = 0;
-  // Connect straight to the host, never through a proxy named by the environment.
+  // Connect straight to the host, never through a proxy named by the
+  // environment (a loopback address always is).
   bool direct = false;
   // Addresses the host name is to be taken as, instead of asking the
   // resolver ("host:port:addr[,addr...]" entries).
@@ -71,13 +82,30 @@ struct [[nodiscard]] Failure {
   long status = 0;
 };
 
-// Test builds only: from now on no transfer of the process opens a
-// connection to an address outside loopback (127.0.0.0/8, ::1), whatever its
-// request allows, and such a transfer fails with a text of its own. A test
-// that names an outside address, to show that the code refuses it, then
-// proves the refusal without ever reaching that address, even where the
-// code under test has regressed.
+// For tests: from now on no transfer of the process opens a connection to an
+// address outside loopback (127.0.0.0/8, ::1), whatever its request allows,
+// and such a transfer fails with a text of its own. A test that names an
+// outside address, to show that the code refuses it, then proves the refusal
+// without ever reaching that address, even where the code under test has
+// regressed. The C++ test program sets it for all its tests.
 void refuse_connections_outside_loopback() noexcept;
+
+// For tests, one call at a time: while it lives, the transfers of the call
+// the constructing thread works for (every thread under that call's
+// cancellation) are held to loopback as above; the process's other calls are
+// not. The module built for the tests opens one for each call made while a
+// test variable is set, so that such a build, used without them, behaves as
+// the release build.
+class LoopbackOnlyCall {
+ public:
+  LoopbackOnlyCall();  // may throw std::bad_alloc
+  ~LoopbackOnlyCall();
+  LoopbackOnlyCall(const LoopbackOnlyCall&) = delete;
+  LoopbackOnlyCall& operator=(const LoopbackOnlyCall&) = delete;
+
+ private:
+  const Cancellation* call_;
+};
 
 // The standard reason phrase of a status ("Service Unavailable" for 503),
 // "<unknown status code>" for a code without one.

@@ -9,7 +9,8 @@ namespace vormell::llm {
 namespace {
 
 // The caller chose the service, so a local server on loopback is meant to be
-// reached (unlike a web page's address).
+// reached (unlike a web page's address); the HTTP layer reaches it directly,
+// whatever proxy the environment names, as it does any loopback base.
 constexpr std::array<Service, 7> kServices{{
     {"anthropic", LlmBackend::Anthropic, "https://api.anthropic.com", "/v1/messages"},
     {"groq", LlmBackend::OpenAiCompatible, "https://api.groq.com", "/openai/v1/chat/completions"},

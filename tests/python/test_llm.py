@@ -16,6 +16,7 @@ import pytest
 
 import _vormell
 from fake_llm import FakeLlm, Reply, Request, answer_body
+from fake_proxy import FakeProxy
 
 SKIPPED = ": skipped (schema mismatch — check logs for details)"
 
@@ -157,6 +158,42 @@ def test_a_backend_outside_the_table_is_refused_before_anything_is_read_or_sent(
                 call()
             assert str(info.value) == f"argument 'backend': {backend!r} is not an LLM service; expected one of {SERVICE_NAMES}"
     assert fake.requests == []
+
+
+# The proxy variables libcurl reads; each test sets one and clears the rest.
+PROXY_VARIABLES = ["http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"]
+
+
+def use_proxy(monkeypatch: pytest.MonkeyPatch, variable: str, proxy: FakeProxy) -> None:
+    for name in PROXY_VARIABLES:
+        monkeypatch.delenv(name, raising=False)
+    monkeypatch.setenv(variable, proxy.url)
+
+
+@pytest.mark.parametrize("variable", ["http_proxy", "all_proxy", "ALL_PROXY"])
+def test_the_local_model_is_reached_directly_whatever_proxy_the_environment_names(
+        sds_file: Path, monkeypatch: pytest.MonkeyPatch, variable: str) -> None:
+    # The fake takes the place of 127.0.0.1:11434 as a loopback base of its own:
+    # the same rule keeps both off the proxy.
+    with FakeProxy() as proxy, serve({"A": Reply("{}"), "B": Reply("{}")}) as fake:
+        use_proxy(monkeypatch, variable, proxy)
+        _vormell.to_json_with_report(str(sds_file), backend="local")
+    assert len(fake.requests) == 2
+    assert proxy.asked == []
+
+
+@pytest.mark.parametrize("variable", ["https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"])
+def test_a_remote_service_follows_the_proxy_the_environment_names(
+        sds_file: Path, monkeypatch: pytest.MonkeyPatch, variable: str) -> None:
+    # Without the test address the service's own is asked for; the other test
+    # variable still holds the call to loopback, so were the proxy passed
+    # over, nothing would leave this machine.
+    monkeypatch.delenv("VORMELL_TEST_LLM_URL")
+    with FakeProxy() as proxy:
+        use_proxy(monkeypatch, variable, proxy)
+        with pytest.raises(RuntimeError, match="^HTTP error: "):
+            _vormell.to_json_with_report(str(sds_file), backend="openai", api_key="sk-x")
+    assert set(proxy.asked) == {"CONNECT api.openai.com:443 HTTP/1.1"}
 
 
 # A key with a character of each kind that one of its spellings escapes, and

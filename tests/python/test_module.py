@@ -3,6 +3,7 @@ every argument is taken."""
 
 import ast
 import importlib
+import importlib.metadata
 import inspect
 import os
 import pathlib
@@ -354,6 +355,46 @@ def test_two_threads_call_at_once():
     }
 
 
+def test_the_guard_follows_the_test_variables_call_by_call():
+    # A test build holds a call to loopback while a VORMELL_TEST_* variable is
+    # set, and acts as the release build while none is. The proxy named here
+    # lies outside loopback, so the guard refuses it; unguarded, the call
+    # tries to reach it, and fails, in a network namespace of its own that has
+    # no network at all: nothing can leave the machine either way.
+    code = """
+        import os, _vormell
+        for name in ("no_proxy", "NO_PROXY"):
+            os.environ.pop(name, None)
+        os.environ["https_proxy"] = "http://192.0.2.1:9"
+        def attempt():
+            try:
+                _vormell.to_json_bytes_with_report(b"Product: test", "sds.txt", backend="openai", api_key="sk-x")
+            except RuntimeError as e:
+                return str(e)
+        for name in [n for n in os.environ if n.startswith("VORMELL_TEST_")]:
+            del os.environ[name]
+        print(attempt())
+        os.environ["VORMELL_TEST_ANYTHING"] = ""
+        print(attempt())
+        del os.environ["VORMELL_TEST_ANYTHING"]
+        print(attempt())
+        """
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(_vormell.__file__))
+    result = subprocess.run(["unshare", "--net", sys.executable, "-c", textwrap.dedent(code)],
+                            capture_output=True, text=True, timeout=120, env=env)
+    assert result.returncode == 0, result.stderr
+    guarded = "HTTP error: a test build connects to loopback addresses only"
+    unguarded, held, again = result.stdout.splitlines()
+    assert held == guarded
+    for line in (unguarded, again):
+        assert line.startswith("HTTP error: ") and "192.0.2.1" in line and guarded not in line, line
+
+
+@pytest.mark.skipif("VORMELL_MODULE_DIR" in os.environ, reason="module not from an installed wheel")
+def test_the_installed_test_build_says_so_by_its_version():
+    assert importlib.metadata.version("vormell").endswith("+tests")
+
+
 STUB_USE = """
 import pathlib
 import _vormell
@@ -361,7 +402,7 @@ text: str = _vormell.extract_text("a.pdf")
 text = _vormell.extract_text(pathlib.Path("a.pdf"))
 pair: tuple[str, str] = _vormell.to_json_with_report("a.pdf", lang=None, correct=True)
 pair = _vormell.to_json_bytes_with_report(b"", "a.pdf", max_tokens=10)
-pair = _vormell.to_json_url_with_report("https://example.com/")
+pair = _vormell.to_json_url_with_report("https://example.com/", backend="local")
 found: str = _vormell.validate_json("{}")
 """
 
@@ -370,6 +411,7 @@ import _vormell
 _vormell.extract_text(b"a.pdf")
 _vormell.to_json_bytes_with_report(bytearray(), "a.pdf")
 n: int = _vormell.validate_json("{}")
+_vormell.to_json_with_report("a.pdf", backend="Local")
 """
 
 
@@ -386,7 +428,7 @@ def test_type_stubs_check_with_mypy(tmp_path):
     ok = subprocess.run(mypy + [str(good)], capture_output=True, text=True, cwd=tmp_path, env=env)
     assert ok.returncode == 0, ok.stdout + ok.stderr
     refused = subprocess.run(mypy + [str(bad)], capture_output=True, text=True, cwd=tmp_path, env=env)
-    assert refused.stdout.count("error:") == 3, refused.stdout
+    assert refused.stdout.count("error:") == 4, refused.stdout
 
 
 @pytest.mark.skipif("VORMELL_MODULE_DIR" in os.environ, reason="module not from an installed wheel")
