@@ -372,6 +372,7 @@ Client& Client::operator=(Client&&) noexcept = default;
   if (t.refused && !t.headers_done) return std::unexpected(Failure{Kind::AddressRefused, false, text, 0, 0});
   if (rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_URL_MALFORMAT)
     return std::unexpected(Failure{Kind::Unsupported, false, text, 0, 0});
+  if (rc == CURLE_OPERATION_TIMEDOUT) return std::unexpected(Failure{Kind::TimedOut, t.headers_done, text, 0, status});
   return std::unexpected(Failure{Kind::Transport, t.headers_done, text, 0, status});
 }
 

@@ -69,7 +69,8 @@ struct Response {
 struct [[nodiscard]] Failure {
   enum class Kind {
     Unsupported,     // the URL or its scheme was refused before sending
-    Transport,       // connection, TLS, time-out, broken transfer
+    Transport,       // connection, TLS, broken transfer
+    TimedOut,        // the request's time limit (or the client's) passed
     AddressRefused,  // `allow_address` refused every address it was shown
     TooLarge,        // body beyond `max_body`; `size` says how large
   };

@@ -131,17 +131,10 @@ Result<std::optional<PubChemProperties>> pubchem_lookup(const http::Client& clie
     request.timeout = left < Clock::duration(kRequestTimeout)
                           ? std::chrono::ceil<std::chrono::milliseconds>(left)
                           : std::chrono::milliseconds(0);
-    const auto started = Clock::now();
     auto response = client.send(request);
     if (response) return std::move(*response);
-    const auto now = Clock::now();
-    if (request.timeout.count() > 0 && now >= deadline) return std::unexpected(NoResponse{});
-    // The client tells a time-out from a broken transfer by its text alone;
-    // a transport failure that came once the client's limit had passed is
-    // that limit. The library's clock may run apart from ours by the
-    // system's slewing (at most 0.05 %): a hundredth of the limit covers it.
-    const bool timed_out = response.error().kind == http::Failure::Kind::Transport && limit.count() > 0 &&
-                           now - started >= limit - limit / 100;
+    if (request.timeout.count() > 0 && Clock::now() >= deadline) return std::unexpected(NoResponse{});
+    const bool timed_out = response.error().kind == http::Failure::Kind::TimedOut;
     return std::unexpected(NoResponse{std::move(response.error()), timed_out});
   };
   // Only a body that arrived whole is parsed: one that broke off after the

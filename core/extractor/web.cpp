@@ -209,6 +209,7 @@ const http::Client& shared_http_client() {
       case Kind::Unsupported:
         return fail(get_failed("builder error for url (" + wire + "): " + f.message));
       case Kind::Transport:
+      case Kind::TimedOut:
         if (f.in_body)
           return fail(ConvertError::extraction("response body failed: error reading body for url (" +
                                                wire + "): " + f.message));

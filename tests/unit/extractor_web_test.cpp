@@ -501,7 +501,7 @@ TEST(HttpClient, ARequestTimeOutCanOnlyShortenTheClients) {
     const auto response = quick_client().send(request);
     const auto took = since(start).count();
     ASSERT_FALSE(response);
-    EXPECT_EQ(response.error().kind, http::Failure::Kind::Transport);
+    EXPECT_EQ(response.error().kind, http::Failure::Kind::TimedOut);
     EXPECT_GE(took, c.at_least) << c.request.count();
     EXPECT_LT(took, c.below) << c.request.count();
   }
