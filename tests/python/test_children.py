@@ -16,6 +16,7 @@ from pathlib import Path
 import pytest
 
 import _vormell
+from children_host import pids, state
 from test_extract_text import write_pdf
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
@@ -176,14 +177,6 @@ def test_scans_that_would_be_unbounded_end_within_bounds(tmp_path: Path, pages: 
 HOST = Path(__file__).resolve().parent / "children_host.py"
 
 
-def program_state(pid: int) -> str:
-    """The state letter of a process, or "gone"."""
-    try:
-        return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
-    except (OSError, IndexError):
-        return "gone"
-
-
 def blank_scan(path: Path, pages: int) -> None:
     from reportlab.pdfgen import canvas
 
@@ -213,9 +206,9 @@ def host_work(tmp_path: Path, monkeypatch: pytest.MonkeyPatch):
 
     yield make
     (work / "release").touch()
-    for line in (work / "pids").read_text().split() if (work / "pids").exists() else []:
-        if program_state(int(line)) not in ("gone", "Z"):
-            os.kill(int(line), signal.SIGKILL)
+    for pid in pids(work):
+        if state(pid) not in ("gone", "Z"):
+            os.kill(pid, signal.SIGKILL)
 
 
 @pytest.mark.parametrize(
@@ -231,16 +224,16 @@ def test_no_program_outlives_its_process_paused_ones_included(host_work, sig: in
         if caller.stdout.readline() != "held\n":
             caller.kill()
             pytest.fail(caller.communicate()[1])
-        programs = [int(line) for line in (work / "pids").read_text().split()]
-        assert sorted(program_state(pid) == "T" for pid in programs) == [False, False, True]
+        programs = pids(work)
+        assert sorted(state(pid) == "T" for pid in programs) == [False, False, True]
         caller.send_signal(sig)
         caller.wait(timeout=10)
         left = programs
         deadline = time.monotonic() + 5
         while left and time.monotonic() < deadline:
             time.sleep(0.05)
-            left = [pid for pid in left if program_state(pid) not in ("gone", "Z")]
-        assert {pid: program_state(pid) for pid in left} == {}
+            left = [pid for pid in left if state(pid) not in ("gone", "Z")]
+        assert {pid: state(pid) for pid in left} == {}
     finally:
         if caller.poll() is None:
             caller.kill()
