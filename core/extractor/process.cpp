@@ -1,18 +1,24 @@
 #include "core/extractor/process.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
-#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <list>
+#include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 #include <cerrno>
 #include <cstdint>
@@ -23,6 +29,17 @@
 
 #include "core/base/cancel.hpp"
 #include "core/base/log.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VORMELL_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORMELL_UNDER_ASAN 1
+#endif
+#endif
+#ifdef VORMELL_UNDER_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 extern char** environ;
 
@@ -56,12 +73,6 @@ struct Pipe {
     write.fd = fds[1];
     return true;
   }
-};
-
-struct SpawnActions {
-  posix_spawn_file_actions_t actions;
-  SpawnActions() { posix_spawn_file_actions_init(&actions); }
-  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
 };
 
 ExitStatus wait_for(pid_t pid) {
@@ -277,10 +288,43 @@ std::chrono::steady_clock::duration ProgramPool::Seat::paused() const {
   return total;
 }
 
+namespace {
+
+// The process's pool, made at its first use. Never torn down: children of
+// other threads may still be running at exit.
+std::atomic<ProgramPool*> process_pool{nullptr};
+
+// Held shared by each start from the creation of its pipes until our write
+// ends are closed, and exclusively around a fork: a process forked in
+// between would keep a copy of a write end, and the program's reader would
+// not see the end of its output until that process exits.
+std::shared_mutex spawn_lock;
+
+void before_fork() { spawn_lock.lock(); }
+void after_fork_in_parent() { spawn_lock.unlock(); }
+
+// The forked child starts with no pool: its first use makes one of its own.
+// The parent's is forgotten, not freed: its mutex may be held by a thread
+// that does not exist here, its seats are the parent's programs, and its
+// pidfds would signal them. The spawn lock that the fork took is made anew
+// rather than released: the lock knows its writer by thread id, and the
+// child's thread has another.
+void after_fork_in_child() {
+  process_pool.store(nullptr, std::memory_order_relaxed);
+  std::construct_at(&spawn_lock);
+}
+
+[[maybe_unused]] const int fork_handlers = ::pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child);
+
+}  // namespace
+
 ProgramPool& program_pool() {
-  // Never torn down: children of other threads may still be running at exit.
-  static ProgramPool& pool = *new ProgramPool(allowed_cpus());
-  return pool;
+  ProgramPool* pool = process_pool.load(std::memory_order_acquire);
+  if (pool != nullptr) return *pool;
+  auto made = std::make_unique<ProgramPool>(allowed_cpus());
+  // Two first uses at once: one pool wins, the other is dropped unused.
+  if (process_pool.compare_exchange_strong(pool, made.get(), std::memory_order_acq_rel)) return *made.release();
+  return *pool;
 }
 
 std::string describe_exit(const ExitStatus& status) {
@@ -334,6 +378,138 @@ StartedProgram::~StartedProgram() {
   wait_for(state_->pid);
 }
 
+namespace {
+
+// The paths that execvp would try for `program`, in its order: the name
+// itself when it holds a '/', else the name in each directory of PATH (an
+// empty one is the current directory), or of the system's default path when
+// PATH is not set.
+std::vector<std::string> candidate_paths(const std::string& program) {
+  if (program.empty()) return {};
+  if (program.find('/') != std::string::npos) return {program};
+  std::string dirs;
+  if (const char* path = ::getenv("PATH")) {
+    dirs = path;
+  } else {
+    dirs.resize(::confstr(_CS_PATH, nullptr, 0));
+    if (!dirs.empty()) ::confstr(_CS_PATH, dirs.data(), dirs.size());
+    dirs.resize(std::strlen(dirs.c_str()));
+  }
+  std::vector<std::string> paths;
+  for (std::size_t begin = 0;;) {
+    const std::size_t colon = std::min(dirs.find(':', begin), dirs.size());
+    std::string path = dirs.substr(begin, colon - begin);
+    if (!path.empty()) path += '/';
+    path += program;
+    if (path.size() < PATH_MAX) paths.push_back(std::move(path));
+    if (colon == dirs.size()) break;
+    begin = colon + 1;
+  }
+  return paths;
+}
+
+// What the child of `spawn` needs, all made before it starts: it shares our
+// memory and allocates nothing.
+struct ChildStart {
+  const char* const* paths;  // null-terminated
+  char* const* argv;
+  char* const* envp;
+  int streams[3];       // its standard input, output and error
+  pid_t parent;         // our pid, taken before the start
+  const sigset_t* mask;  // the starting thread's own, restored before exec
+  int error = 0;        // set by the child when it could not exec
+};
+
+// The whole signal mask, SIGCANCEL and SIGSETXID included (which the C
+// library's wrappers leave out), as the C library's own spawn sets it.
+void set_signal_mask(int how, const sigset_t* set, sigset_t* old) {
+  ::syscall(SYS_rt_sigprocmask, how, set, old, NSIG / 8);
+}
+
+[[noreturn]] void child_failed(ChildStart& start, int error) {
+  start.error = error;
+  ::_exit(127);
+}
+
+// Runs in the child, on a stack of its own, between the start and exec.
+int start_child(void* arg) {
+  ChildStart& start = *static_cast<ChildStart*>(arg);
+  // Our handlers would run here on our memory: the child has the default
+  // action for every signal we handle (those we ignore stay ignored, as
+  // across exec).
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction action;
+    if (::sigaction(sig, nullptr, &action) != 0) continue;
+    if (action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN) continue;
+    action.sa_handler = SIG_DFL;
+    action.sa_flags = 0;
+    ::sigaction(sig, &action, nullptr);
+  }
+  // The program dies with the thread that started it, and so with our
+  // process, however that ends. Should we be gone already, it does not start.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != start.parent) ::_exit(127);
+  // The pipes were made in this order, each with the lowest free numbers: a
+  // stream's source is never a number an earlier one was moved to.
+  for (int target = 0; target < 3; ++target) {
+    const int source = start.streams[target];
+    const int placed = source == target ? ::fcntl(target, F_SETFD, 0) : ::dup2(source, target);
+    if (placed < 0) child_failed(start, errno);
+  }
+  // Nothing else of the host process goes with it: a descriptor the host
+  // left inheritable (a pipe to one of its own children, a log file) would
+  // stay open for as long as the program runs.
+  ::closefrom(3);
+  set_signal_mask(SIG_SETMASK, start.mask, nullptr);
+  // As execvp: a path denied anywhere is the error when none runs; a missing
+  // one leads to the next; any other error ends the search.
+  bool denied = false;
+  int error = ENOENT;
+  for (const char* const* path = start.paths; *path != nullptr; ++path) {
+    ::execve(*path, start.argv, start.envp);
+    error = errno;
+    if (error == EACCES) denied = true;
+    else if (error != ENOENT && error != ENOTDIR && error != ESTALE && error != ENODEV && error != ETIMEDOUT)
+      child_failed(start, error);
+  }
+  child_failed(start, denied ? EACCES : error);
+}
+
+constexpr std::size_t kChildStack = 64 * 1024;
+
+// Starts the child as the C library's spawn does (our memory, our thread
+// stopped until it has called exec or ended), but with the parent-death
+// signal set, which no spawn attribute sets: its pid, or the errno of what
+// failed.
+std::expected<pid_t, int> spawn(ChildStart& start) {
+  void* stack = ::mmap(nullptr, kChildStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return std::unexpected(errno);
+  // No handler of ours may run in the child before it has reset them all.
+  sigset_t all, mine;
+  ::sigfillset(&all);
+  ::sigemptyset(&mine);
+  set_signal_mask(SIG_SETMASK, &all, &mine);
+  start.mask = &mine;
+  start.parent = ::getpid();
+  const pid_t pid = ::clone(start_child, static_cast<char*>(stack) + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+  const int clone_error = errno;
+  set_signal_mask(SIG_SETMASK, &mine, nullptr);
+#ifdef VORMELL_UNDER_ASAN
+  // The child's frames marked their redzones in the sanitizer's shadow and
+  // never returned to clear them: memory mapped here next would seem poisoned.
+  __asan_unpoison_memory_region(stack, kChildStack);
+#endif
+  ::munmap(stack, kChildStack);
+  if (pid < 0) return std::unexpected(clone_error);
+  if (start.error != 0) {
+    wait_for(pid);
+    return std::unexpected(start.error);
+  }
+  return pid;
+}
+
+}  // namespace
+
 [[nodiscard]] std::expected<StartedProgram, std::string> start_program(const std::string& program,
                                                                      const std::vector<std::string>& args,
                                                                      const ChildOptions& options) {
@@ -342,24 +518,10 @@ StartedProgram::~StartedProgram() {
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-
-  // The child's three streams are pipes of ours, never a path such as
-  // /dev/null: what is at that path is whatever was last put there (a root
-  // process renaming a file over it makes it a file that every child would
-  // read as input and write into). Standard input is a pipe already closed
-  // at our end, so a read ends at once; standard output not captured is
-  // read and dropped.
-  Pipe in, out, err;
-  if (!in.open() || !out.open() || !err.open()) return std::unexpected(system_error_text(errno));
-  in.write.close();
-  SpawnActions spawn;
-  posix_spawn_file_actions_adddup2(&spawn.actions, in.read.fd, 0);
-  posix_spawn_file_actions_adddup2(&spawn.actions, out.write.fd, 1);
-  posix_spawn_file_actions_adddup2(&spawn.actions, err.write.fd, 2);
-  // Nothing else of the host process goes with it: a descriptor the host
-  // left inheritable (a pipe to one of its own children, a log file) would
-  // stay open for as long as the program runs.
-  posix_spawn_file_actions_addclosefrom_np(&spawn.actions, 3);
+  const std::vector<std::string> paths = candidate_paths(program);
+  std::vector<const char*> path_list;
+  for (const auto& p : paths) path_list.push_back(p.c_str());
+  path_list.push_back(nullptr);
 
   // The child's environment: ours as it is, then each default we lack.
   std::vector<std::string> added;
@@ -372,18 +534,39 @@ StartedProgram::~StartedProgram() {
     envp.push_back(nullptr);
   }
 
+  // The seat first: no pipe of ours is open while the call waits for it.
   auto seat = program_pool().take(current_cancellation());
   if (!seat) return std::unexpected(std::string("cancelled"));
-  // Room for a whole text of usual size: the program does not stop for a
-  // reader that is busy with something else.
-  if (options.capture_output) ::fcntl(out.write.fd, F_SETPIPE_SZ, kPipeRoom);
+
+  Fd out_read, err_read;
   pid_t pid = 0;
-  const int started = ::posix_spawnp(&pid, program.c_str(), &spawn.actions, nullptr, argv.data(),
-                                     envp.empty() ? environ : envp.data());
-  if (started != 0) return std::unexpected(system_error_text(started));
-  in.read.close();
-  out.write.close();
-  err.write.close();
+  {
+    const std::shared_lock spawning(spawn_lock);
+    // The child's three streams are pipes of ours, never a path such as
+    // /dev/null: what is at that path is whatever was last put there (a root
+    // process renaming a file over it makes it a file that every child would
+    // read as input and write into). Standard input is a pipe already closed
+    // at our end, so a read ends at once; standard output not captured is
+    // read and dropped. Declared after the lock, so that on every way out the
+    // child's ends are closed before it is released.
+    Pipe in, out, err;
+    if (!in.open() || !out.open() || !err.open()) return std::unexpected(system_error_text(errno));
+    in.write.close();
+    // Room for a whole text of usual size: the program does not stop for a
+    // reader that is busy with something else.
+    if (options.capture_output) ::fcntl(out.write.fd, F_SETPIPE_SZ, kPipeRoom);
+    ChildStart start{.paths = path_list.data(),
+                     .argv = argv.data(),
+                     .envp = envp.empty() ? environ : envp.data(),
+                     .streams = {in.read.fd, out.write.fd, err.write.fd},
+                     .parent = 0,
+                     .mask = nullptr};
+    const auto started = spawn(start);
+    if (!started) return std::unexpected(system_error_text(started.error()));
+    pid = *started;
+    std::swap(out_read.fd, out.read.fd);
+    std::swap(err_read.fd, err.read.fd);
+  }
   std::unique_ptr<StartedProgram::State> state;
   try {
     state = std::make_unique<StartedProgram::State>(program, options, std::move(*seat), pid);
@@ -392,8 +575,8 @@ StartedProgram::~StartedProgram() {
     wait_for(pid);
     throw;
   }
-  std::swap(state->out.read.fd, out.read.fd);
-  std::swap(state->err.read.fd, err.read.fd);
+  std::swap(state->out.read.fd, out_read.fd);
+  std::swap(state->err.read.fd, err_read.fd);
   // A descriptor that becomes readable the moment the child ends: its end is
   // seen at once, not at the next look. Without one (no descriptor to be
   // had), the end is looked for every millisecond once the streams close.

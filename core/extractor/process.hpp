@@ -7,6 +7,17 @@
 // child reads no input, its standard error is kept (the last few kilobytes)
 // and never reaches the caller's, and it is killed when it outlives its time
 // limit or when the call it works for is cancelled.
+//
+// No child outlives this process: whatever ends the process, SIGKILL
+// included, the system kills every child it started, paused ones too. It
+// does so when the *thread* that started a child ends, not the process: a
+// child is waited for on the thread that started it (`run_program` does
+// both; a `StartedProgram` is finished or dropped on its starter's thread,
+// never handed to another), so that thread always outlives it.
+//
+// A process forked from this one, at any moment, starts with an empty pool
+// of its own: its children run at once, whatever this process's programs
+// hold, and it never signals them.
 #pragma once
 
 #include <chrono>
@@ -75,7 +86,8 @@ struct ChildOptions {
 
 // A program that `start_program` started and that is not waited for yet:
 // the starter can do other work meanwhile, and the program's output waits in
-// a pipe (up to a megabyte, or until another thread calls `finish`).
+// a pipe (up to a megabyte). Finished, or destroyed, on the thread that
+// started it: the program is killed when that thread ends.
 class StartedProgram {
  public:
   StartedProgram(StartedProgram&&) noexcept;
@@ -163,7 +175,8 @@ class ProgramPool {
   std::unique_ptr<Impl> impl_;
 };
 
-// The process's pool, sized by `allowed_cpus()` at its first use.
+// The process's pool, sized by `allowed_cpus()` at its first use in this
+// process (a forked child makes its own at its first use there).
 ProgramPool& program_pool();
 
 // A file path as a program argument that no program reads as an option: a

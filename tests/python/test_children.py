@@ -1,8 +1,10 @@
-"""The programs a call starts: quiet, and ended with the call when Ctrl-C
-stops it."""
+"""The programs a call starts: quiet, ended with the call when Ctrl-C stops
+it and with its process however that ends, and never shared with a process
+forked from it."""
 
 from __future__ import annotations
 
+import json
 import os
 import signal
 import subprocess
@@ -14,6 +16,7 @@ from pathlib import Path
 import pytest
 
 import _vormell
+from children_host import pids, state
 from test_extract_text import write_pdf
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
@@ -167,3 +170,89 @@ def test_scans_that_would_be_unbounded_end_within_bounds(tmp_path: Path, pages: 
     started = time.monotonic()
     assert _vormell.extract_text(str(pdf)).strip() == ""  # empty pages: no text, and no error
     assert time.monotonic() - started < 120
+
+
+# --- the programs of a process, when it is killed or forks ---------------------
+
+HOST = Path(__file__).resolve().parent / "children_host.py"
+
+
+def blank_scan(path: Path, pages: int) -> None:
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path))
+    for _ in range(pages):
+        c.showPage()
+    c.save()
+
+
+@pytest.fixture
+def host_work(tmp_path: Path, monkeypatch: pytest.MonkeyPatch):
+    """children_host.py's work directory for `cpus` seats: its PDFs, and a
+    stand-in tesseract that notes its pid and holds its seat until released.
+    Whatever a fault leaves behind is ended afterwards."""
+    work = tmp_path / "work"
+    work.mkdir()
+    stand_in(tmp_path, monkeypatch, "tesseract",
+             f'echo $$ >> {work}/pids; while [ ! -e {work}/release ]; do sleep 0.05; done; echo page > "$2.txt"')
+    write_pdf(work / "text.pdf", ["FORKED CHILD"] + ["SAFETY DATA SHEET: ethanol, CAS 64-17-5, flammable liquid and vapour"] * 8)
+
+    def make(cpus: int) -> Path:
+        if len(os.sched_getaffinity(0)) < cpus:
+            pytest.skip(f"needs {cpus} CPUs")
+        blank_scan(work / "scan_a.pdf", cpus)
+        blank_scan(work / "scan_b.pdf", 1)
+        return work
+
+    yield make
+    (work / "release").touch()
+    for pid in pids(work):
+        if state(pid) not in ("gone", "Z"):
+            os.kill(pid, signal.SIGKILL)
+
+
+@pytest.mark.parametrize(
+    ("sig", "own_session"),
+    [(signal.SIGKILL, False), (signal.SIGTERM, False), (signal.SIGKILL, True)],
+    ids=["SIGKILL", "SIGTERM", "SIGKILL, a session of its own"],
+)
+def test_no_program_outlives_its_process_paused_ones_included(host_work, sig: int, own_session: bool) -> None:
+    work = host_work(2)
+    caller = subprocess.Popen([sys.executable, str(HOST), "hold", "2", str(work)], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True, start_new_session=own_session)
+    try:
+        if caller.stdout.readline() != "held\n":
+            caller.kill()
+            pytest.fail(caller.communicate()[1])
+        programs = pids(work)
+        assert sorted(state(pid) == "T" for pid in programs) == [False, False, True]
+        caller.send_signal(sig)
+        caller.wait(timeout=10)
+        left = programs
+        deadline = time.monotonic() + 5
+        while left and time.monotonic() < deadline:
+            time.sleep(0.05)
+            left = [pid for pid in left if state(pid) not in ("gone", "Z")]
+        assert {pid: state(pid) for pid in left} == {}
+    finally:
+        if caller.poll() is None:
+            caller.kill()
+            caller.wait()
+
+
+@pytest.mark.parametrize("cpus", [2, 3], ids=["2 seats", "3 seats"])
+def test_a_process_forked_with_every_seat_taken_has_an_empty_pool_of_its_own(host_work, cpus: int) -> None:
+    # With two seats the first call has one program running and one paused:
+    # a child that counted the parent's seats would wait for ever. With three
+    # it has two running: such a child would pause one of them.
+    work = host_work(cpus)
+    done = subprocess.run([sys.executable, str(HOST), "fork", str(cpus), str(work)], capture_output=True, text=True,
+                          timeout=300)
+    assert done.returncode == 0, done.stderr
+    report = json.loads(done.stdout.splitlines()[-1])
+    assert report["child"] == 0  # its own call ran, and read its text
+    assert len(report["stopped_before"]) == 1
+    assert report["stopped_after"] == report["stopped_before"]  # it neither paused nor resumed the parent's
+    # And the parent's calls read every page once their programs were let go.
+    assert {name: text.split() for name, text in report["texts"].items()} == {"scan_a": ["page"] * cpus,
+                                                                             "scan_b": ["page"]}

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <chrono>
 #include <sstream>
@@ -86,6 +88,44 @@ TEST(RunProgram, ReportsHowTheChildEnded) {
   auto missing = run_program("no-such-program", {}, {.capture_output = true});
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), "No such file or directory");
+}
+
+// The program is looked for as execvp looks for it: the first directory of
+// PATH where it may run, passing over one where it is not executable, which
+// is then the error should no other have it; a name with a '/' is itself.
+TEST(RunProgram, FindsTheProgramAsTheSearchPathSays) {
+  const ScratchDir dir;
+  for (const char* sub : {"denied", "runs"}) std::filesystem::create_directory(dir / sub);
+  dir.write_program("runs/tool", "echo runs");
+  for (const char* denied : {"denied/tool", "denied/only"}) {
+    dir.write(denied, "#!/bin/sh\necho denied\n");
+    std::filesystem::permissions(dir / denied, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+  const struct {
+    std::vector<const char*> path;  // PATH, its directories in order
+    bool unset;
+    std::string program;
+    const char* seen;  // the output, or the error
+  } cases[] = {
+      {{"denied", "runs"}, false, "tool", "runs\n"},
+      {{"denied"}, false, "only", "Permission denied"},
+      {{"denied", "runs"}, false, "only", "Permission denied"},  // not found later: the denial stays the error
+      {{"runs"}, false, "no-such-program", "No such file or directory"},
+      {{"denied"}, false, dir.file("runs/tool"), "runs\n"},
+      {{}, false, "sh", "No such file or directory"},  // an empty PATH names the current directory only
+      {{}, true, "sh", "found\n"},                    // no PATH: the system's default one
+  };
+  for (const auto& c : cases) {
+    std::string path;
+    for (const char* sub : c.path) {
+      if (!path.empty()) path += ':';
+      path += dir.file(sub);
+    }
+    const ScopedEnv scoped("PATH", path);
+    if (c.unset) ::unsetenv("PATH");
+    auto run = run_program(c.program, {"-c", "echo found"}, {.capture_output = true});
+    EXPECT_EQ(run ? run->output : run.error(), c.seen) << c.program << " on " << path;
+  }
 }
 
 TEST(RunProgram, EnvironmentDefaultsYieldToTheCallersOwnValues) {
@@ -185,6 +225,42 @@ TEST(RunProgram, AChildPastItsTimeLimitOrOfACancelledCallIsKilled) {
   auto refused = run_program("true", {});
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), "cancelled");
+}
+
+// A process forked while another thread starts programs has no copy of a
+// pipe end of theirs open for writing: the reader would not see the end of
+// the program's output until that process exits.
+TEST(RunProgram, AProcessForkedWhileProgramsStartHasNoEndOfTheirPipes) {
+  constexpr int kLookedAt = 1024;
+  // What the test process had open already is not the starts' (the test may
+  // have inherited a pipe).
+  std::vector<bool> ours_before(kLookedAt);
+  for (int fd = 0; fd < kLookedAt; ++fd) ours_before[fd] = ::fcntl(fd, F_GETFD) >= 0;
+  std::atomic<bool> done{false};
+  std::thread starter([&] {
+    while (!done) ASSERT_TRUE(run_program("true", {}).has_value());
+  });
+  int copied = 0;
+  for (int i = 0; i < 200; ++i) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int fd = 3; fd < kLookedAt; ++fd) {
+        struct stat st;
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (!ours_before[fd] && flags >= 0 && ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) &&
+            (flags & O_ACCMODE) == O_WRONLY)
+          ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++copied;
+  }
+  done = true;
+  starter.join();
+  EXPECT_EQ(copied, 0);
 }
 
 // However many threads of a call run children at once, no more than the
@@ -296,7 +372,7 @@ TEST(ProgramPool, ASecondCallsFirstJobGoesBeforeTheFirstCallsQueue) {
   // One at a time, each given time to queue before the next (a loaded
   // machine may start threads late), so that their order is the order asked.
   for (int i = 0; i < 4; ++i) {
-    waiting.emplace_back(ask, &call_a, "a" + std::to_string(i));
+    waiting.emplace_back(ask, &call_a, std::string("a") + std::to_string(i));
     ASSERT_TRUE(eventually([&] {
       const std::lock_guard guard(lock);
       return asked.size() == static_cast<std::size_t>(i + 1);
@@ -360,6 +436,45 @@ TEST(ProgramPool, ACallWithNothingRunningPausesAnotherCallsLatestProgram) {
   EXPECT_EQ(a2->paused(), paused);  // running again: its pause has ended
   a2->ended();
   a1->ended();
+}
+
+// A process forked while every seat is taken, by programs the pool may
+// pause, starts with an empty pool of its own: its program runs at once, and
+// it never stops or resumes ours.
+TEST(ProgramPool, AForkedProcessStartsWithAnEmptyPoolOfItsOwn) {
+  ProgramPool& ours = program_pool();
+  const int call = 0;
+  std::vector<std::unique_ptr<Sleeper>> programs;
+  std::vector<ProgramPool::Seat> seats;
+  for (std::size_t i = 0; i < ours.seats(); ++i) {
+    programs.push_back(std::make_unique<Sleeper>());
+    ASSERT_GE(programs.back()->pidfd, 0);
+    auto seat = ours.take(&call);
+    ASSERT_TRUE(seat.has_value());
+    seat->running(programs.back()->pidfd);
+    seats.push_back(std::move(*seat));
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const auto run = run_program("true", {});
+    ::_exit(&program_pool() != &ours && run && run->success() ? 0 : 1);
+  }
+  int status = 0;
+  bool reaped = false;
+  const bool ended = eventually([&] { return reaped || (reaped = ::waitpid(child, &status, WNOHANG) == child); });
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  EXPECT_TRUE(ended) << "the child waited for a seat of ours";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (const auto& program : programs) {
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, program->pid, &info, WSTOPPED | WCONTINUED | WNOHANG), 0);
+    EXPECT_EQ(info.si_pid, 0) << "the child stopped or resumed a program of ours";
+  }
+  for (auto& seat : seats) seat.ended();
 }
 
 // A call cancelled while it waits for a seat gives up at once and leaves the
