@@ -36,14 +36,57 @@ void forward_poppler_message(const std::string& message, void*) {
   *last_complaint = colon == std::string::npos ? message : message.substr(colon + 2);
 }
 
-// Poppler prints its complaints about damaged files to standard error unless
-// told otherwise; they belong in our log, where they are dropped by default.
-void route_poppler_messages() {
-  static const bool routed = [] {
+// A page of one word, whose reading makes every lazily made object of
+// poppler that a page's text needs.
+constexpr std::string_view kOneWordPdf =
+    "%PDF-1.4\n"
+    "1 0 obj<</Type/Catalog/Pages 2 0 R>>\n"
+    "endobj\n"
+    "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>\n"
+    "endobj\n"
+    "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]/Resources<</Font<</F 4 0 R>>>>/Contents 5 0 R>>\n"
+    "endobj\n"
+    "4 0 obj<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>\n"
+    "endobj\n"
+    "5 0 obj<</Length 17>>stream\n"
+    "BT/F 1 Tf(x)Tj ET\n"
+    "endstream\n"
+    "endobj\n"
+    "xref\n"
+    "0 6\n"
+    "0000000000 65535 f \n"
+    "0000000009 00000 n \n"
+    "0000000053 00000 n \n"
+    "0000000103 00000 n \n"
+    "0000000211 00000 n \n"
+    "0000000273 00000 n \n"
+    "trailer<</Size 6/Root 1 0 R>>\n"
+    "startxref\n"
+    "336\n"
+    "%%EOF\n";
+
+// Once per process, before any document is read: poppler prints its
+// complaints about damaged files to standard error unless told otherwise,
+// and they belong in our log, where they are dropped by default. And poppler
+// makes some process-wide objects at their first use without a lock (the
+// colour profiles every page's graphics state shares): two threads reading
+// their first pages at once may both make one and free it twice. One page
+// read here, on one thread, makes them before anything runs in parallel.
+void prepare_poppler() {
+  static const bool prepared = [] {
     poppler::set_debug_error_function(&forward_poppler_message, nullptr);
+    try {
+      std::unique_ptr<poppler::document> doc(
+          poppler::document::load_from_raw_data(kOneWordPdf.data(), static_cast<int>(kOneWordPdf.size())));
+      if (doc) {
+        std::unique_ptr<poppler::page> page(doc->create_page(0));
+        if (page) (void)page->text();
+      }
+    } catch (...) {
+    }
     return true;
   }();
-  (void)routed;
+  (void)prepared;
 }
 
 void append_utf8_bytes(std::string& out, const poppler::byte_array& bytes) {
@@ -97,7 +140,7 @@ constexpr std::size_t kMaxThreads = 4;
 
 // Poppler and the allocator may still throw; the caller catches that.
 [[nodiscard]] std::expected<std::string, BuiltinFailure> builtin_text(std::string_view pdf) {
-  route_poppler_messages();
+  prepare_poppler();
   std::string complaint;
   last_complaint = &complaint;
   Document doc = open_document(pdf);
@@ -227,7 +270,7 @@ std::string builtin_pdf_text_task(const std::string& path) noexcept {
 
 std::optional<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) noexcept {
   try {
-    route_poppler_messages();
+    prepare_poppler();
     Document doc = open_document(pdf);
     if (!doc || doc->is_locked()) return std::nullopt;
     std::vector<PageSize> sizes(static_cast<std::size_t>(std::max(0, doc->pages())));

@@ -449,10 +449,17 @@ int start_child(void* arg) {
   // process, however that ends. Should we be gone already, it does not start.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != start.parent) ::_exit(127);
-  // The pipes were made in this order, each with the lowest free numbers: a
-  // stream's source is never a number an earlier one was moved to.
+  // A source among 0 to 2 that is not its own stream (a host that runs with
+  // its standard streams closed, another thread closing one meanwhile) goes
+  // above them first, so that no move onto a stream closes a later source.
+  int streams[3];
   for (int target = 0; target < 3; ++target) {
-    const int source = start.streams[target];
+    streams[target] = start.streams[target];
+    if (streams[target] < 3 && streams[target] != target) streams[target] = ::fcntl(streams[target], F_DUPFD, 3);
+    if (streams[target] < 0) child_failed(start, errno);
+  }
+  for (int target = 0; target < 3; ++target) {
+    const int source = streams[target];
     const int placed = source == target ? ::fcntl(target, F_SETFD, 0) : ::dup2(source, target);
     if (placed < 0) child_failed(start, errno);
   }
