@@ -29,14 +29,8 @@
 
 #include "core/base/cancel.hpp"
 #include "core/base/log.hpp"
+#include "core/base/sanitizer.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VORMELL_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VORMELL_UNDER_ASAN 1
-#endif
-#endif
 #ifdef VORMELL_UNDER_ASAN
 #include <sanitizer/asan_interface.h>
 #endif

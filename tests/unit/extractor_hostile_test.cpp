@@ -22,17 +22,10 @@
 #include <sstream>
 #include <string>
 
+#include "core/base/sanitizer.hpp"
 #include "core/extractor/cleanup.hpp"
 #include "core/extractor/extract.hpp"
 #include "tests/support/zip_writer.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VORMELL_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VORMELL_UNDER_ASAN 1
-#endif
-#endif
 
 namespace vormell::extractor {
 namespace {
