@@ -34,10 +34,6 @@ Reading reading_of(std::string_view text, const ConvertOptions& options) {
   return {language, country};
 }
 
-Warnings country_findings(const schema::SdsRoot& sheet, TargetCountry country) {
-  return validator::check_country_rules(sheet, country);
-}
-
 namespace {
 
 // Everything after the text extraction, the same for a file and for bytes.
@@ -76,7 +72,7 @@ Result<Conversion> convert_text(Result<std::string> text, const llm::LlmClient& 
 
   warnings.append(validator::validate_datasheet(sheet));
   if (cancelled()) return fail(cancelled_error());
-  if (reading.country != TargetCountry::Unset) warnings.append(country_findings(sheet, reading.country));
+  warnings.append(validator::check_country_rules(sheet, reading.country));
   if (cancelled()) return fail(cancelled_error());
   warnings.append(validator::verify_against_source(sheet, *text, written_cas));
   if (cancelled()) return fail(cancelled_error());
@@ -117,7 +113,7 @@ Result<PageConversion> page_conversion(const std::string& url, const llm::LlmCli
   Warnings warnings = std::move(extraction->warnings);
   warnings.append(validator::validate_datasheet(extraction->sheet));
   if (cancelled()) return fail(cancelled_error());
-  warnings.append(country_findings(extraction->sheet, reading.country));
+  warnings.append(validator::check_country_rules(extraction->sheet, reading.country));
   return PageConversion{std::move(extraction->sheet), std::move(warnings)};
 }
 

@@ -57,7 +57,4 @@ struct Reading {
 };
 Reading reading_of(std::string_view text, const ConvertOptions& options);
 
-// The country rules of the validator for a set target country.
-Warnings country_findings(const schema::SdsRoot& sheet, TargetCountry country);
-
 }  // namespace vormell::converter

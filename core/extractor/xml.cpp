@@ -492,8 +492,7 @@ std::string_view local_name(std::string_view qualified) {
 
 namespace {
 
-// Whether the local part of `qualified` (a C string, or a name left in the
-// part) is `name`; called for every attribute of every cell, so it measures
+// Whether the local part of the C string `qualified` is `name`; called for every attribute of every cell, so it measures
 // nothing it need not.
 bool has_local_name(const char* qualified, std::string_view name) {
   const char* local = qualified;
@@ -508,14 +507,6 @@ bool has_local_name(const char* qualified, std::string_view name) {
   return *local == '\0';
 }
 
-bool has_local_name(std::string_view qualified, std::string_view name) {
-  if (qualified.size() < name.size()) return false;
-  const std::size_t prefix = qualified.size() - name.size();  // with its colon
-  for (std::size_t k = 0; k < name.size(); ++k)
-    if (qualified[prefix + k] != name[k]) return false;
-  return prefix == 0 || (qualified[prefix - 1] == ':' && qualified.find(':') == prefix - 1);
-}
-
 }  // namespace
 
 std::string_view XmlAttributes::get(std::string_view name) const {
@@ -523,7 +514,7 @@ std::string_view XmlAttributes::get(std::string_view name) const {
     if (has_local_name(a[0], name)) return a[1];
   }
   for (std::size_t k = 0; k + 1 < pairs_.size(); k += 2) {
-    if (has_local_name(pairs_[k], name)) return pairs_[k + 1];
+    if (local_name(pairs_[k]) == name) return pairs_[k + 1];
   }
   return {};
 }

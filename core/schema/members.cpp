@@ -3,7 +3,6 @@
 #include <limits>
 
 #include "core/base/ascii.hpp"
-#include "core/base/cancel.hpp"
 #include "core/base/size.hpp"
 #include "core/json/budget.hpp"
 #include "core/json/text.hpp"
@@ -136,7 +135,7 @@ auto null_or(json::Cursor& in, Step&& step) -> decltype(step(char{})) {
     if (c != '[') return std::unexpected(in.invalid_type("a sequence"));
     TextList list(text_memory(in));
     auto e = read_sequence(in, [&]() -> std::optional<JsonError> {
-      if (!in.loose() && cancelled_at(list.size())) return cancelled_reading();  // as list_text looks
+      if (list_reading_cancelled(in, list.size())) return cancelled_reading();
       auto s = text_step(in, "a string");
       if (!s) return s.error();
       if (!json::room_for_one(list, in.budget(), kFewTexts)) return json::over_budget();
@@ -242,7 +241,7 @@ std::optional<TextList> lines_or_absent(TextList lines) {
     case '[': {
       TextList lines(text_memory(in));
       auto e = read_sequence(in, [&]() -> std::optional<JsonError> {
-        if (!in.loose() && cancelled_at(lines.size())) return cancelled_reading();
+        if (list_reading_cancelled(in, lines.size())) return cancelled_reading();
         auto s = text_step(in, "a string");
         if (!s) return s.error();
         if (s->empty()) return std::nullopt;

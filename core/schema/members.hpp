@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/cancel.hpp"
 #include "core/json/cursor.hpp"
 #include "core/json/value.hpp"
 #include "core/schema/record.hpp"
@@ -59,6 +60,16 @@ std::string value_to_text(const json::Object& object);
 // What the reading of a cancelled call ends with: the call gives its
 // cancellation in its place.
 [[gnu::cold]] JsonError cancelled_reading();
+
+// Whether a list's reading stops at its element `n` for the call's
+// cancellation. A sheet's reading looks at every list's first element and
+// every few thousand more, so lists of many short lists are looked at too. A
+// model answer's loose reading reads on: its reader would take the stop for a
+// shape to read through the answer's tree, which takes longer than the rest
+// of the reading.
+[[nodiscard]] inline bool list_reading_cancelled(const json::Cursor& in, std::size_t n) {
+  return !in.loose() && cancelled_at(n);
+}
 
 // Reads `[ ... ]` at the cursor (blanks skipped, `[` next), each element by
 // `element`, within one nesting level; the closing bracket is taken.

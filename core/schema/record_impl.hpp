@@ -454,12 +454,7 @@ template <class R>
   if (!c) return in.error_at_next(json::JsonErrorCode::EofInValue);
   if (*c != '[') return in.invalid_type("a sequence");
   return read_sequence(in, [&]() -> std::optional<JsonError> {
-    // In a sheet's reading every list looks at its first element, and a
-    // long one every few thousand more: lists of many short lists are
-    // looked at too. A model answer's loose reading reads on: its reader
-    // would take the stop for a shape to read through the answer's tree,
-    // which takes longer than the rest of the reading.
-    if (!in.loose() && cancelled_at(list.size())) return cancelled_reading();
+    if (list_reading_cancelled(in, list.size())) return cancelled_reading();
     if (!json::room_for_one(list, in.budget())) return json::over_budget();
     return record_text(in, list.emplace_back());
   });

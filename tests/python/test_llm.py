@@ -4,6 +4,7 @@ OpenAI-compatible service on a free loopback port."""
 from __future__ import annotations
 
 import json
+import os
 import subprocess
 import sys
 import threading
@@ -17,6 +18,7 @@ import pytest
 import _vormell
 from fake_llm import FakeLlm, Reply, Request, answer_body
 from fake_proxy import FakeProxy
+from loopback import run_without_network
 
 SKIPPED = ": skipped (schema mismatch — check logs for details)"
 
@@ -183,17 +185,32 @@ def test_the_local_model_is_reached_directly_whatever_proxy_the_environment_name
 
 
 @pytest.mark.parametrize("variable", ["https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"])
-def test_a_remote_service_follows_the_proxy_the_environment_names(
-        sds_file: Path, monkeypatch: pytest.MonkeyPatch, variable: str) -> None:
-    # Without the test address the service's own is asked for; the other test
-    # variable still holds the call to loopback, so were the proxy passed
-    # over, nothing would leave this machine.
-    monkeypatch.delenv("VORMELL_TEST_LLM_URL")
-    with FakeProxy() as proxy:
-        use_proxy(monkeypatch, variable, proxy)
-        with pytest.raises(RuntimeError, match="^HTTP error: "):
-            _vormell.to_json_with_report(str(sds_file), backend="openai", api_key="sk-x")
-    assert set(proxy.asked) == {"CONNECT api.openai.com:443 HTTP/1.1"}
+def test_a_remote_service_follows_the_proxy_the_environment_names(variable: str) -> None:
+    # Without the test address the service's own is asked for. The call runs
+    # where only loopback exists, and the other test variable holds it to
+    # loopback: were the proxy passed over, neither the name's look-up nor a
+    # connection could leave this machine.
+    code = f"""
+        import json, os, sys
+        sys.path.insert(0, {str(Path(__file__).resolve().parents[1] / "support")!r})
+        import _vormell
+        from fake_proxy import FakeProxy
+        for name in {PROXY_VARIABLES!r} + ["VORMELL_TEST_LLM_URL"]:
+            os.environ.pop(name, None)
+        with FakeProxy() as proxy:
+            os.environ[{variable!r}] = proxy.url
+            try:
+                _vormell.to_json_bytes_with_report(b"Product: test", "sds.txt", backend="openai", api_key="sk-x")
+                error = ""
+            except RuntimeError as e:
+                error = str(e)
+        print(json.dumps({{"error": error, "asked": proxy.asked}}))
+        """
+    result = run_without_network(code, dict(os.environ, PYTHONPATH=os.path.dirname(_vormell.__file__)))
+    assert result.returncode == 0, result.stderr
+    outcome = json.loads(result.stdout)
+    assert outcome["error"].startswith("HTTP error: "), outcome
+    assert set(outcome["asked"]) == {"CONNECT api.openai.com:443 HTTP/1.1"}
 
 
 # A key with a character of each kind that one of its spellings escapes, and

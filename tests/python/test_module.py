@@ -17,6 +17,9 @@ import pytest
 
 import _vormell
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from loopback import run_without_network  # noqa: E402
+
 FUNCTIONS = [
     "extract_text",
     "to_json_with_report",
@@ -379,9 +382,7 @@ def test_the_guard_follows_the_test_variables_call_by_call():
         del os.environ["VORMELL_TEST_ANYTHING"]
         print(attempt())
         """
-    env = dict(os.environ, PYTHONPATH=os.path.dirname(_vormell.__file__))
-    result = subprocess.run(["unshare", "--net", sys.executable, "-c", textwrap.dedent(code)],
-                            capture_output=True, text=True, timeout=120, env=env)
+    result = run_without_network(code, dict(os.environ, PYTHONPATH=os.path.dirname(_vormell.__file__)))
     assert result.returncode == 0, result.stderr
     guarded = "HTTP error: a test build connects to loopback addresses only"
     unguarded, held, again = result.stdout.splitlines()

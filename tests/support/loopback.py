@@ -1,9 +1,13 @@
 """What the loopback fakes of the Python tests share: a threaded HTTP server
-on 127.0.0.1 that serves until the `with` block ends, and a request handler
-that answers with JSON and keeps the test output free of access logs."""
+on 127.0.0.1 that serves until the `with` block ends, a request handler
+that answers with JSON and keeps the test output free of access logs, and a
+way to run code where nothing but loopback can be reached."""
 
 from __future__ import annotations
 
+import subprocess
+import sys
+import textwrap
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -39,3 +43,12 @@ class LoopbackServer:
         self._server.shutdown()
         self._server.server_close()
         self._thread.join()
+
+
+def run_without_network(code: str, env: dict[str, str], timeout: float = 120) -> subprocess.CompletedProcess[str]:
+    """`code` run by this interpreter in a network namespace of its own, where
+    loopback is up and nothing else exists: whatever a regression makes it
+    ask for, no name look-up or connection can leave the machine."""
+    return subprocess.run(["unshare", "--net", "sh", "-c", 'ip link set lo up && exec "$0" -c "$1"',
+                           sys.executable, textwrap.dedent(code)],
+                          capture_output=True, text=True, timeout=timeout, env=env)

@@ -31,15 +31,20 @@ TEST(HttpProxy, LoopbackIsReachedDirectlyAndEveryOtherHostThroughTheProxy) {
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_TRUE(proxy.requests().empty());
 
-    // The proxy is asked for the name: nothing resolves it here.
+    // The proxy is asked for the name, which nothing resolves here. Were the
+    // proxy passed over, the name is pinned to the loopback server, which
+    // would then be asked instead: the request never leaves the machine.
+    const std::string host = "sds.example:" + std::to_string(server.port());
     Request remote;
-    remote.url = "http://sds.example/v1/chat/completions";
+    remote.url = "http://" + host + "/v1/chat/completions";
+    remote.pinned_addresses = {host + ":127.0.0.1"};
     const auto carried = client.send(remote);
     ASSERT_TRUE(carried) << carried.error().message;
     EXPECT_EQ(carried->status, 403);
     ASSERT_EQ(proxy.requests().size(), 1u);
-    EXPECT_TRUE(proxy.requests()[0].starts_with("GET http://sds.example/v1/chat/completions HTTP/1.1\r\n"))
+    EXPECT_TRUE(proxy.requests()[0].starts_with("GET http://" + host + "/v1/chat/completions HTTP/1.1\r\n"))
         << proxy.requests()[0];
+    EXPECT_EQ(server.requests().size(), 1u);
   }
 }
 
