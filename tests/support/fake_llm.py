@@ -57,11 +57,6 @@ class FakeLlm(LoopbackServer):
     script: Callable[[Request], Reply]
     requests: list[Request] = field(default_factory=list)
 
-    @property
-    def url(self) -> str:
-        host, port = self.address
-        return f"http://{host}:{port}"
-
     def __enter__(self) -> "FakeLlm":
         fake = self
 

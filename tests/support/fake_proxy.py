@@ -14,11 +14,6 @@ from loopback import LoopbackServer, QuietHandler
 class FakeProxy(LoopbackServer):
     asked: list[str] = field(default_factory=list)
 
-    @property
-    def url(self) -> str:
-        host, port = self.address
-        return f"http://{host}:{port}"
-
     def __enter__(self) -> "FakeProxy":
         fake = self
 

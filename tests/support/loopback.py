@@ -39,6 +39,11 @@ class LoopbackServer:
         host, port = self._server.server_address[:2]
         return str(host), int(port)
 
+    @property
+    def url(self) -> str:
+        host, port = self.address
+        return f"http://{host}:{port}"
+
     def __exit__(self, *exc: object) -> None:
         self._server.shutdown()
         self._server.server_close()
