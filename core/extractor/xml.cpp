@@ -1,5 +1,6 @@
 #include "core/extractor/xml.hpp"
 
+#include <dlfcn.h>
 #include <expat.h>
 
 #include <cstddef>
@@ -82,6 +83,15 @@ void* counted_realloc(void* p, std::size_t n) {
 
 const XML_Memory_Handling_Suite kCountedMemory{counted_malloc, counted_realloc, counted_free};
 
+// expat 2.6.0 (and Debian 12's update 2.5.0-1+deb12u2) added reparse
+// deferral and the call that turns it off; Debian 12's expat as it first came
+// has neither. The call is looked up when the module loads, never named to
+// the linker, so one build compiles against either header and loads against
+// either library; where it is missing there is no deferral to turn off.
+using SetReparseDeferral = XML_Bool (*)(XML_Parser, XML_Bool);
+const SetReparseDeferral kSetReparseDeferral = reinterpret_cast<SetReparseDeferral>(
+    dlsym(RTLD_DEFAULT, "XML_SetReparseDeferralEnabled"));
+
 // White space as XML has it.
 bool is_markup_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -102,7 +112,7 @@ class XmlStream {
     // the bytes after it are as many as those before; the elements read past
     // it need it to have parsed all it was given, or they wait for the next
     // piece. The pieces' growth (see `feed`) bounds its scans without it.
-    XML_SetReparseDeferralEnabled(parser_, XML_FALSE);
+    if (kSetReparseDeferral != nullptr) kSetReparseDeferral(parser_, XML_FALSE);
   }
   ~XmlStream() {
     const ScopedBudget scope(budget_);
