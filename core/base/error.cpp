@@ -19,6 +19,7 @@ std::string ConvertError::message() const {
       return "LLM API error: " + std::to_string(status) + " - " + detail;
     case ErrorKind::LlmParse: prefix = "LLM response parse error: "; break;
     case ErrorKind::OcrUnavailable: prefix = "PDF appears to be image-only (OCR unavailable): "; break;
+    case ErrorKind::Cancelled: prefix = "Cancelled: "; break;
   }
   return prefix + detail;
 }

@@ -20,6 +20,10 @@ enum class ErrorKind : std::uint8_t {
   LlmApi,
   LlmParse,
   OcrUnavailable,
+  // The call was cancelled (Ctrl-C). Not a failure of the document: the
+  // binding raises KeyboardInterrupt for it, and every layer passes it up as
+  // it is, never folded into another kind.
+  Cancelled,
 };
 
 // A failed step. The detail is kept exactly as made; `message()` puts the
@@ -48,6 +52,10 @@ struct [[nodiscard]] ConvertError {
   static ConvertError ocr_unavailable(std::string d) {
     return {ErrorKind::OcrUnavailable, std::move(d)};
   }
+
+  static ConvertError cancelled() { return {ErrorKind::Cancelled, "the call was cancelled"}; }
+
+  bool is_cancelled() const noexcept { return kind == ErrorKind::Cancelled; }
 
   std::string message() const;
 };

@@ -49,7 +49,7 @@ class Pruner {
 
 }  // namespace
 
-ConvertError cancelled_error() { return ConvertError::extraction("conversion cancelled"); }
+ConvertError cancelled_error() { return ConvertError::cancelled(); }
 
 json::Value prune_empty_values(json::Value value) {
   Pruner pruner;
