@@ -122,7 +122,7 @@ std::string content_type_of(const http::Response& response) {
 // Most data sheets online are PDF files: they are read as the file route
 // reads one, from a private file that goes on every way out.
 [[nodiscard]] Result<std::string> pdf_body_text(std::string body, std::uint64_t max_chars) {
-  auto file = write_temp_file(".pdf", body);
+  auto file = write_temp_file(body);
   if (!file) return fail(std::move(file.error()));
   std::string().swap(body);  // the file holds it now; the readers may need the memory
   return extract_pdf_text(file->path().string(), max_chars);

@@ -276,10 +276,10 @@ TEST(WebFetch, APdfAnswerIsReadThroughThePdfChainFromAFileThatGoes) {
   for (const auto& c : cases) {
     const testing::ScratchDir tmp, bin;
     const testing::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
-    // pdftotext notes the file it was given, then leaves the text to the
-    // built-in reader.
+    // pdftotext notes the file it was given and whether it could read it,
+    // then leaves the text to the built-in reader.
     const std::string seen = bin.file("seen");
-    bin.write_program("pdftotext", "printf '%s\\n' \"$1\" >> " + seen + "; exit 1");
+    bin.write_program("pdftotext", "read -r line < \"$1\" && printf '%s\\n' \"$1\" >> " + seen + "; exit 1");
     if (c.ocr) {
       bin.write_program("pdftoppm", kRenderPage);
       bin.write_program("tesseract", kReadScan);
@@ -289,8 +289,8 @@ TEST(WebFetch, APdfAnswerIsReadThroughThePdfChainFromAFileThatGoes) {
     const auto got = outcome(extract_text_from_url(server.url("/sds"), loopback(), 80000));
     EXPECT_TRUE(got.starts_with(c.start)) << c.name << ": " << got;
     const std::string file = testing::read_file(seen);
-    EXPECT_TRUE(file.starts_with(tmp.path().string() + "/")) << c.name << ": " << file;
-    EXPECT_TRUE(file.ends_with(".pdf\n")) << c.name << ": " << file;
+    // A file without a name: nothing is left should the process be killed.
+    EXPECT_TRUE(file.starts_with("/proc/" + std::to_string(::getpid()) + "/fd/")) << c.name << ": " << file;
     EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << c.name;
   }
 }
