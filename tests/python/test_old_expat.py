@@ -14,6 +14,7 @@ from pathlib import Path
 
 import pytest
 
+import _vormell
 from corpus import REPO
 from documents import sds_docx, write_xlsx
 
@@ -28,6 +29,7 @@ pytestmark = pytest.mark.skipif(
 READER = """
 import json, sys
 import _vormell
+assert _vormell.__file__ == sys.argv.pop(1)
 texts = [_vormell.extract_text(path) for path in sys.argv[1:]]
 maps = open("/proc/self/maps").read().splitlines()
 expat = sorted({line.split()[-1] for line in maps if "libexpat" in line})
@@ -38,9 +40,11 @@ print(json.dumps({"texts": texts, "expat": expat}))
 def read_with(library_path: str | None, documents: list[Path]) -> dict:
     env = dict(os.environ)
     env.pop("LD_LIBRARY_PATH", None)
+    # The module under test, wherever this run imports it from.
+    env["PYTHONPATH"] = os.pathsep.join([os.path.dirname(_vormell.__file__), env.get("PYTHONPATH", "")])
     if library_path:
         env["LD_LIBRARY_PATH"] = library_path
-    done = subprocess.run([sys.executable, "-c", READER, *map(str, documents)], env=env,
+    done = subprocess.run([sys.executable, "-c", READER, _vormell.__file__, *map(str, documents)], env=env,
                           capture_output=True, text=True, timeout=120)
     assert done.returncode == 0, done.stderr
     return json.loads(done.stdout)
