@@ -12,6 +12,7 @@ import time
 import urllib.parse
 from collections.abc import Callable
 from pathlib import Path
+from typing import Any
 
 import pytest
 
@@ -184,19 +185,20 @@ def test_the_local_model_is_reached_directly_whatever_proxy_the_environment_name
     assert proxy.asked == []
 
 
-@pytest.mark.parametrize("variable", ["https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"])
-def test_a_remote_service_follows_the_proxy_the_environment_names(variable: str) -> None:
-    # Without the test address the service's own is asked for. The call runs
-    # where only loopback exists, and the other test variable holds it to
-    # loopback: were the proxy passed over, neither the name's look-up nor a
-    # connection could leave this machine.
+def ask_openai_through_a_proxy(variable: str, test_variables: dict[str, str]) -> dict[str, Any]:
+    """A conversion with the service's own address, the fake proxy named in
+    `variable` and exactly `test_variables` of the test ones set, run where
+    only loopback exists: were the proxy passed over, neither the name's
+    look-up nor a connection could leave this machine. Gives the call's
+    error and the request lines the proxy was sent."""
     code = f"""
         import json, os, sys
         sys.path.insert(0, {str(Path(__file__).resolve().parents[1] / "support")!r})
         import _vormell
         from fake_proxy import FakeProxy
-        for name in {PROXY_VARIABLES!r} + ["VORMELL_TEST_LLM_URL"]:
+        for name in {PROXY_VARIABLES!r} + [n for n in os.environ if n.startswith("VORMELL_TEST_")]:
             os.environ.pop(name, None)
+        os.environ.update({test_variables!r})
         with FakeProxy() as proxy:
             os.environ[{variable!r}] = proxy.url
             try:
@@ -208,9 +210,24 @@ def test_a_remote_service_follows_the_proxy_the_environment_names(variable: str)
         """
     result = run_without_network(code, dict(os.environ, PYTHONPATH=os.path.dirname(_vormell.__file__)))
     assert result.returncode == 0, result.stderr
-    outcome = json.loads(result.stdout)
+    return json.loads(result.stdout)
+
+
+@pytest.mark.parametrize("variable", ["https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"])
+def test_a_remote_service_follows_the_proxy_the_environment_names(variable: str) -> None:
+    # No test variable: the build acts as the release build does.
+    outcome = ask_openai_through_a_proxy(variable, {})
     assert outcome["error"].startswith("HTTP error: "), outcome
     assert set(outcome["asked"]) == {"CONNECT api.openai.com:443 HTTP/1.1"}
+
+
+@pytest.mark.parametrize("variable", ["https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"])
+def test_while_a_test_variable_is_set_no_proxy_is_sent_a_remote_service_request(
+        variable: str, refusing_address: str) -> None:
+    # The proxy is on loopback, so a guard that looked only at the address
+    # it connects to would let the request, and its key, through to it.
+    outcome = ask_openai_through_a_proxy(variable, {"VORMELL_TEST_PUBCHEM_URL": refusing_address})
+    assert outcome == {"error": "HTTP error: a test build connects to loopback addresses only", "asked": []}
 
 
 # A key with a character of each kind that one of its spellings escapes, and
