@@ -403,6 +403,8 @@ Client& Client::operator=(Client&&) noexcept = default;
   if (t.outside_loopback && !t.headers_done)
     return std::unexpected(Failure{Kind::Transport, false, std::string(kOutsideLoopback), 0, 0});
   if (t.refused && !t.headers_done) return std::unexpected(Failure{Kind::AddressRefused, false, text, 0, 0});
+  // Only the progress callback aborts, and only for the call's cancellation.
+  if (rc == CURLE_ABORTED_BY_CALLBACK) return std::unexpected(Failure{Kind::Cancelled, t.headers_done, text, 0, status});
   if (rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_URL_MALFORMAT)
     return std::unexpected(Failure{Kind::Unsupported, false, text, 0, 0});
   if (rc == CURLE_OPERATION_TIMEDOUT) return std::unexpected(Failure{Kind::TimedOut, t.headers_done, text, 0, status});

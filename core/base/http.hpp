@@ -74,6 +74,7 @@ struct [[nodiscard]] Failure {
     TimedOut,        // the request's time limit (or the client's) passed
     AddressRefused,  // `allow_address` refused every address it was shown
     TooLarge,        // body beyond `max_body`; `size` says how large
+    Cancelled,       // the call the transfer works for was cancelled
   };
   Kind kind;
   // True once the response's headers had arrived: the failure is the body's.
