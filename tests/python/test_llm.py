@@ -5,8 +5,10 @@ from __future__ import annotations
 
 import json
 import os
+import signal
 import subprocess
 import sys
+import textwrap
 import threading
 import time
 import urllib.parse
@@ -419,3 +421,45 @@ def test_long_service_texts_are_quoted_cut(sds_file: Path) -> None:
     notes = [w for w in json.loads(report)["warnings"] if w.startswith("Correction pass: ")]
     assert len(notes) == 1 and len(notes[0]) < 2200, notes[0][:300]
     assert notes[0].endswith(" bytes left out)); H/P-code corrections skipped.")
+
+
+@pytest.mark.parametrize("answer, held", [
+    pytest.param(Reply(status=529, body='{"error": "busy"}'), False, id="a busy service, asked again after a pause"),
+    pytest.param(Reply("{}"), True, id="an answer that does not come"),
+])
+def test_ctrl_c_during_a_request_raises_keyboard_interrupt(sds_file: Path, answer: Reply, held: bool) -> None:
+    code = """
+        import signal, sys
+        sys.path.insert(0, sys.argv[1])
+        import _vormell
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+        try:
+            _vormell.to_json_with_report(sys.argv[2], backend="local")
+            print("finished")
+        except KeyboardInterrupt:
+            print("interrupted")
+        except RuntimeError as e:
+            print("failed:", e)
+    """
+    module_dir = os.path.dirname(os.path.abspath(_vormell.__file__))
+    asked, released = threading.Event(), threading.Event()
+
+    def script(request: Request) -> Reply:
+        if group(request) != "A":
+            return Reply("{}")
+        asked.set()
+        if held:
+            released.wait(60)
+        return answer
+
+    with FakeLlm(script):
+        child = subprocess.Popen([sys.executable, "-c", textwrap.dedent(code), module_dir, str(sds_file)],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            assert asked.wait(60), "the model was never asked"
+            child.send_signal(signal.SIGINT)
+            out, err = child.communicate(timeout=60)
+        finally:
+            child.kill()
+            released.set()
+    assert out.strip() == "interrupted", err
