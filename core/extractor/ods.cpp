@@ -68,7 +68,8 @@ class Content final : public XmlHandler {
   }
 
   // A paragraph's white space collapses as OpenDocument has it: each run of
-  // space, tab, CR and LF is one space, and none stands at its start.
+  // space, tab, CR and LF is one space, across the spans it runs through,
+  // and none stands at the paragraph's start.
   bool text(std::string_view chars) override {
     for (std::size_t i = 0; i < chars.size();) {
       if (is_markup_space(chars[i])) {
@@ -128,9 +129,9 @@ class Content final : public XmlHandler {
         after_space_ = true;
         return Context::Paragraph;
       case Context::Paragraph:
+        if (name == "note" || name == "annotation") break;
         // What these elements stand for is no white space to collapse: the
         // markup's space after them is a space of its own.
-        if (name == "note" || name == "annotation") break;
         if (name == "s") {
           append(std::string(std::min<std::uint32_t>(repeat_count(a.get("c")), 1024), ' '));
         } else if (name == "tab") {

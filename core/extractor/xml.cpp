@@ -343,9 +343,10 @@ class XmlStream {
   // counts only as the whole content of an element: `whole_content` tells
   // that the tag now read ends the element whose start tag came just before.
   bool flush(bool whole_content) {
-    const bool keep = !pending_space_only_ || whole_content || handler_.keeps_space();
+    const bool space_only = pending_space_only_;
     pending_space_only_ = true;
     if (pending_.empty()) return true;
+    const bool keep = !space_only || whole_content || handler_.keeps_space();
     const std::string text = std::move(pending_);
     pending_.clear();
     return !keep || handler_.text(text);
