@@ -185,7 +185,7 @@ const http::Client& shared_http_client() {
     const Resolver resolve = policy.resolve ? policy.resolve : Resolver(system_resolve);
     auto addresses =
         resolve_until(resolve, domain->text, port, budget.count() > 0 ? deadline : Clock::time_point::max());
-    if (!addresses) return fail(get_failed(sending + addresses.error()));
+    if (!addresses) return fail(cancelled() ? ConvertError::cancelled() : get_failed(sending + addresses.error()));
     if (addresses->empty()) return fail(get_failed(sending + "could not resolve host: no address"));
     if (std::any_of(addresses->begin(), addresses->end(), refused)) return fail(private_address());
     request.pinned_addresses.push_back(pin_text(domain->text, port, *addresses));
@@ -203,6 +203,8 @@ const http::Client& shared_http_client() {
     switch (f.kind) {
       case Kind::AddressRefused:
         return fail(private_address());
+      case Kind::Cancelled:
+        return fail(ConvertError::cancelled());
       case Kind::TooLarge:
         return fail(ConvertError::extraction("URL response too large (" + std::to_string(f.size) +
                                              " bytes, limit 50 MB)"));

@@ -425,9 +425,9 @@ TEST(WebFetch, ANameLookupGivesUpWhenTheCallIsCancelled) {
   });
   const auto start = Clock::now();
   // The shared client's 60 s would be the limit otherwise.
-  EXPECT_EQ(outcome(extract_text_from_url("http://pages.example/sds", FetchPolicy{true, nullptr, silent})),
-            "Extraction failed: HTTP GET failed: error sending request for url (http://pages.example/sds): "
-            "could not resolve host: cancelled");
+  const auto fetched = extract_text_from_url("http://pages.example/sds", FetchPolicy{true, nullptr, silent});
+  ASSERT_FALSE(fetched);
+  EXPECT_EQ(fetched.error().kind, ErrorKind::Cancelled);
   EXPECT_LT(since(start).count(), 600);
   canceller.join();
   never.set_value();
@@ -524,7 +524,7 @@ TEST(HttpClient, ACancelledCallsTransferIsAborted) {
   const auto response = client.send(request);
   canceller.join();
   ASSERT_FALSE(response);
-  EXPECT_EQ(response.error().kind, http::Failure::Kind::Transport);
+  EXPECT_EQ(response.error().kind, http::Failure::Kind::Cancelled);
   EXPECT_LT(since(start).count(), 2500);
 }
 
