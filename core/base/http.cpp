@@ -122,7 +122,7 @@ LoopbackOnlyCalls& loopback_only_calls() {
 }
 
 // Whether a transfer made now, on this thread, is held to loopback.
-bool loopback_only_here() {
+bool held_to_loopback() {
   if (g_loopback_only.load(std::memory_order_relaxed)) return true;
   auto& registry = loopback_only_calls();
   if (registry.count.load(std::memory_order_acquire) == 0) return false;
@@ -170,7 +170,7 @@ bool may_hold_to_loopback(const Request& request) {
   return std::ranges::any_of(request.pinned_addresses, [&](const std::string& pin) { return pin.starts_with(pinned); });
 }
 
-constexpr std::string_view kOutsideLoopback = "a test build connects to loopback addresses only";
+
 
 curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* address) {
   auto& t = *static_cast<Transfer*>(user);
@@ -317,6 +317,8 @@ Client::Client(const ClientSettings& settings, std::string_view what)
   pool_->idle.push_back(first);
 }
 
+bool refused_while_held(const Request& request) { return held_to_loopback() && !may_hold_to_loopback(request); }
+
 Client::~Client() = default;
 Client::Client(Client&&) noexcept = default;
 Client& Client::operator=(Client&&) noexcept = default;
@@ -326,7 +328,7 @@ Client& Client::operator=(Client&&) noexcept = default;
   // A held transfer whose host is not this machine is refused before any
   // name is looked up or any proxy is asked: a proxy on loopback passes the
   // socket check and would carry the request, and the key in it, on.
-  const bool held = loopback_only_here();
+  const bool held = held_to_loopback();
   if (held && !may_hold_to_loopback(request))
     return std::unexpected(Failure{Kind::Transport, false, std::string(kOutsideLoopback), 0, 0});
   CURL* h = pool_->take();

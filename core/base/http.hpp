@@ -100,6 +100,13 @@ struct [[nodiscard]] Failure {
 // regressed. The C++ test program sets it for all its tests.
 void refuse_connections_outside_loopback() noexcept;
 
+// Whether `request`, sent now on this thread, would be refused as held to
+// loopback (by the test program or a `LoopbackOnlyCall`) with the text
+// `kOutsideLoopback`. A step that looks a name up itself before it sends
+// asks first, so that no query for an outside name leaves a test either.
+bool refused_while_held(const Request& request);
+inline constexpr std::string_view kOutsideLoopback = "a test build connects to loopback addresses only";
+
 // For tests, one call at a time: while it lives, the transfers of the call
 // the constructing thread works for (every thread under that call's
 // cancellation) are held to loopback as above; the process's other calls are

@@ -182,6 +182,10 @@ const http::Client& shared_http_client() {
     // A name is as private as any address it resolves to; the connection is
     // then held to the addresses checked, so a second answer cannot differ.
     const std::uint16_t port = url->port_or_default().value_or(0);
+    // A test's fetch asks no resolver of the machine's: the query for an
+    // outside name would leave it even though the connection never would.
+    if (!policy.resolve && http::refused_while_held(request))
+      return fail(get_failed(sending + std::string(http::kOutsideLoopback)));
     const Resolver resolve = policy.resolve ? policy.resolve : Resolver(system_resolve);
     auto addresses =
         resolve_until(resolve, domain->text, port, budget.count() > 0 ? deadline : Clock::time_point::max());

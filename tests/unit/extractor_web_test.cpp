@@ -324,6 +324,18 @@ TEST(WebFetch, ConnectsOnlyToTheAddressesItChecked) {
             "text: \npinned \n");
 }
 
+// The test program is held to loopback: an outside name is refused before
+// the system's resolver is asked, so not even its query leaves the machine
+// (the look-up would have failed or been refused with other words).
+TEST(WebFetch, ATestAsksNoResolverForAnOutsideName) {
+  for (const char* url : {"http://sds.example/", "https://www.example.com/sds.pdf", "http://localhost.example/"}) {
+    EXPECT_EQ(outcome(extract_text_from_url(url, FetchPolicy{false, &quick_client(), {}})),
+              std::string("Extraction failed: HTTP GET failed: error sending request for url (") + url +
+                  "): a test build connects to loopback addresses only")
+        << url;
+  }
+}
+
 TEST(WebFetch, BodiesAreCappedAtFiftyMegabytes) {
   const std::string announced_over = "HTTP/1.1 200 OK\r\nContent-Length: 52428801\r\n";
   const std::string announced_cap = "HTTP/1.1 200 OK\r\nContent-Length: 52428800\r\n";
