@@ -281,9 +281,10 @@ constexpr int kSignals = 64;
 constexpr int kSigCancel = 32;
 constexpr int kSigSetxid = 33;
 
-// The kernel's struct for rt_sigaction, as x86-64 and arm64 lay it out. Only
-// the handler is ever set to other than zero, so on a system whose struct
-// has no restorer field the kernel still reads a zero mask and zero flags.
+// The kernel's struct for rt_sigaction, as x86-64 and arm64 lay it out. Of
+// what the kernel gives, only the handler is read, and what we give has
+// nothing but the handler set: on a system whose struct has no restorer
+// field, the kernel still finds the handler first and zero flags and mask.
 struct KernelSigaction {
   void (*handler)(int);
   unsigned long flags;
