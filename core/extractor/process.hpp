@@ -4,9 +4,10 @@
 // Every child of the process takes a seat of one pool, shared by all calls,
 // with as many seats as the process may use CPUs, so that concurrent
 // conversions share the machine instead of multiplying its processes. A
-// child reads no input, its standard error is kept (the last few kilobytes)
-// and never reaches the caller's, and it is killed when it outlives its time
-// limit or when the call it works for is cancelled.
+// child reads no input but what a caller hands it, its standard error is
+// kept (the last few kilobytes) and never reaches the caller's, and it is
+// killed when it outlives its time limit, when the call it works for is
+// cancelled or when its output can no longer be read.
 //
 // No child outlives this process: whatever ends the process, SIGKILL
 // included, the system kills every child it started, paused ones too. It
