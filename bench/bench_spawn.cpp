@@ -23,7 +23,8 @@ double cpu_us() {
   for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
     rusage usage{};
     ::getrusage(who, &usage);
-    for (const timeval& t : {usage.ru_utime, usage.ru_stime}) total += static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec);
+    for (const timeval& t : {usage.ru_utime, usage.ru_stime})
+      total += static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec);
   }
   return total;
 }
@@ -59,7 +60,8 @@ int main(int argc, char** argv) {
   }
   std::sort(per_run.begin(), per_run.end());
   std::sort(cpu_per_run.begin(), cpu_per_run.end());
-  std::printf("run_program(\"true\"): median %.1f us, best %.1f us, worst %.1f us; CPU median %.1f us (%d rounds of %d)\n",
+  std::printf("run_program(\"true\"): median %.1f us, best %.1f us, worst %.1f us; CPU median %.1f us"
+              " (%d rounds of %d)\n",
               per_run[per_run.size() / 2], per_run.front(), per_run.back(), cpu_per_run[cpu_per_run.size() / 2], rounds,
               runs);
   return 0;

@@ -86,10 +86,9 @@ constexpr std::uint64_t kPidfdInfoExit = 1u << 3;
 constexpr unsigned long kPidfdGetInfo = _IOWR(0xFF, 11, PidfdInfo);
 
 // The status of a child that another reaped: the system, for a caller that
-// ignores SIGCHLD (exec gives every program SIGCHLD as its exit signal,
-// whatever the start chose), or a caller's own wait for any child. The
-// reaper takes the child a moment before the system records its status, so
-// a look that finds the process not yet released looks again.
+// ignores SIGCHLD, or a caller's own wait for any child. The reaper takes the
+// child a moment before the system records its status, so a look that finds
+// the process not yet released looks again.
 ExitStatus status_of_reaped(int pidfd) {
   for (int look = 0; look < 1000; ++look) {
     PidfdInfo info{};
@@ -323,7 +322,8 @@ void reset_signals() {
     KernelSigaction action{};
     if (sig == kSigCancel || sig == kSigSetxid) {
       // Ignored, as the C library's spawn leaves them: a handler of its own
-      // must not run on our memory, and a program of that library sets its own.
+      // must not run on our memory, and a program of that library installs
+      // its own when it needs one.
       action.handler = SIG_IGN;
     } else if (sig != SIGPIPE && sig != SIGXFSZ) {
       // A handler of ours would run here on our memory, and exec would reset
@@ -392,7 +392,8 @@ constexpr std::size_t kChildStack = 64 * 1024;
 // Its pidfd comes from the start itself, before any reaper can take the
 // child: should the system reap it (a caller that ignores SIGCHLD) or a
 // caller's wait for any child take it, the pidfd still names it and tells
-// its status.
+// its status. Its exit signal is SIGCHLD: exec would make it that whatever
+// the start chose.
 std::expected<int, int> spawn(ChildStart& start) {
   void* stack = ::mmap(nullptr, kChildStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
   if (stack == MAP_FAILED) return std::unexpected(errno);
@@ -403,8 +404,8 @@ std::expected<int, int> spawn(ChildStart& start) {
   start.mask = &mine;
   start.parent = ::getpid();
   int pidfd = -1;
-  const pid_t pid = ::clone(start_child, static_cast<char*>(stack) + kChildStack, CLONE_VM | CLONE_VFORK | CLONE_PIDFD | SIGCHLD,
-                            &start, &pidfd);
+  const pid_t pid = ::clone(start_child, static_cast<char*>(stack) + kChildStack,
+                            CLONE_VM | CLONE_VFORK | CLONE_PIDFD | SIGCHLD, &start, &pidfd);
   const int clone_error = errno;
   set_signal_mask(SIG_SETMASK, &mine, nullptr);
 #ifdef VORMELL_UNDER_ASAN
@@ -425,8 +426,8 @@ std::expected<int, int> spawn(ChildStart& start) {
 // ENOENT names a program on no path of the search path, unless a path is
 // there and it is what the file names as its interpreter that is missing.
 StartFailure start_failure(int error, const std::vector<std::string>& paths) {
-  const bool missing =
-      error == ENOENT && std::none_of(paths.begin(), paths.end(), [](const std::string& p) { return ::access(p.c_str(), F_OK) == 0; });
+  const auto present = [](const std::string& path) { return ::access(path.c_str(), F_OK) == 0; };
+  const bool missing = error == ENOENT && std::none_of(paths.begin(), paths.end(), present);
   return {missing ? StartFailure::Reason::NotFound : StartFailure::Reason::NotStarted, system_error_text(error)};
 }
 

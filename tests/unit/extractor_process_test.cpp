@@ -342,7 +342,8 @@ std::string answer_of_forked(const std::function<std::string()>& body) {
   std::string answer;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       ::kill(child, SIGKILL);
       answer = "no answer";
@@ -494,7 +495,8 @@ TEST(StartedProgram, AProgramWhoseOutputCannotBeReadIsKilled) {
   };
   for (const auto& c : cases) {
     const std::string answer = answer_of_forked([&]() -> std::string {
-      auto started = start_program(c.program, c.args, {.capture_output = c.capture, .time_limit = std::chrono::seconds(1)});
+      auto started =
+          start_program(c.program, c.args, {.capture_output = c.capture, .time_limit = std::chrono::seconds(1)});
       if (!started) return "not started";
       rlimit limit;
       ::getrlimit(RLIMIT_NOFILE, &limit);
@@ -503,7 +505,8 @@ TEST(StartedProgram, AProgramWhoseOutputCannotBeReadIsKilled) {
       const ProgramRun run = started->finish();
       return failure_text(c.program, run, std::chrono::seconds(1)) + " | " + describe_exit(run.status);
     });
-    EXPECT_EQ(answer, c.program + " was stopped: its output could not be read (Invalid argument) | signal: 9 (SIGKILL)");
+    EXPECT_EQ(answer,
+              c.program + " was stopped: its output could not be read (Invalid argument) | signal: 9 (SIGKILL)");
   }
 }
 
@@ -511,7 +514,8 @@ TEST(StartedProgram, AProgramWhoseOutputCannotBeReadIsKilled) {
 std::map<std::string, std::uint64_t> signal_lines(const std::string& status) {
   std::map<std::string, std::uint64_t> lines;
   std::istringstream in(status);
-  for (std::string name, mask; in >> name >> mask;) lines[name.substr(0, name.size() - 1)] = std::stoull(mask, nullptr, 16);
+  for (std::string name, mask; in >> name >> mask;)
+    lines[name.substr(0, name.size() - 1)] = std::stoull(mask, nullptr, 16);
   return lines;
 }
 
