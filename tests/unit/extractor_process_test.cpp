@@ -29,6 +29,8 @@
 #include <string>
 
 #include "core/base/cancel.hpp"
+#include "core/extractor/ocr.hpp"
+#include "core/extractor/pdf.hpp"
 #include "core/extractor/process.hpp"
 #include "extractor_test_support.hpp"
 
@@ -479,6 +481,36 @@ TEST(StartError, AdvisesAnInstallOnlyForAProgramNotFound) {
     EXPECT_EQ(error.kind, ErrorKind::Extraction) << c.detail;
     EXPECT_EQ(error.detail, c.detail);
   }
+}
+
+// The callers' errors for a program that did not start: the install advice
+// only for one not found, and a cancelled start the call's cancellation.
+TEST(StartError, IsWhatTheCallersOfTheProgramsGive) {
+  const ScratchDir dir;
+  const std::string pdf = dir.write("sds.pdf", testing::pdf_with_lines({"ETHANOL"}));
+  dir.write("tesseract", "#!/bin/sh\n");  // not executable
+  {
+    const ScopedEnv path("PATH", dir.path().string());
+    const auto denied = run_tesseract(dir.file("page.png"), dir.file("page"), "eng");
+    ASSERT_FALSE(denied.has_value());
+    EXPECT_EQ(denied.error().detail, "tesseract could not be started (Permission denied)");
+  }
+  {
+    const ScopedEnv path("PATH", dir.file("empty"));
+    const auto missing = run_tesseract(dir.file("page.png"), dir.file("page"), "eng");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_TRUE(missing.error().detail.starts_with("tesseract not found (No such file or directory). Install: "))
+        << missing.error().detail;
+  }
+  Cancellation call;
+  call.cancel();
+  const CancellationScope scope(&call);
+  const auto ocr = run_tesseract(dir.file("page.png"), dir.file("page"), "eng");
+  ASSERT_FALSE(ocr.has_value());
+  EXPECT_TRUE(ocr.error().is_cancelled()) << ocr.error().detail;
+  const auto text = chosen_pdf_text(pdf);
+  ASSERT_FALSE(text.has_value());
+  EXPECT_TRUE(text.error().is_cancelled()) << text.error().detail;
 }
 
 // A program whose output can no longer be watched is killed, as one past its
