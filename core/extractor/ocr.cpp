@@ -51,10 +51,10 @@ constexpr int kResolution = 300;
 // A page is rendered with at most the pixels of an A3 page at 300 dpi.
 constexpr double kMaxPixels = (297.0 / 25.4 * kResolution) * (420.0 / 25.4 * kResolution);
 
-std::string pdftoppm_not_found(const std::string& why) {
-  return "pdftoppm not found (" + why +
-         "). Install poppler: `brew install poppler` / `apt install poppler-utils` / " +
-         std::string(kPopplerDownloads);
+ConvertError pdftoppm_not_started(const StartFailure& failure) {
+  return start_error("pdftoppm", failure,
+                     "Install poppler: `brew install poppler` / `apt install poppler-utils` / " +
+                         std::string(kPopplerDownloads));
 }
 
 // `pdftoppm ARGS PDF PREFIX`.
@@ -63,7 +63,7 @@ std::string pdftoppm_not_found(const std::string& why) {
   args.push_back(unicode::is_valid_utf8(pdf) ? path_argument(pdf) : std::string());
   args.push_back(program_path(prefix));
   auto run = run_program("pdftoppm", args, {.time_limit = time_limit});
-  if (!run) return fail(ConvertError::extraction(pdftoppm_not_found(run.error())));
+  if (!run) return fail(pdftoppm_not_started(run.error()));
   if (!run->success()) return fail(ConvertError::extraction(failure_text("pdftoppm", *run, time_limit)));
   return {};
 }
@@ -234,11 +234,10 @@ PageOutcome ocr_page(std::string_view path, const TempDir& work, std::size_t ind
                          {program_path(image), program_path(output_base), "-l", std::string(lang)},
                          {.time_limit = kTesseractTimeLimit, .env_defaults = {{"OMP_THREAD_LIMIT", "1"}}});
   if (!run)
-    return fail(ConvertError::extraction(
-        "tesseract not found (" + run.error() +
-        "). Install: `brew install tesseract tesseract-lang` / "
-        "`apt install tesseract-ocr tesseract-ocr-jpn` / " +
-        std::string(kTesseractDownloads)));
+    return fail(start_error("tesseract", run.error(),
+                            "Install: `brew install tesseract tesseract-lang` / "
+                            "`apt install tesseract-ocr tesseract-ocr-jpn` / " +
+                                std::string(kTesseractDownloads)));
   if (!run->success())
     return fail(ConvertError::extraction(failure_text("tesseract", *run, kTesseractTimeLimit) +
                                          " (lang=" + std::string(lang) +
