@@ -99,7 +99,11 @@ ExitStatus status_of_reaped(int pidfd) {
     if ((info.mask & kPidfdInfoExit) != 0) return decoded(info.exit_code);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return {false, -1};  // nothing to report
+  // A system before 6.15 keeps no status for a child another has reaped: as
+  // Python's subprocess, take it as a normal end, and let the program's
+  // output (or its absence) tell what it did.
+  log::debug(log::kExtractorTarget, "a program's status was taken by another waiter", {});
+  return {false, 0};
 }
 
 // The one wait for a child, through its pidfd: until it has ended when
