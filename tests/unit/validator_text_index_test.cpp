@@ -228,7 +228,8 @@ TEST(TextIndex, CancelledWhileBuilt) {
 // Two calls sort at once and both are cancelled: the first leaves its sort
 // behind, the second, which may not, waits for its own and keeps its index.
 TEST(TextIndex, OneSortLeftBehindWhenTwoCallsAreCancelled) {
-  const std::string text = random_letters(1 << 20, 20261218);
+  // Long enough that its sort, once let go, outlasts the look at the cancellation.
+  const std::string text = random_letters(8 << 20, 20261218);
   SortHold hold;
   Cancellation first_call, second_call;
   auto first = build_on_thread(text, &first_call);
