@@ -8,7 +8,9 @@ ones again with 3 processes that loop busily on the very CPUs the caller is
 held to (3 of them). A call that hands its work to another thread may wait
 there for a CPU, once for the thread and once for the caller to take the
 result: a wait of a scheduler's slice, milliseconds, now and then, which the
-mean and the 300 calls show more than the median.
+mean and the 300 calls show more than the median. json.loads of the 190 KB
+sheet, which starts no thread, shows what the caller's share of the busy
+CPUs costs by itself.
 
 Usage:
     VORMELL_MODULE_DIR=build/x python3 bench/bench_validate_json.py [build/x/bench_read_sds]
@@ -101,6 +103,10 @@ def measure(sheets):
                 out[f"{what}, {load}: mean"] = mean
                 out[f"{what}, {load}: 90th percentile"] = p90
             out[f"300 calls of 1 member, {load}"] = total_of(lambda: _vormell.validate_json(small), 300)
+            # What the caller's share of busy CPUs costs work that hands nothing to another thread.
+            median, mean, _ = call_times(lambda: json.loads(middle), 200)
+            out[f"json.loads of 190 KB, {load}: median"] = median
+            out[f"json.loads of 190 KB, {load}: mean"] = mean
         finally:
             if busy:
                 busy.__exit__(None, None, None)
@@ -122,7 +128,8 @@ def print_ratios(columns):
     for label, values in columns.items():
         ratios = []
         for what in ("1 member, {}: median", "1 member, {}: mean", "190 KB, {}: median", "190 KB, {}: mean",
-                     "300 calls of 1 member, {}"):
+                     "300 calls of 1 member, {}", "json.loads of 190 KB, {}: median",
+                     "json.loads of 190 KB, {}: mean"):
             ratios.append(f"{what.format('').replace(', :', '').replace(', ', '')} "
                           f"{values[what.format('busy')] / values[what.format('quiet')]:.2f}x")
         print(f"  {label}, busy / quiet: " + ", ".join(ratios))
@@ -186,9 +193,9 @@ def main():
     print(f"caller held to {BUSY} CPUs; busy: {BUSY} busy-looping processes held to the same CPUs")
     columns = compare(modules, sheets)
     labels = list(columns)
-    print(f"{'':32}" + "".join(f"{label:>16}" for label in labels))
+    print(f"{'':40}" + "".join(f"{label:>16}" for label in labels))
     for name in columns[labels[0]]:
-        print(f"{name:32}" + "".join(f"{shown(name, columns[label][name]):>16}" for label in labels))
+        print(f"{name:40}" + "".join(f"{shown(name, columns[label][name]):>16}" for label in labels))
     print_ratios(columns)
     mb = len(sheets[2].encode()) / 1e6
     for label in labels:
