@@ -1,9 +1,11 @@
 #include "core/validator/text_index.hpp"
 
 #include <divsufsort.h>
+#include <pthread.h>
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -25,8 +27,8 @@ bool scan(std::string_view text, std::string_view part) noexcept {
   return memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
 }
 
-// What the process's sorts share. Never destroyed: a sort left behind may
-// still end after the statics are gone.
+// What the process's sorts share, made at its first use. Never destroyed: a
+// sort left behind may still end after the statics are gone.
 struct Sorts {
   std::mutex mutex;
   std::condition_variable changed;  // a sort ended, or the tests' hold went
@@ -35,10 +37,23 @@ struct Sorts {
   std::size_t holds = 0;
 };
 
+std::atomic<Sorts*> process_sorts{nullptr};
+
 Sorts& sorts() {
-  static Sorts* const shared = new Sorts;
-  return *shared;
+  Sorts* shared = process_sorts.load(std::memory_order_acquire);
+  if (shared) return *shared;
+  auto made = std::make_unique<Sorts>();
+  if (!process_sorts.compare_exchange_strong(shared, made.get(), std::memory_order_acq_rel)) return *shared;
+  return *made.release();
 }
+
+// A forked child runs none of its parent's sorts, so none of them may keep
+// it from indexing: its first sort makes a record of its own. The parent's is
+// forgotten, not freed: its mutex may be held by a thread that does not exist
+// here.
+void forget_sorts_in_child() { process_sorts.store(nullptr, std::memory_order_relaxed); }
+
+[[maybe_unused]] const int sorts_fork_handler = ::pthread_atfork(nullptr, nullptr, forget_sorts_in_child);
 
 // One sort: its own copy of the text (the caller's may be gone before it
 // ends) and its own array. The flags are guarded by the mutex of `sorts()`.

@@ -217,6 +217,8 @@ TEST(TextIndex, CancelledWhileBuilt) {
   EXPECT_FALSE(meanwhile.indexed());
   expect_right_answers(meanwhile, kept, "while a sort is left behind");
   EXPECT_EQ(sorts_running(), 1u);
+  // A process forked meanwhile runs none of its parent's sorts: it indexes.
+  EXPECT_EXIT(std::_Exit(TextIndex(kept).indexed() ? 0 : 1), testing::ExitedWithCode(0), "");
 
   hold.release();
   ASSERT_TRUE(comes_to([] { return sorts_running() == 0; }));
