@@ -32,7 +32,9 @@ std::size_t allowed_cpus() noexcept;
 // seat free but every slot held elsewhere waits and looks again every
 // `kSlotLook`; a slot a pool no longer needs is unlocked at once. A paused
 // program holds no slot: its slot goes to the job seated in its place, and
-// it takes one again to resume.
+// it takes one again to resume. Between processes there are no turns and no
+// pauses: a slot that a pool's program leaves goes to that pool's next job
+// first, and to another process once the pool has no job waiting.
 class ProgramPool {
   struct Job;
 
