@@ -1,11 +1,14 @@
 // The seats that external programs run in, shared by every call of the
-// process: how many run at once and which call's program goes next.
+// process, and their slots, shared by every process of the machine: how many
+// run at once and which call's program goes next.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vormell::extractor {
 
@@ -20,11 +23,38 @@ std::size_t allowed_cpus() noexcept;
 // (SIGSTOP) until a seat is free again, and that paused program is the next
 // of its call to get one. A paused program uses no CPU, so no more than
 // `seats()` programs ever run at once.
+//
+// A pool with machine slots also holds a slot for each program it runs, an
+// exclusive lock on one of the files `slot-<number>` of a folder: every pool
+// of every process that names the same folder and slot numbers shares them,
+// so together they run no more programs than there are slots, and a slot of
+// a process that dies is unlocked by the kernel. A job that finds its pool's
+// seat free but every slot held elsewhere waits and looks again every
+// `kSlotLook`; a slot a pool no longer needs is unlocked at once. A paused
+// program holds no slot: its slot goes to the job seated in its place, and
+// it takes one again to resume. Between processes there are no turns and no
+// pauses: a slot that a pool's program leaves goes to that pool's next job
+// first, and to another process once the pool has no job waiting.
 class ProgramPool {
   struct Job;
 
  public:
+  // Where the machine's slots are, and which of them this pool may take.
+  struct MachineSlots {
+    std::filesystem::path folder;
+    std::vector<std::size_t> numbers;
+  };
+
+  // How often a job waiting for a slot held by another process looks again.
+  static constexpr std::chrono::milliseconds kSlotLook{20};
+
+  // Seats counted in this process alone.
   explicit ProgramPool(std::size_t seats);
+  // A seat for each slot number, each also that slot of the machine. A
+  // folder that is not safely ours (a link, another's, open to others) or
+  // cannot be made is not used: the seats are then counted in this process
+  // alone, and a debug event says why.
+  explicit ProgramPool(MachineSlots slots);
   ProgramPool(const ProgramPool&) = delete;
   ProgramPool& operator=(const ProgramPool&) = delete;
   ~ProgramPool();
@@ -58,14 +88,25 @@ class ProgramPool {
   // call); absent when the current thread's call is cancelled first.
   [[nodiscard]] std::optional<Seat> take(const void* call);
 
+  // The jobs of `call` in the pool now, by state: what the pool has decided,
+  // for a test to wait on rather than on time passing.
+  struct Jobs {
+    std::size_t waiting = 0, running = 0, paused = 0;
+    bool operator==(const Jobs&) const = default;
+  };
+  Jobs jobs(const void* call) const;
+
  private:
   struct Impl;
   std::size_t seats_;
   std::unique_ptr<Impl> impl_;
 };
 
-// The process's pool, sized by `allowed_cpus()` at its first use in this
-// process (a forked child makes its own at its first use there).
+// The process's pool, made at its first use in this process (a forked child
+// makes its own at its first use there): a seat for each CPU the process may
+// use, each also the slot of that CPU's number in the user's folder of
+// slots, /tmp/vormell-seats-<uid>: processes with the same CPUs share the
+// same slots, and processes on other CPUs do not take theirs.
 ProgramPool& program_pool();
 
 }  // namespace vormell::extractor
