@@ -241,18 +241,19 @@ def test_no_program_outlives_its_process_paused_ones_included(host_work, sig: in
 
 
 @pytest.mark.parametrize("cpus", [2, 3], ids=["2 seats", "3 seats"])
-def test_a_process_forked_with_every_seat_taken_has_an_empty_pool_of_its_own(host_work, cpus: int) -> None:
-    # With two seats the first call has one program running and one paused:
-    # a child that counted the parent's seats would wait for ever. With three
-    # it has two running: such a child would pause one of them.
+def test_a_process_forked_with_every_seat_taken_reads_once_seats_come_free(host_work, cpus: int) -> None:
+    # Forked with every seat taken and one program paused: the child waits
+    # for a seat of the machine's, and its own pool gets one as soon as the
+    # parent's programs end. A child that kept the parent's pool would wait
+    # for ever: the seats come free in the parent's copy, never in its own.
+    # (That it never signals the parent's programs is held in the C++ pool
+    # tests.)
     work = host_work(cpus)
     done = subprocess.run([sys.executable, str(HOST), "fork", str(cpus), str(work)], capture_output=True, text=True,
                           timeout=300)
     assert done.returncode == 0, done.stderr
     report = json.loads(done.stdout.splitlines()[-1])
     assert report["child"] == 0  # its own call ran, and read its text
-    assert len(report["stopped_before"]) == 1
-    assert report["stopped_after"] == report["stopped_before"]  # it neither paused nor resumed the parent's
     # And the parent's calls read every page once their programs were let go.
     assert {name: text.split() for name, text in report["texts"].items()} == {"scan_a": ["page"] * cpus,
                                                                              "scan_b": ["page"]}

@@ -159,8 +159,9 @@ TEST(ProgramPool, ASecondCallsFirstJobGoesBeforeTheFirstCallsQueue) {
     order.push_back(name);
   };
   // Each asks once the one before it is queued, so their order is the order asked.
+  const char* const names[] = {"a0", "a1", "a2", "a3"};
   for (std::size_t i = 0; i < 4; ++i) {
-    waiting.emplace_back(ask, &call_a, "a" + std::to_string(i));
+    waiting.emplace_back(ask, &call_a, names[i]);
     ASSERT_TRUE(eventually([&] { return pool.jobs(&call_a).waiting == i + 1; }));
   }
   waiting.emplace_back(ask, &call_b, "b");
