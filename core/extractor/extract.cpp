@@ -89,7 +89,7 @@ namespace {
     auto text = ocr_short_text(std::move(chosen.text), path, max_chars);
     // OCR failing on a file that no reader could open says nothing about
     // OCR: the file is damaged.
-    if (!text && chosen.unreadable)
+    if (!text && chosen.unreadable && !text.error().is_cancelled())
       return fail(ConvertError::extraction("the PDF is damaged: " + *chosen.unreadable));
     return text;
   }
@@ -97,6 +97,7 @@ namespace {
   // The page images still show the text. Without OCR the layer is all there
   // is, so it is kept rather than failing a document that has text.
   auto ocr = ocr_task(path, max_chars);
+  if (!ocr && ocr.error().is_cancelled()) return fail(std::move(ocr.error()));
   if (ocr && !unicode::is_blank(*ocr)) return std::move(*ocr);
   log::debug(log::kExtractorTarget, "PDF text layer looks unreadable and OCR gave no text; keeping the text layer",
              {{"error", ocr ? std::string() : ocr.error().message()}});
