@@ -1,9 +1,6 @@
 #include "core/extractor/ocr.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -22,7 +19,7 @@ namespace vormell::extractor {
 
 // Page images and texts never touch the file system: an image lives in a
 // memory file (a file without a name) that pdftoppm writes as its standard
-// output and tesseract reads as its standard input, and tesseract's text comes
+// output and tesseract gets as its standard input, and tesseract's text comes
 // back on its captured standard output. However the process ends, SIGKILL
 // included, nothing of a call is left behind.
 
@@ -72,7 +69,7 @@ int resolution_for(const PageSize& size) {
 // The text of one page image, or nothing when tesseract cannot read it in
 // either language set or leaves no UTF-8 text. Each attempt's text is its own
 // captured output, so a first attempt that fails midway leaves nothing in the
-// second's.
+// second's, and each reads the image from its start.
 Result<std::optional<std::string>> read_page(const MemoryFile& image) {
   auto text = run_tesseract(image.fd(), "jpn+eng");
   if (!text && !text.error().is_cancelled()) text = run_tesseract(image.fd(), "eng");
@@ -241,12 +238,13 @@ std::size_t png_image_length(std::string_view stream) {
 }  // namespace
 
 [[nodiscard]] Result<std::string> run_tesseract(int image, std::string_view lang) {
-  if (::lseek(image, 0, SEEK_SET) != 0)
-    return fail(ConvertError::extraction("OCR memory file: " + system_error_text(errno)));
-  // Left alone, tesseract starts a thread per core for every page; pages are
-  // read in parallel instead, each on one thread, within the process-wide
-  // limit on children.
-  auto run = run_program("tesseract", {"stdin", "stdout", "-l", std::string(lang)},
+  // The image is tesseract's standard input, which it opens anew by its name
+  // in /proc, from the start and as the file it is: its "stdin" would copy a
+  // page byte by byte first (half a second at 300 dpi) and keep a second
+  // copy of it. Left alone, tesseract starts a thread per core for every
+  // page; pages are read in parallel instead, each on one thread, within the
+  // process-wide limit on children.
+  auto run = run_program("tesseract", {"/proc/self/fd/0", "stdout", "-l", std::string(lang)},
                          {.capture_output = true,
                           .time_limit = kTesseractTimeLimit,
                           .env_defaults = {{"OMP_THREAD_LIMIT", "1"}},

@@ -26,8 +26,9 @@ Result<std::string> ocr_pdf(std::string_view path, std::uint64_t max_chars = UIN
 // `ocr_pdf`, with a failure of our own (an exception) as an `Extraction` error.
 Result<std::string> ocr_task(const std::string& path, std::uint64_t max_chars = UINT64_MAX) noexcept;
 
-// `tesseract stdin stdout -l LANG`, reading the image in the seekable file
-// `image` from its start: the text it printed.
+// `tesseract /proc/self/fd/0 stdout -l LANG` with the file `image` as its
+// standard input, which it reads whole whatever the descriptor's offset: the
+// text it printed.
 [[nodiscard]] Result<std::string> run_tesseract(int image, std::string_view lang);
 
 // The whole PNG images that `stream` begins with, one after the other, as

@@ -45,9 +45,9 @@ constexpr const char* kWritePages =
     "printf \"\\\\000\\\\000\\\\000\\\\$(printf %03o ${#1})DATA%s\\\\000\\\\000\\\\000\\\\000\" \"$1\"; "
     "printf '\\000\\000\\000\\000IEND\\256B`\\202'; }\n"
     "for p in $PAGES; do png \"$p\"; done; printf '%s' \"$TAIL\"";
-// Sets $page to the name the image on standard input holds (its lowercase
-// letters, digits, dots and dashes).
-constexpr const char* kPageOnInput = "page=$(LC_ALL=C /usr/bin/tr -cd 'a-z0-9.-')\n";
+// Sets $page to the name the image holds (its lowercase letters, digits, dots
+// and dashes), read as tesseract reads it: by its name, the first argument.
+constexpr const char* kPageOnInput = "page=$(LC_ALL=C /usr/bin/tr -cd 'a-z0-9.-' < \"$1\")\n";
 // Reads a page: "text of <image name>".
 const std::string kReadPage = std::string(kPageOnInput) + "printf 'text of %s' \"$page\"";
 
@@ -89,19 +89,20 @@ TEST(OcrPdf, UnlistedPagesInStreamOrderEachFollowedByALineBreak) {
 TEST(OcrPdf, ProgramsGetTheirArgumentsAndJapaneseFallsBackToEnglish) {
   OcrBench bench;
   bench.pdftoppm(kWritePages);
-  // The first attempt prints part of a text before it fails: none of it may
-  // reach the page, and the second attempt reads the image from its start.
-  bench.tesseract("[ \"$4\" = eng ] || { printf 'half read'; exit 1; }\n" + kReadPage);
+  // The first attempt reads the image and prints part of a text before it
+  // fails: none of it may reach the page, and the second attempt reads the
+  // image whole.
+  bench.tesseract("[ \"$4\" = eng ] || { /bin/cat \"$1\" > /dev/null; printf 'half read'; exit 1; }\n" + kReadPage);
   const ScopedEnv pages("PAGES", "page-1.png page-2.png");
   auto text = ocr_pdf("-scan.pdf");
   ASSERT_TRUE(text.has_value()) << text.error().message();
   EXPECT_EQ(*text, "text of page-1.png\n\ftext of page-2.png\n");
   EXPECT_EQ(bench.calls(),
             "pdftoppm -r 300 -png -l 100 ./-scan.pdf\n"
-            "tesseract stdin stdout -l jpn+eng\n"
-            "tesseract stdin stdout -l eng\n"
-            "tesseract stdin stdout -l jpn+eng\n"
-            "tesseract stdin stdout -l eng\n");
+            "tesseract /proc/self/fd/0 stdout -l jpn+eng\n"
+            "tesseract /proc/self/fd/0 stdout -l eng\n"
+            "tesseract /proc/self/fd/0 stdout -l jpn+eng\n"
+            "tesseract /proc/self/fd/0 stdout -l eng\n");
   EXPECT_TRUE(bench.tmp_is_empty());
 }
 
@@ -184,7 +185,7 @@ TEST(OcrPdfPages, PagesAreJoinedInPageOrderWhateverOrderTheyEndIn) {
                              " -singlefile " + pdf + "\n";
     EXPECT_EQ(count_of(calls, args), 1u) << calls;
   }
-  EXPECT_EQ(count_of(calls, "tesseract stdin stdout -l jpn+eng\n"), 3u) << calls;
+  EXPECT_EQ(count_of(calls, "tesseract /proc/self/fd/0 stdout -l jpn+eng\n"), 3u) << calls;
   EXPECT_TRUE(bench.tmp_is_empty());
 }
 
@@ -289,7 +290,7 @@ TEST(RunTesseract, FailuresNameTheProgramAndTheLanguages) {
 
 TEST(RunTesseract, ReadsTheWholeImageOnOneThreadWhenTheCallerSetsNoLimit) {
   OcrBench bench;
-  bench.tesseract("printf '%s %s' \"${OMP_THREAD_LIMIT-unset}\" \"$(/bin/cat)\"");
+  bench.tesseract("printf '%s %s' \"${OMP_THREAD_LIMIT-unset}\" \"$(/bin/cat \"$1\")\"");
   const ScopedEnv restore("OMP_THREAD_LIMIT", "");  // put back whatever the run had
   ::unsetenv("OMP_THREAD_LIMIT");
   // The descriptor's offset stands at the end of what was written.
