@@ -94,8 +94,8 @@ void append_page(std::string& text, bool& first, const std::string& page) {
 // pdftoppm renders its first pages in one run, as one stream of PNG images on
 // its standard output, and tesseract reads them one after the other, each
 // from a memory file of its own. One run, rather than a run a page until one
-// fails, since pdftoppm's status for a page past the last one is the same as
-// for other failures.
+// fails: pdftoppm tells a page past the last one only by the status it gives
+// any other error (99), and each run would open the document anew.
 [[nodiscard]] Result<std::string> ocr_unlisted(std::string_view path) {
   auto stream = run_pdftoppm(path, {"-r", std::to_string(kResolution), "-png", "-l", std::to_string(kMaxOcrPages)},
                              {.capture_output = true, .time_limit = kPdftoppmTimeLimit * kMaxOcrPages});
