@@ -125,12 +125,15 @@ PageOutcome ocr_page(std::string_view path, std::size_t index, const PageSize& s
   const std::string number = std::to_string(index + 1);
   auto image = make_image_file();
   if (!image) return fail(std::move(image.error()));
-  // Uncompressed TIFF: compressing a PNG was most of the rendering time, and
-  // TIFF, unlike PPM, tells tesseract the resolution, so the text is the
-  // same as from the PNG. A TIFF is written with a seek back to its header,
-  // which a pipe cannot take and a memory file can.
+  // TIFF: compressing a PNG was most of the rendering time, and TIFF, unlike
+  // PPM, tells tesseract the resolution, so the text is the same as from the
+  // PNG. PackBits costs nothing next to the rendering and, a page being
+  // mostly white, keeps the image that waits in memory twenty times smaller
+  // than the raw pixels (about 1 MB for A4 at 300 dpi, not 25), the pixels
+  // being the same. A TIFF is written with a seek back to its header, which a
+  // pipe cannot take and a memory file can.
   if (auto rendered = run_pdftoppm(path,
-                                   {"-r", std::to_string(resolution_for(size)), "-tiff", "-tiffcompression", "none",
+                                   {"-r", std::to_string(resolution_for(size)), "-tiff", "-tiffcompression", "packbits",
                                     "-f", number, "-l", number, "-singlefile"},
                                    {.time_limit = kPdftoppmTimeLimit, .output = image->fd()});
       !rendered)

@@ -181,7 +181,7 @@ TEST(OcrPdfPages, PagesAreJoinedInPageOrderWhateverOrderTheyEndIn) {
   EXPECT_EQ(*text, "text of page-1.tif\n\ftext of page-2.tif\n\ftext of page-3.tif\n");
   const std::string calls = bench.calls();
   for (const char* page : {"1", "2", "3", "4"}) {
-    const std::string args = std::string("pdftoppm -r 300 -tiff -tiffcompression none -f ") + page + " -l " + page +
+    const std::string args = std::string("pdftoppm -r 300 -tiff -tiffcompression packbits -f ") + page + " -l " + page +
                              " -singlefile " + pdf + "\n";
     EXPECT_EQ(count_of(calls, args), 1u) << calls;
   }
