@@ -122,7 +122,7 @@ LoopbackOnlyCalls& loopback_only_calls() {
 }
 
 // Whether a transfer made now, on this thread, is held to loopback.
-bool loopback_only_here() {
+bool held_to_loopback() {
   if (g_loopback_only.load(std::memory_order_relaxed)) return true;
   auto& registry = loopback_only_calls();
   if (registry.count.load(std::memory_order_acquire) == 0) return false;
@@ -136,14 +136,41 @@ bool is_loopback(const sockaddr* sa) {
   return address && net::is_loopback_address(*address);
 }
 
+bool is_loopback_host(const net::Host& host) {
+  if (const auto* v4 = std::get_if<net::Ipv4Address>(&host)) return net::is_loopback_address(*v4);
+  if (const auto* v6 = std::get_if<net::Ipv6Address>(&host)) return net::is_loopback_address(*v6);
+  return false;
+}
+
 // Whether `url` names a loopback address.
 bool names_loopback(std::string_view url) {
   const auto parsed = net::parse_url(url);
-  if (!parsed || !parsed->host) return false;
-  if (const auto* v4 = std::get_if<net::Ipv4Address>(&*parsed->host)) return net::is_loopback_address(*v4);
-  if (const auto* v6 = std::get_if<net::Ipv6Address>(&*parsed->host)) return net::is_loopback_address(*v6);
-  return false;
+  return parsed && parsed->host && is_loopback_host(*parsed->host);
 }
+
+// Whether a transfer held to loopback may go ahead with `request` at all:
+// its host is a loopback address; or "localhost" or a name under it, which
+// libcurl takes as loopback itself and asks no resolver for (with a final
+// dot it does ask, so that form is not one); or a name the request pins to
+// addresses of its own, which libcurl then asks no resolver for either. Any
+// other name would be looked up, and its look-up could already leave the
+// machine; a held transfer uses no proxy, so every address it connects to
+// is still checked at the socket, whatever the name was taken for.
+bool may_hold_to_loopback(const Request& request) {
+  const auto url = net::parse_url(request.url);
+  if (!url || !url->host) return false;
+  if (is_loopback_host(*url->host)) return true;
+  const auto* domain = std::get_if<net::Domain>(&*url->host);
+  if (domain == nullptr) return false;
+  const std::string_view name = domain->text;
+  if (name == "localhost" || name.ends_with(".localhost")) return true;
+  const auto port = url->port_or_default();
+  if (!port) return false;
+  const std::string pinned = domain->text + ':' + std::to_string(*port) + ':';
+  return std::ranges::any_of(request.pinned_addresses, [&](const std::string& pin) { return pin.starts_with(pinned); });
+}
+
+
 
 curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* address) {
   auto& t = *static_cast<Transfer*>(user);
@@ -290,12 +317,20 @@ Client::Client(const ClientSettings& settings, std::string_view what)
   pool_->idle.push_back(first);
 }
 
+bool refused_while_held(const Request& request) { return held_to_loopback() && !may_hold_to_loopback(request); }
+
 Client::~Client() = default;
 Client::Client(Client&&) noexcept = default;
 Client& Client::operator=(Client&&) noexcept = default;
 
 [[nodiscard]] std::expected<Response, Failure> Client::send(const Request& request) const {
   using Kind = Failure::Kind;
+  // A held transfer whose host is not this machine is refused before any
+  // name is looked up or any proxy is asked: a proxy on loopback passes the
+  // socket check and would carry the request, and the key in it, on.
+  const bool held = held_to_loopback();
+  if (held && !may_hold_to_loopback(request))
+    return std::unexpected(Failure{Kind::Transport, false, std::string(kOutsideLoopback), 0, 0});
   CURL* h = pool_->take();
   if (h == nullptr) return std::unexpected(Failure{Kind::Transport, false, "no transfer handle", 0, 0});
   struct Return {
@@ -331,7 +366,7 @@ Client& Client::operator=(Client&&) noexcept = default;
   if (total.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count()));
   if (settings_.connect_timeout.count() > 0)
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connect_timeout.count()));
-  if (request.direct || names_loopback(request.url)) curl_easy_setopt(h, CURLOPT_PROXY, "");
+  if (held || request.direct || names_loopback(request.url)) curl_easy_setopt(h, CURLOPT_PROXY, "");
   if (pins) curl_easy_setopt(h, CURLOPT_RESOLVE, pins.get());
   if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   if (request.body) {
@@ -341,7 +376,7 @@ Client& Client::operator=(Client&&) noexcept = default;
   const char* implied_method = request.body ? "POST" : "GET";
   if (request.method != implied_method)
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-  t.loopback_only = loopback_only_here();
+  t.loopback_only = held;
   if (request.allow_address || t.loopback_only) {
     curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &on_open_socket);
     curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t);
@@ -368,8 +403,10 @@ Client& Client::operator=(Client&&) noexcept = default;
   }
   const std::string text = error_text[0] != '\0' ? error_text : curl_easy_strerror(rc);
   if (t.outside_loopback && !t.headers_done)
-    return std::unexpected(Failure{Kind::Transport, false, "a test build connects to loopback addresses only", 0, 0});
+    return std::unexpected(Failure{Kind::Transport, false, std::string(kOutsideLoopback), 0, 0});
   if (t.refused && !t.headers_done) return std::unexpected(Failure{Kind::AddressRefused, false, text, 0, 0});
+  // Only the progress callback aborts, and only for the call's cancellation.
+  if (rc == CURLE_ABORTED_BY_CALLBACK) return std::unexpected(Failure{Kind::Cancelled, t.headers_done, text, 0, status});
   if (rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_URL_MALFORMAT)
     return std::unexpected(Failure{Kind::Unsupported, false, text, 0, 0});
   if (rc == CURLE_OPERATION_TIMEDOUT) return std::unexpected(Failure{Kind::TimedOut, t.headers_done, text, 0, status});

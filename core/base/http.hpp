@@ -9,7 +9,8 @@
 // and their upper-case forms; http_proxy in lower case only), except a request
 // to a loopback address (127.0.0.0/8, ::1): that server is on this machine,
 // and a proxy would only carry the request, the document and the key in it,
-// off the machine and back, or nowhere.
+// off the machine and back, or nowhere. A transfer held to loopback (below)
+// uses no proxy at all.
 #pragma once
 
 #include <chrono>
@@ -73,6 +74,7 @@ struct [[nodiscard]] Failure {
     TimedOut,        // the request's time limit (or the client's) passed
     AddressRefused,  // `allow_address` refused every address it was shown
     TooLarge,        // body beyond `max_body`; `size` says how large
+    Cancelled,       // the call the transfer works for was cancelled
   };
   Kind kind;
   // True once the response's headers had arrived: the failure is the body's.
@@ -83,13 +85,27 @@ struct [[nodiscard]] Failure {
   long status = 0;
 };
 
-// For tests: from now on no transfer of the process opens a connection to an
-// address outside loopback (127.0.0.0/8, ::1), whatever its request allows,
-// and such a transfer fails with a text of its own. A test that names an
-// outside address, to show that the code refuses it, then proves the refusal
-// without ever reaching that address, even where the code under test has
+// For tests: from now on every transfer of the process is held to loopback.
+// A held transfer goes ahead only when its URL's host is this machine: a
+// loopback address (127.0.0.0/8, ::1 and its IPv4-mapped form, in any
+// notation a URL may write them), "localhost" or a name under it, or a name
+// the request pins to addresses of its own (`pinned_addresses`); any other
+// host is refused before a name is looked up or a connection is opened. A
+// held transfer never uses a proxy, and opens a connection only to a
+// loopback address, whatever its request allows. A refused transfer fails
+// as `Transport` with the text "a test build connects to loopback addresses
+// only". A test that names an outside address, to show that the code
+// refuses it, then proves the refusal without ever reaching that address,
+// or a proxy that could carry it there, even where the code under test has
 // regressed. The C++ test program sets it for all its tests.
 void refuse_connections_outside_loopback() noexcept;
+
+// Whether `request`, sent now on this thread, would be refused as held to
+// loopback (by the test program or a `LoopbackOnlyCall`) with the text
+// `kOutsideLoopback`. A step that looks a name up itself before it sends
+// asks first, so that no query for an outside name leaves a test either.
+bool refused_while_held(const Request& request);
+inline constexpr std::string_view kOutsideLoopback = "a test build connects to loopback addresses only";
 
 // For tests, one call at a time: while it lives, the transfers of the call
 // the constructing thread works for (every thread under that call's

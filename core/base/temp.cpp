@@ -68,11 +68,11 @@ template <class Create>
 }  // namespace
 
 TempFile::TempFile(TempFile&& other) noexcept
-    : path_(std::exchange(other.path_, {})), fd_(std::exchange(other.fd_, -1)) {}
+    : path_(std::exchange(other.path_, {})), fd_(std::exchange(other.fd_, -1)), named_(other.named_) {}
 
 TempFile::~TempFile() {
   close();
-  if (!path_.empty()) ::unlink(path_.c_str());  // a failed removal is ignored
+  if (named_ && !path_.empty()) ::unlink(path_.c_str());  // a failed removal is ignored
 }
 
 int TempFile::close() noexcept {
@@ -103,8 +103,34 @@ TempDir::~TempDir() {
   return TempDir(std::move(made->first));
 }
 
-[[nodiscard]] Result<TempFile> write_temp_file(std::string_view suffix, std::string_view data) {
-  auto file = make_temp_file(suffix);
+namespace {
+
+// A file of the temporary directory's file system that no folder names. One
+// without unnamed files (O_TMPFILE) gets a new name that is taken away at
+// once: only a death in between those two steps could leave it behind.
+[[nodiscard]] std::expected<TempFile, TempFailure> make_nameless_temp_file() {
+  const auto found = temp_directory();
+  if (!found) return std::unexpected(TempFailure{found.error(), {}});
+  // O_EXCL: the file can never be given a name later either.
+  int fd = ::open(found->c_str(), O_RDWR | O_TMPFILE | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    auto made = create_new({}, [](const fs::path& path) {
+      return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    });
+    if (!made) return std::unexpected(std::move(made.error()));
+    ::unlink(made->first.c_str());
+    fd = made->second;
+  } else if (fd < 0) {
+    return std::unexpected(TempFailure{system_error_text(errno), found->string()});
+  }
+  fs::path path = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
+  return TempFile(std::move(path), fd, TempFile::Name::None);
+}
+
+}  // namespace
+
+[[nodiscard]] Result<TempFile> write_temp_file(std::string_view data) {
+  auto file = make_nameless_temp_file();
   if (!file)
     return fail(ConvertError::extraction("tempfile create: " + file.error().why + " at path \"" +
                                          file.error().path + "\""));
@@ -115,8 +141,7 @@ TempDir::~TempDir() {
     if (n <= 0) return fail(ConvertError::extraction("tempfile write: " + system_error_text(n < 0 ? errno : EIO)));
     written += static_cast<std::size_t>(n);
   }
-  if (const int error = file->close(); error != 0)
-    return fail(ConvertError::extraction("tempfile write: " + system_error_text(error)));
+  // The descriptor stays open: it is all that keeps the file.
   return std::move(*file);
 }
 

@@ -2,9 +2,10 @@
 // temporary directory (the first of TMPDIR, TMP, TEMP and TEMPDIR that is set
 // and not empty, else /tmp), never opening a name that exists, so nothing
 // else's file or link is written through; owner-only, and removed with their
-// handle. A process killed outright (SIGKILL, or a signal it does not handle)
-// runs no destructor and leaves those behind; a memory file never has a name,
-// so nothing of it outlives the process.
+// handle. A file whose content is handed to programs has no name at all, and
+// neither has a memory file: a process killed outright (SIGKILL, or a signal
+// it does not handle) runs no destructor, and only what has no name is sure
+// to go with it.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,9 @@ struct [[nodiscard]] TempFailure {
 // A new file, open for writing; closed and removed when the handle ends.
 class TempFile {
  public:
-  TempFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+  enum class Name : bool { Kept, None };
+  TempFile(std::filesystem::path path, int fd, Name name = Name::Kept)
+      : path_(std::move(path)), fd_(fd), named_(name == Name::Kept) {}
   TempFile(TempFile&& other) noexcept;
   TempFile& operator=(TempFile&&) = delete;
   ~TempFile();
@@ -40,6 +43,7 @@ class TempFile {
  private:
   std::filesystem::path path_;
   int fd_ = -1;
+  bool named_ = true;
 };
 
 // A new directory; removed with its content when the handle ends.
@@ -59,10 +63,13 @@ class TempDir {
 // ".tmpXXXXXX" followed by `suffix`, mode 0600.
 [[nodiscard]] std::expected<TempFile, TempFailure> make_temp_file(std::string_view suffix = {});
 
-// A private temporary file holding `data`, closed, removed with the handle.
-// Its failures are extraction errors ("tempfile create: ...", "tempfile
-// write: ...").
-[[nodiscard]] Result<TempFile> write_temp_file(std::string_view suffix, std::string_view data);
+// A private temporary file holding `data` that has no name in any folder:
+// its content goes with its last descriptor, so nothing of it outlives the
+// process, whatever ends it (SIGKILL included). Its path,
+// "/proc/<pid>/fd/<n>", opens it in this process and in the programs it
+// starts for as long as the handle lives. Its failures are extraction errors
+// ("tempfile create: ...", "tempfile write: ...").
+[[nodiscard]] Result<TempFile> write_temp_file(std::string_view data);
 
 // ".tmpXXXXXX", mode 0700.
 [[nodiscard]] std::expected<TempDir, TempFailure> make_temp_dir();

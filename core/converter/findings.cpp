@@ -50,7 +50,7 @@ Result<PiecedText> findings_json(const Warnings& warnings) {
   const bool whole = append_printed_array(out, warnings.size(), 0, [&](std::string& text, std::size_t i) {
     append_finding(text, warning_to_finding(warnings[i]));
   });
-  if (!whole) return fail(cancelled_error());
+  if (!whole) return fail(ConvertError::cancelled());
   return out;
 }
 
@@ -65,14 +65,14 @@ Result<PiecedText> findings_json(const Warnings& warnings) {
     auto sheet = schema::read_sds(json_text, utf8, &arena);
     // The reader and the validator stop short for a cancelled call, the
     // reader with an error of its own.
-    if (cancelled()) return fail(cancelled_error());
+    if (cancelled()) return fail(ConvertError::cancelled());
     if (!sheet) return fail(ConvertError::json(sheet.error().text()));
     warnings = validator::validate_datasheet(*sheet);
   }
   // The sheet's memory goes back before the findings text and then the
   // caller's copy of it are made.
   release_heap_after(json_text.size());
-  if (cancelled()) return fail(cancelled_error());
+  if (cancelled()) return fail(ConvertError::cancelled());
   return findings_json(warnings);
 }
 

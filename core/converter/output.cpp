@@ -49,8 +49,6 @@ class Pruner {
 
 }  // namespace
 
-ConvertError cancelled_error() { return ConvertError::cancelled(); }
-
 json::Value prune_empty_values(json::Value value) {
   Pruner pruner;
   pruner.prune(value);
@@ -67,7 +65,7 @@ Result<std::string> sheet_json(const schema::SdsRoot& sheet) {
   // The printed writer stops in a long list only when the call is cancelled,
   // and a call's cancellation never goes back: looked at after it, the
   // cancellation says whether the text may have stopped short.
-  if (cancelled()) return fail(cancelled_error());
+  if (cancelled()) return fail(ConvertError::cancelled());
   if (!wrote) out = "{}";
   return out;
 }

@@ -17,17 +17,14 @@
 
 namespace vormell::converter {
 
-// What every step of a cancelled call gives, whatever it had done: the
-// binding turns it into KeyboardInterrupt. A writer that stops short for the
-// cancellation says so, and the route then gives this, never the part it had.
-ConvertError cancelled_error();
-
-// `outcome`, or the cancellation error when the call was cancelled: a step
-// that the cancellation stopped may give another error (a transfer aborted,
-// a program killed) or a part of its result.
+// `outcome`, or `ConvertError::cancelled()` when the call was cancelled: what
+// every route of a cancelled call gives, whatever its steps had done, and
+// never the part a writer had when the cancellation stopped it short. A
+// step of a room that the cancellation stopped with an error of that room's
+// own (a program killed) is no cancellation to it.
 template <class T>
 [[nodiscard]] Result<T> unless_cancelled(Result<T> outcome) {
-  if (cancelled()) return fail(cancelled_error());
+  if (cancelled()) return fail(ConvertError::cancelled());
   return outcome;
 }
 

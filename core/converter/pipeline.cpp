@@ -56,28 +56,29 @@ Result<Conversion> convert_text(Result<std::string> text, const llm::LlmClient& 
 
   split_joined_cas_numbers(sheet);
   default_hazard_identification(sheet);
-  if (cancelled()) return fail(cancelled_error());
+  if (cancelled()) return fail(ConvertError::cancelled());
 
   std::vector<std::string> written_cas;
   if (options.correct) {
     const auto codes = corrector::collect_invalid_codes(sheet);
-    if (cancelled()) return fail(cancelled_error());
+    if (cancelled()) return fail(ConvertError::cancelled());
     if (!codes.empty()) {
       auto outcome = corrector::run_correction_pass(sheet, *text, codes, client);
-      warnings.append(std::move(outcome.notes));
-      written_cas = std::move(outcome.written_cas);
+      if (!outcome) return fail(std::move(outcome.error()));
+      warnings.append(std::move(outcome->notes));
+      written_cas = std::move(outcome->written_cas);
     }
-    if (cancelled()) return fail(cancelled_error());
+    if (cancelled()) return fail(ConvertError::cancelled());
   }
 
   warnings.append(validator::validate_datasheet(sheet));
-  if (cancelled()) return fail(cancelled_error());
+  if (cancelled()) return fail(ConvertError::cancelled());
   warnings.append(validator::check_country_rules(sheet, reading.country));
-  if (cancelled()) return fail(cancelled_error());
+  if (cancelled()) return fail(ConvertError::cancelled());
   warnings.append(validator::verify_against_source(sheet, *text, written_cas));
-  if (cancelled()) return fail(cancelled_error());
+  if (cancelled()) return fail(ConvertError::cancelled());
   if (pubchem) warnings.append(enrichment::enrich_from_pubchem(sheet, *pubchem));
-  if (cancelled()) return fail(cancelled_error());
+  if (cancelled()) return fail(ConvertError::cancelled());
 
   ConversionReport report = build_report(sheet, reading.language, auto_detected, std::move(warnings));
   if (reading.country != TargetCountry::Unset) report.compliance_diff = build_compliance_diff(sheet, reading.country);
@@ -112,7 +113,7 @@ Result<PageConversion> page_conversion(const std::string& url, const llm::LlmCli
   if (!extraction) return fail(std::move(extraction.error()));
   Warnings warnings = std::move(extraction->warnings);
   warnings.append(validator::validate_datasheet(extraction->sheet));
-  if (cancelled()) return fail(cancelled_error());
+  if (cancelled()) return fail(ConvertError::cancelled());
   warnings.append(validator::check_country_rules(extraction->sheet, reading.country));
   return PageConversion{std::move(extraction->sheet), std::move(warnings)};
 }

@@ -130,7 +130,7 @@ Result<PiecedText> report_to_json(const ConversionReport& report) {
   PiecedText out;
   out.append(start);
   out.append(",\n  \"warnings\": ");
-  if (!append_texts_json(out, report.warnings, 1)) return fail(cancelled_error());
+  if (!append_texts_json(out, report.warnings, 1)) return fail(ConvertError::cancelled());
   if (report.compliance_diff) {
     std::string diff = ",\n  \"compliance_diff\": ";
     json::write_pretty(diff_value(*report.compliance_diff), diff, 1);

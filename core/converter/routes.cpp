@@ -90,7 +90,7 @@ std::string temp_suffix_of(std::string_view filename) {
   if (!sheet) return fail(std::move(sheet.error()));
   out.sds_json = std::move(*sheet);
   page->sheet = schema::SdsRoot();
-  if (!append_texts_json(out.report_json, page->warnings, 0)) return fail(cancelled_error());
+  if (!append_texts_json(out.report_json, page->warnings, 0)) return fail(ConvertError::cancelled());
   return out;
 }
 

@@ -1,7 +1,7 @@
 // The entry points of the conversion routes, one per Python function.
 // Each runs on the calling thread and touches no Python object. Each gives
-// the cancellation error (output.hpp) when its call was cancelled, whatever
-// it had done by then.
+// `ConvertError::cancelled()` when its call was cancelled, whatever it had
+// done by then.
 #pragma once
 
 #include <cstdint>

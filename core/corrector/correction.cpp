@@ -392,8 +392,11 @@ void apply_code_corrections(schema::SdsRoot& sheet, const std::vector<InvalidCod
   lists.apply_removals();
 }
 
-CorrectionOutcome run_correction_pass(schema::SdsRoot& sheet, std::string_view source,
-                                      const std::vector<InvalidCode>& codes, const AskModel& ask) {
+namespace {
+
+// The pass, which stops short where the call is cancelled.
+CorrectionOutcome correct_codes(schema::SdsRoot& sheet, std::string_view source,
+                                const std::vector<InvalidCode>& codes, const AskModel& ask) {
   CorrectionOutcome outcome;
   if (codes.empty()) return outcome;
   fix_cas_check_digits(sheet, codes, outcome);
@@ -402,6 +405,7 @@ CorrectionOutcome run_correction_pass(schema::SdsRoot& sheet, std::string_view s
   const CorrectionPrompt prompt = build_correction_prompt(section2_excerpt(source), codes);
   std::string failure;
   auto answer = ask(prompt.system, prompt.user);
+  if (!answer && answer.error().is_cancelled()) return outcome;  // no failure of the service
   if (answer) {
     auto entries = parse_correction_reply(*answer);
     if (entries) {
@@ -419,8 +423,19 @@ CorrectionOutcome run_correction_pass(schema::SdsRoot& sheet, std::string_view s
   return outcome;
 }
 
-CorrectionOutcome run_correction_pass(schema::SdsRoot& sheet, std::string_view source,
-                                      const std::vector<InvalidCode>& codes, const llm::LlmClient& client) {
+}  // namespace
+
+Result<CorrectionOutcome> run_correction_pass(schema::SdsRoot& sheet, std::string_view source,
+                                              const std::vector<InvalidCode>& codes, const AskModel& ask) {
+  auto outcome = correct_codes(sheet, source, codes, ask);
+  // What a cancelled pass made may be part of it, and its notes may tell of
+  // the cancellation as a failure: none of it goes on.
+  if (cancelled()) return fail(ConvertError::cancelled());
+  return outcome;
+}
+
+Result<CorrectionOutcome> run_correction_pass(schema::SdsRoot& sheet, std::string_view source,
+                                              const std::vector<InvalidCode>& codes, const llm::LlmClient& client) {
   return run_correction_pass(sheet, source, codes, [&client](std::string_view system, std::string_view user) {
     return llm::call_llm(client, system, user);
   });

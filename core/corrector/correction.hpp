@@ -62,13 +62,14 @@ std::vector<InvalidCode> collect_invalid_codes(const schema::SdsRoot& sheet);
 
 // Runs the pass for `codes` (as collected from `sheet`): the CAS repairs,
 // then, when there are code items, the one request through `ask` and its
-// answer applied. Never fails; a failed request or an unreadable answer
-// leaves a note and every code as it was.
-CorrectionOutcome run_correction_pass(schema::SdsRoot& sheet, std::string_view source,
-                                      const std::vector<InvalidCode>& codes, const AskModel& ask);
+// answer applied. A failed request or an unreadable answer leaves a note
+// and every code as it was; only a cancelled call fails it, with the
+// cancellation, since its repairs may have stopped short.
+Result<CorrectionOutcome> run_correction_pass(schema::SdsRoot& sheet, std::string_view source,
+                                              const std::vector<InvalidCode>& codes, const AskModel& ask);
 
 // The same with the conversion's client: the request goes through `call_llm`.
-CorrectionOutcome run_correction_pass(schema::SdsRoot& sheet, std::string_view source,
+Result<CorrectionOutcome> run_correction_pass(schema::SdsRoot& sheet, std::string_view source,
                                       const std::vector<InvalidCode>& codes, const llm::LlmClient& client);
 
 // The CAS text with its last character replaced by `digit`.

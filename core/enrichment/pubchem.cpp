@@ -148,12 +148,17 @@ Result<std::optional<PubChemProperties>> pubchem_lookup(const http::Client& clie
     const std::string what = f.in_body ? "the transfer broke off" : "PubChem request failed";
     return failed(what + std::string(again) + ": " + quote_service_text(f.message));
   };
+  const auto cancelled_transfer = [](const NoResponse& no) {
+    return no.failure && no.failure->kind == http::Failure::Kind::Cancelled;
+  };
   auto response = send();
+  if (!response && cancelled_transfer(response.error())) return fail(ConvertError::cancelled());
   if (!response) return fail(transport(response.error(), false));
   if (response->status == 429) {
     if (Clock::now() + kRetryWait >= deadline) return fail(budget_spent(settings));
-    if (!settings.pause(kRetryWait)) return fail(failed("PubChem request failed (retry): cancelled"));
+    if (!settings.pause(kRetryWait)) return fail(ConvertError::cancelled());
     response = send();
+    if (!response && cancelled_transfer(response.error())) return fail(ConvertError::cancelled());
     if (!response) return fail(transport(response.error(), true));
   }
   const long status = response->status;
@@ -191,6 +196,8 @@ Warnings enrich_from_pubchem(const schema::SdsRoot& sheet, const PubChemSettings
       if (asked) {
         auto found = in_time ? pubchem_lookup(client, settings, cas, deadline)
                              : Result<std::optional<PubChemProperties>>(fail(budget_spent(settings)));
+        // The warnings go with the call: none is made of its cancellation.
+        if (!found && found.error().is_cancelled()) return warnings;
         if (!found)
           log::warn(log::kPubChemTarget, "PubChem lookup error for CAS " + quote_service_text(cas) + ": " +
                                              convert_error_message(found.error()));

@@ -52,7 +52,8 @@ struct PubChemProperties {
 // after a second, and a failure of that second request is marked
 // " (retry)"), an answer past 1 MiB, a whole answer that is not JSON
 // ("PubChem JSON parse failed: ..."), or `deadline` reached before the
-// answer was in.
+// answer was in; `ConvertError::cancelled()` when the call was cancelled
+// during the request or the pause before its repeat.
 [[nodiscard]] Result<std::optional<PubChemProperties>> pubchem_lookup(
     const http::Client& client, const PubChemSettings& settings, std::string_view cas,
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
@@ -61,7 +62,8 @@ struct PubChemProperties {
 // with a pause of 250 ms after each, all within the settings' budget; gives
 // one warning per entry whose number PubChem does not know, whose name does
 // not match PubChem's IUPAC name or whose number could not be looked up (the
-// budget spent among them). Stops when the call is cancelled. Throws `Fatal`
+// budget spent among them). Stops when the call is cancelled, with no
+// warning made of the cancellation. Throws `Fatal`
 // when the HTTP client cannot be built.
 Warnings enrich_from_pubchem(const schema::SdsRoot& sheet, const PubChemSettings& settings);
 

@@ -64,7 +64,7 @@ namespace {
         return html_to_text(*html);
       });
     case InputKind::Pdf: {
-      auto file = write_temp_file(suffix, data);
+      auto file = write_temp_file(data);
       if (!file) return fail(std::move(file.error()));
       return extract_pdf_text(file->path().string(), max_chars);
     }

@@ -34,10 +34,10 @@ constexpr int kResolution = 300;
 // A page is rendered with at most the pixels of an A3 page at 300 dpi.
 constexpr double kMaxPixels = (297.0 / 25.4 * kResolution) * (420.0 / 25.4 * kResolution);
 
-std::string pdftoppm_not_found(const std::string& why) {
-  return "pdftoppm not found (" + why +
-         "). Install poppler: `brew install poppler` / `apt install poppler-utils` / " +
-         std::string(kPopplerDownloads);
+ConvertError pdftoppm_not_started(const StartFailure& failure) {
+  return start_error("pdftoppm", failure,
+                     "Install poppler: `brew install poppler` / `apt install poppler-utils` / " +
+                         std::string(kPopplerDownloads));
 }
 
 [[nodiscard]] Result<MemoryFile> make_image_file() {
@@ -53,7 +53,7 @@ std::string pdftoppm_not_found(const std::string& why) {
   args.push_back(unicode::is_valid_utf8(pdf) ? path_argument(pdf) : std::string());
   auto run = run_program("pdftoppm", args, options);
   if (cancelled()) return fail(ConvertError::cancelled());
-  if (!run) return fail(ConvertError::extraction(pdftoppm_not_found(run.error())));
+  if (!run) return fail(pdftoppm_not_started(run.error()));
   if (!run->success()) return fail(ConvertError::extraction(failure_text("pdftoppm", *run, options.time_limit)));
   return std::move(run->output);
 }
@@ -254,11 +254,10 @@ std::size_t png_image_length(std::string_view stream) {
                           .input = image});
   if (cancelled()) return fail(ConvertError::cancelled());
   if (!run)
-    return fail(ConvertError::extraction(
-        "tesseract not found (" + run.error() +
-        "). Install: `brew install tesseract tesseract-lang` / "
-        "`apt install tesseract-ocr tesseract-ocr-jpn` / " +
-        std::string(kTesseractDownloads)));
+    return fail(start_error("tesseract", run.error(),
+                            "Install: `brew install tesseract tesseract-lang` / "
+                            "`apt install tesseract-ocr tesseract-ocr-jpn` / " +
+                                std::string(kTesseractDownloads)));
   if (!run->success())
     return fail(ConvertError::extraction(failure_text("tesseract", *run, kTesseractTimeLimit) +
                                          " (lang=" + std::string(lang) +

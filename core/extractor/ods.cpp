@@ -67,12 +67,29 @@ class Content final : public XmlHandler {
     return !full;
   }
 
+  // A paragraph's white space collapses as OpenDocument has it: each run of
+  // space, tab, CR and LF is one space, across the spans it runs through,
+  // and none stands at the paragraph's start.
   bool text(std::string_view chars) override {
-    cell_ += chars;
+    for (std::size_t i = 0; i < chars.size();) {
+      if (is_markup_space(chars[i])) {
+        if (!after_space_) cell_ += ' ';
+        after_space_ = true;
+        while (i < chars.size() && is_markup_space(chars[i])) ++i;
+      } else {
+        const std::size_t from = i;
+        while (i < chars.size() && !is_markup_space(chars[i])) ++i;
+        cell_.append(chars.substr(from, i - from));
+        after_space_ = false;
+      }
+    }
     return within_bound();
   }
 
   bool wants_text() const override { return stack_.back() == Context::Paragraph; }
+  // Between the spans of a paragraph white space is text; between its
+  // cells and rows it is the markup's indentation.
+  bool keeps_space() const override { return stack_.back() == Context::Paragraph; }
 
   bool is_content = false;      // the root is a document's content
   bool is_spreadsheet = false;  // its body holds a spreadsheet
@@ -107,19 +124,24 @@ class Content final : public XmlHandler {
         start_cell(a);
         return Context::Cell;
       case Context::Cell:
-        if (name != "p" || fixed_ || times_ == 0) break;
+        if ((name != "p" && name != "h") || fixed_ || times_ == 0) break;
         if (paragraphs_++ != 0) append("\n");
+        after_space_ = true;
         return Context::Paragraph;
       case Context::Paragraph:
+        if (name == "note" || name == "annotation") break;
+        // What these elements stand for is no white space to collapse: the
+        // markup's space after them is a space of its own.
         if (name == "s") {
           append(std::string(std::min<std::uint32_t>(repeat_count(a.get("c")), 1024), ' '));
         } else if (name == "tab") {
           append("\t");
         } else if (name == "line-break") {
           append("\n");
-        } else if (name != "note" && name != "annotation") {
+        } else {
           return Context::Paragraph;
         }
+        after_space_ = false;
         break;
       case Context::Ignored: break;
     }
@@ -196,6 +218,7 @@ class Content final : public XmlHandler {
   std::uint32_t paragraphs_ = 0;
   bool fixed_ = false;
   bool body_seen_ = false;
+  bool after_space_ = false;  // the paragraph so far ends in collapsed white space, or is empty
 };
 
 }  // namespace

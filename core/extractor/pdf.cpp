@@ -289,13 +289,16 @@ std::optional<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) noexce
 namespace {
 
 // pdftotext started on `path`; absent when the path is no UTF-8 text or the
-// program cannot be started.
-std::optional<StartedProgram> start_pdftotext(std::string_view path) noexcept {
+// program cannot be started (the built-in pass reads the file alone then);
+// the cancellation when the call was cancelled first.
+Result<std::optional<StartedProgram>> start_pdftotext(std::string_view path) noexcept {
   try {
     if (!unicode::is_valid_utf8(path)) return std::nullopt;
     auto started = start_program("pdftotext", {path_argument(path), "-"},
                                  {.capture_output = true, .time_limit = kPdftotextTimeLimit});
-    if (started) return std::move(*started);
+    if (started) return std::optional<StartedProgram>(std::move(*started));
+    if (started.error().reason == StartFailure::Reason::Cancelled) return fail(ConvertError::cancelled());
+    log::debug(log::kExtractorTarget, start_failure_text("pdftotext", started.error()));
   } catch (...) {
   }
   return std::nullopt;
@@ -320,8 +323,8 @@ PdftotextRun pdftotext_output(StartedProgram& program) {
 
 std::optional<std::string> run_pdftotext(std::string_view path) {
   auto program = start_pdftotext(path);
-  if (!program) return std::nullopt;
-  return pdftotext_output(*program).text;
+  if (!program || !*program) return std::nullopt;
+  return pdftotext_output(**program).text;
 }
 
 std::string choose_pdf_text(std::string builtin, std::size_t builtin_chars, std::string pdftotext) {
@@ -364,7 +367,9 @@ bool has_pdf_signature(std::string_view bytes) noexcept {
   // scheduled, and the built-in pass goes to a new thread, which the system
   // places on a free CPU (on the thread that had just started the program,
   // the two overlapped less).
-  std::optional<StartedProgram> program = start_pdftotext(path);
+  auto started = start_pdftotext(path);
+  if (!started) return fail(std::move(started.error()));
+  std::optional<StartedProgram> program = std::move(*started);
   std::optional<std::expected<std::string, BuiltinFailure>> builtin;
   const auto read_builtin = [&] { builtin.emplace(builtin_outcome(*pdf)); };
   CallThread reader(read_builtin);

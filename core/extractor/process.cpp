@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -66,31 +67,80 @@ struct Pipe {
   }
 };
 
-ExitStatus wait_for(pid_t pid) {
-  int raw = 0;
-  while (::waitpid(pid, &raw, 0) < 0) {
-    if (errno != EINTR) return {false, -1};  // not ours to wait for: nothing to report
-  }
+ExitStatus decoded(int raw) {
   if (WIFSIGNALED(raw)) return {true, WTERMSIG(raw)};
   return {false, WIFEXITED(raw) ? WEXITSTATUS(raw) : 0};
 }
+
+// What a pidfd tells of its process: the first version of the kernel's
+// struct pidfd_info. Since Linux 6.15 it holds the wait status of a process
+// that has been reaped, whoever reaped it.
+struct PidfdInfo {
+  std::uint64_t mask;
+  std::uint64_t cgroupid;
+  std::uint32_t pid, tgid, ppid, ruid, rgid, euid, egid, suid, sgid, fsuid, fsgid;
+  std::int32_t exit_code;
+};
+static_assert(sizeof(PidfdInfo) == 64);
+constexpr std::uint64_t kPidfdInfoExit = 1u << 3;
+constexpr unsigned long kPidfdGetInfo = _IOWR(0xFF, 11, PidfdInfo);
+
+// The status of a child that another reaped: the system, for a caller that
+// ignores SIGCHLD, or a caller's own wait for any child. The reaper takes the
+// child a moment before the system records its status, so a look that finds
+// the process not yet released looks again.
+ExitStatus status_of_reaped(int pidfd) {
+  for (int look = 0; look < 1000; ++look) {
+    PidfdInfo info{};
+    info.mask = kPidfdInfoExit;
+    // Fails on a system that keeps no status (ESRCH once the process is
+    // released without one, ENOTTY before 6.13).
+    if (::ioctl(pidfd, kPidfdGetInfo, &info) != 0) break;
+    if ((info.mask & kPidfdInfoExit) != 0) return decoded(info.exit_code);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return {false, -1};  // nothing to report
+}
+
+// The one wait for a child, through its pidfd: until it has ended when
+// `block`, else at once, and then absent while it runs.
+std::optional<ExitStatus> reap(int pidfd, bool block) {
+  siginfo_t info;
+  for (;;) {
+    info.si_pid = 0;
+    if (::waitid(P_PIDFD, static_cast<id_t>(pidfd), &info, WEXITED | (block ? 0 : WNOHANG)) == 0) break;
+    if (errno == ECHILD) return status_of_reaped(pidfd);
+    if (errno != EINTR) return ExitStatus{false, -1};
+  }
+  if (info.si_pid == 0) return std::nullopt;
+  if (info.si_code == CLD_EXITED) return ExitStatus{false, info.si_status};
+  return ExitStatus{true, info.si_status};
+}
+
+ExitStatus wait_for(int pidfd) { return *reap(pidfd, true); }
+
+// Through the pidfd, so that a child reaped meanwhile by another is never
+// confused with a process that took its pid since.
+void kill_child(int pidfd) { ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0); }
 
 // What a captured pipe holds before the program must wait for its reader.
 constexpr int kPipeRoom = 1 << 20;
 
 enum class Keep : std::uint8_t { All, Tail, Nothing };
 
+enum class Drained : std::uint8_t { More, End, Failed };
+
 // Reads what is there into `out`, all of it, its tail (standard error) or
-// nothing; false once the pipe is at its end.
-bool drain(int fd, std::string& out, Keep keep) {
+// nothing. Failed leaves the reason in errno.
+Drained drain(int fd, std::string& out, Keep keep) {
   char buffer[65536];
   const ssize_t n = ::read(fd, buffer, sizeof buffer);
-  if (n < 0) return errno == EINTR || errno == EAGAIN;
-  if (n == 0) return false;
-  if (keep == Keep::Nothing) return true;
+  if (n < 0) return errno == EINTR || errno == EAGAIN ? Drained::More : Drained::Failed;
+  if (n == 0) return Drained::End;
+  if (keep == Keep::Nothing) return Drained::More;
   out.append(buffer, static_cast<std::size_t>(n));
   if (keep == Keep::Tail && out.size() > 2 * kErrorTailBytes) out.erase(0, out.size() - kErrorTailBytes);
-  return true;
+  return Drained::More;
 }
 
 }  // namespace
@@ -122,6 +172,27 @@ std::string describe_exit(const ExitStatus& status) {
   return text;
 }
 
+std::string start_failure_text(std::string_view program, const StartFailure& failure) {
+  std::string text(program);
+  switch (failure.reason) {
+    case StartFailure::Reason::NotFound:
+      return text + " not found (" + failure.why + ")";
+    case StartFailure::Reason::NotStarted:
+      return text + " could not be started (" + failure.why + ")";
+    case StartFailure::Reason::Cancelled:
+      break;
+  }
+  return text + " was not started: the call was cancelled";
+}
+
+ConvertError start_error(std::string_view program, const StartFailure& failure, std::string_view install_advice) {
+  if (failure.reason == StartFailure::Reason::Cancelled) return ConvertError::cancelled();
+  std::string text = start_failure_text(program, failure);
+  if (failure.reason == StartFailure::Reason::NotFound && !install_advice.empty())
+    text += ". " + std::string(install_advice);
+  return ConvertError::extraction(std::move(text));
+}
+
 std::string failure_text(std::string_view program, const ProgramRun& run,
                          std::chrono::milliseconds time_limit) {
   std::string text(program);
@@ -132,6 +203,9 @@ std::string failure_text(std::string_view program, const ProgramRun& run,
       break;
     case Stopped::Cancelled:
       text += " was stopped: the call was cancelled";
+      break;
+    case Stopped::Unreadable:
+      text += " was stopped: its output could not be read (" + system_error_text(run.read_error) + ")";
       break;
     case Stopped::No:
       text += " exited with " + describe_exit(run.status);
@@ -144,14 +218,13 @@ struct StartedProgram::State {
   std::string program;
   ChildOptions options;
   ProgramPool::Seat seat;
-  pid_t pid;
   Pipe out, err;
-  Fd exited_fd;
+  Fd pidfd;  // readable the moment the child ends
   bool finished = false;
   Clock::time_point began = Clock::now();
 
-  State(std::string p, ChildOptions o, ProgramPool::Seat s, pid_t id)
-      : program(std::move(p)), options(std::move(o)), seat(std::move(s)), pid(id) {}
+  State(std::string p, ChildOptions o, ProgramPool::Seat s)
+      : program(std::move(p)), options(std::move(o)), seat(std::move(s)) {}
   // The pool must not signal through the descriptor once it is closed.
   ~State() { seat.ended(); }
 };
@@ -162,8 +235,8 @@ StartedProgram::StartedProgram(StartedProgram&&) noexcept = default;
 StartedProgram::~StartedProgram() {
   if (!state_ || state_->finished) return;
   state_->seat.ended();
-  ::kill(state_->pid, SIGKILL);
-  wait_for(state_->pid);
+  kill_child(state_->pidfd.fd);
+  wait_for(state_->pidfd.fd);
 }
 
 namespace {
@@ -196,43 +269,80 @@ std::vector<std::string> candidate_paths(const std::string& program) {
   return paths;
 }
 
+// The kernel's signal set, one bit for each of the signals 1 to 64, as its
+// system calls take it: the C library's sigset_t is larger, and its
+// functions leave out the signals it keeps for itself.
+using KernelSigset = std::uint64_t;
+constexpr int kSignals = 64;
+
+// The C library's own signals: thread cancellation (SIGCANCEL) and the
+// broadcast of a change of ids to every thread (SIGSETXID).
+constexpr int kSigCancel = 32;
+constexpr int kSigSetxid = 33;
+
+// The kernel's struct for rt_sigaction, as x86-64 and arm64 lay it out. Of
+// what the kernel gives, only the handler is read, and what we give has
+// nothing but the handler set: on a system whose struct has no restorer
+// field, the kernel still finds the handler first and zero flags and mask.
+struct KernelSigaction {
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  KernelSigset mask;
+};
+
+void set_signal_mask(int how, const KernelSigset* set, KernelSigset* old) {
+  ::syscall(SYS_rt_sigprocmask, how, set, old, sizeof(KernelSigset));
+}
+
 // What the child of `spawn` needs, all made before it starts: it shares our
 // memory and allocates nothing.
 struct ChildStart {
   const char* const* paths;  // null-terminated
   char* const* argv;
   char* const* envp;
-  int streams[3];       // its standard input, output and error
-  pid_t parent;         // our pid, taken before the start
-  const sigset_t* mask;  // the starting thread's own, restored before exec
-  int error = 0;        // set by the child when it could not exec
+  int streams[3];            // its standard input, output and error
+  pid_t parent;              // our pid, taken before the start
+  const KernelSigset* mask;  // the starting thread's own, restored before exec
+  int error = 0;             // set by the child when it could not exec
 };
-
-// The whole signal mask, SIGCANCEL and SIGSETXID included (which the C
-// library's wrappers leave out), as the C library's own spawn sets it.
-void set_signal_mask(int how, const sigset_t* set, sigset_t* old) {
-  ::syscall(SYS_rt_sigprocmask, how, set, old, NSIG / 8);
-}
 
 [[noreturn]] void child_failed(ChildStart& start, int error) {
   start.error = error;
   ::_exit(127);
 }
 
+// Between the start and exec the child runs on our memory with every signal
+// blocked. Dispositions are read and set by the system call itself: the C
+// library's sigaction may take a lock in memory shared with us, held by a
+// thread of ours that the child does not have.
+void reset_signals() {
+  for (int sig = 1; sig <= kSignals; ++sig) {
+    if (sig == SIGKILL || sig == SIGSTOP) continue;
+    KernelSigaction action{};
+    if (sig == kSigCancel || sig == kSigSetxid) {
+      // Ignored, as the C library's spawn leaves them: a handler of its own
+      // must not run on our memory, and a program of that library installs
+      // its own when it needs one.
+      action.handler = SIG_IGN;
+    } else if (sig != SIGPIPE && sig != SIGXFSZ) {
+      // A handler of ours would run here on our memory, and exec would reset
+      // it anyway: the default. One we ignore stays ignored, as across exec.
+      if (::syscall(SYS_rt_sigaction, sig, nullptr, &action, sizeof(KernelSigset)) != 0) continue;
+      if (action.handler == SIG_DFL || action.handler == SIG_IGN) continue;
+      action = {};
+    }
+    // SIGPIPE and SIGXFSZ get the default even when ignored (an interpreter
+    // ignores them for itself): a program that writes to a closed pipe or
+    // past its size limit ends, as it expects to.
+    ::syscall(SYS_rt_sigaction, sig, &action, nullptr, sizeof(KernelSigset));
+  }
+}
+
 // Runs in the child, on a stack of its own, between the start and exec.
 int start_child(void* arg) {
   ChildStart& start = *static_cast<ChildStart*>(arg);
-  // Our handlers would run here on our memory: the child has the default
-  // action for every signal we handle (those we ignore stay ignored, as
-  // across exec).
-  for (int sig = 1; sig < NSIG; ++sig) {
-    struct sigaction action;
-    if (::sigaction(sig, nullptr, &action) != 0) continue;
-    if (action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN) continue;
-    action.sa_handler = SIG_DFL;
-    action.sa_flags = 0;
-    ::sigaction(sig, &action, nullptr);
-  }
+  reset_signals();
   // The program dies with the thread that started it, and so with our
   // process, however that ends. Should we be gone already, it does not start.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -257,7 +367,9 @@ int start_child(void* arg) {
   ::closefrom(3);
   set_signal_mask(SIG_SETMASK, start.mask, nullptr);
   // As execvp: a path denied anywhere is the error when none runs; a missing
-  // one leads to the next; any other error ends the search.
+  // one leads to the next; any other error ends the search. A file that is
+  // no program the system runs (a script without "#!") is not given to a
+  // shell: that error is the answer.
   bool denied = false;
   int error = ENOENT;
   for (const char* const* path = start.paths; *path != nullptr; ++path) {
@@ -274,19 +386,26 @@ constexpr std::size_t kChildStack = 64 * 1024;
 
 // Starts the child as the C library's spawn does (our memory, our thread
 // stopped until it has called exec or ended), but with the parent-death
-// signal set, which no spawn attribute sets: its pid, or the errno of what
-// failed.
-std::expected<pid_t, int> spawn(ChildStart& start) {
+// signal set, which no spawn attribute sets: the child's pidfd, or the errno
+// of what failed.
+//
+// Its pidfd comes from the start itself, before any reaper can take the
+// child: should the system reap it (a caller that ignores SIGCHLD) or a
+// caller's wait for any child take it, the pidfd still names it and tells
+// its status. Its exit signal is SIGCHLD: exec would make it that whatever
+// the start chose.
+std::expected<int, int> spawn(ChildStart& start) {
   void* stack = ::mmap(nullptr, kChildStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
   if (stack == MAP_FAILED) return std::unexpected(errno);
   // No handler of ours may run in the child before it has reset them all.
-  sigset_t all, mine;
-  ::sigfillset(&all);
-  ::sigemptyset(&mine);
+  const KernelSigset all = ~KernelSigset{0};
+  KernelSigset mine = 0;
   set_signal_mask(SIG_SETMASK, &all, &mine);
   start.mask = &mine;
   start.parent = ::getpid();
-  const pid_t pid = ::clone(start_child, static_cast<char*>(stack) + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+  int pidfd = -1;
+  const pid_t pid = ::clone(start_child, static_cast<char*>(stack) + kChildStack,
+                            CLONE_VM | CLONE_VFORK | CLONE_PIDFD | SIGCHLD, &start, &pidfd);
   const int clone_error = errno;
   set_signal_mask(SIG_SETMASK, &mine, nullptr);
 #ifdef VORMELL_UNDER_ASAN
@@ -297,17 +416,26 @@ std::expected<pid_t, int> spawn(ChildStart& start) {
   ::munmap(stack, kChildStack);
   if (pid < 0) return std::unexpected(clone_error);
   if (start.error != 0) {
-    wait_for(pid);
+    wait_for(pidfd);
+    ::close(pidfd);
     return std::unexpected(start.error);
   }
-  return pid;
+  return pidfd;
+}
+
+// ENOENT names a program on no path of the search path, unless a path is
+// there and it is what the file names as its interpreter that is missing.
+StartFailure start_failure(int error, const std::vector<std::string>& paths) {
+  const auto present = [](const std::string& path) { return ::access(path.c_str(), F_OK) == 0; };
+  const bool missing = error == ENOENT && std::none_of(paths.begin(), paths.end(), present);
+  return {missing ? StartFailure::Reason::NotFound : StartFailure::Reason::NotStarted, system_error_text(error)};
 }
 
 }  // namespace
 
-[[nodiscard]] std::expected<StartedProgram, std::string> start_program(const std::string& program,
-                                                                     const std::vector<std::string>& args,
-                                                                     const ChildOptions& options) {
+[[nodiscard]] std::expected<StartedProgram, StartFailure> start_program(const std::string& program,
+                                                                      const std::vector<std::string>& args,
+                                                                      const ChildOptions& options) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -331,10 +459,9 @@ std::expected<pid_t, int> spawn(ChildStart& start) {
 
   // The seat first: no pipe of ours is open while the call waits for it.
   auto seat = program_pool().take(current_cancellation());
-  if (!seat) return std::unexpected(std::string("cancelled"));
+  if (!seat) return std::unexpected(StartFailure{StartFailure::Reason::Cancelled, "the call was cancelled"});
 
-  Fd out_read, err_read;
-  pid_t pid = 0;
+  Fd out_read, err_read, pidfd;
   {
     const std::shared_lock spawning(spawn_lock);
     // The child's three streams are pipes of ours, never a path such as
@@ -345,7 +472,8 @@ std::expected<pid_t, int> spawn(ChildStart& start) {
     // read and dropped. Declared after the lock, so that on every way out the
     // child's ends are closed before it is released.
     Pipe in, out, err;
-    if (!in.open() || !out.open() || !err.open()) return std::unexpected(system_error_text(errno));
+    if (!in.open() || !out.open() || !err.open())
+      return std::unexpected(StartFailure{StartFailure::Reason::NotStarted, system_error_text(errno)});
     in.write.close();
     // Room for a whole text of usual size: the program does not stop for a
     // reader that is busy with something else.
@@ -358,26 +486,23 @@ std::expected<pid_t, int> spawn(ChildStart& start) {
                      .parent = 0,
                      .mask = nullptr};
     const auto started = spawn(start);
-    if (!started) return std::unexpected(system_error_text(started.error()));
-    pid = *started;
+    if (!started) return std::unexpected(start_failure(started.error(), paths));
+    pidfd.fd = *started;
     std::swap(out_read.fd, out.read.fd);
     std::swap(err_read.fd, err.read.fd);
   }
   std::unique_ptr<StartedProgram::State> state;
   try {
-    state = std::make_unique<StartedProgram::State>(program, options, std::move(*seat), pid);
+    state = std::make_unique<StartedProgram::State>(program, options, std::move(*seat));
   } catch (...) {
-    ::kill(pid, SIGKILL);
-    wait_for(pid);
+    kill_child(pidfd.fd);
+    wait_for(pidfd.fd);
     throw;
   }
   std::swap(state->out.read.fd, out_read.fd);
   std::swap(state->err.read.fd, err_read.fd);
-  // A descriptor that becomes readable the moment the child ends: its end is
-  // seen at once, not at the next look. Without one (no descriptor to be
-  // had), the end is looked for every millisecond once the streams close.
-  state->exited_fd.fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  state->seat.running(state->exited_fd.fd);
+  std::swap(state->pidfd.fd, pidfd.fd);
+  state->seat.running(state->pidfd.fd);
   return StartedProgram(std::move(state));
 }
 
@@ -389,57 +514,62 @@ std::expected<pid_t, int> spawn(ChildStart& start) {
   const auto over_time = [&] {
     return limited && Clock::now() - s.began - s.seat.paused() >= s.options.time_limit;
   };
-  bool out_open = true, err_open = true, exited = false;
+  // Every way out of the loop but the program's own end and its streams'
+  // kills it: a program left running could block on a full pipe, or run on
+  // past its time limit with no one looking.
+  const auto unreadable = [&](int error) {
+    run.stopped = Stopped::Unreadable;
+    run.read_error = error;
+  };
+  bool out_open = true, err_open = true;
+  std::optional<ExitStatus> ended;
   const Keep keep_output = s.options.capture_output ? Keep::All : Keep::Nothing;
-  while (out_open || err_open || !exited) {
+  while ((out_open || err_open || !ended) && run.stopped == Stopped::No) {
     if (cancelled()) run.stopped = Stopped::Cancelled;
     else if (over_time()) run.stopped = Stopped::TimedOut;
-    if (run.stopped != Stopped::No) {
-      ::kill(s.pid, SIGKILL);
-      break;
-    }
+    if (run.stopped != Stopped::No) break;
     pollfd fds[3];
     nfds_t n = 0;
     if (out_open) fds[n++] = {s.out.read.fd, POLLIN, 0};
     if (err_open) fds[n++] = {s.err.read.fd, POLLIN, 0};
-    if (!exited && s.exited_fd.fd >= 0) fds[n++] = {s.exited_fd.fd, POLLIN, 0};
-    const bool look_soon = !exited && s.exited_fd.fd < 0 && !out_open && !err_open;
-    if (::poll(fds, n, look_soon ? 1 : static_cast<int>(kCancelPoll.count())) < 0) {
-      if (errno == EINTR) continue;
-      break;
+    if (!ended) fds[n++] = {s.pidfd.fd, POLLIN, 0};
+    if (::poll(fds, n, static_cast<int>(kCancelPoll.count())) < 0) {
+      if (errno != EINTR) unreadable(errno);
+      continue;
     }
-    bool ending = look_soon;
-    for (nfds_t i = 0; i < n; ++i) {
-      if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-      if (fds[i].fd == s.out.read.fd) out_open = drain(s.out.read.fd, run.output, keep_output);
-      else if (fds[i].fd == s.err.read.fd) err_open = drain(s.err.read.fd, run.error_tail, Keep::Tail);
-      else ending = true;
-    }
-    if (!ending) continue;
-    int raw = 0;
-    const pid_t reaped = ::waitpid(s.pid, &raw, WNOHANG);
-    if (reaped == s.pid) {
-      run.status = WIFSIGNALED(raw) ? ExitStatus{true, WTERMSIG(raw)}
-                                    : ExitStatus{false, WIFEXITED(raw) ? WEXITSTATUS(raw) : 0};
-      exited = true;
-    } else if (reaped < 0 && errno != EINTR) {
-      run.status = {false, -1};  // not ours to wait for: nothing to report
-      exited = true;
+    for (nfds_t i = 0; i < n && run.stopped == Stopped::No; ++i) {
+      if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
+      if (fds[i].fd == s.pidfd.fd) {
+        ended = reap(s.pidfd.fd, false);
+        continue;
+      }
+      const bool is_out = fds[i].fd == s.out.read.fd;
+      switch (drain(fds[i].fd, is_out ? run.output : run.error_tail, is_out ? keep_output : Keep::Tail)) {
+        case Drained::More:
+          break;
+        case Drained::End:
+          (is_out ? out_open : err_open) = false;
+          break;
+        case Drained::Failed:
+          unreadable(errno);
+          break;
+      }
     }
   }
+  if (run.stopped != Stopped::No) kill_child(s.pidfd.fd);
   // Marked first: should what follows throw, the destructor has nothing left to reap.
   s.finished = true;
   s.seat.ended();
-  if (!exited) run.status = wait_for(s.pid);
+  run.status = ended ? *ended : wait_for(s.pidfd.fd);
   if (run.error_tail.size() > kErrorTailBytes) run.error_tail.erase(0, run.error_tail.size() - kErrorTailBytes);
   if (!run.success() && !run.error_tail.empty())
     log::debug(log::kExtractorTarget, s.program + " failed", {{"stderr", run.error_tail}});
   return run;
 }
 
-[[nodiscard]] std::expected<ProgramRun, std::string> run_program(const std::string& program,
-                                                   const std::vector<std::string>& args,
-                                                   const ChildOptions& options) {
+[[nodiscard]] std::expected<ProgramRun, StartFailure> run_program(const std::string& program,
+                                                                  const std::vector<std::string>& args,
+                                                                  const ChildOptions& options) {
   auto started = start_program(program, args, options);
   if (!started) return std::unexpected(std::move(started.error()));
   return started->finish();

@@ -4,9 +4,10 @@
 // Every child of the process takes a seat of one pool, shared by all calls,
 // with as many seats as the process may use CPUs, so that concurrent
 // conversions share the machine instead of multiplying its processes. A
-// child reads no input, its standard error is kept (the last few kilobytes)
-// and never reaches the caller's, and it is killed when it outlives its time
-// limit or when the call it works for is cancelled.
+// child reads no input but what a caller hands it, its standard error is
+// kept (the last few kilobytes) and never reaches the caller's, and it is
+// killed when it outlives its time limit, when the call it works for is
+// cancelled or when its output can no longer be read.
 //
 // No child outlives this process: whatever ends the process, SIGKILL
 // included, the system kills every child it started, paused ones too. It
@@ -49,11 +50,16 @@ enum class Stopped {
   No,
   TimedOut,   // it outlived its time limit and was killed
   Cancelled,  // the call was cancelled and the child killed
+  // Its output could no longer be read or waited on (`read_error` says why)
+  // and it was killed: left running, it would block on a full pipe or run
+  // past its time limit with no one looking.
+  Unreadable,
 };
 
 struct ProgramRun {
   ExitStatus status;
   Stopped stopped = Stopped::No;
+  int read_error = 0;      // the errno, when Stopped::Unreadable
   std::string output;      // standard output, when captured
   std::string error_tail;  // the last kErrorTailBytes of standard error
 
@@ -83,15 +89,40 @@ struct ChildOptions {
   int output = -1;
 };
 
+// Why a program did not start. Callers decide by the reason, never by a text.
+struct StartFailure {
+  enum class Reason {
+    NotFound,    // on no path of the search path (ENOENT): installing it helps
+    NotStarted,  // there, or not to be looked for, but the system refused the start
+    Cancelled,   // the call was cancelled before the program started
+  };
+  Reason reason;
+  std::string why;  // the system's text for the cause, "Too many open files"
+};
+
+// "pdftoppm not found (No such file or directory)", "pdftoppm could not be
+// started (Too many open files)" or "pdftoppm was not started: the call was
+// cancelled".
+std::string start_failure_text(std::string_view program, const StartFailure& failure);
+
+// The error of the call for a program that did not start: the cancellation,
+// or the extraction error of `start_failure_text`, followed by ". " and
+// `install_advice` only when the program was not found.
+ConvertError start_error(std::string_view program, const StartFailure& failure, std::string_view install_advice);
+
 // Runs `program` (looked up on PATH) with `args` as its arguments, waiting for
 // it to end, for its time limit to pass or for the call to be cancelled. The
 // child gets our environment plus `env_defaults`; ours is never changed, since
-// other threads read it. Fails only when the program could not be started (the
-// detail is the system's text for the cause, "No such file or directory") or
-// when the call was cancelled before it started ("cancelled").
-[[nodiscard]] std::expected<ProgramRun, std::string> run_program(const std::string& program,
-                                                   const std::vector<std::string>& args,
-                                                   const ChildOptions& options = {});
+// other threads read it. Fails only when the program did not start.
+//
+// Whatever the caller does with SIGCHLD (ignores it, so that the system reaps
+// its children, or reaps any child in a handler), how the child ended
+// reaches us: it is waited for through a pidfd made with it, which tells its
+// status even once another has reaped it (on Linux 6.15 and later; before,
+// such a child's status is "exit status: -1").
+[[nodiscard]] std::expected<ProgramRun, StartFailure> run_program(const std::string& program,
+                                                                  const std::vector<std::string>& args,
+                                                                  const ChildOptions& options = {});
 
 // A program that `start_program` started and that is not waited for yet:
 // the starter can do other work meanwhile, and the program's output waits in
@@ -110,20 +141,21 @@ class StartedProgram {
 
  private:
   struct State;
-  friend std::expected<StartedProgram, std::string> start_program(const std::string&,
-                                                                  const std::vector<std::string>&,
-                                                                  const ChildOptions&);
+  friend std::expected<StartedProgram, StartFailure> start_program(const std::string&,
+                                                                   const std::vector<std::string>&,
+                                                                   const ChildOptions&);
   explicit StartedProgram(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };
 
 // The first half of `run_program`: waits for a seat and starts the program.
-[[nodiscard]] std::expected<StartedProgram, std::string> start_program(const std::string& program,
-                                                                     const std::vector<std::string>& args,
-                                                                     const ChildOptions& options = {});
+[[nodiscard]] std::expected<StartedProgram, StartFailure> start_program(const std::string& program,
+                                                                      const std::vector<std::string>& args,
+                                                                      const ChildOptions& options = {});
 
 // "pdftoppm exited with exit status: 1", "pdftoppm was stopped after its time
-// limit of 60 s" or "pdftoppm was stopped: the call was cancelled", for a run
+// limit of 60 s", "pdftoppm was stopped: the call was cancelled" or "pdftoppm
+// was stopped: its output could not be read (Invalid argument)", for a run
 // that did not succeed. The child's standard error goes to a debug event
 // instead, where it cannot change a message that callers match.
 std::string failure_text(std::string_view program, const ProgramRun& run,

@@ -122,7 +122,7 @@ std::string content_type_of(const http::Response& response) {
 // Most data sheets online are PDF files: they are read as the file route
 // reads one, from a private file that goes on every way out.
 [[nodiscard]] Result<std::string> pdf_body_text(std::string body, std::uint64_t max_chars) {
-  auto file = write_temp_file(".pdf", body);
+  auto file = write_temp_file(body);
   if (!file) return fail(std::move(file.error()));
   std::string().swap(body);  // the file holds it now; the readers may need the memory
   return extract_pdf_text(file->path().string(), max_chars);
@@ -182,10 +182,14 @@ const http::Client& shared_http_client() {
     // A name is as private as any address it resolves to; the connection is
     // then held to the addresses checked, so a second answer cannot differ.
     const std::uint16_t port = url->port_or_default().value_or(0);
+    // A test's fetch asks no resolver of the machine's: the query for an
+    // outside name would leave it even though the connection never would.
+    if (!policy.resolve && http::refused_while_held(request))
+      return fail(get_failed(sending + std::string(http::kOutsideLoopback)));
     const Resolver resolve = policy.resolve ? policy.resolve : Resolver(system_resolve);
     auto addresses =
         resolve_until(resolve, domain->text, port, budget.count() > 0 ? deadline : Clock::time_point::max());
-    if (!addresses) return fail(get_failed(sending + addresses.error()));
+    if (!addresses) return fail(cancelled() ? ConvertError::cancelled() : get_failed(sending + addresses.error()));
     if (addresses->empty()) return fail(get_failed(sending + "could not resolve host: no address"));
     if (std::any_of(addresses->begin(), addresses->end(), refused)) return fail(private_address());
     request.pinned_addresses.push_back(pin_text(domain->text, port, *addresses));
@@ -203,6 +207,8 @@ const http::Client& shared_http_client() {
     switch (f.kind) {
       case Kind::AddressRefused:
         return fail(private_address());
+      case Kind::Cancelled:
+        return fail(ConvertError::cancelled());
       case Kind::TooLarge:
         return fail(ConvertError::extraction("URL response too large (" + std::to_string(f.size) +
                                              " bytes, limit 50 MB)"));

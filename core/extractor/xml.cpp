@@ -92,9 +92,6 @@ using SetReparseDeferral = XML_Bool (*)(XML_Parser, XML_Bool);
 const SetReparseDeferral kSetReparseDeferral = reinterpret_cast<SetReparseDeferral>(
     dlsym(RTLD_DEFAULT, "XML_SetReparseDeferralEnabled"));
 
-// White space as XML has it.
-bool is_markup_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 // One parse of one part.
 class XmlStream {
  public:
@@ -203,6 +200,12 @@ class XmlStream {
         break;
       }
       do {
+        // The white space before the element, which it passes over, is
+        // handed on where the handler keeps it.
+        if (at > from && handler_.keeps_space() && !deliver_chars(piece.substr(from, at - from))) {
+          stopped_ = done_ = true;
+          return false;
+        }
         if (!deliver_plain()) return false;
         skipped_ += at + length - from;
         from = at + length;
@@ -340,9 +343,10 @@ class XmlStream {
   // counts only as the whole content of an element: `whole_content` tells
   // that the tag now read ends the element whose start tag came just before.
   bool flush(bool whole_content) {
-    const bool keep = !pending_space_only_ || whole_content;
+    const bool space_only = pending_space_only_;
     pending_space_only_ = true;
     if (pending_.empty()) return true;
+    const bool keep = !space_only || whole_content || handler_.keeps_space();
     const std::string text = std::move(pending_);
     pending_.clear();
     return !keep || handler_.text(text);

@@ -53,10 +53,14 @@ class XmlAttributes {
   std::span<const std::string_view> pairs_;
 };
 
+// White space as XML has it.
+inline bool is_markup_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 // Receives a part's markup in document order, element names without their
 // prefix. Character data may come in several pieces; text made only of white
 // space is given only when it is the whole content of its element (the
-// indentation between elements is not content, a lone space in a cell is).
+// indentation between elements is not content, a lone space in a cell is)
+// or where the handler keeps it.
 // A handler returns false to stop the parse and keeps its own reason.
 class XmlHandler {
  public:
@@ -67,6 +71,9 @@ class XmlHandler {
   // Whether character data at the current place matters; text nobody wants
   // is never buffered.
   virtual bool wants_text() const { return true; }
+  // Whether white space alone between two tags at the current place is
+  // content too (as between the spans of an OpenDocument paragraph).
+  virtual bool keeps_space() const { return false; }
 };
 
 struct [[nodiscard]] XmlFailure {

@@ -155,6 +155,8 @@ Result<LlmExtraction> extract_with_llm(const LlmClient& client, std::string_view
   const std::string guarded = guard(text);
   auto [answer_a, answer_b] = join_section_groups(client, system, build_section_prompt(hint, kGroupA, guarded),
                                                   build_section_prompt(hint, kGroupB, guarded));
+  // The other group's failure may be what the cancellation made of it.
+  if (!answer_b && answer_b.error().is_cancelled()) return fail(std::move(answer_b.error()));
   if (!answer_a) return fail(std::move(answer_a.error()));
   if (!answer_b) return fail(std::move(answer_b.error()));
   log::trace(log::kLlmTarget, "Group A JSON:\n" + quote_service_text(*answer_a));
@@ -174,12 +176,14 @@ Result<LlmExtraction> extract_with_llm(const LlmClient& client, std::string_view
     const std::string list = join(skipped);
     log::warn(log::kLlmTarget, "Retrying " + std::to_string(skipped.size()) + " skipped sections: " + list);
     auto retry = call_llm(client, system, build_retry_prompt(hint, list, guarded));
+    if (!retry && retry.error().is_cancelled()) return fail(std::move(retry.error()));
     if (!retry) {
       log::warn(log::kLlmTarget, "LLM retry call failed: " + retry.error().message());
     } else {
       log::trace(log::kLlmTarget, "Retry JSON:\n" + quote_service_text(*retry));
       auto parsed = parse_llm_sections(*retry, dump_path, kAnswerMemory,
                                        parsed_a->memory_used + parsed_b->memory_used);
+      if (!parsed && parsed.error().is_cancelled()) return fail(std::move(parsed.error()));
       if (!parsed) {
         log::warn(log::kLlmTarget, "Retry JSON parse failed: " + parsed.error().message());
       } else {

@@ -237,6 +237,7 @@ Result<std::string> call_llm(const LlmClient& client, std::string_view system_pr
     const bool in_body = !response && response.error().in_body;
     const long status = response ? response->status : in_body ? response.error().status : 0;
     const bool success = status >= 200 && status <= 299;
+    if (!response && response.error().kind == http::Failure::Kind::Cancelled) return fail(ConvertError::cancelled());
     const bool too_large = !response && response.error().kind == http::Failure::Kind::TooLarge;
     if (too_large && success) return fail(ConvertError::llm_api(response.error().message));
     if (!response && !(in_body && !success))
@@ -247,7 +248,7 @@ Result<std::string> call_llm(const LlmClient& client, std::string_view system_pr
       log::warn(log::kLlmTarget, "HTTP " + std::to_string(status) + " (attempt " + std::to_string(retries) + "/" +
                                 std::to_string(kMaxRetries) + "), retrying in " +
                                 std::to_string(wait.count()) + "s");
-      if (!client.wait(wait)) return fail(ConvertError::http("request cancelled"));
+      if (!client.wait(wait)) return fail(ConvertError::cancelled());
       continue;
     }
     if (!success) {

@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/base/cancel.hpp"
 #include "core/base/log.hpp"
 #include "core/base/redact.hpp"
 #include "core/base/unicode.hpp"
@@ -403,6 +404,8 @@ Result<ParsedSections> parse_llm_sections(std::string_view answer, std::string_v
     bool joined = false, spent = false;
     auto direct = read_forms_text(unfenced, json::Utf8::Check, left_of(memory, held), joined, spent);
     if (spent) return needs_too_much(memory);
+    // A reading the cancellation stopped skipped or failed for it alone.
+    if (cancelled()) return fail(ConvertError::cancelled());
     if (direct && (!joined || unicode::is_valid_utf8(unfenced))) return std::move(*direct);
   }
   // An answer that is UTF-8 already is read in place; the repairs keep it
@@ -437,6 +440,7 @@ Result<ParsedSections> read_answer_tree(std::string_view text, std::string_view 
   schema::for_each_member<schema::SdsRoot>([&](auto, const auto& m) { read_section(m, root, out); });
   // A section refused for want of memory was skipped on the way.
   if (budget->spent()) return needs_too_much(memory);
+  if (cancelled()) return fail(ConvertError::cancelled());
   // The tree goes with this call but stays counted: the next answer is held
   // to a little less than it could have.
   out.memory_used = budget->used();

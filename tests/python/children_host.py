@@ -7,6 +7,13 @@ stand-in (first on PATH) writes its pid to WORK/pids and ends once
 WORK/release exists.
 
     python3 children_host.py hold|fork CPUS WORK
+    python3 children_host.py sigchld default|ignore|reap PDF...
+
+sigchld: reads each PDF with SIGCHLD left at its default, ignored (so the
+system reaps the process's children itself) or handled by a handler that
+reaps any child that has ended, while SIGCHLD also comes from elsewhere
+every few milliseconds; prints, as JSON, each PDF's {"text": ...} or
+{"error": "<type>: <message>"}.
 
 hold: prints "held" once one program is paused, then waits to be killed.
 fork: then forks; the child reads WORK/text.pdf (which needs pdftotext) and
@@ -19,6 +26,7 @@ from __future__ import annotations
 
 import json
 import os
+import signal
 import sys
 import threading
 import time
@@ -59,7 +67,41 @@ def wait_until(work: Path, ready) -> None:
         time.sleep(0.02)
 
 
+def read_under_sigchld(disposition: str, pdfs: list[str]) -> None:
+    def reap_any(signum: int, frame: object) -> None:
+        try:
+            while os.waitpid(-1, os.WNOHANG)[0] > 0:
+                pass
+        except ChildProcessError:
+            pass
+
+    if disposition == "ignore":
+        signal.signal(signal.SIGCHLD, signal.SIG_IGN)
+    elif disposition == "reap":
+        signal.signal(signal.SIGCHLD, reap_any)
+    done = threading.Event()
+
+    def send() -> None:
+        while not done.wait(0.005):
+            os.kill(os.getpid(), signal.SIGCHLD)
+
+    sender = threading.Thread(target=send, daemon=True)
+    sender.start()
+    texts: dict[str, dict[str, str]] = {}
+    for pdf in pdfs:
+        try:
+            texts[pdf] = {"text": _vormell.extract_text(pdf)}
+        except Exception as error:  # noqa: BLE001 - reported to the test
+            texts[pdf] = {"error": f"{type(error).__name__}: {error}"}
+    done.set()
+    sender.join()
+    print(json.dumps(texts), flush=True)
+
+
 def main() -> None:
+    if sys.argv[1] == "sigchld":
+        read_under_sigchld(sys.argv[2], sys.argv[3:])
+        return
     mode, cpus, work = sys.argv[1], int(sys.argv[2]), Path(sys.argv[3])
     os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:cpus])
     texts: dict[str, str] = {}

@@ -256,3 +256,21 @@ def test_a_process_forked_with_every_seat_taken_has_an_empty_pool_of_its_own(hos
     # And the parent's calls read every page once their programs were let go.
     assert {name: text.split() for name, text in report["texts"].items()} == {"scan_a": ["page"] * cpus,
                                                                              "scan_b": ["page"]}
+
+
+@pytest.mark.skipif(bool(corpus_absence()), reason=corpus_absence() or "corpus present")
+def test_what_the_caller_does_with_sigchld_changes_no_text() -> None:
+    # A caller that ignores SIGCHLD has the system reap its children; one
+    # that reaps any child in a handler takes them itself. Neither may cost
+    # a program's status: OCR would fail on every page, and a PDF whose text
+    # layer OCR replaces would keep its garbage.
+    pdfs = [str(corpus_dir() / name) for name in ("en/pepsico_inc_2.pdf", "en/ungerer_2.pdf")]
+    texts = {}
+    for disposition in ("default", "ignore", "reap"):
+        done = subprocess.run([sys.executable, str(HOST), "sigchld", disposition, *pdfs], capture_output=True,
+                              text=True, timeout=600)
+        assert done.returncode == 0, done.stderr
+        texts[disposition] = json.loads(done.stdout.splitlines()[-1])
+    assert all(read.get("text", "").strip() for read in texts["default"].values()), texts["default"]
+    assert texts["ignore"] == texts["default"]
+    assert texts["reap"] == texts["default"]

@@ -5,13 +5,16 @@ from __future__ import annotations
 
 import json
 import os
+import signal
 import subprocess
 import sys
+import textwrap
 import threading
 import time
 import urllib.parse
 from collections.abc import Callable
 from pathlib import Path
+from typing import Any
 
 import pytest
 
@@ -184,19 +187,20 @@ def test_the_local_model_is_reached_directly_whatever_proxy_the_environment_name
     assert proxy.asked == []
 
 
-@pytest.mark.parametrize("variable", ["https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"])
-def test_a_remote_service_follows_the_proxy_the_environment_names(variable: str) -> None:
-    # Without the test address the service's own is asked for. The call runs
-    # where only loopback exists, and the other test variable holds it to
-    # loopback: were the proxy passed over, neither the name's look-up nor a
-    # connection could leave this machine.
+def ask_openai_through_a_proxy(variable: str, test_variables: dict[str, str]) -> dict[str, Any]:
+    """A conversion with the service's own address, the fake proxy named in
+    `variable` and exactly `test_variables` of the test ones set, run where
+    only loopback exists: were the proxy passed over, neither the name's
+    look-up nor a connection could leave this machine. Gives the call's
+    error and the request lines the proxy was sent."""
     code = f"""
         import json, os, sys
         sys.path.insert(0, {str(Path(__file__).resolve().parents[1] / "support")!r})
         import _vormell
         from fake_proxy import FakeProxy
-        for name in {PROXY_VARIABLES!r} + ["VORMELL_TEST_LLM_URL"]:
+        for name in {PROXY_VARIABLES!r} + [n for n in os.environ if n.startswith("VORMELL_TEST_")]:
             os.environ.pop(name, None)
+        os.environ.update({test_variables!r})
         with FakeProxy() as proxy:
             os.environ[{variable!r}] = proxy.url
             try:
@@ -208,9 +212,24 @@ def test_a_remote_service_follows_the_proxy_the_environment_names(variable: str)
         """
     result = run_without_network(code, dict(os.environ, PYTHONPATH=os.path.dirname(_vormell.__file__)))
     assert result.returncode == 0, result.stderr
-    outcome = json.loads(result.stdout)
+    return json.loads(result.stdout)
+
+
+@pytest.mark.parametrize("variable", ["https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"])
+def test_a_remote_service_follows_the_proxy_the_environment_names(variable: str) -> None:
+    # No test variable: the build acts as the release build does.
+    outcome = ask_openai_through_a_proxy(variable, {})
     assert outcome["error"].startswith("HTTP error: "), outcome
     assert set(outcome["asked"]) == {"CONNECT api.openai.com:443 HTTP/1.1"}
+
+
+@pytest.mark.parametrize("variable", ["https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"])
+def test_while_a_test_variable_is_set_no_proxy_is_sent_a_remote_service_request(
+        variable: str, refusing_address: str) -> None:
+    # The proxy is on loopback, so a guard that looked only at the address
+    # it connects to would let the request, and its key, through to it.
+    outcome = ask_openai_through_a_proxy(variable, {"VORMELL_TEST_PUBCHEM_URL": refusing_address})
+    assert outcome == {"error": "HTTP error: a test build connects to loopback addresses only", "asked": []}
 
 
 # A key with a character of each kind that one of its spellings escapes, and
@@ -402,3 +421,45 @@ def test_long_service_texts_are_quoted_cut(sds_file: Path) -> None:
     notes = [w for w in json.loads(report)["warnings"] if w.startswith("Correction pass: ")]
     assert len(notes) == 1 and len(notes[0]) < 2200, notes[0][:300]
     assert notes[0].endswith(" bytes left out)); H/P-code corrections skipped.")
+
+
+@pytest.mark.parametrize("answer, held", [
+    pytest.param(Reply(status=529, body='{"error": "busy"}'), False, id="a busy service, asked again after a pause"),
+    pytest.param(Reply("{}"), True, id="an answer that does not come"),
+])
+def test_ctrl_c_during_a_request_raises_keyboard_interrupt(sds_file: Path, answer: Reply, held: bool) -> None:
+    code = """
+        import signal, sys
+        sys.path.insert(0, sys.argv[1])
+        import _vormell
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+        try:
+            _vormell.to_json_with_report(sys.argv[2], backend="local")
+            print("finished")
+        except KeyboardInterrupt:
+            print("interrupted")
+        except RuntimeError as e:
+            print("failed:", e)
+    """
+    module_dir = os.path.dirname(os.path.abspath(_vormell.__file__))
+    asked, released = threading.Event(), threading.Event()
+
+    def script(request: Request) -> Reply:
+        if group(request) != "A":
+            return Reply("{}")
+        asked.set()
+        if held:
+            released.wait(60)
+        return answer
+
+    with FakeLlm(script):
+        child = subprocess.Popen([sys.executable, "-c", textwrap.dedent(code), module_dir, str(sds_file)],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            assert asked.wait(60), "the model was never asked"
+            child.send_signal(signal.SIGINT)
+            out, err = child.communicate(timeout=60)
+        finally:
+            child.kill()
+            released.set()
+    assert out.strip() == "interrupted", err

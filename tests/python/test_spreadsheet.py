@@ -205,3 +205,46 @@ def test_xlsx_dates_times_percentages_and_the_1904_system(tmp_path: Path) -> Non
         text = _vormell.extract_text(str(tmp_path / name))
         own_format = "2024-01-01" if epoch is None else "2028-01-02"
         assert text == f"2024-01-01\t2024-01-01T12:30:05\t12:00:00\t0.25\t7\t{own_format}\n", name
+
+
+def _write_ods(path: Path, table: str) -> Path:
+    """An OpenDocument spreadsheet whose one table's markup is `table`, as
+    an office suite's writer may lay it out. A workbook is read by its
+    content, so it is reached under a workbook's name."""
+    content = (
+        '<?xml version="1.0" encoding="UTF-8"?>\n'
+        '<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"'
+        ' xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"'
+        ' xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">\n'
+        f' <office:body>\n  <office:spreadsheet>\n   <table:table table:name="S">{table}</table:table>\n'
+        '  </office:spreadsheet>\n </office:body>\n</office:document-content>\n'
+    )
+    with zipfile.ZipFile(path, "w") as z:
+        z.writestr("mimetype", "application/vnd.oasis.opendocument.spreadsheet", zipfile.ZIP_STORED)
+        z.writestr("content.xml", content)
+    return path
+
+
+def _ods_cell(paragraphs: str) -> str:
+    return f'\n    <table:table-cell office:value-type="string">\n     {paragraphs}\n    </table:table-cell>'
+
+
+@pytest.mark.parametrize(
+    "table, expected",
+    [
+        pytest.param(
+            "<table:table-row>" + _ods_cell("<text:p><text:span>A</text:span> <text:span>B</text:span></text:p>")
+            + "</table:table-row>",
+            "A B\n", id="spaces between spans"),
+        pytest.param(
+            "<table:table-row>" + _ods_cell("<text:p>\n      Acetone,\n      <text:span>99.5 %</text:span>\n     </text:p>")
+            + _ods_cell("<text:p>67-64-1</text:p>") + "\n   </table:table-row>",
+            "Acetone, 99.5 % \t67-64-1\n", id="a paragraph laid out on lines"),
+        pytest.param(
+            "<table:table-row>" + _ods_cell('<text:p>H225<text:s text:c="3"/>H319<text:tab/>H336</text:p>')
+            + "</table:table-row>\n   <table:table-row>" + _ods_cell("<text:p>x</text:p>") + "</table:table-row>",
+            "H225   H319\tH336\nx\n", id="spaces and tabs written as elements, indentation between rows"),
+    ],
+)
+def test_ods_white_space(tmp_path: Path, table: str, expected: str) -> None:
+    assert _vormell.extract_text(str(_write_ods(tmp_path / "book.xlsx", table))) == expected

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -67,9 +69,32 @@ TEST(TempFiles, ADirectoryThatIsNotThereFailsWithTheSystemsText) {
   testing::ScratchDir scratch;
   TempVariables variables;
   variables.set("TMPDIR", (scratch.path() / "absent").string());
-  const auto written = write_temp_file(".pdf", "%PDF");
+  const auto written = write_temp_file("%PDF");
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message(), "Extraction failed: tempfile create: No such file or directory at path \"\"");
+}
+
+// The bytes handed to programs lie in a file that no folder names, so a
+// process killed while they are read leaves nothing behind; its path opens
+// it here and in a program, until the handle goes.
+TEST(TempFiles, AWrittenFileHasNoNameInTheTemporaryDirectory) {
+  testing::ScratchDir scratch;
+  TempVariables variables;
+  variables.set("TMPDIR", scratch.path().string());
+  std::string path;
+  {
+    const auto written = write_temp_file("%PDF-1.4 bytes");
+    ASSERT_TRUE(written) << written.error().message();
+    path = written->path().string();
+    EXPECT_TRUE(fs::is_empty(scratch.path()));
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "%PDF-1.4 bytes");
+    const std::string command = "test \"$(cat '" + path + "')\" = '%PDF-1.4 bytes'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+  std::error_code ec;
+  EXPECT_FALSE(fs::exists(path, ec));
+  EXPECT_TRUE(fs::is_empty(scratch.path()));
 }
 
 }  // namespace

@@ -246,7 +246,6 @@ TEST(CancelledOutput, TheReaderStopsAndTheWritersGiveTheCancellation) {
   Cancellation call;
   call.cancel();
   const CancellationScope scope(&call);
-  const std::string cancelled = cancelled_error().message();
   EXPECT_FALSE(schema::read_sds(text));
   // A sheet whose length is one list of texts stops in it too.
   std::string dates = R"({"Datasheet": {"RevisionDate": [)";
@@ -255,10 +254,10 @@ TEST(CancelledOutput, TheReaderStopsAndTheWritersGiveTheCancellation) {
   EXPECT_FALSE(schema::read_sds(dates));
   auto printed = sheet_json(*sheet);
   ASSERT_FALSE(printed);
-  EXPECT_EQ(printed.error().message(), cancelled);
+  EXPECT_EQ(printed.error().kind, ErrorKind::Cancelled);
   auto findings = findings_json(warnings);
   ASSERT_FALSE(findings);
-  EXPECT_EQ(findings.error().message(), cancelled);
+  EXPECT_EQ(findings.error().kind, ErrorKind::Cancelled);
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ TEST(ReportToJson, ACancelledCallGivesTheCancellationError) {
   const CancellationScope scope(&call);
   auto text = report_to_json(report);
   ASSERT_FALSE(text);
-  EXPECT_EQ(text.error().message(), cancelled_error().message());
+  EXPECT_EQ(text.error().kind, ErrorKind::Cancelled);
   PiecedText list;
   EXPECT_FALSE(append_texts_json(list, warnings, 0));
 }

@@ -68,8 +68,9 @@ TEST(Corrector, NoDefectNoRequest) {
   FakeModel model;
   const auto codes = collect_invalid_codes(sheet);
   const auto outcome = run_correction_pass(sheet, "text", codes, model.ask());
+  ASSERT_TRUE(outcome);
   EXPECT_TRUE(codes.empty());
-  EXPECT_TRUE(outcome.notes.empty());
+  EXPECT_TRUE(outcome->notes.empty());
   EXPECT_EQ(model.calls, 0);
 }
 
@@ -79,14 +80,15 @@ TEST(Corrector, CasRepairsNeedNoRequest) {
       {"SubstanceIdentifiers": {"SubstanceIdentity": {"CASno": {"FullText": ["7732-18-4", "50-00-1"]}}}}]}})");
   FakeModel model;
   const auto outcome = run_correction_pass(sheet, "text", collect_invalid_codes(sheet), model.ask());
+  ASSERT_TRUE(outcome);
   EXPECT_EQ(model.calls, 0);
   // A number standing twice is replaced twice by its first item; the second finds nothing.
-  EXPECT_EQ(outcome.notes, (std::vector<std::string>{"CAS corrected: '50-00-1' → '50-00-0' (composition[0])",
+  EXPECT_EQ(outcome->notes, (std::vector<std::string>{"CAS corrected: '50-00-1' → '50-00-0' (composition[0])",
                                                      "CAS corrected: '50-00-1' → '50-00-0' (composition[0])",
                                                      "CAS corrected: '7732-18-4' → '7732-18-5' (composition[0])",
                                                      "CAS corrected: '7732-18-4' → '7732-18-5' (composition[1])",
                                                      "CAS corrected: '50-00-1' → '50-00-0' (composition[1])"}));
-  EXPECT_EQ(outcome.written_cas,
+  EXPECT_EQ(outcome->written_cas,
             (std::vector<std::string>{"50-00-0", "50-00-0", "7732-18-5", "7732-18-5", "50-00-0"}));
   const auto& entries = *sheet.Composition->CompositionAndConcentration;
   EXPECT_EQ(*entries[0].SubstanceIdentifiers->SubstanceIdentity->CASno->FullText,
@@ -100,7 +102,8 @@ TEST(Corrector, RequestText) {
   auto sheet = sheet_of(labelled(R"([{"HazardStatementCode": "h999", "FullText": "引火性\n\"液体\""}])",
                                  R"({"Storage": [{"PrecautionaryStatementCode": "P999"}]})"));
   FakeModel model;
-  run_correction_pass(sheet, "1. 製品\n2. 危険有害性の要約 H225\n3. 組成", collect_invalid_codes(sheet), model.ask());
+  ASSERT_TRUE(
+      run_correction_pass(sheet, "1. 製品\n2. 危険有害性の要約 H225\n3. 組成", collect_invalid_codes(sheet), model.ask()));
   ASSERT_EQ(model.calls, 1);
   EXPECT_EQ(model.system,
             "You are a GHS hazard/precautionary code validator. Respond ONLY with a valid JSON array — no markdown, "
@@ -196,8 +199,9 @@ TEST(Corrector, AppliesTheAnswer) {
     FakeModel model;
     model.answer = c.answer;
     const auto outcome = run_correction_pass(sheet, "source", collect_invalid_codes(sheet), model.ask());
+    ASSERT_TRUE(outcome);
     EXPECT_EQ(model.calls, 1) << c.name;
-    EXPECT_EQ(outcome.notes, c.notes) << c.name;
+    EXPECT_EQ(outcome->notes, c.notes) << c.name;
     EXPECT_EQ(hazard_codes(sheet), c.hazards_after) << c.name;
   }
 }
@@ -213,7 +217,8 @@ TEST(Corrector, TwoCodesInOnePrecautionaryList) {
                                  {"original": "P997", "corrected": null}, {"original": "H999", "corrected": null},
                                  {"original": "P999", "corrected": "P999"}])");
   const auto outcome = run_correction_pass(sheet, "source", collect_invalid_codes(sheet), model.ask());
-  EXPECT_EQ(outcome.notes,
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->notes,
             (std::vector<std::string>{
                 "H-code 'H999' deleted from HazardStatement[0] (LLM: no valid replacement found)",
                 "P-code corrected: 'p999' → 'P280' at PrecautionaryStatements.Prevention[0]",
@@ -260,11 +265,12 @@ TEST(Corrector, FailuresLeaveCodesAndOneNote) {
     model.answer = c.answer;
     log::ScopedLogCapture capture;
     const auto outcome = run_correction_pass(sheet, "source", collect_invalid_codes(sheet), model.ask());
+    ASSERT_TRUE(outcome);
     const std::string e = c.answer ? c.error : c.answer.error().message();
-    EXPECT_EQ(outcome.notes, (std::vector<std::string>{
+    EXPECT_EQ(outcome->notes, (std::vector<std::string>{
                                  fixed_before, "Correction pass: LLM call failed (" + e + "); H/P-code corrections skipped."}))
         << e;
-    EXPECT_EQ(outcome.written_cas, std::vector<std::string>{"50-00-0"});
+    EXPECT_EQ(outcome->written_cas, std::vector<std::string>{"50-00-0"});
     EXPECT_EQ(hazard_codes(sheet), std::vector<std::string>{"H999/-"});
     const auto events = capture.events();
     ASSERT_EQ(events.size(), 1u) << e;
@@ -285,7 +291,8 @@ TEST(Corrector, ThroughTheClient) {
     auto sheet = sheet_of(labelled(R"([{"HazardStatementCode": "H999", "FullText": "flammable"}])"));
     const auto outcome = run_correction_pass(sheet, "Section 2 flammable", collect_invalid_codes(sheet),
                                              llm::testing::client_for(fake, backend));
-    EXPECT_EQ(outcome.notes, std::vector<std::string>{"H-code corrected: 'H999' → 'H225' at HazardStatement[0]"})
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->notes, std::vector<std::string>{"H-code corrected: 'H999' → 'H225' at HazardStatement[0]"})
         << backend;
     EXPECT_EQ(hazard_codes(sheet), std::vector<std::string>{"H225/flammable"}) << backend;
     const auto requests = fake.requests();
@@ -299,9 +306,10 @@ TEST(Corrector, ThroughTheClient) {
   auto sheet = sheet_of(labelled(R"([{"HazardStatementCode": "H999"}])"));
   const auto outcome = run_correction_pass(sheet, "text", collect_invalid_codes(sheet),
                                            llm::testing::client_for(failing, "anthropic"));
-  ASSERT_EQ(outcome.notes.size(), 1u);
-  EXPECT_TRUE(outcome.notes[0].starts_with("Correction pass: LLM call failed (")) << outcome.notes[0];
-  EXPECT_NE(outcome.notes[0].find("bad request"), std::string::npos) << outcome.notes[0];
+  ASSERT_TRUE(outcome);
+  ASSERT_EQ(outcome->notes.size(), 1u);
+  EXPECT_TRUE(outcome->notes[0].starts_with("Correction pass: LLM call failed (")) << outcome->notes[0];
+  EXPECT_NE(outcome->notes[0].find("bad request"), std::string::npos) << outcome->notes[0];
   EXPECT_EQ(hazard_codes(sheet), std::vector<std::string>{"H999/-"});
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/syscall.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +15,8 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <chrono>
@@ -24,6 +29,9 @@
 #include <string>
 
 #include "core/base/cancel.hpp"
+#include "core/base/temp.hpp"
+#include "core/extractor/ocr.hpp"
+#include "core/extractor/pdf.hpp"
 #include "core/extractor/process.hpp"
 #include "extractor_test_support.hpp"
 
@@ -85,9 +93,6 @@ TEST(RunProgram, ReportsHowTheChildEnded) {
   ASSERT_TRUE(args.has_value());
   EXPECT_EQ(args->output, "[a b][$HOME][*][]");
 
-  auto missing = run_program("no-such-program", {}, {.capture_output = true});
-  ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), "No such file or directory");
 }
 
 // The program is looked for as execvp looks for it: the first directory of
@@ -124,7 +129,7 @@ TEST(RunProgram, FindsTheProgramAsTheSearchPathSays) {
     const ScopedEnv scoped("PATH", path);
     if (c.unset) ::unsetenv("PATH");
     auto run = run_program(c.program, {"-c", "echo found"}, {.capture_output = true});
-    EXPECT_EQ(run ? run->output : run.error(), c.seen) << c.program << " on " << path;
+    EXPECT_EQ(run ? run->output : run.error().why, c.seen) << c.program << " on " << path;
   }
 }
 
@@ -142,7 +147,7 @@ TEST(RunProgram, EnvironmentDefaultsYieldToTheCallersOwnValues) {
     if (c.callers) callers.emplace("VORMELL_TEST_LIMIT", c.callers);
     auto run = run_program("sh", {"-c", "echo \"$VORMELL_TEST_LIMIT|$VORMELL_TEST_MARK\""},
                            {.capture_output = true, .env_defaults = {{"VORMELL_TEST_LIMIT", "1"}}});
-    ASSERT_TRUE(run.has_value()) << run.error();
+    ASSERT_TRUE(run.has_value()) << run.error().why;
     EXPECT_EQ(run->output, c.seen) << (c.callers ? c.callers : "unset");
   }
   // Our own environment is left as it was.
@@ -176,7 +181,7 @@ TEST(RunProgram, TheChildGetsNoOtherDescriptorOfOurs) {
   auto run = run_program("sh", {"-c", "test -e /proc/$$/fd/" + fd + " && echo open; test -e /proc/$$/fd/2 && echo 2"},
                          {.capture_output = true});
   ::close(inheritable);
-  ASSERT_TRUE(run.has_value()) << run.error();
+  ASSERT_TRUE(run.has_value()) << run.error().why;
   EXPECT_EQ(run->output, "2\n");
 }
 
@@ -192,7 +197,7 @@ TEST(RunProgram, StandardErrorIsKeptNotPassedOn) {
   auto run = run_program("sh", {"-c", "head -c 10000 /dev/zero | tr '\\0' x >&2; echo LAST >&2; exit 3"});
   ::dup2(saved, 2);
   ::close(saved);
-  ASSERT_TRUE(run.has_value()) << run.error();
+  ASSERT_TRUE(run.has_value()) << run.error().why;
   EXPECT_EQ(run->status.code, 3);
   EXPECT_EQ(run->error_tail.size(), kErrorTailBytes);
   EXPECT_TRUE(run->error_tail.ends_with("xxxxLAST\n"));
@@ -224,7 +229,8 @@ TEST(RunProgram, AChildPastItsTimeLimitOrOfACancelledCallIsKilled) {
   // A cancelled call starts no more children.
   auto refused = run_program("true", {});
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), "cancelled");
+  EXPECT_EQ(refused.error().reason, StartFailure::Reason::Cancelled);
+  EXPECT_TRUE(start_error("true", refused.error(), "Install it").is_cancelled());
 }
 
 // A process forked while another thread starts programs has no copy of a
@@ -286,6 +292,313 @@ TEST(RunProgram, ChildrenShareThePoolsSeats) {
   if (seats > 1) {
     EXPECT_GT(most, 1u);
   }
+}
+
+// A disposition of ours for the scope.
+class ScopedDisposition {
+ public:
+  ScopedDisposition(int sig, void (*handler)(int)) : sig_(sig) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(sig, &action, &old_);
+  }
+  ~ScopedDisposition() { ::sigaction(sig_, &old_, nullptr); }
+  ScopedDisposition(const ScopedDisposition&) = delete;
+  ScopedDisposition& operator=(const ScopedDisposition&) = delete;
+
+ private:
+  int sig_;
+  struct sigaction old_ {};
+};
+
+void on_signal(int) {}
+
+// A caller's SIGCHLD handler that reaps whatever child has ended.
+void reap_any_child(int) {
+  const int saved = errno;
+  while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  errno = saved;
+}
+
+// What `body` answers when run in a process forked from the test, so that
+// what it changes of its process (limits, user) is not the test's. A process
+// that does not answer within a generous minute is killed: "no answer".
+std::string answer_of_forked(const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    ::close(fds[0]);
+    std::string answer;
+    try {
+      answer = body();
+    } catch (...) {
+      answer = "threw";
+    }
+    const ssize_t written = ::write(fds[1], answer.data(), answer.size());
+    ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string answer;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      ::kill(child, SIGKILL);
+      answer = "no answer";
+      break;
+    }
+    pollfd readable{fds[0], POLLIN, 0};
+    if (::poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  ::waitpid(child, nullptr, 0);
+  return answer;
+}
+
+// A caller that ignores SIGCHLD has the system reap its children as they
+// end; one whose handler reaps any child that ended takes them itself.
+// Either way, how ours ended still reaches us. SIGCHLD also comes from
+// elsewhere meanwhile, so that the handler runs while ours end.
+TEST(RunProgram, ReportsHowTheChildEndedWhateverTheCallerDoesWithSigchld) {
+  const ScratchDir bin;
+  bin.write_program("ends", "exit 7");
+  bin.write_program("killed", "kill -9 $$");
+  const ScopedEnv path("PATH", bin.path().string());
+  const struct {
+    const char* caller;
+    void (*disposition)(int);
+  } cases[] = {{"ignores SIGCHLD", SIG_IGN}, {"reaps in a handler", reap_any_child}};
+  for (const auto& c : cases) {
+    const ScopedDisposition sigchld(SIGCHLD, c.disposition);
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+      while (!done) {
+        ::kill(::getpid(), SIGCHLD);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    for (int i = 0; i < 20; ++i) {
+      const auto ended = run_program("ends", {});
+      const auto killed = run_program("killed", {});
+      if (!ended || !killed) {
+        ADD_FAILURE() << c.caller << ": not started";
+        break;
+      }
+      EXPECT_EQ(describe_exit(ended->status), "exit status: 7") << c.caller;
+      EXPECT_EQ(describe_exit(killed->status), "signal: 9 (SIGKILL)") << c.caller;
+    }
+    done = true;
+    sender.join();
+  }
+}
+
+// A start that fails says why, and "not found" only of a program that is on
+// no path of the search path. Each runs in a process of its own, which the
+// limits it lowers would cripple.
+TEST(StartProgram, AFailedStartSaysWhatHappened) {
+  const ScratchDir dir;
+  const auto executable = [&](const char* name, const std::string& body) {
+    dir.write(name, body);
+    std::filesystem::permissions(dir / name, std::filesystem::perms::owner_all);
+  };
+  executable("no-interpreter-line", "echo run by a shell\n");  // not run through one
+  executable("lost-interpreter", "#!/no/such/interpreter\n");
+  dir.write("not-executable", "#!/bin/sh\necho ran\n");
+  const auto none = [] { return true; };
+  const auto descriptors_exhausted = [] {
+    const rlimit few{16, 16};
+    if (::setrlimit(RLIMIT_NOFILE, &few) != 0) return false;
+    while (::open("/dev/null", O_RDONLY) >= 0) {
+    }
+    return errno == EMFILE;
+  };
+  // RLIMIT_NPROC binds no root process: the start is made as nobody.
+  const auto processes_exhausted = [] {
+    const rlimit no_more{0, 0};
+    return ::setrlimit(RLIMIT_NPROC, &no_more) == 0 && ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 &&
+           ::setuid(65534) == 0;
+  };
+  const struct {
+    const char* what;
+    std::string program;
+    std::function<bool()> prepare;  // false: the case cannot be made here
+    const char* text;
+  } cases[] = {
+      {"missing", "no-such-program", none, "no-such-program not found (No such file or directory)"},
+      {"not executable", "not-executable", none, "not-executable could not be started (Permission denied)"},
+      {"no #! line", "no-interpreter-line", none, "no-interpreter-line could not be started (Exec format error)"},
+      {"interpreter missing", "lost-interpreter", none,
+       "lost-interpreter could not be started (No such file or directory)"},
+      {"descriptors exhausted", "/bin/true", descriptors_exhausted,
+       "/bin/true could not be started (Too many open files)"},
+      {"processes exhausted", "/bin/true", processes_exhausted,
+       "/bin/true could not be started (Resource temporarily unavailable)"},
+  };
+  const ScopedEnv path("PATH", dir.path().string());
+  std::vector<std::string> not_made;
+  for (const auto& c : cases) {
+    const std::string answer = answer_of_forked([&]() -> std::string {
+      if (!c.prepare()) return "not made";
+      const auto run = run_program(c.program, {});
+      if (run) return "started";
+      const bool found = run.error().reason != StartFailure::Reason::NotFound;
+      return start_failure_text(c.program, run.error()) + (found ? "" : " [NotFound]");
+    });
+    if (answer == "not made") {
+      not_made.push_back(c.what);
+      continue;
+    }
+    const bool not_found = std::string_view(c.text).find(" not found ") != std::string_view::npos;
+    EXPECT_EQ(answer, std::string(c.text) + (not_found ? " [NotFound]" : "")) << c.what;
+  }
+  if (!not_made.empty()) GTEST_SKIP() << "not made here (needs root): " << not_made.front();
+}
+
+TEST(StartError, AdvisesAnInstallOnlyForAProgramNotFound) {
+  using Reason = StartFailure::Reason;
+  const struct {
+    StartFailure failure;
+    const char* detail;  // nullptr: the cancellation
+  } cases[] = {
+      {{Reason::NotFound, "No such file or directory"}, "tool not found (No such file or directory). Install tool"},
+      {{Reason::NotStarted, "Too many open files"}, "tool could not be started (Too many open files)"},
+      {{Reason::Cancelled, "the call was cancelled"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    const ConvertError error = start_error("tool", c.failure, "Install tool");
+    if (c.detail == nullptr) {
+      EXPECT_TRUE(error.is_cancelled());
+      continue;
+    }
+    EXPECT_EQ(error.kind, ErrorKind::Extraction) << c.detail;
+    EXPECT_EQ(error.detail, c.detail);
+  }
+}
+
+// The callers' errors for a program that did not start: the install advice
+// only for one not found, and a cancelled start the call's cancellation.
+TEST(StartError, IsWhatTheCallersOfTheProgramsGive) {
+  const ScratchDir dir;
+  const std::string pdf = dir.write("sds.pdf", testing::pdf_with_lines({"ETHANOL"}));
+  dir.write("tesseract", "#!/bin/sh\n");  // not executable
+  const auto page = make_memory_file("page");
+  ASSERT_TRUE(page.has_value()) << page.error();
+  {
+    const ScopedEnv path("PATH", dir.path().string());
+    const auto denied = run_tesseract(page->fd(), "eng");
+    ASSERT_FALSE(denied.has_value());
+    EXPECT_EQ(denied.error().detail, "tesseract could not be started (Permission denied)");
+  }
+  {
+    const ScopedEnv path("PATH", dir.file("empty"));
+    const auto missing = run_tesseract(page->fd(), "eng");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_TRUE(missing.error().detail.starts_with("tesseract not found (No such file or directory). Install: "))
+        << missing.error().detail;
+  }
+  Cancellation call;
+  call.cancel();
+  const CancellationScope scope(&call);
+  const auto ocr = run_tesseract(page->fd(), "eng");
+  ASSERT_FALSE(ocr.has_value());
+  EXPECT_TRUE(ocr.error().is_cancelled()) << ocr.error().detail;
+  const auto text = chosen_pdf_text(pdf);
+  ASSERT_FALSE(text.has_value());
+  EXPECT_TRUE(text.error().is_cancelled()) << text.error().detail;
+}
+
+// A program whose output can no longer be watched is killed, as one past its
+// time limit is, whether it would have waited for its reader or run on:
+// poll refuses more descriptors than the process may have open.
+TEST(StartedProgram, AProgramWhoseOutputCannotBeReadIsKilled) {
+  const struct {
+    std::string program;
+    std::vector<std::string> args;
+    bool capture;
+  } cases[] = {
+      {"sleep", {"20"}, false},
+      {"head", {"-c", "3000000", "/dev/zero"}, true},  // more than its pipe holds
+  };
+  for (const auto& c : cases) {
+    const std::string answer = answer_of_forked([&]() -> std::string {
+      auto started =
+          start_program(c.program, c.args, {.capture_output = c.capture, .time_limit = std::chrono::seconds(1)});
+      if (!started) return "not started";
+      rlimit limit;
+      ::getrlimit(RLIMIT_NOFILE, &limit);
+      limit.rlim_cur = 1;
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return "no limit";
+      const ProgramRun run = started->finish();
+      return failure_text(c.program, run, std::chrono::seconds(1)) + " | " + describe_exit(run.status);
+    });
+    EXPECT_EQ(answer,
+              c.program + " was stopped: its output could not be read (Invalid argument) | signal: 9 (SIGKILL)");
+  }
+}
+
+// The "Sig..." lines of /proc/self/status, as a child sees its own, by name.
+std::map<std::string, std::uint64_t> signal_lines(const std::string& status) {
+  std::map<std::string, std::uint64_t> lines;
+  std::istringstream in(status);
+  for (std::string name, mask; in >> name >> mask;)
+    lines[name.substr(0, name.size() - 1)] = std::stoull(mask, nullptr, 16);
+  return lines;
+}
+
+std::uint64_t bit(int sig) { return std::uint64_t{1} << (sig - 1); }
+
+// The child's signals are those the C library's own spawn gives, but for
+// SIGPIPE and SIGXFSZ, which an interpreter ignores for itself: the default
+// again, as its own subprocesses get. Nothing blocked, handlers the default,
+// what we ignore ignored still.
+TEST(RunProgram, TheChildHasTheSignalsOfTheLibrarysOwnSpawn) {
+  const ScopedDisposition pipe(SIGPIPE, SIG_IGN), xfsz(SIGXFSZ, SIG_IGN), usr1(SIGUSR1, SIG_IGN),
+      usr2(SIGUSR2, on_signal);
+  sigset_t nothing, before;
+  ::sigemptyset(&nothing);
+  ::pthread_sigmask(SIG_SETMASK, &nothing, &before);
+  const std::vector<std::string> grep = {"grep", "^Sig[BIC]", "/proc/self/status"};
+  const auto ours = run_program(grep[0], {grep[1], grep[2]}, {.capture_output = true});
+
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  std::vector<char*> argv;
+  for (const auto& a : grep) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t spawned = 0;
+  const int spawn_error = ::posix_spawnp(&spawned, "grep", &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  std::string theirs;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) theirs.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  if (spawn_error == 0) ::waitpid(spawned, nullptr, 0);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ASSERT_EQ(spawn_error, 0);
+  ASSERT_TRUE(ours.has_value()) << ours.error().why;
+
+  auto seen = signal_lines(ours->output);
+  auto library = signal_lines(theirs);
+  ASSERT_EQ(seen.size(), 3u) << ours->output;
+  EXPECT_EQ(seen["SigBlk"], 0u);
+  EXPECT_EQ(seen["SigCgt"], library["SigCgt"]);  // grep's own handlers
+  const std::uint64_t reset = bit(SIGPIPE) | bit(SIGXFSZ);
+  EXPECT_EQ(seen["SigIgn"], library["SigIgn"] & ~reset);
+  EXPECT_NE(seen["SigIgn"] & bit(SIGUSR1), 0u);
+  EXPECT_EQ((seen["SigIgn"] | seen["SigCgt"]) & (reset | bit(SIGUSR2)), 0u);
 }
 
 }  // namespace

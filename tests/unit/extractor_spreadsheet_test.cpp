@@ -173,12 +173,53 @@ TEST(ExtractorSpreadsheet, OdsCellsAndRepeats) {
        ods_entries(R"(<table:table table:name="A"><table:table-header-rows><table:table-row><table:table-cell office:value-type="string"><text:p>h</text:p></table:table-cell></table:table-row></table:table-header-rows></table:table>)"
                    R"(<table:table table:name="B"><table:table-row-group><table:table-row><table:table-cell office:value-type="float" office:value="2"/></table:table-row></table:table-row-group></table:table>)"),
        "h\n2\n"},
-      {"indentation between elements is not content, a lone space is",
+  };
+  expect_texts(cases, "book.ods");
+}
+
+// One cell of one row whose first paragraph is `paragraph`.
+ZipEntries ods_paragraph(const std::string& paragraph) {
+  return ods_entries(R"(<table:table><table:table-row><table:table-cell office:value-type="string">)" + paragraph +
+                     "</table:table-cell></table:table-row></table:table>");
+}
+
+// Within a paragraph white space is text, each run of it one space and none
+// at the paragraph's start; between cells and rows it is indentation.
+TEST(ExtractorSpreadsheet, OdsWhiteSpace) {
+  const TextCase cases[] = {
+      {"spaces between spans", ods_paragraph("<text:p><text:span>A</text:span> <text:span>B</text:span></text:p>"),
+       "A B\n"},
+      {"spaces between spans, past the parser",
+       ods_paragraph("<text:p>R&amp;D <text:span>A</text:span> <text:span>B</text:span>  <text:span>C</text:span></text:p>"),
+       "R&D A B C\n"},
+      {"nested spans, one run across them",
+       ods_paragraph("<text:p><text:span>A <text:span>B</text:span></text:span> <text:span><text:span> C</text:span>"
+                     "</text:span></text:p>"),
+       "A B C\n"},
+      {"leading dropped, trailing one space",
+       ods_paragraph("<text:p>  <text:span> </text:span>A  </text:p><text:p> B</text:p>"), "A \nB\n"},
+      {"tabs and line ends in the markup",
+       ods_paragraph("<text:p>A\t\r\n B\n<text:span>\tC</text:span>\r</text:p>"), "A B C \n"},
+      {"text:s with its count stands as written, the markup's space beside it as one",
+       ods_paragraph(R"(<text:p>A<text:s text:c="3"/>B <text:s/> C<text:s/></text:p>)"), "A   B   C \n"},
+      {"text:tab and text:line-break are no white space to collapse",
+       ods_paragraph("<text:p>A <text:tab/> B<text:line-break/> C</text:p>"), "A \t B\n C\n"},
+      {"a heading is a paragraph", ods_paragraph("<text:h> <text:span>A</text:span> <text:span>B</text:span></text:h>"),
+       "A B\n"},
+      {"a paragraph of white space alone is empty",
+       ods_entries(R"(<table:table><table:table-row><table:table-cell office:value-type="string"><text:p>x</text:p>)"
+                   R"(</table:table-cell><table:table-cell office:value-type="string"><text:p> </text:p></table:table-cell>)"
+                   R"(<table:table-cell office:value-type="string"><text:p>y</text:p></table:table-cell>)"
+                   "</table:table-row></table:table>"),
+       "x\ty\n"},
+      {"between cells, rows and paragraphs nothing",
        ods_entries("\n  <table:table>\n    <table:table-row>\n      <table:table-cell office:value-type=\"string\">\n"
-                   "        <text:p>\n          <text:span>a</text:span>\n          <text:span>b</text:span>\n        </text:p>\n"
-                   "      </table:table-cell>\n      <table:table-cell office:value-type=\"string\"><text:p> </text:p></table:table-cell>\n"
+                   "        <text:p>a</text:p>\n        <text:p>b</text:p>\n      </table:table-cell>\n"
+                   "      <table:table-cell office:value-type=\"float\" office:value=\"1\">\n"
+                   "        <text:p>1</text:p>\n      </table:table-cell>\n    </table:table-row>\n"
+                   "    <table:table-row>\n      <table:table-cell office:value-type=\"string\"><text:p>c</text:p></table:table-cell>\n"
                    "    </table:table-row>\n  </table:table>\n"),
-       "ab\t \n"},
+       "a\nb\t1\nc\n"},
   };
   expect_texts(cases, "book.ods");
 }

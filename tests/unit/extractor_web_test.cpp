@@ -276,10 +276,10 @@ TEST(WebFetch, APdfAnswerIsReadThroughThePdfChainFromAFileThatGoes) {
   for (const auto& c : cases) {
     const testing::ScratchDir tmp, bin;
     const testing::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
-    // pdftotext notes the file it was given, then leaves the text to the
-    // built-in reader.
+    // pdftotext notes the file it was given and whether it could read it,
+    // then leaves the text to the built-in reader.
     const std::string seen = bin.file("seen");
-    bin.write_program("pdftotext", "printf '%s\\n' \"$1\" >> " + seen + "; exit 1");
+    bin.write_program("pdftotext", "read -r line < \"$1\" && printf '%s\\n' \"$1\" >> " + seen + "; exit 1");
     if (c.ocr) {
       bin.write_program("pdftoppm", kRenderPage);
       bin.write_program("tesseract", kReadScan);
@@ -289,8 +289,8 @@ TEST(WebFetch, APdfAnswerIsReadThroughThePdfChainFromAFileThatGoes) {
     const auto got = outcome(extract_text_from_url(server.url("/sds"), loopback(), 80000));
     EXPECT_TRUE(got.starts_with(c.start)) << c.name << ": " << got;
     const std::string file = testing::read_file(seen);
-    EXPECT_TRUE(file.starts_with(tmp.path().string() + "/")) << c.name << ": " << file;
-    EXPECT_TRUE(file.ends_with(".pdf\n")) << c.name << ": " << file;
+    // A file without a name: nothing is left should the process be killed.
+    EXPECT_TRUE(file.starts_with("/proc/" + std::to_string(::getpid()) + "/fd/")) << c.name << ": " << file;
     EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << c.name;
   }
 }
@@ -322,6 +322,18 @@ TEST(WebFetch, ConnectsOnlyToTheAddressesItChecked) {
   // The system's resolver, for the one name the seam lets through.
   EXPECT_EQ(outcome(extract_text_from_url("http://localhost:" + std::to_string(server.port()) + "/", loopback())),
             "text: \npinned \n");
+}
+
+// The test program is held to loopback: an outside name is refused before
+// the system's resolver is asked, so not even its query leaves the machine
+// (the look-up would have failed or been refused with other words).
+TEST(WebFetch, ATestAsksNoResolverForAnOutsideName) {
+  for (const char* url : {"http://sds.example/", "https://www.example.com/sds.pdf", "http://localhost.example/"}) {
+    EXPECT_EQ(outcome(extract_text_from_url(url, FetchPolicy{false, &quick_client(), {}})),
+              std::string("Extraction failed: HTTP GET failed: error sending request for url (") + url +
+                  "): a test build connects to loopback addresses only")
+        << url;
+  }
 }
 
 TEST(WebFetch, BodiesAreCappedAtFiftyMegabytes) {
@@ -425,9 +437,9 @@ TEST(WebFetch, ANameLookupGivesUpWhenTheCallIsCancelled) {
   });
   const auto start = Clock::now();
   // The shared client's 60 s would be the limit otherwise.
-  EXPECT_EQ(outcome(extract_text_from_url("http://pages.example/sds", FetchPolicy{true, nullptr, silent})),
-            "Extraction failed: HTTP GET failed: error sending request for url (http://pages.example/sds): "
-            "could not resolve host: cancelled");
+  const auto fetched = extract_text_from_url("http://pages.example/sds", FetchPolicy{true, nullptr, silent});
+  ASSERT_FALSE(fetched);
+  EXPECT_EQ(fetched.error().kind, ErrorKind::Cancelled);
   EXPECT_LT(since(start).count(), 600);
   canceller.join();
   never.set_value();
@@ -524,7 +536,7 @@ TEST(HttpClient, ACancelledCallsTransferIsAborted) {
   const auto response = client.send(request);
   canceller.join();
   ASSERT_FALSE(response);
-  EXPECT_EQ(response.error().kind, http::Failure::Kind::Transport);
+  EXPECT_EQ(response.error().kind, http::Failure::Kind::Cancelled);
   EXPECT_LT(since(start).count(), 2500);
 }
 

@@ -235,7 +235,7 @@ TEST(ExtractWithLlm, ACancelledCallStopsBothGroupsAndTheirWaits) {
   canceller.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message(), "HTTP error: request cancelled");
+  EXPECT_EQ(r.error().kind, ErrorKind::Cancelled);
 }
 
 // Every event that quotes an answer, or an error made of one, quotes it cut.
