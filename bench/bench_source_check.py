@@ -12,10 +12,16 @@ much more to build than that of one that does not.
 It needs the module built with the tests (scripts/install), whose test
 address the fake sets (VORMELL_TEST_LLM_URL). Usage:
     python3 bench/bench_source_check.py [entries ...]
+    python3 bench/bench_source_check.py before=../base/build/x after=build/x [entries ...]
+The second form runs each module in a child of its own, round after round in
+turn so that the machine's changing load falls on both alike, and shows each
+figure as the best of the rounds, module beside module.
 """
 import json
 import os
 import random
+import re
+import subprocess
 import sys
 import tempfile
 import time
@@ -79,8 +85,39 @@ def convert(path, answer, entries, max_chars=80_000):
     return elapsed
 
 
+ROUNDS = 3  # children per module, in turn
+FIGURE = re.compile(r"(\d+\.\d+) ?(s|x)\b")  # a time or a ratio
+
+
+def compare(modules, sizes):
+    outputs = {label: [] for label, _ in modules}
+    for _ in range(ROUNDS):
+        for label, folder in modules:
+            env = dict(os.environ, VORMELL_MODULE_DIR=os.path.abspath(folder))
+            run = subprocess.run([sys.executable, __file__, *map(str, sizes)], env=env,
+                                 check=True, capture_output=True, text=True)
+            outputs[label].append(run.stdout.splitlines())
+    # Each line as the first module's first round wrote it, each time in it
+    # replaced by the best of the rounds of every module.
+    for i, line in enumerate(outputs[modules[0][0]][0]):
+        best = {label: [min(float(value) for value, _ in column)
+                        for column in zip(*(FIGURE.findall(lines[i]) for lines in runs))]
+                for label, runs in outputs.items()}
+        at = iter(range(len(best[modules[0][0]])))
+
+        def shown(figure, at=at, best=best):
+            n = next(at)
+            unit = " s" if figure[2] == "s" else "x"
+            return " / ".join(f"{label} {times[n]:.2f}{unit}" for label, times in best.items())
+
+        print(FIGURE.sub(shown, line))
+
+
 def main():
-    sizes = [int(a) for a in sys.argv[1:]] or [10_000, 100_000]
+    modules = [tuple(a.split("=", 1)) for a in sys.argv[1:] if "=" in a]
+    sizes = [int(a) for a in sys.argv[1:] if "=" not in a] or [10_000, 100_000]
+    if modules:
+        return compare(modules, sizes)
     with tempfile.TemporaryDirectory() as work:
         paths = {}
         for label, size in (("75 KB", 75_000), ("0.3 KB", 300)):

@@ -3,7 +3,12 @@
 // on one byte repeated (a repeat of half the text and one of all of it): the
 // build, the memory it takes at its peak, one question with the index and
 // one scan of the whole text, and so how many questions pay for the build.
-// Usage: bench_text_index [bytes ...]
+// Then what cancelled builds leave behind: five in a row of one long text,
+// each cancelled a tenth of a second after it starts, the process's threads
+// and resident memory after each and once the threads are back to what they
+// were.
+// Usage: bench_text_index [bytes ...] [--cancelled bytes]
+#include <dirent.h>
 #include <malloc.h>
 #include <string.h>
 
@@ -14,8 +19,10 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "core/base/cancel.hpp"
 #include "core/validator/text_index.hpp"
 
 namespace {
@@ -88,12 +95,57 @@ void measure(const char* kind, const std::string& text) {
               asked * 1e6, scanned * 1e6, build / scanned, found ? " (found some?)" : "");
 }
 
+std::size_t thread_count() {
+  std::size_t count = 0;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (const dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+    closedir(tasks);
+  }
+  return count;
+}
+
+void leave_cancelled_builds(std::size_t size) {
+  const std::string text = document(size);
+  const std::size_t threads = thread_count();
+  const long resident = status_kib("VmRSS:");
+  std::printf("cancelled builds of %zu bytes: at the start %zu threads, %.0f MB resident\n", size, threads,
+              resident / 1024.0);
+  for (int round = 1; round <= 5; ++round) {
+    vormell::Cancellation call;
+    std::thread canceller([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      call.cancel();
+    });
+    const auto start = Clock::now();
+    {
+      const vormell::CancellationScope scope(&call);
+      const vormell::validator::TextIndex index(text);
+      std::printf("  build %d: %s in %7.1f ms;", round, index.indexed() ? "indexed" : "scans", seconds_since(start) * 1e3);
+    }
+    canceller.join();
+    std::printf(" then %zu threads, %.0f MB resident\n", thread_count(), status_kib("VmRSS:") / 1024.0);
+  }
+  const auto start = Clock::now();
+  while (thread_count() > threads && seconds_since(start) < 120)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::printf("  %.1f s later: %zu threads, %.0f MB resident\n", seconds_since(start), thread_count(),
+              status_kib("VmRSS:") / 1024.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   std::vector<std::size_t> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoull(argv[i], nullptr, 10));
+  std::size_t cancelled = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--cancelled" && i + 1 < argc) {
+      cancelled = std::strtoull(argv[++i], nullptr, 10);
+    } else {
+      sizes.push_back(std::strtoull(argv[i], nullptr, 10));
+    }
+  }
+  if (cancelled) return leave_cancelled_builds(cancelled), 0;
   if (sizes.empty()) sizes = {1000, 10'000, 75'000, 1'000'000, 10'000'000, 20'000'000};
   for (const std::size_t size : sizes) {
     measure("document", document(size));

@@ -236,16 +236,25 @@ enum class Failure { None, Fatal, NoMemory, Internal };
 // that Python has caught (Ctrl-C) but can only act on with the lock held.
 constexpr std::chrono::milliseconds kSignalPoll{100};
 
+// Where a call's work runs. On a thread of the call while the calling thread
+// looks for Ctrl-C; or, for work sure to end well within the time a Ctrl-C may
+// wait, on the calling thread itself, the lock released all the same (Python
+// acts on the signal once the call returns). Handing work to a new thread
+// costs little on an idle machine, but milliseconds when its CPUs are busy:
+// the new thread waits for one, then the caller waits for one again.
+enum class Runs { OnCallThread, Here };
+
 // Runs `work` with the lock released; nothing in it may touch a Python object.
 // Gives the outcome or nullopt with the interpreter's error set.
 //
-// The call works on a thread of its own while the calling thread takes the
-// lock now and then to let Python's signal handlers run; when one raises
-// (KeyboardInterrupt), the call's work is cancelled: its children are
-// killed, its transfers aborted, its long loops left and its temporary
-// files removed, and the call returns with that exception.
+// On a call thread, the calling thread takes the lock now and then to let
+// Python's signal handlers run; when one raises (KeyboardInterrupt), the
+// call's work is cancelled: its children are killed, its transfers aborted,
+// its long loops left and its temporary files removed, and the call returns
+// with that exception.
 template <class Work>
-auto release_and_run(Work&& work) -> std::optional<std::invoke_result_t<Work&>> {
+auto release_and_run(Work&& work, Runs where = Runs::OnCallThread)
+    -> std::optional<std::invoke_result_t<Work&>> {
   std::optional<std::invoke_result_t<Work&>> outcome;
   Failure failure = Failure::None;
   std::string what;
@@ -278,9 +287,10 @@ auto release_and_run(Work&& work) -> std::optional<std::invoke_result_t<Work&>> 
     done = true;
     ended.notify_one();
   };
-  vormell::CallThread worker(&cancellation, work_and_tell);
+  vormell::CallThread worker;
+  if (where == Runs::OnCallThread) worker = vormell::CallThread(&cancellation, work_and_tell);
   if (!worker.started()) {
-    run();  // no thread to be had: the call runs here and cannot be interrupted
+    run();  // here by choice, or no thread to be had: the call cannot be interrupted
   } else {
     std::unique_lock wait(lock);
     while (!ended.wait_for(wait, kSignalPoll, [&] { return done; })) {
@@ -475,6 +485,13 @@ PyObject* py_to_json_url_with_report(PyObject*, PyObject* args, PyObject* kwargs
   return finish(outcome, to_pair);
 }
 
+// Below this, validate_json reads its text on the calling thread, where a
+// Ctrl-C waits for it to end. The slowest sheet of this size (a list of
+// 87,000 empty records, the most records a byte can hold) takes about 40 ms,
+// 60 on a loaded machine: a pause no one notices, and far from a second even
+// on a machine several times slower.
+constexpr std::size_t kReadHereBelow = 256 * 1024;
+
 PyObject* py_validate_json(PyObject*, PyObject* args, PyObject* kwargs) {
   static const char* names[] = {"json_text", nullptr};
   PyObject* o_text = nullptr;
@@ -492,12 +509,13 @@ PyObject* py_validate_json(PyObject*, PyObject* args, PyObject* kwargs) {
   // alive while the lock is released. That form is well-formed UTF-8 (a lone
   // surrogate has raised above), so the reader need not check it again.
   Py_INCREF(o_text);
-  // A sheet of millions of entries takes seconds to read, check and print:
-  // interruptible as every call.
-  auto outcome = release_and_run([&] {
-    return converter::validate_json(std::string_view(data, static_cast<std::size_t>(size)),
-                                    vormell::json::Utf8::Valid);
-  });
+  // A sheet of millions of entries takes seconds to read, check and print,
+  // and is interruptible on a call thread; one under kReadHereBelow takes
+  // tens of milliseconds at most and is read here.
+  const auto length = static_cast<std::size_t>(size);
+  auto outcome = release_and_run(
+      [&] { return converter::validate_json(std::string_view(data, length), vormell::json::Utf8::Valid); },
+      length < kReadHereBelow ? Runs::Here : Runs::OnCallThread);
   Py_DECREF(o_text);
   if (!outcome) return nullptr;
   if (!*outcome) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/base/ascii.hpp"
+#include "core/base/fork_gate.hpp"
 #include "core/base/unicode.hpp"
 
 namespace vormell::charset {
@@ -109,10 +110,14 @@ const Alias* find_alias(std::string_view label) noexcept {
 
 }  // namespace
 
-Decoder::Decoder(const std::string& iconv_name) : cd_(iconv_open("UTF-8", iconv_name.c_str())) {}
+// Opening and closing a converter take glibc's lock of its module table,
+// which a process forked meanwhile would find held for good; a conversion
+// itself takes no lock of the process.
+Decoder::Decoder(const std::string& iconv_name)
+    : cd_(fork_gate::held([&] { return iconv_open("UTF-8", iconv_name.c_str()); })) {}
 
 Decoder::~Decoder() {
-  if (handle(cd_) != kNone) iconv_close(handle(cd_));
+  if (handle(cd_) != kNone) fork_gate::held([&] { return iconv_close(handle(cd_)); });
 }
 
 std::string Decoder::decode(std::string_view bytes) {

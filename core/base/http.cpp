@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +11,7 @@
 
 #include "core/base/cancel.hpp"
 #include "core/base/error.hpp"
+#include "core/base/fork_gate.hpp"
 #include "core/base/host.hpp"
 #include "core/base/size.hpp"
 #include "core/base/url.hpp"
@@ -212,16 +214,29 @@ bool append(Slist& list, const std::string& item) {
 
 }  // namespace
 
+// The handles of a client, each with the connections it keeps open. A
+// process forked from ours finds the parent's handles here: their
+// connections are the parent's (a request on one would mix both processes'
+// bytes on one socket), so the first use in another process forgets them,
+// never closing them. The list's lock is taken under the fork gate, so that
+// no fork finds it held.
 struct Client::Pool {
   std::mutex mutex;
   std::vector<CURL*> idle;
+  pid_t owner = ::getpid();
 
   ~Pool() {
+    if (owner != ::getpid()) return;
     for (CURL* h : idle) curl_easy_cleanup(h);
   }
   CURL* take() {
     {
+      const fork_gate::Hold hold;
       std::lock_guard lock(mutex);
+      if (const pid_t us = ::getpid(); owner != us) {
+        idle.clear();  // the parent's, left to it
+        owner = us;
+      }
       if (!idle.empty()) {
         CURL* h = idle.back();
         idle.pop_back();
@@ -233,12 +248,16 @@ struct Client::Pool {
   // The handle keeps its open connections for the next request.
   void give_back(CURL* h) {
     curl_easy_reset(h);
+    const fork_gate::Hold hold;
     std::lock_guard lock(mutex);
     try {
-      idle.push_back(h);
+      if (owner == ::getpid()) {
+        idle.push_back(h);
+        return;
+      }
     } catch (...) {
-      curl_easy_cleanup(h);
     }
+    curl_easy_cleanup(h);
   }
 };
 

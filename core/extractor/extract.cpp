@@ -87,9 +87,11 @@ namespace {
   }
   if (trimmed_char_count(chosen.text) < kShortPdfText) {
     auto text = ocr_short_text(std::move(chosen.text), path, max_chars);
-    // OCR failing on a file that no reader could open says nothing about
+    if (!text && text.error().is_cancelled()) return text;
+    // OCR failing on a file that no reader could read, or seeing nothing in
+    // it (poppler renders a page it cannot find blank), says nothing about
     // OCR: the file is damaged.
-    if (!text && chosen.unreadable && !text.error().is_cancelled())
+    if (chosen.unreadable && (!text || unicode::is_blank(*text)))
       return fail(ConvertError::extraction("the PDF is damaged: " + *chosen.unreadable));
     return text;
   }

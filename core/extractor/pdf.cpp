@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/base/cancel.hpp"
+#include "core/base/fork_gate.hpp"
 #include "core/base/log.hpp"
 #include "core/base/unicode.hpp"
 #include "core/extractor/limits.hpp"
@@ -24,8 +25,9 @@ namespace {
 
 constexpr std::chrono::milliseconds kPdftotextTimeLimit = std::chrono::seconds(120);
 
-// Poppler's last complaint on this thread while a document is opened: what
-// it found wrong with a file it cannot open ("Couldn't read xref table").
+// Where poppler's complaints on this thread go while a `Complaints` lasts:
+// what it found wrong with a file it cannot open ("Couldn't read xref
+// table") or whose page tree it cannot read.
 thread_local std::string* last_complaint = nullptr;
 
 void forward_poppler_message(const std::string& message, void*) {
@@ -35,6 +37,34 @@ void forward_poppler_message(const std::string& message, void*) {
   const auto colon = message.find(": ");
   *last_complaint = colon == std::string::npos ? message : message.substr(colon + 2);
 }
+
+// Poppler's last complaint on this thread while it lasts; empty when it had none.
+class Complaints {
+ public:
+  Complaints() noexcept : previous_(last_complaint) { last_complaint = &last_; }
+  ~Complaints() { last_complaint = previous_; }
+  Complaints(const Complaints&) = delete;
+  Complaints& operator=(const Complaints&) = delete;
+
+  const std::string& last() const noexcept { return last_; }
+
+ private:
+  std::string last_;
+  std::string* previous_;
+};
+
+// Every call into poppler is made under the fork gate, its ends included:
+// poppler takes locks of the process in them (its global parameters', and
+// iconv's for the texts it converts), which a process forked meanwhile would
+// find held for good.
+struct EndUnderGate {
+  void operator()(poppler::document* doc) const noexcept {
+    const fork_gate::Hold hold;
+    delete doc;
+  }
+};
+
+using Document = std::unique_ptr<poppler::document, EndUnderGate>;
 
 // A page of one word, whose reading makes every lazily made object of
 // poppler that a page's text needs.
@@ -72,7 +102,10 @@ constexpr std::string_view kOneWordPdf =
 // colour profiles every page's graphics state shares): two threads reading
 // their first pages at once may both make one and free it twice. One page
 // read here, on one thread, makes them before anything runs in parallel.
+// Under the gate from before the once-only guard: a process forked while
+// another thread ran the page would find the guard taken for good.
 void prepare_poppler() {
+  const fork_gate::Hold hold;
   static const bool prepared = [] {
     poppler::set_debug_error_function(&forward_poppler_message, nullptr);
     try {
@@ -89,45 +122,108 @@ void prepare_poppler() {
   (void)prepared;
 }
 
-void append_utf8_bytes(std::string& out, const poppler::byte_array& bytes) {
-  std::string_view view(bytes.data(), bytes.size());
-  if (unicode::is_valid_utf8(view)) out.append(view);
-  else out += unicode::decode_lossy(view);
+void append_utf8_bytes(std::string& out, std::string_view bytes) {
+  if (unicode::is_valid_utf8(bytes)) out.append(bytes);
+  else out += unicode::decode_lossy(bytes);
 }
 
 // Why the built-in extractor gave no text: the file is no document it can
-// open (`reason` says why), it is locked or has no pages, or the extractor
+// open, or one whose trailer or page tree is broken so that it has no page to
+// read (`reason` says why), it is locked or has no pages, or the extractor
 // failed part way through the pages.
 struct BuiltinFailure {
-  enum class Kind : std::uint8_t { Unopenable, Locked, NoPages, Crashed } kind;
+  enum class Kind : std::uint8_t { Unopenable, Damaged, Locked, NoPages, Crashed } kind;
   std::string reason;
 };
-
-using Document = std::unique_ptr<poppler::document>;
 
 // The document reads `pdf` in place: the bytes must outlive it. They are the
 // file as the size-limited read gave it, never the path opened again, so the
 // reader sees only what was checked.
 Document open_document(std::string_view pdf) {
   if (pdf.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
+  const fork_gate::Hold hold;
   return Document(poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size())));
 }
+
+// A document as the built-in reader first sees it. `complained_opening`:
+// poppler complained while reading the trailer and the cross-reference table
+// (it then rebuilds what it can by a scan of the file); `complaint`: its last
+// complaint, while opening the file or counting its pages.
+struct OpenedDocument {
+  Document doc;
+  bool locked = false;
+  int pages = 0;
+  bool complained_opening = false;
+  std::string complaint;
+};
+
+OpenedDocument open_and_count(std::string_view pdf) {
+  OpenedDocument opened;
+  const Complaints complaints;
+  opened.doc = open_document(pdf);
+  opened.complained_opening = !complaints.last().empty();
+  if (opened.doc) {
+    const fork_gate::Hold hold;
+    opened.locked = opened.doc->is_locked();
+    if (!opened.locked) opened.pages = opened.doc->pages();
+  }
+  opened.complaint = complaints.last();
+  return opened;
+}
+
+bool is_pdf_white_space(char c) noexcept {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+bool is_pdf_delimiter(char c) noexcept { return std::string_view("()<>[]{}/%").find(c) != std::string_view::npos; }
+
+// Whether the file holds a page object ("/Type /Page"), as a document without
+// pages does not. What lies in compressed object streams is not seen.
+bool holds_a_page_object(std::string_view pdf) noexcept {
+  constexpr std::string_view kType = "/Type", kPage = "/Page";
+  for (std::size_t at = pdf.find(kType); at != std::string_view::npos; at = pdf.find(kType, at + 1)) {
+    std::size_t i = at + kType.size();
+    while (i < pdf.size() && is_pdf_white_space(pdf[i])) ++i;
+    if (pdf.substr(i, kPage.size()) != kPage) continue;
+    i += kPage.size();
+    if (i == pdf.size() || is_pdf_white_space(pdf[i]) || is_pdf_delimiter(pdf[i])) return true;
+  }
+  return false;
+}
+
+// The text of some pages: how many of them poppler could make at all, and
+// its last complaint on the way.
+struct PagesRead {
+  std::string text;
+  int made = 0;
+  std::string complaint;
+};
 
 // The text of pages [first, last) of `doc`, each ended by a line break, and
 // a form feed before every page but the document's first: the clean-up tells
 // page furniture by the page breaks.
-std::string pages_text(poppler::document& doc, int first, int last) {
-  std::string out;
+PagesRead pages_text(poppler::document& doc, int first, int last) {
+  PagesRead read;
+  const Complaints complaints;
+  std::string& out = read.text;
   for (int i = first; i < last; ++i) {
     if (i > 0) out += '\f';
-    std::unique_ptr<poppler::page> page(doc.create_page(i));
-    if (!page) continue;
-    // Reading order without layout padding: the same layout pdftotext gives
-    // by default, so the two candidates' lengths are comparable.
-    append_utf8_bytes(out, page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8());
+    poppler::byte_array utf8;
+    {
+      // One page under one hold: a fork waits for a page at most.
+      const fork_gate::Hold hold;
+      std::unique_ptr<poppler::page> page(doc.create_page(i));
+      if (!page) continue;
+      ++read.made;
+      // Reading order without layout padding: the same layout pdftotext
+      // gives by default, so the two candidates' lengths are comparable.
+      utf8 = page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
+    }
+    append_utf8_bytes(out, {utf8.data(), utf8.size()});
     if (!out.empty() && out.back() != '\n' && out.back() != '\f') out += '\n';
   }
-  return out;
+  read.complaint = complaints.last();
+  return read;
 }
 
 // Documents of four pages or more are read in page ranges on a few threads,
@@ -138,27 +234,33 @@ std::string pages_text(poppler::document& doc, int first, int last) {
 constexpr int kPagesPerThread = 2;
 constexpr std::size_t kMaxThreads = 4;
 
+// A document that the reader opens but finds no page in, as its page tree
+// lists them: well-formed and without pages, or damaged. Damaged when poppler
+// had to look for its trailer (a cut download keeps only the start of the
+// file), or when the file holds pages that its tree does not count.
+BuiltinFailure without_pages(const OpenedDocument& opened, std::string_view pdf) {
+  if (!opened.complained_opening && !holds_a_page_object(pdf))
+    return {BuiltinFailure::Kind::NoPages, "the document has no pages"};
+  return {BuiltinFailure::Kind::Damaged,
+          opened.complaint.empty() ? "its page tree lists none of its pages" : opened.complaint};
+}
+
 // Poppler and the allocator may still throw; the caller catches that.
 [[nodiscard]] std::expected<std::string, BuiltinFailure> builtin_text(std::string_view pdf) {
   prepare_poppler();
-  std::string complaint;
-  last_complaint = &complaint;
-  Document doc = open_document(pdf);
-  last_complaint = nullptr;
-  if (!doc) {
-    if (complaint.empty()) complaint = "the file could not be opened as a PDF";
-    return std::unexpected(BuiltinFailure{BuiltinFailure::Kind::Unopenable, std::move(complaint)});
+  OpenedDocument opened = open_and_count(pdf);
+  if (!opened.doc) {
+    if (opened.complaint.empty()) opened.complaint = "the file could not be opened as a PDF";
+    return std::unexpected(BuiltinFailure{BuiltinFailure::Kind::Unopenable, std::move(opened.complaint)});
   }
-  if (doc->is_locked())
+  if (opened.locked)
     return std::unexpected(BuiltinFailure{BuiltinFailure::Kind::Locked, "the document is locked by a password"});
-  if (doc->pages() <= 0)
-    return std::unexpected(BuiltinFailure{BuiltinFailure::Kind::NoPages, "the document has no pages"});
-  const int pages = doc->pages();
+  if (opened.pages <= 0) return std::unexpected(without_pages(opened, pdf));
+  const int pages = opened.pages;
   const auto by_pages = static_cast<std::size_t>(std::max(1, pages / kPagesPerThread));
   const int ranges = static_cast<int>(std::min({kMaxThreads, allowed_cpus(), by_pages}));
-  if (ranges <= 1) return pages_text(*doc, 0, pages);
 
-  std::vector<std::string> parts(static_cast<std::size_t>(ranges));
+  std::vector<PagesRead> parts(static_cast<std::size_t>(ranges));
   std::vector<char> failed(parts.size(), 0);
   const auto bounds = [&](int r) { return std::pair{pages * r / ranges, pages * (r + 1) / ranges}; };
   const auto read_range = [&](int r) {
@@ -183,7 +285,7 @@ constexpr std::size_t kMaxThreads = 4;
   }
   try {
     const auto [first, last] = bounds(0);
-    parts[0] = pages_text(*doc, first, last);
+    parts[0] = pages_text(*opened.doc, first, last);
   } catch (...) {
     failed[0] = 1;
   }
@@ -192,8 +294,16 @@ constexpr std::size_t kMaxThreads = 4;
   if (std::find(failed.begin(), failed.end(), 1) != failed.end())
     return std::unexpected(BuiltinFailure{BuiltinFailure::Kind::Crashed, {}});
 
+  // A page tree that lists pages of which poppler can make none is broken.
+  const auto made = [](const PagesRead& part) { return part.made > 0; };
+  if (std::none_of(parts.begin(), parts.end(), made)) {
+    const auto said = std::find_if(parts.begin(), parts.end(), [](const PagesRead& p) { return !p.complaint.empty(); });
+    return std::unexpected(BuiltinFailure{BuiltinFailure::Kind::Damaged,
+                                          said == parts.end() ? "none of its pages can be read" : said->complaint});
+  }
+  if (parts.size() == 1) return std::move(parts[0].text);
   std::string out;
-  for (const auto& part : parts) out += part;
+  for (const auto& part : parts) out += part.text;
   return out;
 }
 
@@ -271,11 +381,12 @@ std::string builtin_pdf_text_task(const std::string& path) noexcept {
 std::optional<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) noexcept {
   try {
     prepare_poppler();
-    Document doc = open_document(pdf);
-    if (!doc || doc->is_locked()) return std::nullopt;
-    std::vector<PageSize> sizes(static_cast<std::size_t>(std::max(0, doc->pages())));
+    const OpenedDocument opened = open_and_count(pdf);
+    if (!opened.doc || opened.locked) return std::nullopt;
+    std::vector<PageSize> sizes(static_cast<std::size_t>(std::max(0, opened.pages)));
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-      std::unique_ptr<poppler::page> page(doc->create_page(static_cast<int>(i)));
+      const fork_gate::Hold hold;
+      std::unique_ptr<poppler::page> page(opened.doc->create_page(static_cast<int>(i)));
       if (!page) continue;
       const poppler::rectf box = page->page_rect();
       sizes[i] = {box.width(), box.height()};
@@ -399,6 +510,11 @@ bool has_pdf_signature(std::string_view bytes) noexcept {
         // PDF, and OCR would only fail on it with a reason of its own.
         if (!signed_as_pdf) return fail(ConvertError::extraction("not a PDF file"));
         chosen.unreadable = std::move(builtin->error().reason);
+        break;
+      case BuiltinFailure::Kind::Damaged:
+        // Opened, but without a page to read: damaged, unless pdftotext
+        // read a text of it all the same.
+        if (!external.text) chosen.unreadable = std::move(builtin->error().reason);
         break;
       case BuiltinFailure::Kind::Crashed:
         break;

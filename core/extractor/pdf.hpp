@@ -51,9 +51,12 @@ struct PageSize {
 };
 std::optional<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) noexcept;
 
-// The chosen text of a PDF, and why no reader could open it when none did
-// (the built-in reader's reason: "Couldn't read xref table"); set only for a
-// file that holds a PDF's signature.
+// The chosen text of a PDF, and why no reader could read it when none did
+// (the built-in reader's reason: "Couldn't read xref table"): set for a file
+// that holds a PDF's signature and that neither reader opens, or that the
+// built-in reader opens without a page to read ("Top-level pages object is
+// wrong type (null)": its trailer or page tree is broken, as in a cut
+// download) while pdftotext gives no text.
 struct PdfText {
   std::string text;
   std::optional<std::string> unreadable;
@@ -66,8 +69,8 @@ struct PdfText {
 // not the file starts as a PDF. Fails with "not a regular file: {path}", the
 // size refusal or the system's reason for a file that cannot be read, "not a
 // PDF file" for one that neither reader opens and that holds no "%PDF-" in
-// its first 1024 bytes, "the PDF is encrypted (a password is required)" or
-// "the PDF has no pages".
+// its first 1024 bytes, "the PDF is encrypted (a password is required)" or,
+// for a well-formed document whose page tree is empty, "the PDF has no pages".
 [[nodiscard]] Result<PdfText> chosen_pdf_text(const std::string& path);
 
 }  // namespace vormell::extractor

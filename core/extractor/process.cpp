@@ -16,7 +16,6 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <utility>
 #include <cerrno>
 #include <cstdint>
@@ -26,6 +25,7 @@
 #include <thread>
 
 #include "core/base/cancel.hpp"
+#include "core/base/fork_gate.hpp"
 #include "core/base/log.hpp"
 #include "core/base/sanitizer.hpp"
 
@@ -99,7 +99,11 @@ ExitStatus status_of_reaped(int pidfd) {
     if ((info.mask & kPidfdInfoExit) != 0) return decoded(info.exit_code);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return {false, -1};  // nothing to report
+  // A system before 6.15 keeps no status for a child another has reaped: as
+  // Python's subprocess, take it as a normal end, and let the program's
+  // output (or its absence) tell what it did.
+  log::debug(log::kExtractorTarget, "a program's status was taken by another waiter", {});
+  return {false, 0};
 }
 
 // The one wait for a child, through its pidfd: until it has ended when
@@ -142,26 +146,6 @@ Drained drain(int fd, std::string& out, Keep keep) {
   if (keep == Keep::Tail && out.size() > 2 * kErrorTailBytes) out.erase(0, out.size() - kErrorTailBytes);
   return Drained::More;
 }
-
-}  // namespace
-
-namespace {
-
-// Held shared by each start from the creation of its pipes until our write
-// ends are closed, and exclusively around a fork: a process forked in
-// between would keep a copy of a write end, and the program's reader would
-// not see the end of its output until that process exits.
-std::shared_mutex spawn_lock;
-
-void before_fork() { spawn_lock.lock(); }
-void after_fork_in_parent() { spawn_lock.unlock(); }
-
-// The spawn lock that the fork took is made anew in the child rather than
-// released: the lock knows its writer by thread id, and the child's thread
-// has another.
-void after_fork_in_child() { std::construct_at(&spawn_lock); }
-
-[[maybe_unused]] const int fork_handlers = ::pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child);
 
 }  // namespace
 
@@ -463,7 +447,10 @@ StartFailure start_failure(int error, const std::vector<std::string>& paths) {
 
   Fd out_read, err_read, pidfd;
   {
-    const std::shared_lock spawning(spawn_lock);
+    // A process forked between the making of the pipes and the closing of
+    // our write ends would keep a copy of a write end, and the program's
+    // reader would not see the end of its output until that process exits.
+    const fork_gate::Hold spawning;
     // The child's three streams are pipes of ours, never a path such as
     // /dev/null: what is at that path is whatever was last put there (a root
     // process renaming a file over it makes it a file that every child would

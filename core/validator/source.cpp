@@ -198,9 +198,10 @@ Warnings verify_against_source(const schema::SdsRoot& sheet, std::string_view te
                           : nullptr;
   // The cancellation is looked at before every entry and every number, not
   // every few thousand: a search here is a scan of the whole text until the
-  // index is built, and again once a cancelled call has given up building it,
-  // a millisecond or more for each over ten megabytes. What is left behind
-  // is thrown away with the call.
+  // index is built, and again once a cancelled call has given up building it
+  // (or for as long as the sort another cancelled call left behind still
+  // runs), a millisecond or more for each over ten megabytes. What is left
+  // behind is thrown away with the call.
   if (items) {
     for (std::size_t i = 0; i < items->size(); ++i) {
       if (cancelled()) return out;

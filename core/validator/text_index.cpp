@@ -1,17 +1,22 @@
 #include "core/validator/text_index.hpp"
 
 #include <divsufsort.h>
+#include <pthread.h>
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "core/base/cancel.hpp"
 
@@ -22,48 +27,145 @@ bool scan(std::string_view text, std::string_view part) noexcept {
   return memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
 }
 
+// What the process's sorts share, made at its first use. Never destroyed: a
+// sort left behind may still end after the statics are gone.
+struct Sorts {
+  std::mutex mutex;
+  std::condition_variable changed;  // a sort ended, or the tests' hold went
+  std::size_t running = 0;
+  bool one_left_behind = false;
+  std::size_t holds = 0;
+};
+
+std::atomic<Sorts*> process_sorts{nullptr};
+
+Sorts& sorts() {
+  Sorts* shared = process_sorts.load(std::memory_order_acquire);
+  if (shared) return *shared;
+  auto made = std::make_unique<Sorts>();
+  if (!process_sorts.compare_exchange_strong(shared, made.get(), std::memory_order_acq_rel)) return *shared;
+  return *made.release();
+}
+
+// A forked child runs none of its parent's sorts, so none of them may keep
+// it from indexing: its first sort makes a record of its own. The parent's is
+// forgotten, not freed: its mutex may be held by a thread that does not exist
+// here.
+void forget_sorts_in_child() { process_sorts.store(nullptr, std::memory_order_relaxed); }
+
+[[maybe_unused]] const int sorts_fork_handler = ::pthread_atfork(nullptr, nullptr, forget_sorts_in_child);
+
+// One sort: its own copy of the text (the caller's may be gone before it
+// ends) and its own array. The flags are guarded by the mutex of `sorts()`.
+struct Sort {
+  explicit Sort(std::string_view text) : text(text), suffixes(text.size()) {}
+  std::string text;
+  std::vector<saidx_t> suffixes;
+  bool finished = false;
+  bool sorted = false;
+  bool left_behind = false;
+};
+
+void run_sort(Sort& sort) {
+  Sorts& all = sorts();
+  {
+    std::unique_lock lock(all.mutex);
+    all.changed.wait(lock, [&] { return all.holds == 0; });
+  }
+  const bool sorted = divsufsort(reinterpret_cast<const sauchar_t*>(sort.text.data()), sort.suffixes.data(),
+                                 static_cast<saidx_t>(sort.text.size())) == 0;
+  std::string().swap(sort.text);
+  bool left_behind = false;
+  {
+    const std::lock_guard lock(all.mutex);
+    sort.sorted = sorted;
+    sort.finished = true;
+    left_behind = sort.left_behind;
+    all.changed.notify_all();
+  }
+  // Given back before the sort counts as ended, so that no sort running
+  // means none of their memory held either.
+  if (left_behind) std::vector<saidx_t>().swap(sort.suffixes);
+  const std::lock_guard lock(all.mutex);
+  --all.running;
+  if (left_behind) all.one_left_behind = false;
+  all.changed.notify_all();
+}
+
 // divsufsort sorts in O(n log n) whatever the text repeats, but it cannot be
 // stopped midway, and 10 MB take it about a second, 20 MB three: so it runs
 // on a thread of its own while the call waits for it or for the call's
 // cancellation. A cancelled call stops waiting and gets nothing; the sort
-// goes on to its end with nobody waiting, on its own copy of the text (the
-// caller's may be gone by then) and into its own array, and frees both.
+// goes on to its end with nobody waiting and frees what it holds.
+//
+// Only one sort may be left so: while it runs, an index asked for anywhere
+// in the process gets nothing either, so repeated cancelled calls cannot
+// pile up sorts, threads and five bytes per byte of text each. A call
+// cancelled while another's sort is left behind (its own sort had started
+// before) may not leave its own too: it waits for it and keeps the index.
+// Nothing, and no error, is also what a sort that cannot get its memory
+// gives: the questions are then scanned, with the same answers.
 std::vector<std::int32_t> sorted_suffixes(std::string_view text) {
-  struct Sort {
-    explicit Sort(std::string_view text) : text(text), suffixes(text.size()) {}
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    bool sorted = false;
-    const std::string text;
-    std::vector<saidx_t> suffixes;
-  };
   static_assert(std::is_same_v<saidx_t, std::int32_t>);
-  const auto sort = std::make_shared<Sort>(text);
-  const auto run = [sort] {
-    const bool sorted = divsufsort(reinterpret_cast<const sauchar_t*>(sort->text.data()), sort->suffixes.data(),
-                                   static_cast<saidx_t>(sort->text.size())) == 0;
-    const std::lock_guard lock(sort->mutex);
-    sort->sorted = sorted;
-    sort->finished = true;
-    sort->done.notify_one();
-  };
+  Sorts& all = sorts();
+  {
+    const std::lock_guard lock(all.mutex);
+    if (all.one_left_behind) return {};
+    ++all.running;
+  }
+  std::shared_ptr<Sort> sort;
+  try {
+    sort = std::make_shared<Sort>(text);
+  } catch (const std::bad_alloc&) {
+    const std::lock_guard lock(all.mutex);
+    --all.running;
+    all.changed.notify_all();
+    return {};
+  }
   // No cancellation for the thread: the sort never looks at one, and may
   // outlive the call whose cancellation it would name.
-  CallThread thread(nullptr, run);
-  if (!thread.started()) run();
-  std::unique_lock lock(sort->mutex);
-  const WaitEnd end = wait_unless_cancelled(sort->done, lock, std::chrono::steady_clock::time_point::max(),
+  CallThread thread(nullptr, [sort] { run_sort(*sort); });
+  if (!thread.started()) run_sort(*sort);
+  std::unique_lock lock(all.mutex);
+  const WaitEnd end = wait_unless_cancelled(all.changed, lock, std::chrono::steady_clock::time_point::max(),
                                             [&] { return sort->finished; });
   if (end != WaitEnd::Done) {
-    thread.detach();
-    return {};
+    if (!all.one_left_behind) {
+      all.one_left_behind = sort->left_behind = true;
+      lock.unlock();
+      thread.detach();
+      return {};
+    }
+    all.changed.wait(lock, [&] { return sort->finished; });
   }
   if (!sort->sorted) return {};  // it could not get its working memory
   return std::move(sort->suffixes);
 }
 
 }  // namespace
+
+std::size_t sorts_running() noexcept {
+  Sorts& all = sorts();
+  const std::lock_guard lock(all.mutex);
+  return all.running;
+}
+
+SortHold::SortHold() {
+  Sorts& all = sorts();
+  const std::lock_guard lock(all.mutex);
+  ++all.holds;
+}
+
+SortHold::~SortHold() { release(); }
+
+void SortHold::release() {
+  if (released_) return;
+  released_ = true;
+  Sorts& all = sorts();
+  const std::lock_guard lock(all.mutex);
+  --all.holds;
+  all.changed.notify_all();
+}
 
 TextIndex::TextIndex(std::string_view text) : text_(text) {
   if (!text.empty() && text.size() <= std::numeric_limits<saidx_t>::max() && !cancelled())

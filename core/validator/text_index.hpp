@@ -20,8 +20,10 @@ namespace vormell::validator {
 // must outlive the index); while it is built, 5 bytes per byte, since the sort
 // works on a copy of the text, given back when the constructor returns. A text
 // of 2 GiB or more, which no conversion can send anyway, is not indexed and is
-// searched byte by byte; so is the text of a call cancelled before or while
-// its index is built, whose answers stay right until the call gives up.
+// searched byte by byte; so is a text whose copy or array cannot be had, the
+// text of a call cancelled before or while its index is built (whose answers
+// stay right until the call gives up), and any text asked for while the sort a
+// cancelled call left behind still runs (so one is left at most).
 class TextIndex {
  public:
   explicit TextIndex(std::string_view text);
@@ -30,9 +32,33 @@ class TextIndex {
   // in every text.
   bool contains(std::string_view part) const noexcept;
 
+  // Whether the questions are answered from the suffix array, not scanned.
+  bool indexed() const noexcept { return !suffixes_.empty(); }
+
  private:
   std::string_view text_;
   std::vector<std::int32_t> suffixes_;
+};
+
+// How many sorts of an index run in the process: those that calls wait for,
+// and the one a cancelled call may have left to end by itself.
+std::size_t sorts_running() noexcept;
+
+// For the tests: while one lasts, every sort, once it is counted, waits
+// before it starts, so that a call can be cancelled while its index is built
+// however fast the machine sorts.
+class SortHold {
+ public:
+  SortHold();
+  ~SortHold();
+  SortHold(const SortHold&) = delete;
+  SortHold& operator=(const SortHold&) = delete;
+
+  // Lets the sorts held go; once only.
+  void release();
+
+ private:
+  bool released_ = false;
 };
 
 // A text that many parts are sought in: scanned while the questions are few,

@@ -104,6 +104,20 @@ def test_a_large_sheet_gives_the_same_findings_every_time():
         assert _vormell.validate_json(text) == first
 
 
+@pytest.mark.parametrize("entries", [1, 1200, 12000])
+def test_small_and_large_sheets_give_every_finding_of_their_entries(entries):
+    # A few bytes, about a hundred kilobytes and about a megabyte: the small
+    # are read on the calling thread, the large on a thread of the call.
+    entry = '{"SubstanceIdentifiers":{"SubstanceIdentity":{"CASno":{"FullText":["64-17-6"]}}}}'
+    text = '{"Composition":{"CompositionAndConcentration":[' + ",".join([entry] * entries) + "]}}"
+    messages = [f["message"] for f in json.loads(_vormell.validate_json(text))]
+    assert len(messages) == 2 * entries + 15
+    assert [m for m in messages if "check digit" in m] == [
+        f"Section 3 (Composition[{i}]): CAS check digit mismatch '64-17-6' (expected check digit 5, source has 6)"
+        for i in range(entries)
+    ]
+
+
 def test_a_million_findings_take_little_memory_beside_their_text():
     # Measured in a fresh interpreter, whose peak is this call's alone.
     code = """

@@ -183,6 +183,71 @@ TEST(BuiltinPdfText, CutSupplierDocumentNeitherCrashesNorHangs) {
   static_cast<void>(builtin_pdf_text_task(dir.write("tail.pdf", sample.substr(sample.size() / 2))));
 }
 
+// What extract_file_text makes of `bytes` as a PDF with the real readers:
+// its text's start, or its error.
+std::string read_as_pdf(const ScratchDir& dir, const std::string& bytes) {
+  const auto text = extract_file_text(dir.write("doc.pdf", bytes), 80000);
+  if (text) return "text: " + text->substr(0, 40);
+  EXPECT_EQ(text.error().kind, ErrorKind::Extraction) << text.error().message();
+  return text.error().message();
+}
+
+// An interrupted download keeps the start of the file: poppler either cannot
+// open it at all or opens the first part of a linearized file, whose page
+// tree lies in the part that is missing. Neither is a document without pages.
+TEST(ExtractFileTextPdf, CutDocumentsReadAsDamaged) {
+  VORMELL_SKIP_WITHOUT_CORPUS();
+  constexpr const char* kNoTrailer = "Extraction failed: the PDF is damaged: Couldn't read xref table";
+  constexpr const char* kNoPageTree =
+      "Extraction failed: the PDF is damaged: Top-level pages object is wrong type (null)";
+  const struct {
+    const char* name;
+    const char* whole_starts;
+    const char* cut;
+  } cases[] = {
+      {"en/fisher_1.pdf", "text: SAFETY DATA SHEET", kNoPageTree},  // linearized
+      {"en/kerry_1.pdf", "text: Page:1/19", kNoPageTree},
+      {"en/basf_1.pdf", "text: Safety Data Sheet", kNoTrailer},
+      {"ja/sds-ja-01.pdf", "text: 安全データシート", kNoTrailer},
+  };
+  const ScratchDir dir;
+  for (const auto& c : cases) {
+    const std::string whole = read_file((vormell::testing::corpus_dir() / c.name).string());
+    ASSERT_FALSE(whole.empty()) << c.name;
+    EXPECT_TRUE(read_as_pdf(dir, whole).starts_with(c.whole_starts)) << c.name;
+    for (const std::size_t kept : {whole.size() * 9 / 10, whole.size() / 2, whole.size() / 10, std::size_t{1024}})
+      EXPECT_EQ(read_as_pdf(dir, whole.substr(0, kept)), c.cut) << c.name << " cut to " << kept << " bytes";
+  }
+}
+
+// Only a well-formed document whose page tree is empty has no pages; a page
+// tree that counts none of the file's pages, or lists pages that are not
+// there, is damaged.
+TEST(ExtractFileTextPdf, OnlyAnEmptyPageTreeReadsAsNoPages) {
+  const std::string one_page = pdf_with_lines(numbered_lines(8));
+  const auto edited = [&](const std::string& from, const std::string& to) {
+    std::string pdf = one_page;
+    const std::size_t at = pdf.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    EXPECT_EQ(from.size(), to.size());  // the cross-reference table stays right
+    return at == std::string::npos ? pdf : pdf.replace(at, from.size(), to);
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* read;
+  } cases[] = {
+      {"one page", one_page, "text: line 1 of the sample text.....\nline 2 of"},
+      {"no pages", testing::pdf_with_pages({}), "Extraction failed: the PDF has no pages"},
+      {"a page the tree does not count", edited("/Count 1", "/Count 0"),
+       "Extraction failed: the PDF is damaged: Invalid page count 0"},
+      {"a page tree whose page is missing", edited("/Kids [4 0 R ]", "/Kids [9 0 R ]"),
+       "Extraction failed: the PDF is damaged: Kid object (page 1) is wrong type (null)"},
+  };
+  const ScratchDir dir;
+  for (const auto& c : cases) EXPECT_EQ(read_as_pdf(dir, c.bytes), c.read) << c.what;
+}
+
 TEST(ChosenPdfText, WithoutPdftotextTheBuiltinTextIsTakenWithoutAChoice) {
   const ScratchDir dir, bin;
   const std::string pdf = dir.write("a.pdf", pdf_with_lines(numbered_lines(3)));

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 #include <string.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "core/base/cancel.hpp"
+#include "core/base/sanitizer.hpp"
 #include "core/validator/text_index.hpp"
 
 namespace vormell::validator {
@@ -15,6 +21,15 @@ namespace {
 
 bool by_memmem(std::string_view text, std::string_view part) {
   return memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
+}
+
+// The process's address space in bytes, as /proc/self/status gives it.
+[[maybe_unused]] std::size_t address_space_used() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmSize:")) return std::stoull(line.substr(7)) * 1024;
+  return 0;
 }
 
 using namespace std::string_literals;
@@ -125,36 +140,149 @@ TEST(TextIndex, AgreesWithMemmem) {
   }
 }
 
-// A call cancelled before its index is built, or while it is sorted, gets
-// no index: what it is asked until it gives up is still answered right, and
-// its text may be freed at once while the sort it left goes on.
-TEST(TextIndex, CancelledWhileBuilt) {
-  std::mt19937 random(20261217);
-  for (const bool while_sorted : {false, true}) {
-    Cancellation call;
-    const CancellationScope scope(&call);
-    // Long enough that its sort takes a good part of a second.
-    std::string text(while_sorted ? 8'000'000 : 0, ' ');
-    for (char& c : text) c = static_cast<char>('a' + random() % 26);
-    text += " mississippi";
-    std::thread canceller;
-    if (while_sorted) {
-      canceller = std::thread([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        call.cancel();
-      });
-    } else {
-      call.cancel();
-    }
-    {
-      const TextIndex index(text);
-      if (canceller.joinable()) canceller.join();
-      for (const char* part : {"ssi", "ppi", " m", "i", "spi", "mississippi!", ""})
-        EXPECT_EQ(index.contains(part), by_memmem(text, part)) << part << (while_sorted ? " while sorted" : "");
-    }
-    text.clear();
-    text.shrink_to_fit();
+std::string random_letters(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string text(size, ' ');
+  for (char& c : text) c = static_cast<char>('a' + random() % 26);
+  return text + " mississippi";
+}
+
+void expect_right_answers(const TextIndex& index, std::string_view text, const char* route) {
+  for (const char* part : {"ssi", "ppi", " m", "i", "spi", "mississippi!", ""})
+    EXPECT_EQ(index.contains(part), by_memmem(text, part)) << part << " " << route;
+}
+
+// Whether `holds` comes to hold within a deadline that only a fault reaches.
+template <class Holds>
+bool comes_to(Holds holds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  return true;
+}
+
+// An index built on a thread of its own, for the call `call` when given.
+std::future<TextIndex> build_on_thread(std::string_view text, const Cancellation* call) {
+  return std::async(std::launch::async, [text, call] {
+    const CancellationScope scope(call);
+    return TextIndex(text);
+  });
+}
+
+bool returned(std::future<TextIndex>& build) {
+  return build.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+}
+
+// A call cancelled before its index is built starts no sort. One cancelled
+// while its sort is held returns at once, its sort still running; an index
+// asked for meanwhile, by any call, scans rather than leave a second sort
+// behind; and once the sort ends the count is back to none, the sort having
+// read its own copy of a text freed before it started.
+TEST(TextIndex, CancelledWhileBuilt) {
+  const std::string kept = random_letters(1 << 20, 20261217);
+  {
+    Cancellation call;
+    call.cancel();
+    const CancellationScope scope(&call);
+    const TextIndex index(kept);
+    EXPECT_FALSE(index.indexed());
+    EXPECT_EQ(sorts_running(), 0u);
+    expect_right_answers(index, kept, "cancelled before");
+  }
+
+  auto text = std::make_unique<std::string>(kept);
+  SortHold hold;
+  Cancellation call;
+  auto first = build_on_thread(*text, &call);
+  ASSERT_TRUE(comes_to([] { return sorts_running() == 1; }));
+  call.cancel();
+  if (!returned(first)) {
+    hold.release();
+    FAIL() << "a cancelled call waits for the sort of its index";
+  }
+  const TextIndex cancelled = first.get();
+  EXPECT_FALSE(cancelled.indexed());
+  expect_right_answers(cancelled, *text, "cancelled while sorted");
+  text.reset();
+  EXPECT_EQ(sorts_running(), 1u);
+
+  auto second = build_on_thread(kept, nullptr);
+  if (!returned(second)) {
+    hold.release();
+    FAIL() << "an index asked for while a sort is left behind is sorted too";
+  }
+  const TextIndex meanwhile = second.get();
+  EXPECT_FALSE(meanwhile.indexed());
+  expect_right_answers(meanwhile, kept, "while a sort is left behind");
+  EXPECT_EQ(sorts_running(), 1u);
+  // A process forked meanwhile runs none of its parent's sorts: it indexes.
+  EXPECT_EXIT(std::_Exit(TextIndex(kept).indexed() ? 0 : 1), testing::ExitedWithCode(0), "");
+
+  hold.release();
+  ASSERT_TRUE(comes_to([] { return sorts_running() == 0; }));
+  const TextIndex after(kept);
+  EXPECT_TRUE(after.indexed());
+  expect_right_answers(after, kept, "once the sort left behind has ended");
+}
+
+// Two calls sort at once and both are cancelled: the first leaves its sort
+// behind, the second, which may not, waits for its own and keeps its index.
+TEST(TextIndex, OneSortLeftBehindWhenTwoCallsAreCancelled) {
+  // Long enough that its sort, once let go, outlasts the look at the cancellation.
+  const std::string text = random_letters(8 << 20, 20261218);
+  SortHold hold;
+  Cancellation first_call, second_call;
+  auto first = build_on_thread(text, &first_call);
+  auto second = build_on_thread(text, &second_call);
+  ASSERT_TRUE(comes_to([] { return sorts_running() == 2; }));
+  first_call.cancel();
+  if (!returned(first)) {
+    hold.release();
+    FAIL() << "a cancelled call waits for the sort of its index";
+  }
+  EXPECT_FALSE(first.get().indexed());
+  second_call.cancel();
+  hold.release();
+  ASSERT_TRUE(returned(second));
+  const TextIndex waited = second.get();
+  EXPECT_TRUE(waited.indexed());
+  expect_right_answers(waited, text, "of the call that waited");
+  ASSERT_TRUE(comes_to([] { return sorts_running() == 0; }));
+}
+
+// In a child: indexes `text` with `room` bytes of address space beyond what
+// the process uses and exits 0 when the index scans and answers right.
+[[noreturn, maybe_unused]] void index_with_room(const std::string& text, std::size_t room) {
+  const auto limit = static_cast<rlim_t>(address_space_used() + room);
+  const rlimit cap{limit, limit};
+  ::setrlimit(RLIMIT_AS, &cap);
+  const TextIndex index(text);
+  bool right = !index.indexed();
+  for (const char* part : {"ssi", "ppi", " m", "mississippi!", ""})
+    right = right && index.contains(part) == by_memmem(text, part);
+  std::_Exit(right ? 0 : 1);
+}
+
+// An index whose copy of the text, or whose array, cannot be had scans: in a
+// child whose address space is capped a little above what it uses, with room
+// for neither or for the copy alone. The child is a fresh run of the test
+// program ("threadsafe" death tests), whose heap holds no freed block that
+// earlier tests left large enough for either.
+TEST(TextIndex, ScansWhenItsMemoryCannotBeHad) {
+#ifdef VORMELL_UNDER_ASAN
+  GTEST_SKIP() << "the sanitizer reserves address space of its own";
+#else
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string text = random_letters(48 << 20, 20261219);
+  for (const std::size_t room : {std::size_t{1} << 20, text.size() + (16u << 20)}) {
+    EXPECT_EXIT(index_with_room(text, room), testing::ExitedWithCode(0), "")
+        << room << " bytes of room";
+  }
+  GTEST_FLAG_SET(death_test_style, style);
+#endif
 }
 
 // A sought text answers by scanning at first and from its index later; the
