@@ -1,6 +1,7 @@
 #include "core/base/temp.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,6 +143,36 @@ namespace {
   }
   // The descriptor stays open: it is all that keeps the file.
   return std::move(*file);
+}
+
+MemoryFile::MemoryFile(MemoryFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+MemoryFile::~MemoryFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::expected<std::uint64_t, int> MemoryFile::size() const {
+  struct stat info;
+  if (::fstat(fd_, &info) != 0) return std::unexpected(errno);
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+int MemoryFile::write(std::string_view data) const {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd_, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+int MemoryFile::rewind() const { return ::lseek(fd_, 0, SEEK_SET) == 0 ? 0 : errno; }
+
+[[nodiscard]] std::expected<MemoryFile, std::string> make_memory_file(const char* name) {
+  const int fd = ::memfd_create(name, MFD_CLOEXEC);
+  if (fd < 0) return std::unexpected(system_error_text(errno));
+  return MemoryFile(fd);
 }
 
 }  // namespace vormell

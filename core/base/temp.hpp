@@ -2,9 +2,13 @@
 // temporary directory (the first of TMPDIR, TMP, TEMP and TEMPDIR that is set
 // and not empty, else /tmp), never opening a name that exists, so nothing
 // else's file or link is written through; owner-only, and removed with their
-// handle. A file whose content is handed to programs has no name at all.
+// handle. A file whose content is handed to programs has no name at all, and
+// neither has a memory file: a process killed outright (SIGKILL, or a signal
+// it does not handle) runs no destructor, and only what has no name is sure
+// to go with it.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -69,5 +73,33 @@ class TempDir {
 
 // ".tmpXXXXXX", mode 0700.
 [[nodiscard]] std::expected<TempDir, TempFailure> make_temp_dir();
+
+// A file without a name, in memory (swapped out like any other memory under
+// pressure), private to its descriptors: it is gone once the last one closes,
+// however the process ends. Not inherited across exec; a child gets it only
+// as one of its standard streams.
+class MemoryFile {
+ public:
+  explicit MemoryFile(int fd) noexcept : fd_(fd) {}
+  MemoryFile(MemoryFile&& other) noexcept;
+  MemoryFile& operator=(MemoryFile&&) = delete;
+  ~MemoryFile();
+
+  int fd() const { return fd_; }
+  // Its size in bytes; the errno value when the system cannot tell.
+  std::expected<std::uint64_t, int> size() const;
+  // Appends `data` at the offset; 0, or the errno value of a failed write.
+  int write(std::string_view data) const;
+  // Back to the start, where a child given the descriptor reads from; 0, or
+  // the errno value.
+  int rewind() const;
+
+ private:
+  int fd_ = -1;
+};
+
+// A new, empty memory file; `name` shows only in the process's descriptor
+// list. A failure is the system's text for the cause.
+[[nodiscard]] std::expected<MemoryFile, std::string> make_memory_file(const char* name);
 
 }  // namespace vormell

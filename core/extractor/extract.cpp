@@ -87,6 +87,7 @@ namespace {
   }
   if (trimmed_char_count(chosen.text) < kShortPdfText) {
     auto text = ocr_short_text(std::move(chosen.text), path, max_chars);
+    if (!text && text.error().is_cancelled()) return text;
     // OCR failing on a file that no reader could read, or seeing nothing in
     // it (poppler renders a page it cannot find blank), says nothing about
     // OCR: the file is damaged.
@@ -98,6 +99,7 @@ namespace {
   // The page images still show the text. Without OCR the layer is all there
   // is, so it is kept rather than failing a document that has text.
   auto ocr = ocr_task(path, max_chars);
+  if (!ocr && ocr.error().is_cancelled()) return fail(std::move(ocr.error()));
   if (ocr && !unicode::is_blank(*ocr)) return std::move(*ocr);
   log::debug(log::kExtractorTarget, "PDF text layer looks unreadable and OCR gave no text; keeping the text layer",
              {{"error", ocr ? std::string() : ocr.error().message()}});

@@ -5,45 +5,28 @@
 #include <cmath>
 #include <mutex>
 #include <optional>
-#include <system_error>
 
-#include "core/base/ascii.hpp"
 #include "core/base/cancel.hpp"
+#include "core/base/log.hpp"
 #include "core/base/temp.hpp"
 #include "core/base/unicode.hpp"
 #include "core/extractor/limits.hpp"
 #include "core/extractor/pdf.hpp"
 #include "core/extractor/process.hpp"
 #include "core/extractor/step.hpp"
-#include "core/extractor/text_file.hpp"
 
 namespace vormell::extractor {
 
-namespace fs = std::filesystem;
+// Page images and texts never touch the file system: an image lives in a
+// memory file (a file without a name) that pdftoppm writes as its standard
+// output and tesseract gets as its standard input, and tesseract's text comes
+// back on its captured standard output. However the process ends, SIGKILL
+// included, nothing of a call is left behind.
 
 namespace {
 
 constexpr std::string_view kPopplerDownloads = "https://github.com/oschwartz10612/poppler-windows/releases";
 constexpr std::string_view kTesseractDownloads = "https://github.com/UB-Mannheim/tesseract/wiki";
-
-// The working directory of one call, removed with its content when the call
-// ends, whatever the way out.
-[[nodiscard]] Result<TempDir> make_work_dir() {
-  auto dir = make_temp_dir();
-  if (!dir) return fail(ConvertError::extraction("OCR tmpdir: " + dir.error().why));
-  return std::move(*dir);
-}
-
-// A path as a program argument: one that is not valid UTF-8 goes as an empty
-// argument, one that looks like an option gets a "./" in front.
-std::string program_path(const fs::path& path) {
-  const std::string& text = path.native();
-  return unicode::is_valid_utf8(text) ? path_argument(text) : std::string();
-}
-
-bool is_png(const fs::path& path) {
-  return ascii::equals_ignoring_case(path.extension().string(), ".png");
-}
 
 constexpr std::chrono::milliseconds kPdftoppmTimeLimit = std::chrono::seconds(60);   // a page
 constexpr std::chrono::milliseconds kTesseractTimeLimit = std::chrono::seconds(120);  // a page
@@ -57,15 +40,22 @@ ConvertError pdftoppm_not_started(const StartFailure& failure) {
                          std::string(kPopplerDownloads));
 }
 
-// `pdftoppm ARGS PDF PREFIX`.
-[[nodiscard]] Result<void> run_pdftoppm(std::string_view pdf, std::vector<std::string> args, const fs::path& prefix,
-                          std::chrono::milliseconds time_limit) {
+[[nodiscard]] Result<MemoryFile> make_image_file() {
+  auto file = make_memory_file("vormell-ocr-page");
+  if (!file) return fail(ConvertError::extraction("OCR memory file: " + file.error()));
+  return std::move(*file);
+}
+
+// `pdftoppm ARGS PDF`: with no output prefix it writes the images to its
+// standard output, which `options` chooses. Its captured output, if any.
+[[nodiscard]] Result<std::string> run_pdftoppm(std::string_view pdf, std::vector<std::string> args,
+                                               const ChildOptions& options) {
   args.push_back(unicode::is_valid_utf8(pdf) ? path_argument(pdf) : std::string());
-  args.push_back(program_path(prefix));
-  auto run = run_program("pdftoppm", args, {.time_limit = time_limit});
+  auto run = run_program("pdftoppm", args, options);
+  if (cancelled()) return fail(ConvertError::cancelled());
   if (!run) return fail(pdftoppm_not_started(run.error()));
-  if (!run->success()) return fail(ConvertError::extraction(failure_text("pdftoppm", *run, time_limit)));
-  return {};
+  if (!run->success()) return fail(ConvertError::extraction(failure_text("pdftoppm", *run, options.time_limit)));
+  return std::move(run->output);
 }
 
 // The resolution that keeps a page of `size` points within kMaxPixels.
@@ -77,20 +67,18 @@ int resolution_for(const PageSize& size) {
 }
 
 // The text of one page image, or nothing when tesseract cannot read it in
-// either language set or leaves no UTF-8 text.
-std::optional<std::string> read_page(const fs::path& image, const fs::path& base) {
-  fs::path output = base;
-  output += ".txt";
-  if (!run_tesseract(image, base, "jpn+eng")) {
-    // A page that tesseract reports as read but leaves no text for must not
-    // pick up the text of the first attempt.
-    std::error_code ec;
-    fs::remove(output, ec);
-    if (!run_tesseract(image, base, "eng")) return std::nullopt;
+// either language set or leaves no UTF-8 text. Each attempt's text is its own
+// captured output, so a first attempt that fails midway leaves nothing in the
+// second's, and each reads the image from its start.
+Result<std::optional<std::string>> read_page(const MemoryFile& image) {
+  auto text = run_tesseract(image.fd(), "jpn+eng");
+  if (!text && !text.error().is_cancelled()) text = run_tesseract(image.fd(), "eng");
+  if (!text) {
+    if (text.error().is_cancelled()) return fail(std::move(text.error()));
+    return std::optional<std::string>();
   }
-  auto text = read_text_file(output, InputKind::Txt);
-  if (!text) return std::nullopt;
-  return std::move(*text);
+  if (!unicode::is_valid_utf8(*text)) return std::optional<std::string>();
+  return std::optional<std::string>(std::move(*text));
 }
 
 // Page texts joined in page order, pages parted by form feeds (as pdftotext
@@ -102,24 +90,29 @@ void append_page(std::string& text, bool& first, const std::string& page) {
   text += '\n';
 }
 
-// A document the built-in reader cannot list: pdftoppm renders its first
-// pages in one run and tesseract reads them one after the other.
-[[nodiscard]] Result<std::string> ocr_unlisted(std::string_view path, const TempDir& work) {
-  if (auto rendered = run_pdftoppm(path, {"-r", std::to_string(kResolution), "-png", "-l", std::to_string(kMaxOcrPages)},
-                                   work.path() / "page", kPdftoppmTimeLimit * kMaxOcrPages);
-      !rendered)
-    return fail(std::move(rendered.error()));
-  std::error_code ec;
-  fs::directory_iterator listing(work.path(), ec);
-  if (ec) return fail(ConvertError::extraction(ec.message()));
-  std::vector<fs::path> pages = png_pages_in_dir(std::move(listing));
+// A document the built-in reader cannot list, so its page count is unknown:
+// pdftoppm renders its first pages in one run, as one stream of PNG images on
+// its standard output, and tesseract reads them one after the other, each
+// from a memory file of its own. One run, rather than a run a page until one
+// fails: pdftoppm tells a page past the last one only by the status it gives
+// any other error (99), and each run would open the document anew.
+[[nodiscard]] Result<std::string> ocr_unlisted(std::string_view path) {
+  auto stream = run_pdftoppm(path, {"-r", std::to_string(kResolution), "-png", "-l", std::to_string(kMaxOcrPages)},
+                             {.capture_output = true, .time_limit = kPdftoppmTimeLimit * kMaxOcrPages});
+  if (!stream) return fail(std::move(stream.error()));
+  const std::vector<std::string_view> pages = png_images_in_stream(*stream);
   if (pages.empty()) return fail(ConvertError::extraction("pdftoppm produced no images"));
-  std::sort(pages.begin(), pages.end());
   std::string text;
   bool first = true;
-  for (const auto& page : pages) {
-    if (cancelled()) return fail(ConvertError::extraction("OCR cancelled"));
-    if (auto page_text = read_page(page, work.path() / "ocr")) append_page(text, first, *page_text);
+  for (const std::string_view page : pages) {
+    if (cancelled()) return fail(ConvertError::cancelled());
+    auto image = make_image_file();
+    if (!image) return fail(std::move(image.error()));
+    if (const int error = image->write(page); error != 0)
+      return fail(ConvertError::extraction("OCR memory file: " + system_error_text(error)));
+    auto page_text = read_page(*image);
+    if (!page_text) return fail(std::move(page_text.error()));
+    if (*page_text) append_page(text, first, **page_text);
   }
   return text;
 }
@@ -128,35 +121,36 @@ void append_page(std::string& text, bool& first, const std::string& page) {
 // it), or the failure to render it.
 using PageOutcome = Result<std::optional<std::string>>;
 
-PageOutcome ocr_page(std::string_view path, const TempDir& work, std::size_t index, const PageSize& size) {
+PageOutcome ocr_page(std::string_view path, std::size_t index, const PageSize& size) {
   const std::string number = std::to_string(index + 1);
-  const fs::path prefix = work.path() / ("page-" + number);
-  // Uncompressed TIFF: compressing a PNG was most of the rendering time, and
-  // TIFF, unlike PPM, tells tesseract the resolution, so the text is the
-  // same as from the PNG.
+  auto image = make_image_file();
+  if (!image) return fail(std::move(image.error()));
+  // TIFF: compressing a PNG was most of the rendering time, and TIFF, unlike
+  // PPM, tells tesseract the resolution, so the text is the same as from the
+  // PNG. PackBits costs nothing next to the rendering and, a page being
+  // mostly white, keeps the image that waits in memory twenty times smaller
+  // than the raw pixels (about 1 MB for A4 at 300 dpi, not 25), the pixels
+  // being the same. A TIFF is written with a seek back to its header, which a
+  // pipe cannot take and a memory file can.
   if (auto rendered = run_pdftoppm(path,
-                                   {"-r", std::to_string(resolution_for(size)), "-tiff", "-tiffcompression", "none",
+                                   {"-r", std::to_string(resolution_for(size)), "-tiff", "-tiffcompression", "packbits",
                                     "-f", number, "-l", number, "-singlefile"},
-                                   prefix, kPdftoppmTimeLimit);
+                                   {.time_limit = kPdftoppmTimeLimit, .output = image->fd()});
       !rendered)
     return fail(std::move(rendered.error()));
-  fs::path image = prefix;
-  image += ".tif";
-  std::error_code ec;
-  if (!fs::exists(image, ec)) return std::optional<std::string>();
-  std::optional<std::string> text = read_page(image, work.path() / ("ocr-" + number));
-  // Only the pages being read take disk space.
-  fs::remove(image, ec);
-  return text;
+  const auto bytes = image->size();
+  if (!bytes) return fail(ConvertError::extraction("OCR memory file: " + system_error_text(bytes.error())));
+  if (*bytes == 0) return std::optional<std::string>();
+  return read_page(*image);
 }
 
 // The pages of a listed document, read by workers that each take the next
 // page, render it and read it: rendering and reading overlap, and the images
-// on disk are at most one per worker. The texts are joined in page order,
+// held are at most one per worker. The texts are joined in page order,
 // whatever order the pages end in, up to the page whose text brings the
 // total past `max_chars`.
-[[nodiscard]] Result<std::string> ocr_listed(std::string_view path, const TempDir& work, const std::vector<PageSize>& sizes,
-                               std::uint64_t max_chars) {
+[[nodiscard]] Result<std::string> ocr_listed(std::string_view path, const std::vector<PageSize>& sizes,
+                                             std::uint64_t max_chars) {
   const std::size_t count = std::min(sizes.size(), kMaxOcrPages);
   std::vector<std::optional<PageOutcome>> outcomes(count);
   std::mutex lock;
@@ -186,18 +180,17 @@ PageOutcome ocr_page(std::string_view path, const TempDir& work, std::size_t ind
       }
     }
   };
-  const auto worker = [&] {
-    while (const auto i = take()) {
-      PageOutcome outcome = fail(ConvertError::extraction("OCR cancelled"));
-      try {
-        outcome = ocr_page(path, work, *i, sizes[*i]);
-      } catch (const std::exception& e) {
-        outcome = fail(ConvertError::extraction(std::string("OCR worker failed: ") + e.what()));
-      } catch (...) {
-        outcome = fail(ConvertError::extraction("OCR worker failed"));
-      }
-      finish(*i, std::move(outcome));
+  const auto read = [&](std::size_t i) -> PageOutcome {
+    try {
+      return ocr_page(path, i, sizes[i]);
+    } catch (const std::exception& e) {
+      return fail(ConvertError::extraction(std::string("OCR worker failed: ") + e.what()));
+    } catch (...) {
+      return fail(ConvertError::extraction("OCR worker failed"));
     }
+  };
+  const auto worker = [&] {
+    while (const auto i = take()) finish(*i, read(*i));
   };
 
   // One worker per seat of the pool at most; fewer when threads are short,
@@ -213,7 +206,7 @@ PageOutcome ocr_page(std::string_view path, const TempDir& work, std::size_t ind
     worker();
   }
 
-  if (cancelled()) return fail(ConvertError::extraction("OCR cancelled"));
+  if (cancelled()) return fail(ConvertError::cancelled());
   std::string text;
   bool first = true;
   for (std::size_t i = 0; i < end; ++i) {
@@ -224,15 +217,42 @@ PageOutcome ocr_page(std::string_view path, const TempDir& work, std::size_t ind
   return text;
 }
 
+// A whole PNG image at the start of `stream`: its length, or 0 when the
+// stream does not begin with one. The chunks are walked by their lengths up
+// to IEND, since the bytes "IEND" may well stand inside compressed data.
+std::size_t png_image_length(std::string_view stream) {
+  static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+  if (!stream.starts_with(kSignature)) return 0;
+  // A chunk: its data's length (4 bytes, big-endian), its type (4), the data
+  // and a CRC (4).
+  constexpr std::size_t kFrame = 12;
+  std::size_t at = kSignature.size();
+  while (stream.size() - at >= kFrame) {
+    std::uint64_t length = 0;
+    for (std::size_t i = 0; i < 4; ++i) length = (length << 8) | static_cast<unsigned char>(stream[at + i]);
+    if (length > stream.size() - at - kFrame) return 0;
+    const bool last = stream.substr(at + 4, 4) == "IEND";
+    at += kFrame + length;
+    if (last) return at;
+  }
+  return 0;
+}
+
 }  // namespace
 
-[[nodiscard]] Result<void> run_tesseract(const std::string& image, const std::string& output_base, std::string_view lang) {
-  // Left alone, tesseract starts a thread per core for every page; pages are
-  // read in parallel instead, each on one thread, within the process-wide
-  // limit on children.
-  auto run = run_program("tesseract",
-                         {program_path(image), program_path(output_base), "-l", std::string(lang)},
-                         {.time_limit = kTesseractTimeLimit, .env_defaults = {{"OMP_THREAD_LIMIT", "1"}}});
+[[nodiscard]] Result<std::string> run_tesseract(int image, std::string_view lang) {
+  // The image is tesseract's standard input, which it opens anew by its name
+  // in /proc, from the start and as the file it is: its "stdin" would copy a
+  // page byte by byte first (half a second at 300 dpi) and keep a second
+  // copy of it. Left alone, tesseract starts a thread per core for every
+  // page; pages are read in parallel instead, each on one thread, within the
+  // process-wide limit on children.
+  auto run = run_program("tesseract", {"/proc/self/fd/0", "stdout", "-l", std::string(lang)},
+                         {.capture_output = true,
+                          .time_limit = kTesseractTimeLimit,
+                          .env_defaults = {{"OMP_THREAD_LIMIT", "1"}},
+                          .input = image});
+  if (cancelled()) return fail(ConvertError::cancelled());
   if (!run)
     return fail(start_error("tesseract", run.error(),
                             "Install: `brew install tesseract tesseract-lang` / "
@@ -242,17 +262,19 @@ PageOutcome ocr_page(std::string_view path, const TempDir& work, std::size_t ind
     return fail(ConvertError::extraction(failure_text("tesseract", *run, kTesseractTimeLimit) +
                                          " (lang=" + std::string(lang) +
                                          "; ensure the language pack is installed)"));
-  return {};
+  return std::move(run->output);
 }
 
-std::vector<fs::path> png_pages_in_dir(fs::directory_iterator dir) {
-  std::vector<fs::path> pages;
-  std::error_code ec;
-  for (auto end = fs::directory_iterator(); dir != end; dir.increment(ec)) {
-    if (ec) break;
-    if (is_png(dir->path())) pages.push_back(dir->path());
+std::vector<std::string_view> png_images_in_stream(std::string_view stream) {
+  std::vector<std::string_view> images;
+  while (const std::size_t length = png_image_length(stream)) {
+    images.push_back(stream.substr(0, length));
+    stream.remove_prefix(length);
   }
-  return pages;
+  if (!stream.empty())
+    log::debug(log::kExtractorTarget, "pdftoppm's images end in bytes that are no whole PNG image; they are not read",
+               {{"bytes", std::to_string(stream.size())}});
+  return images;
 }
 
 [[nodiscard]] Result<std::string> ocr_pdf(std::string_view path, std::uint64_t max_chars) {
@@ -265,10 +287,8 @@ std::vector<fs::path> png_pages_in_dir(fs::directory_iterator dir) {
       return fail(ConvertError::extraction(pdf.error().text));
     if (pdf) sizes = pdf_page_sizes(*pdf);
   }
-  auto made = make_work_dir();
-  if (!made) return fail(std::move(made.error()));
-  if (!sizes || sizes->empty()) return ocr_unlisted(path, *made);
-  return ocr_listed(path, *made, *sizes, max_chars);
+  if (!sizes || sizes->empty()) return ocr_unlisted(path);
+  return ocr_listed(path, *sizes, max_chars);
 }
 
 [[nodiscard]] Result<std::string> ocr_task(const std::string& path, std::uint64_t max_chars) noexcept {
@@ -277,6 +297,7 @@ std::vector<fs::path> png_pages_in_dir(fs::directory_iterator dir) {
 
 [[nodiscard]] Result<std::string> ocr_short_text(std::string chosen, const std::string& path, std::uint64_t max_chars) {
   auto ocr = ocr_task(path, max_chars);
+  if (!ocr && ocr.error().is_cancelled()) return fail(std::move(ocr.error()));
   if (!ocr) return fail(ConvertError::ocr_unavailable(ocr.error().message()));
   if (unicode::is_blank(*ocr)) return chosen;
   return std::move(*ocr);

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,23 +18,27 @@ inline constexpr std::size_t kMaxOcrPages = 100;
 // parted by form feeds; a page that tesseract cannot read in either language
 // set contributes nothing. Reads the first kMaxOcrPages pages at most, and no
 // page after the one whose text brings the total past `max_chars`
-// characters. Works in a temporary directory of its own, removed on every
-// way out.
+// characters. Makes no file that has a name: images and texts stay in memory
+// and in the programs' standard streams. A cancelled call gives the
+// cancellation error.
 Result<std::string> ocr_pdf(std::string_view path, std::uint64_t max_chars = UINT64_MAX);
 
 // `ocr_pdf`, with a failure of our own (an exception) as an `Extraction` error.
 Result<std::string> ocr_task(const std::string& path, std::uint64_t max_chars = UINT64_MAX) noexcept;
 
-// `tesseract IMAGE BASE -l LANG`, which writes BASE.txt.
-[[nodiscard]] Result<void> run_tesseract(const std::string& image, const std::string& output_base, std::string_view lang);
+// `tesseract /proc/self/fd/0 stdout -l LANG` with the file `image` as its
+// standard input, which it reads whole whatever the descriptor's offset: the
+// text it printed.
+[[nodiscard]] Result<std::string> run_tesseract(int image, std::string_view lang);
 
-// The page images (extension "png", any case) among the entries of `dir`,
-// in listing order; entries that cannot be read are passed over.
-std::vector<std::filesystem::path> png_pages_in_dir(std::filesystem::directory_iterator dir);
+// The whole PNG images that `stream` begins with, one after the other, as
+// pdftoppm writes a document's pages to one output; bytes after the last
+// whole image are no page.
+std::vector<std::string_view> png_images_in_stream(std::string_view stream);
 
 // The OCR step for a PDF whose chosen text is short: a non-blank OCR text
 // replaces `chosen`, a blank one keeps it; a failure is `OcrUnavailable`
-// carrying the rendered inner error.
+// carrying the rendered inner error, but a cancellation stays one.
 [[nodiscard]] Result<std::string> ocr_short_text(std::string chosen, const std::string& path,
                                    std::uint64_t max_chars = UINT64_MAX);
 

@@ -100,7 +100,7 @@ def test_programs_run_at_most_one_per_allowed_cpu(tmp_path: Path, monkeypatch: p
     running, seen = tmp_path / "running", tmp_path / "seen"
     running.mkdir()
     stand_in(tmp_path, monkeypatch, "tesseract",
-             f'touch {running}/$$; ls {running} | wc -l >> {seen}; sleep 0.3; rm {running}/$$; echo page > "$2.txt"')
+             f'touch {running}/$$; ls {running} | wc -l >> {seen}; sleep 0.3; rm {running}/$$; echo page')
     scan = tmp_path / "scan.pdf"
     from reportlab.pdfgen import canvas
 
@@ -194,7 +194,7 @@ def host_work(tmp_path: Path, monkeypatch: pytest.MonkeyPatch):
     work = tmp_path / "work"
     work.mkdir()
     stand_in(tmp_path, monkeypatch, "tesseract",
-             f'echo $$ >> {work}/pids; while [ ! -e {work}/release ]; do sleep 0.05; done; echo page > "$2.txt"')
+             f'echo $$ >> {work}/pids; while [ ! -e {work}/release ]; do sleep 0.05; done; echo page')
     write_pdf(work / "text.pdf", ["FORKED CHILD"] + ["SAFETY DATA SHEET: ethanol, CAS 64-17-5, flammable liquid and vapour"] * 8)
 
     def make(cpus: int) -> Path:

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "core/base/cancel.hpp"
+#include "core/base/temp.hpp"
 #include "core/extractor/ocr.hpp"
 #include "extractor_test_support.hpp"
 
@@ -14,7 +18,8 @@ using testing::read_file;
 using testing::ScopedEnv;
 using testing::ScratchDir;
 
-// Stand-ins on PATH and a TMPDIR of the test's own, to see what is left there.
+// Stand-ins on PATH and a TMPDIR of the test's own, to see that nothing is
+// left there (nor ever made: OCR keeps its images and texts in memory).
 struct OcrBench {
   ScratchDir bin, tmp;
   std::string log = bin.file("calls.log");
@@ -32,39 +37,48 @@ struct OcrBench {
   bool tmp_is_empty() const { return fs::is_empty(tmp.path()); }
 };
 
-// Sets $prefix to the last argument, where pdftoppm takes its output prefix.
-#define PREFIX_IS_LAST_ARGUMENT "for prefix; do :; done; "
-// Writes the page images named in $PAGES (relative to the prefix's directory).
-constexpr const char* kWritePages = PREFIX_IS_LAST_ARGUMENT "dir=${prefix%/page}; for p in $PAGES; do : > \"$dir/$p\"; done";
+// A document the built-in reader cannot list comes from pdftoppm as one
+// stream of PNG images on its standard output: this writes one image per
+// name in $PAGES, each holding its name in a chunk, then the bytes of $TAIL.
+constexpr const char* kWritePages =
+    "png() { printf '\\211PNG\\r\\n\\032\\n'; "
+    "printf \"\\\\000\\\\000\\\\000\\\\$(printf %03o ${#1})DATA%s\\\\000\\\\000\\\\000\\\\000\" \"$1\"; "
+    "printf '\\000\\000\\000\\000IEND\\256B`\\202'; }\n"
+    "for p in $PAGES; do png \"$p\"; done; printf '%s' \"$TAIL\"";
+// Sets $page to the name the image holds (its lowercase letters, digits, dots
+// and dashes), read as tesseract reads it: by its name, the first argument.
+constexpr const char* kPageOnInput = "page=$(LC_ALL=C /usr/bin/tr -cd 'a-z0-9.-' < \"$1\")\n";
 // Reads a page: "text of <image name>".
-constexpr const char* kReadPage = "printf 'text of %s' \"${1##*/}\" > \"$2.txt\"";
+const std::string kReadPage = std::string(kPageOnInput) + "printf 'text of %s' \"$page\"";
 
 // Each page is followed by a line break, and pages are parted by a form feed.
-TEST(OcrPdf, PagesInNameOrderEachFollowedByALineBreak) {
+TEST(OcrPdf, UnlistedPagesInStreamOrderEachFollowedByALineBreak) {
   const struct {
     const char* pages;
-    const char* tesseract;
+    const char* tail;
+    std::string tesseract;
     const char* text;
   } cases[] = {
-      {"page-2.png page-1.png page-3.png", kReadPage,
+      {"page-1.png page-2.png page-3.png", "", kReadPage,
        "text of page-1.png\n\ftext of page-2.png\n\ftext of page-3.png\n"},
-      // Any case of "png" counts, other extensions do not.
-      {"page-1.png PAGE-2.PNG page-3.Png page-1.png.tmp page-4.pn page-5.pngx", kReadPage,
-       "text of PAGE-2.PNG\n\ftext of page-1.png\n\ftext of page-3.Png\n"},
+      // Bytes after the last whole image are no page.
+      {"page-1.png page-2.png", "\x89PNG-cut", kReadPage, "text of page-1.png\n\ftext of page-2.png\n"},
       // Pages tesseract cannot read in either language set are skipped.
-      {"page-1.png page-2.png", "case $1 in *-2.png) exit 1;; esac; printf 'p1' > \"$2.txt\"", "p1\n"},
-      {"page-1.png page-2.png", "exit 1", ""},
-      // A page text that is not UTF-8 is skipped; one left unwritten does not
-      // repeat the page before it.
-      {"page-1.png page-2.png page-3.png",
-       "case $1 in *-2.png) printf 'bad\\377' > \"$2.txt\";; *-3.png) ;; *) printf 'p1' > \"$2.txt\";; esac",
+      {"page-1.png page-2.png", "", std::string(kPageOnInput) + "case $page in *-2.png) exit 1;; esac; printf 'p1'",
        "p1\n"},
+      {"page-1.png page-2.png", "", "exit 1", ""},
+      // A page text that is not UTF-8 is skipped; an empty one (a blank page)
+      // is a page.
+      {"page-1.png page-2.png page-3.png", "",
+       std::string(kPageOnInput) + "case $page in *-2.png) printf 'bad\\377';; *-3.png) ;; *) printf 'p1';; esac",
+       "p1\n\f\n"},
   };
   for (const auto& c : cases) {
     OcrBench bench;
     bench.pdftoppm(kWritePages);
     bench.tesseract(c.tesseract);
     const ScopedEnv pages("PAGES", c.pages);
+    const ScopedEnv tail("TAIL", c.tail);
     auto text = ocr_pdf("scan.pdf");
     ASSERT_TRUE(text.has_value()) << c.pages << ": " << text.error().message();
     EXPECT_EQ(*text, c.text) << c.pages;
@@ -75,29 +89,72 @@ TEST(OcrPdf, PagesInNameOrderEachFollowedByALineBreak) {
 TEST(OcrPdf, ProgramsGetTheirArgumentsAndJapaneseFallsBackToEnglish) {
   OcrBench bench;
   bench.pdftoppm(kWritePages);
-  bench.tesseract(std::string("[ \"$4\" = eng ] || exit 1\n") + kReadPage);
+  // The first attempt reads the image and prints part of a text before it
+  // fails: none of it may reach the page, and the second attempt reads the
+  // image whole.
+  bench.tesseract("[ \"$4\" = eng ] || { /bin/cat \"$1\" > /dev/null; printf 'half read'; exit 1; }\n" + kReadPage);
   const ScopedEnv pages("PAGES", "page-1.png page-2.png");
   auto text = ocr_pdf("-scan.pdf");
   ASSERT_TRUE(text.has_value()) << text.error().message();
   EXPECT_EQ(*text, "text of page-1.png\n\ftext of page-2.png\n");
-
-  // The work directory is a fresh ".tmp" and six characters in TMPDIR.
-  const std::string calls = bench.calls();
-  const std::string prefix = "pdftoppm -r 300 -png -l 100 ./-scan.pdf ";
-  const std::string tmp = bench.tmp.path().string() + "/.tmp";
-  ASSERT_TRUE(calls.starts_with(prefix + tmp)) << calls;
-  const std::string work = calls.substr(prefix.size(), tmp.size() + 6);
-  EXPECT_EQ(calls, prefix + work + "/page\n" +
-                       "tesseract " + work + "/page-1.png " + work + "/ocr -l jpn+eng\n" +
-                       "tesseract " + work + "/page-1.png " + work + "/ocr -l eng\n" +
-                       "tesseract " + work + "/page-2.png " + work + "/ocr -l jpn+eng\n" +
-                       "tesseract " + work + "/page-2.png " + work + "/ocr -l eng\n");
+  EXPECT_EQ(bench.calls(),
+            "pdftoppm -r 300 -png -l 100 ./-scan.pdf\n"
+            "tesseract /proc/self/fd/0 stdout -l jpn+eng\n"
+            "tesseract /proc/self/fd/0 stdout -l eng\n"
+            "tesseract /proc/self/fd/0 stdout -l jpn+eng\n"
+            "tesseract /proc/self/fd/0 stdout -l eng\n");
   EXPECT_TRUE(bench.tmp_is_empty());
 }
 
+TEST(OcrPdf, NeedsNoTemporaryDirectory) {
+  OcrBench bench;
+  bench.pdftoppm(kWritePages);
+  bench.tesseract(kReadPage);
+  const ScopedEnv pages("PAGES", "page-1.png");
+  const ScopedEnv tmpdir("TMPDIR", bench.tmp.file("missing"));
+  auto text = ocr_pdf("scan.pdf");
+  ASSERT_TRUE(text.has_value()) << text.error().message();
+  EXPECT_EQ(*text, "text of page-1.png\n");
+}
+
+// A PNG image whose one chunk before IEND holds `data`.
+std::string png_image(const std::string& data) {
+  const auto size = static_cast<unsigned>(data.size());
+  std::string chunk = {static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
+                       static_cast<char>(size)};
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk + "IDAT" + data + std::string(4, '\0') +
+         std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+}
+
+TEST(PngImagesInStream, SplitsAtTheEndOfEachWholeImage) {
+  const std::string one = png_image("first");
+  const std::string two = png_image("second page");
+  // The bytes of an IEND chunk inside an image's data do not end it.
+  const std::string inner = png_image(std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12) + "more");
+  const struct {
+    const char* name;
+    std::string stream;
+    std::vector<std::string> images;
+  } cases[] = {
+      {"two images", one + two, {one, two}},
+      {"IEND within the data", inner + one, {inner, one}},
+      {"nothing", "", {}},
+      {"no PNG signature", "P6\n1 1\n255\n...", {}},
+      {"a last image cut short", one + two.substr(0, two.size() - 3), {one}},
+      {"a chunk longer than the rest", one + two.substr(0, 20), {one}},
+      {"bytes after the last image", one + "trailing", {one}},
+  };
+  for (const auto& c : cases) {
+    const auto images = png_images_in_stream(c.stream);
+    EXPECT_EQ(std::vector<std::string>(images.begin(), images.end()), c.images) << c.name;
+  }
+}
+
 // Documents the built-in reader lists are read page by page, several pages at
-// once: each page rendered alone, by its number, and read as soon as it is.
-constexpr const char* kRenderOnePage = PREFIX_IS_LAST_ARGUMENT ": > \"$prefix.tif\"";
+// once: each page rendered alone, by its number, to standard output, and read
+// as soon as it is. This writes "page-N.tif", N from "-f N".
+constexpr const char* kRenderOnePage =
+    "while [ $# -gt 0 ]; do [ \"$1\" = -f ] && n=$2; shift; done; printf 'page-%s.tif' \"$n\"";
 
 std::string blank_pages(int count, int width = 612, int height = 842) {
   return testing::pdf_with_pages(std::vector<std::vector<std::string>>(static_cast<std::size_t>(count)), width,
@@ -112,20 +169,23 @@ std::size_t count_of(const std::string& text, const std::string& part) {
 
 TEST(OcrPdfPages, PagesAreJoinedInPageOrderWhateverOrderTheyEndIn) {
   const ScratchDir docs;
-  const std::string pdf = docs.write("scan.pdf", blank_pages(3));
+  const std::string pdf = docs.write("scan.pdf", blank_pages(4));
   OcrBench bench;
-  bench.pdftoppm(kRenderOnePage);
+  // Page 4 is rendered as nothing: it has no text, and tesseract is not run for it.
+  bench.pdftoppm(std::string("case \"$*\" in *'-f 4 '*) exit 0;; esac\n") + kRenderOnePage);
   // The first page is read last.
-  bench.tesseract(std::string("case $1 in *page-1.tif) /bin/sleep 0.3;; esac\n") + kReadPage);
+  bench.tesseract(std::string(kPageOnInput) + "case $page in page-1.tif) /bin/sleep 0.3;; esac\n" +
+                  "printf 'text of %s' \"$page\"");
   auto text = ocr_pdf(pdf);
   ASSERT_TRUE(text.has_value()) << text.error().message();
   EXPECT_EQ(*text, "text of page-1.tif\n\ftext of page-2.tif\n\ftext of page-3.tif\n");
   const std::string calls = bench.calls();
-  for (const char* page : {"1", "2", "3"}) {
-    const std::string args = std::string("pdftoppm -r 300 -tiff -tiffcompression none -f ") + page + " -l " + page +
-                             " -singlefile " + pdf + " ";
+  for (const char* page : {"1", "2", "3", "4"}) {
+    const std::string args = std::string("pdftoppm -r 300 -tiff -tiffcompression packbits -f ") + page + " -l " + page +
+                             " -singlefile " + pdf + "\n";
     EXPECT_EQ(count_of(calls, args), 1u) << calls;
   }
+  EXPECT_EQ(count_of(calls, "tesseract /proc/self/fd/0 stdout -l jpn+eng\n"), 3u) << calls;
   EXPECT_TRUE(bench.tmp_is_empty());
 }
 
@@ -186,7 +246,7 @@ TEST(OcrPdf, RenderingFailuresAreExtractionErrors) {
        "poppler` / `apt install poppler-utils` / https://github.com/oschwartz10612/poppler-windows/releases"},
       {"exit 2", "Extraction failed: pdftoppm exited with exit status: 2"},
       {"kill -9 $$", "Extraction failed: pdftoppm exited with signal: 9 (SIGKILL)"},
-      {PREFIX_IS_LAST_ARGUMENT ": > \"$prefix-1.ppm\"", "Extraction failed: pdftoppm produced no images"},
+      {"printf 'P6\\n1 1\\n255\\nabc'", "Extraction failed: pdftoppm produced no images"},
   };
   for (const auto& c : cases) {
     OcrBench bench;
@@ -199,13 +259,11 @@ TEST(OcrPdf, RenderingFailuresAreExtractionErrors) {
   }
 }
 
-TEST(OcrPdf, UnusableTemporaryDirectoryIsReported) {
-  const ScratchDir bin;
-  const ScopedEnv path("PATH", bin.path().string());
-  const ScopedEnv tmpdir("TMPDIR", bin.file("missing"));
-  auto text = ocr_pdf("scan.pdf");
-  ASSERT_FALSE(text.has_value());
-  EXPECT_TRUE(text.error().message().starts_with("Extraction failed: OCR tmpdir: ")) << text.error().message();
+// A memory file holding `data`, as OCR gives tesseract its image.
+MemoryFile image_holding(const std::string& data) {
+  auto image = make_memory_file("test-image");
+  if (!image || image->write(data) != 0) throw std::runtime_error("memory file");
+  return std::move(*image);
 }
 
 TEST(RunTesseract, FailuresNameTheProgramAndTheLanguages) {
@@ -223,19 +281,23 @@ TEST(RunTesseract, FailuresNameTheProgramAndTheLanguages) {
   for (const auto& c : cases) {
     OcrBench bench;
     if (c.tesseract) bench.tesseract(c.tesseract);
-    auto done = run_tesseract("page-1.png", "ocr", "jpn+eng");
+    const MemoryFile image = image_holding("page-1.png");
+    auto done = run_tesseract(image.fd(), "jpn+eng");
     ASSERT_FALSE(done.has_value());
     EXPECT_EQ(done.error().message(), c.message);
   }
 }
 
-TEST(RunTesseract, RunsOnOneThreadWhenTheCallerSetsNoLimit) {
+TEST(RunTesseract, ReadsTheWholeImageOnOneThreadWhenTheCallerSetsNoLimit) {
   OcrBench bench;
-  bench.tesseract("printf '%s' \"${OMP_THREAD_LIMIT-unset}\" > \"$2.txt\"");
+  bench.tesseract("printf '%s %s' \"${OMP_THREAD_LIMIT-unset}\" \"$(/bin/cat \"$1\")\"");
   const ScopedEnv restore("OMP_THREAD_LIMIT", "");  // put back whatever the run had
   ::unsetenv("OMP_THREAD_LIMIT");
-  ASSERT_TRUE(run_tesseract("page-1.png", bench.tmp.file("ocr"), "eng").has_value());
-  EXPECT_EQ(read_file(bench.tmp.file("ocr.txt")), "1");
+  // The descriptor's offset stands at the end of what was written.
+  const MemoryFile image = image_holding("page-1.png");
+  auto text = run_tesseract(image.fd(), "eng");
+  ASSERT_TRUE(text.has_value()) << text.error().message();
+  EXPECT_EQ(*text, "1 page-1.png");
 }
 
 TEST(OcrShortText, OcrTextReplacesTheShortTextUnlessBlank) {
@@ -243,8 +305,8 @@ TEST(OcrShortText, OcrTextReplacesTheShortTextUnlessBlank) {
     const char* tesseract;
     const char* text;
   } cases[] = {
-      {"printf 'from the scan' > \"$2.txt\"", "from the scan\n"},
-      {"printf ' \\n\\f' > \"$2.txt\"", "short"},
+      {"printf 'from the scan'", "from the scan\n"},
+      {"printf ' \\n\\f'", "short"},
       {"exit 1", "short"},
   };
   for (const auto& c : cases) {
@@ -264,6 +326,54 @@ TEST(OcrShortText, OcrTextReplacesTheShortTextUnlessBlank) {
   EXPECT_EQ(failed.error().kind, ErrorKind::OcrUnavailable);
   EXPECT_EQ(failed.error().message(),
             "PDF appears to be image-only (OCR unavailable): Extraction failed: pdftoppm exited with exit status: 1");
+}
+
+// Waits, with a deadline as a guard only, until `path` exists.
+bool appears(const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(path)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// A cancelled call ends as cancelled on either route, whether it was cancelled
+// before OCR began or while tesseract reads a page, and no layer calls it
+// something else.
+TEST(OcrShortText, ACancellationStaysACancellation) {
+  const ScratchDir docs;
+  const std::string listed = docs.write("scan.pdf", blank_pages(3));
+  const struct {
+    const char* name;
+    std::string pdf;
+    bool while_reading;
+  } cases[] = {
+      {"listed, before", listed, false},
+      {"listed, while reading", listed, true},
+      {"unlisted, before", "missing.pdf", false},
+      {"unlisted, while reading", "missing.pdf", true},
+  };
+  for (const auto& c : cases) {
+    OcrBench bench;
+    bench.pdftoppm(std::string("case \"$*\" in *-png*) ") + kWritePages + ";; *) " + kRenderOnePage + ";; esac");
+    const std::string reading = bench.bin.file("reading");
+    bench.tesseract(": > " + reading + "; exec /bin/sleep 30");
+    const ScopedEnv pages("PAGES", "page-1.png page-2.png");
+    Cancellation call;
+    const CancellationScope scope(&call);
+    if (!c.while_reading) call.cancel();
+    std::thread canceller([&] {
+      if (c.while_reading && appears(reading)) call.cancel();
+    });
+    auto text = ocr_short_text("short", c.pdf);
+    call.cancel();  // should the program never have started
+    canceller.join();
+    ASSERT_FALSE(text.has_value()) << c.name;
+    EXPECT_EQ(text.error().kind, ErrorKind::Cancelled) << c.name << ": " << text.error().message();
+    EXPECT_EQ(fs::exists(reading), c.while_reading) << c.name;
+    EXPECT_TRUE(bench.tmp_is_empty()) << c.name;
+  }
 }
 
 }  // namespace

@@ -364,8 +364,8 @@ TEST(PdfReaders, ReadOnlyRegularFilesWithinTheLimit) {
 }
 
 // pdftoppm rendering one page of a document the built-in reader lists: the
-// output prefix is the last argument, and the image is the prefix with ".tif".
-constexpr const char* kRenderPage = "for prefix; do :; done; : > \"$prefix.tif\"";
+// image goes to its standard output.
+constexpr const char* kRenderPage = "printf 'page image'";
 
 // The whole chain, with pdftoppm and tesseract stood in for on PATH.
 TEST(ExtractFileTextPdf, ShortTextGoesToOcrWhoseFailureIsReported) {
@@ -382,8 +382,8 @@ TEST(ExtractFileTextPdf, ShortTextGoesToOcrWhoseFailureIsReported) {
       {"exit 1", nullptr,
        "PDF appears to be image-only (OCR unavailable): Extraction failed: pdftoppm exited with exit status: 1"},
       {kRenderPage, nullptr, "line 1 of the sample text.....\nline 2"},  // no tesseract: short text kept
-      {kRenderPage, "printf ' \\n' > \"$2.txt\"", "line 1 of the sample text.....\nline 2"},
-      {kRenderPage, "printf 'SCANNED TEXT' > \"$2.txt\"", "SCANNED TEXT\n"},
+      {kRenderPage, "printf ' \\n'", "line 1 of the sample text.....\nline 2"},
+      {kRenderPage, "printf 'SCANNED TEXT'", "SCANNED TEXT\n"},
   };
   for (const auto& c : cases) {
     const ScratchDir bin;
@@ -417,7 +417,7 @@ TEST(ExtractFileTextPdf, UnreadableTextLayerIsReadFromThePageImages) {
     const ScratchDir bin;
     bin.write_program("pdftotext", "/bin/cat " + layer);
     bin.write_program("pdftoppm", c.pdftoppm);
-    bin.write_program("tesseract", "printf 'SAFETY DATA SHEET' > \"$2.txt\"");
+    bin.write_program("tesseract", "printf 'SAFETY DATA SHEET'");
     const ScopedEnv path("PATH", bin.path().string());
     auto text = extract_file_text(pdf, 80000);
     ASSERT_TRUE(text.has_value()) << text.error().message();

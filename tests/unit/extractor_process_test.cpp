@@ -29,6 +29,7 @@
 #include <string>
 
 #include "core/base/cancel.hpp"
+#include "core/base/temp.hpp"
 #include "core/extractor/ocr.hpp"
 #include "core/extractor/pdf.hpp"
 #include "core/extractor/process.hpp"
@@ -489,15 +490,17 @@ TEST(StartError, IsWhatTheCallersOfTheProgramsGive) {
   const ScratchDir dir;
   const std::string pdf = dir.write("sds.pdf", testing::pdf_with_lines({"ETHANOL"}));
   dir.write("tesseract", "#!/bin/sh\n");  // not executable
+  const auto page = make_memory_file("page");
+  ASSERT_TRUE(page.has_value()) << page.error();
   {
     const ScopedEnv path("PATH", dir.path().string());
-    const auto denied = run_tesseract(dir.file("page.png"), dir.file("page"), "eng");
+    const auto denied = run_tesseract(page->fd(), "eng");
     ASSERT_FALSE(denied.has_value());
     EXPECT_EQ(denied.error().detail, "tesseract could not be started (Permission denied)");
   }
   {
     const ScopedEnv path("PATH", dir.file("empty"));
-    const auto missing = run_tesseract(dir.file("page.png"), dir.file("page"), "eng");
+    const auto missing = run_tesseract(page->fd(), "eng");
     ASSERT_FALSE(missing.has_value());
     EXPECT_TRUE(missing.error().detail.starts_with("tesseract not found (No such file or directory). Install: "))
         << missing.error().detail;
@@ -505,7 +508,7 @@ TEST(StartError, IsWhatTheCallersOfTheProgramsGive) {
   Cancellation call;
   call.cancel();
   const CancellationScope scope(&call);
-  const auto ocr = run_tesseract(dir.file("page.png"), dir.file("page"), "eng");
+  const auto ocr = run_tesseract(page->fd(), "eng");
   ASSERT_FALSE(ocr.has_value());
   EXPECT_TRUE(ocr.error().is_cancelled()) << ocr.error().detail;
   const auto text = chosen_pdf_text(pdf);

@@ -249,8 +249,8 @@ TEST(WebFetch, HtmlIsReadInTheCharacterSetItDeclares) {
 }
 
 // pdftoppm rendering one page, and tesseract reading it, as stand-ins on PATH.
-constexpr const char* kRenderPage = "for prefix; do :; done; : > \"$prefix.tif\"";
-constexpr const char* kReadScan = "printf 'SCANNED TEXT' > \"$2.txt\"";
+constexpr const char* kRenderPage = "printf 'page image'";
+constexpr const char* kReadScan = "printf 'SCANNED TEXT'";
 
 TEST(WebFetch, APdfAnswerIsReadThroughThePdfChainFromAFileThatGoes) {
   const std::string text_pdf = testing::pdf_with_lines(testing::numbered_lines(7));
