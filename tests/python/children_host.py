@@ -61,7 +61,6 @@ def stopped(work: Path) -> list[int]:
 
 
 def wait_until(work: Path, ready) -> None:
-    (work / "release").touch()
     deadline = time.monotonic() + BOUND
     while not ready():
         if time.monotonic() > deadline:
@@ -131,6 +130,7 @@ def main() -> None:
             os._exit(0 if "FORKED CHILD" in _vormell.extract_text(str(work / "text.pdf")) else 1)
         except BaseException:  # noqa: BLE001 - nothing of the parent's may run here
             os._exit(2)
+    (work / "release").touch()
     deadline = time.monotonic() + BOUND
     while (ended := os.waitpid(child, os.WNOHANG))[0] == 0 and time.monotonic() < deadline:
         time.sleep(0.02)

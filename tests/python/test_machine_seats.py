@@ -48,7 +48,7 @@ class Counted:
                  f'{note}; case "$*" in *held*) echo $$ >> {self.held}; '
                  f'while [ ! -e {self.release} ]; do sleep 0.05; done;; esac; '
                  f'"{real}" "$@"; status=$?; {done}; exit $status')
-        stand_in(tmp_path, monkeypatch, "tesseract", f'{note}; sleep 0.2; echo page > "$2.txt"; {done}')
+        stand_in(tmp_path, monkeypatch, "tesseract", f'{note}; sleep 0.2; echo page; {done}')
 
     def counts(self) -> list[int]:
         return [int(n) for n in self.seen.read_text().split()] if self.seen.exists() else []
