@@ -331,6 +331,13 @@ int start_child(void* arg) {
   // process, however that ends. Should we be gone already, it does not start.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != start.parent) ::_exit(127);
+  // A process group of its own. The pool pauses programs with SIGSTOP, and
+  // the system sends SIGHUP to every member of a group with a stopped one
+  // once the group is orphaned (the shell that ran the caller in the
+  // background exits): in our group a paused program would die of it while
+  // a caller that handles SIGHUP lives on. A terminal's Ctrl-C does not
+  // reach it either: the call stops its programs itself.
+  ::setpgid(0, 0);
   // A source among 0 to 2 that is not its own stream (a host that runs with
   // its standard streams closed, another thread closing one meanwhile) goes
   // above them first, so that no move onto a stream closes a later source.

@@ -560,6 +560,22 @@ std::uint64_t bit(int sig) { return std::uint64_t{1} << (sig - 1); }
 // SIGPIPE and SIGXFSZ, which an interpreter ignores for itself: the default
 // again, as its own subprocesses get. Nothing blocked, handlers the default,
 // what we ignore ignored still.
+// A program leads a process group of its own: the SIGHUP that the system
+// sends to an orphaned group holding a stopped (paused) program, and a
+// terminal's signals to our group, never reach it.
+TEST(RunProgram, AProgramLeadsAProcessGroupOfItsOwn) {
+  const auto run = run_program("sh", {"-c", "read -r pid comm state ppid pgrp rest < /proc/self/stat; "
+                                            "echo \"$pid $ppid $pgrp\""},
+                               {.capture_output = true});
+  ASSERT_TRUE(run && run->success());
+  std::istringstream fields(run->output);
+  long pid = 0, parent = 0, group = 0;
+  ASSERT_TRUE(fields >> pid >> parent >> group) << run->output;
+  EXPECT_EQ(parent, ::getpid());
+  EXPECT_EQ(group, pid);
+  EXPECT_NE(group, ::getpgrp());
+}
+
 TEST(RunProgram, TheChildHasTheSignalsOfTheLibrarysOwnSpawn) {
   const ScopedDisposition pipe(SIGPIPE, SIG_IGN), xfsz(SIGXFSZ, SIG_IGN), usr1(SIGUSR1, SIG_IGN),
       usr2(SIGUSR2, on_signal);
