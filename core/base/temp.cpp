@@ -105,6 +105,18 @@ TempDir::~TempDir() {
 
 namespace {
 
+// Writes all of `data` at the descriptor's offset: 0, or the errno value of
+// the write that failed (EIO for one that wrote nothing).
+int write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
 // A file of the temporary directory's file system that no folder names. One
 // without unnamed files (O_TMPFILE) gets a new name that is taken away at
 // once: only a death in between those two steps could leave it behind.
@@ -134,13 +146,8 @@ namespace {
   if (!file)
     return fail(ConvertError::extraction("tempfile create: " + file.error().why + " at path \"" +
                                          file.error().path + "\""));
-  std::size_t written = 0;
-  while (written < data.size()) {
-    const ssize_t n = ::write(file->fd(), data.data() + written, data.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(ConvertError::extraction("tempfile write: " + system_error_text(n < 0 ? errno : EIO)));
-    written += static_cast<std::size_t>(n);
-  }
+  if (const int error = write_all(file->fd(), data); error != 0)
+    return fail(ConvertError::extraction("tempfile write: " + system_error_text(error)));
   // The descriptor stays open: it is all that keeps the file.
   return std::move(*file);
 }
@@ -157,15 +164,7 @@ std::expected<std::uint64_t, int> MemoryFile::size() const {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
-int MemoryFile::write(std::string_view data) const {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd_, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
+int MemoryFile::write(std::string_view data) const { return write_all(fd_, data); }
 
 int MemoryFile::rewind() const { return ::lseek(fd_, 0, SEEK_SET) == 0 ? 0 : errno; }
 
