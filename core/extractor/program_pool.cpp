@@ -23,6 +23,7 @@
 
 #include "core/base/cancel.hpp"
 #include "core/base/error.hpp"
+#include "core/base/fork_gate.hpp"
 #include "core/base/log.hpp"
 
 namespace vormell::extractor {
@@ -65,13 +66,10 @@ namespace {
 // close its copies: a lock belongs to the open file description, and a
 // child that kept a copy would keep its parent's slots locked after the
 // parent's death. Closing a copy unlocks nothing; only the last close does.
-// The registry's lock is taken around a fork, and is only ever held for a
-// few steps, never while waiting.
+// The registry is changed under the fork gate, so that no fork finds its
+// lock held or the list half changed.
 std::mutex slot_registry_lock;
 std::vector<std::vector<int>*> slot_registry;
-
-void lock_slot_registry() { slot_registry_lock.lock(); }
-void unlock_slot_registry() { slot_registry_lock.unlock(); }
 
 void close_inherited_slots() {
   for (std::vector<int>* fds : slot_registry)
@@ -80,11 +78,9 @@ void close_inherited_slots() {
       fd = -1;
     }
   slot_registry.clear();
-  std::construct_at(&slot_registry_lock);
 }
 
-[[maybe_unused]] const int slot_fork_handlers =
-    ::pthread_atfork(lock_slot_registry, unlock_slot_registry, close_inherited_slots);
+[[maybe_unused]] const int slot_fork_handler = ::pthread_atfork(nullptr, nullptr, close_inherited_slots);
 
 // Whether what `fd` opened is ours alone: owned by us and closed to others.
 bool private_to_us(int fd, mode_t kind, std::string& why) {
@@ -154,6 +150,7 @@ class MachineSlotSet {
                  {{"folder", slots.folder.string()}, {"why", why}});
       return;
     }
+    const fork_gate::Hold hold;
     const std::lock_guard registry(slot_registry_lock);
     fds_ = std::move(fds);
     held_.assign(fds_.size(), false);
@@ -164,6 +161,7 @@ class MachineSlotSet {
   MachineSlotSet& operator=(const MachineSlotSet&) = delete;
 
   ~MachineSlotSet() {
+    const fork_gate::Hold hold;
     const std::lock_guard registry(slot_registry_lock);
     std::erase(slot_registry, &fds_);
     for (std::size_t i = 0; i < fds_.size(); ++i) {
