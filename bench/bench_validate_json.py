@@ -2,8 +2,9 @@
 
 For a sheet of one member, one of about 190 KB and one of about 6 MB: the
 time of a call (the median, mean and 90th percentile of many for the small
-ones, the best of a few for the large one, also on a str made afresh, whose
-UTF-8 form the call makes) and of 300 one-member calls in a row; the small
+ones, each on a str made afresh, as a service's new texts are, whose UTF-8
+form the call makes; the best of a few for the large one, on the same str and
+on a fresh one) and of 300 one-member calls in a row; the small
 ones again with 3 processes that loop busily on the very CPUs the caller is
 held to (3 of them). A call that hands its work to another thread may wait
 there for a CPU, once for the thread and once for the caller to take the
@@ -44,6 +45,12 @@ def call_times(fn, calls):
         times.append(time.perf_counter() - t)
     times.sort()
     return statistics.median(times), statistics.fmean(times), times[int(0.9 * len(times))]
+
+
+def fresh_copies(text, count):
+    """`count` strs equal to `text`, each made afresh, as a caller's new text
+    is: none has its UTF-8 form yet, which the call's first look makes."""
+    return [(text + " ")[:-1] for _ in range(count)]
 
 
 def best_of(fn, rounds=7):
@@ -98,11 +105,13 @@ def measure(sheets):
             busy.__enter__()
         try:
             for what, text, calls in (("1 member", small, 2000), ("190 KB", middle, 200)):
-                median, mean, p90 = call_times(lambda: _vormell.validate_json(text), calls)
+                copies = fresh_copies(text, calls)
+                median, mean, p90 = call_times(lambda: _vormell.validate_json(copies.pop()), calls)
                 out[f"{what}, {load}: median"] = median
                 out[f"{what}, {load}: mean"] = mean
                 out[f"{what}, {load}: 90th percentile"] = p90
-            out[f"300 calls of 1 member, {load}"] = total_of(lambda: _vormell.validate_json(small), 300)
+            copies = fresh_copies(small, 300)
+            out[f"300 calls of 1 member, {load}"] = total_of(lambda: _vormell.validate_json(copies.pop()), 300)
             # What the caller's share of busy CPUs costs work that hands nothing to another thread.
             median, mean, _ = call_times(lambda: json.loads(middle), 200)
             out[f"json.loads of 190 KB, {load}: median"] = median
@@ -111,8 +120,7 @@ def measure(sheets):
             if busy:
                 busy.__exit__(None, None, None)
     out["6 MB"] = best_of(lambda: _vormell.validate_json(large))
-    # A str made afresh has no UTF-8 form yet: the first call makes it.
-    fresh = [(large + " ")[:-1] for _ in range(7)]
+    fresh = fresh_copies(large, 7)
     out["6 MB, on a new str"] = best_of(lambda: _vormell.validate_json(fresh.pop()))
     out["json.loads of 6 MB"] = best_of(lambda: json.loads(large))
     return out
