@@ -18,6 +18,9 @@
 //   outer hold covers it), so nesting is safe, if pointless.
 #pragma once
 
+#include <atomic>
+#include <mutex>
+#include <type_traits>
 #include <utility>
 
 namespace vormell::fork_gate {
@@ -38,5 +41,48 @@ decltype(auto) held(Call&& call) {
   const Hold hold;
   return std::forward<Call>(call)();
 }
+
+// A process-wide object made at its first use, under the gate, and kept
+// until the process ends (never destroyed: a thread left to end on its own
+// may use it to the last). For an object whose making takes a library's
+// lock (`curl_global_init`, `newlocale`): a function-local static would not
+// do, since its guard is taken before anything inside it runs. A thread
+// making the static while a fork waits would hold the guard and wait for
+// the gate, the fork would go through, and the child's first use would
+// wait for that guard for good. Here the gate is held before the maker's
+// lock is taken, so a fork waits until the object is made or its making
+// failed, and the child finds one or the other.
+//
+// Declared `static` in the function that uses it: its constructor is
+// constant and its end trivial, so the declaration itself has no guard.
+// Once made, `get` costs one acquire load. `make()` returns the object; it
+// must not wait for another thread (that thread's holds would wait behind
+// the fork, and the fork behind this one). When it throws, nothing is made
+// and the next `get` tries again.
+template <class T>
+class Once {
+ public:
+  constexpr Once() noexcept = default;
+  Once(const Once&) = delete;
+  Once& operator=(const Once&) = delete;
+
+  template <class Make>
+  const T& get(Make&& make) {
+    if (const T* made = made_.load(std::memory_order_acquire)) [[likely]]
+      return *made;
+    const Hold hold;
+    const std::lock_guard lock(making_);  // only ever taken under the gate
+    if (const T* made = made_.load(std::memory_order_relaxed)) return *made;
+    const T* made = new T(std::forward<Make>(make)());
+    made_.store(made, std::memory_order_release);
+    return *made;
+  }
+
+ private:
+  std::atomic<const T*> made_{nullptr};
+  std::mutex making_;
+};
+
+static_assert(std::is_trivially_destructible_v<Once<int>>, "a static Once needs no guard");
 
 }  // namespace vormell::fork_gate

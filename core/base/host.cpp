@@ -479,6 +479,11 @@ bool is_private_host(std::string_view host) {
   return v4 && is_private_address(*v4);
 }
 
+bool is_localhost_name(std::string_view name) noexcept {
+  if (name.size() > 1 && name.back() == '.') name.remove_suffix(1);
+  return name == "localhost" || name.ends_with(".localhost");
+}
+
 [[nodiscard]] std::expected<IpAddress, std::string_view> address_of(const sockaddr* address) {
   if (address == nullptr) return std::unexpected("no address");
   if (address->sa_family == AF_INET) {

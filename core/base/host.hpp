@@ -73,6 +73,11 @@ bool is_loopback_address(const IpAddress& address) noexcept;
 // service. Names are compared exactly, a final dot aside, and never resolved here.
 bool is_private_host(std::string_view host);
 
+// The name is this machine's: "localhost" or a name under it, which are
+// loopback without asking any resolver. `name` is a URL's host text (lower
+// case); a final dot changes nothing.
+bool is_localhost_name(std::string_view name) noexcept;
+
 // The address held by a socket address of family AF_INET or AF_INET6.
 [[nodiscard]] std::expected<IpAddress, std::string_view> address_of(const sockaddr* address);
 

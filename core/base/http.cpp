@@ -1,12 +1,14 @@
 #include "core/base/http.hpp"
 
 #include <curl/curl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <variant>
 
 #include "core/base/cancel.hpp"
@@ -16,11 +18,22 @@
 #include "core/base/size.hpp"
 #include "core/base/url.hpp"
 
+// Defined by the C++ test program alone, which holds the library's start
+// open with it to fork meanwhile; in the module it is absent, and null.
+extern "C" [[gnu::weak]] void vormell_test_while_http_library_starts();
+
 namespace vormell::http {
 namespace {
 
+// libcurl's global start and every `curl_easy_init` take a spin lock of the
+// library's: a fork while another thread holds it leaves the child spinning
+// at its first handle, so both run under the fork gate.
 void ensure_library(std::string_view what) {
-  static const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
+  static fork_gate::Once<CURLcode> library;
+  const CURLcode rc = library.get([] {
+    if (vormell_test_while_http_library_starts) vormell_test_while_http_library_starts();
+    return curl_global_init(CURL_GLOBAL_DEFAULT);
+  });
   if (rc != CURLE_OK)
     throw Fatal("failed to build " + std::string(what) + ": " + curl_easy_strerror(rc));
 }
@@ -110,27 +123,44 @@ std::string too_large_text(std::uint64_t max_body) {
 
 std::atomic<bool> g_loopback_only{false};
 
-// The calls held to loopback by a `LoopbackOnlyCall`, by their cancellation;
-// `count` lets every other transfer pass without taking the lock.
+// The calls held to loopback by a `LoopbackOnlyCall`, by their cancellation,
+// each with the thread that opened it; `count` lets every other transfer
+// pass without taking the lock, which is only taken under the fork gate. A
+// process forked from ours keeps only the forking thread's own entries: the
+// other threads are not there, and the child's new threads may well get
+// their stacks, and a cancellation at one of those addresses.
 struct LoopbackOnlyCalls {
+  struct Entry {
+    const Cancellation* call;
+    pthread_t thread;
+    bool operator==(const Entry&) const = default;
+  };
   std::mutex mutex;
-  std::vector<const Cancellation*> calls;
+  std::vector<Entry> calls;
   std::atomic<std::size_t> count{0};
 };
 
-LoopbackOnlyCalls& loopback_only_calls() {
-  static LoopbackOnlyCalls registry;
-  return registry;
+// Made at load time, so that no first use of it can be under way at a fork.
+LoopbackOnlyCalls g_loopback_only_calls;
+
+void keep_the_forking_threads_calls() {
+  auto& calls = g_loopback_only_calls.calls;
+  const pthread_t us = ::pthread_self();
+  std::erase_if(calls, [&](const LoopbackOnlyCalls::Entry& e) { return !::pthread_equal(e.thread, us); });
+  g_loopback_only_calls.count.store(calls.size(), std::memory_order_relaxed);
 }
+
+[[maybe_unused]] const int fork_handlers = ::pthread_atfork(nullptr, nullptr, keep_the_forking_threads_calls);
 
 // Whether a transfer made now, on this thread, is held to loopback.
 bool held_to_loopback() {
   if (g_loopback_only.load(std::memory_order_relaxed)) return true;
-  auto& registry = loopback_only_calls();
+  auto& registry = g_loopback_only_calls;
   if (registry.count.load(std::memory_order_acquire) == 0) return false;
   const Cancellation* call = current_cancellation();
+  const fork_gate::Hold hold;
   const std::lock_guard lock(registry.mutex);
-  return std::ranges::find(registry.calls, call) != registry.calls.end();
+  return std::ranges::any_of(registry.calls, [&](const LoopbackOnlyCalls::Entry& e) { return e.call == call; });
 }
 
 bool is_loopback(const sockaddr* sa) {
@@ -150,29 +180,41 @@ bool names_loopback(std::string_view url) {
   return parsed && parsed->host && is_loopback_host(*parsed->host);
 }
 
+// The entry that pins the host of `request` to the loopback addresses when
+// it is this machine's name ("localhost" or a name under it), so that
+// libcurl asks no resolver for it: a look-up of such a name could leave the
+// machine. None when the request pins that name itself.
+std::optional<std::string> localhost_pin(const Request& request) {
+  const auto url = net::parse_url(request.url);
+  const auto* domain = url && url->host ? std::get_if<net::Domain>(&*url->host) : nullptr;
+  if (domain == nullptr || !net::is_localhost_name(domain->text)) return std::nullopt;
+  const auto port = url->port_or_default();
+  if (!port) return std::nullopt;
+  std::string pin = domain->text + ':' + std::to_string(*port) + ':';
+  if (std::ranges::any_of(request.pinned_addresses, [&](const std::string& p) { return p.starts_with(pin); }))
+    return std::nullopt;
+  return pin + "127.0.0.1,[::1]";
+}
+
 // Whether a transfer held to loopback may go ahead with `request` at all:
-// its host is a loopback address; or "localhost" or a name under it, which
-// libcurl takes as loopback itself and asks no resolver for (with a final
-// dot it does ask, so that form is not one); or a name the request pins to
-// addresses of its own, which libcurl then asks no resolver for either. Any
-// other name would be looked up, and its look-up could already leave the
-// machine; a held transfer uses no proxy, so every address it connects to
-// is still checked at the socket, whatever the name was taken for.
+// its host is a loopback address; or this machine's name, which is pinned
+// to loopback (`localhost_pin`); or a name the request pins to addresses of
+// its own. libcurl asks no resolver for a pinned name. Any other name would
+// be looked up, and its look-up could already leave the machine; a held
+// transfer uses no proxy, so every address it connects to is still checked
+// at the socket, whatever the name was taken for.
 bool may_hold_to_loopback(const Request& request) {
   const auto url = net::parse_url(request.url);
   if (!url || !url->host) return false;
   if (is_loopback_host(*url->host)) return true;
   const auto* domain = std::get_if<net::Domain>(&*url->host);
   if (domain == nullptr) return false;
-  const std::string_view name = domain->text;
-  if (name == "localhost" || name.ends_with(".localhost")) return true;
+  if (net::is_localhost_name(domain->text)) return true;
   const auto port = url->port_or_default();
   if (!port) return false;
   const std::string pinned = domain->text + ':' + std::to_string(*port) + ':';
   return std::ranges::any_of(request.pinned_addresses, [&](const std::string& pin) { return pin.starts_with(pinned); });
 }
-
-
 
 curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* address) {
   auto& t = *static_cast<Transfer*>(user);
@@ -230,18 +272,16 @@ struct Client::Pool {
     for (CURL* h : idle) curl_easy_cleanup(h);
   }
   CURL* take() {
-    {
-      const fork_gate::Hold hold;
-      std::lock_guard lock(mutex);
-      if (const pid_t us = ::getpid(); owner != us) {
-        idle.clear();  // the parent's, left to it
-        owner = us;
-      }
-      if (!idle.empty()) {
-        CURL* h = idle.back();
-        idle.pop_back();
-        return h;
-      }
+    const fork_gate::Hold hold;
+    std::lock_guard lock(mutex);
+    if (const pid_t us = ::getpid(); owner != us) {
+      idle.clear();  // the parent's, left to it
+      owner = us;
+    }
+    if (!idle.empty()) {
+      CURL* h = idle.back();
+      idle.pop_back();
+      return h;
     }
     return curl_easy_init();
   }
@@ -331,7 +371,7 @@ std::string_view reason_phrase(long status) noexcept {
 Client::Client(const ClientSettings& settings, std::string_view what)
     : settings_(settings), pool_(std::make_unique<Pool>()) {
   ensure_library(what);
-  CURL* first = curl_easy_init();
+  CURL* first = fork_gate::held(curl_easy_init);
   if (first == nullptr) throw Fatal("failed to build " + std::string(what) + ": no transfer handle");
   pool_->idle.push_back(first);
 }
@@ -374,6 +414,8 @@ Client& Client::operator=(Client&&) noexcept = default;
   for (const auto& pin : request.pinned_addresses) {
     if (!append(pins, pin)) return std::unexpected(Failure{Kind::Transport, false, "out of memory", 0, 0});
   }
+  if (const auto pin = localhost_pin(request); pin && !append(pins, *pin))
+    return std::unexpected(Failure{Kind::Transport, false, "out of memory", 0, 0});
 
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -435,16 +477,21 @@ Client& Client::operator=(Client&&) noexcept = default;
 void refuse_connections_outside_loopback() noexcept { g_loopback_only.store(true, std::memory_order_relaxed); }
 
 LoopbackOnlyCall::LoopbackOnlyCall() : call_(current_cancellation()) {
-  auto& registry = loopback_only_calls();
+  auto& registry = g_loopback_only_calls;
+  const fork_gate::Hold hold;
   const std::lock_guard lock(registry.mutex);
-  registry.calls.push_back(call_);
+  registry.calls.push_back({call_, ::pthread_self()});
   registry.count.fetch_add(1, std::memory_order_release);
 }
 
 LoopbackOnlyCall::~LoopbackOnlyCall() {
-  auto& registry = loopback_only_calls();
+  auto& registry = g_loopback_only_calls;
+  const fork_gate::Hold hold;
   const std::lock_guard lock(registry.mutex);
-  registry.calls.erase(std::ranges::find(registry.calls, call_));
+  // Not there in a forked process when another thread opened it.
+  const auto entry = std::ranges::find(registry.calls, LoopbackOnlyCalls::Entry{call_, ::pthread_self()});
+  if (entry == registry.calls.end()) return;
+  registry.calls.erase(entry);
   registry.count.fetch_sub(1, std::memory_order_release);
 }
 

@@ -13,6 +13,7 @@
 
 #include "core/base/ascii.hpp"
 #include "core/base/cancel.hpp"
+#include "core/base/fork_gate.hpp"
 #include "core/base/temp.hpp"
 #include "core/base/url.hpp"
 #include "core/extractor/extract.hpp"
@@ -130,10 +131,12 @@ std::string content_type_of(const http::Response& response) {
 
 }  // namespace
 
+// Its making starts libcurl and takes a handle, both under the library's
+// lock: made under the fork gate.
 const http::Client& shared_http_client() {
-  static const http::Client client(http::ClientSettings{std::chrono::seconds(60), {}},
-                                   "shared HTTP client");
-  return client;
+  static fork_gate::Once<http::Client> client;
+  return client.get(
+      [] { return http::Client(http::ClientSettings{std::chrono::seconds(60), {}}, "shared HTTP client"); });
 }
 
 [[nodiscard]] Result<std::string> extract_text_from_url(std::string_view text, const FetchPolicy& policy,
@@ -182,13 +185,21 @@ const http::Client& shared_http_client() {
     // A name is as private as any address it resolves to; the connection is
     // then held to the addresses checked, so a second answer cannot differ.
     const std::uint16_t port = url->port_or_default().value_or(0);
-    // A test's fetch asks no resolver of the machine's: the query for an
-    // outside name would leave it even though the connection never would.
-    if (!policy.resolve && http::refused_while_held(request))
-      return fail(get_failed(sending + std::string(http::kOutsideLoopback)));
-    const Resolver resolve = policy.resolve ? policy.resolve : Resolver(system_resolve);
-    auto addresses =
-        resolve_until(resolve, domain->text, port, budget.count() > 0 ? deadline : Clock::time_point::max());
+    Addresses addresses;
+    if (net::is_localhost_name(domain->text)) {
+      // This machine's names are loopback without a look-up, which could
+      // leave the machine.
+      addresses = std::vector<net::IpAddress>{net::Ipv4Address{0x7F000001u},
+                                              net::Ipv6Address{{0, 0, 0, 0, 0, 0, 0, 1}}};
+    } else {
+      // A test's fetch asks no resolver of the machine's: the query for an
+      // outside name would leave it even though the connection never would.
+      if (!policy.resolve && http::refused_while_held(request))
+        return fail(get_failed(sending + std::string(http::kOutsideLoopback)));
+      const Resolver resolve = policy.resolve ? policy.resolve : Resolver(system_resolve);
+      addresses =
+          resolve_until(resolve, domain->text, port, budget.count() > 0 ? deadline : Clock::time_point::max());
+    }
     if (!addresses) return fail(cancelled() ? ConvertError::cancelled() : get_failed(sending + addresses.error()));
     if (addresses->empty()) return fail(get_failed(sending + "could not resolve host: no address"));
     if (std::any_of(addresses->begin(), addresses->end(), refused)) return fail(private_address());

@@ -7,6 +7,7 @@
 #include <array>
 #include <iterator>
 
+#include "core/base/fork_gate.hpp"
 #include "core/base/unicode.hpp"
 
 namespace vormell::validator {
@@ -124,9 +125,10 @@ constexpr Expansion kUpperExpansions[] = {
     {0xFB17, {0x0544, 0x053D}},
 };
 
+// `newlocale` takes the C library's locale lock: made under the fork gate.
 locale_t unicode_locale() {
-  static const locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  return loc;
+  static fork_gate::Once<locale_t> loc;
+  return loc.get([] { return newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr)); });
 }
 
 void append_upper(std::string& out, char32_t c) {

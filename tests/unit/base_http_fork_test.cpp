@@ -1,16 +1,23 @@
 // A client's kept connections belong to the process that opened them: a
 // process forked from ours opens its own, so that the two never write on
-// one socket.
+// one socket. And a fork while another thread starts the library leaves the
+// child able to start it too.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,8 +25,20 @@
 
 #include "core/base/http.hpp"
 
+// The library's start, held open while `g_hold_start` is set, until
+// `g_let_start_end`; every other start of the program goes straight on.
+std::atomic<bool> g_hold_start{false}, g_start_held{false}, g_let_start_end{false};
+
+extern "C" void vormell_test_while_http_library_starts() {
+  if (!g_hold_start) return;
+  g_start_held = true;
+  while (!g_let_start_end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 namespace vormell::http {
 namespace {
+
+using namespace std::chrono_literals;
 
 // A server on loopback that keeps each connection open across requests and
 // notes, for every request, the connection it came on.
@@ -115,6 +134,77 @@ TEST(HttpClient, AForkedProcessOpensConnectionsOfItsOwn) {
   EXPECT_EQ(seen[0], seen[1]);
   EXPECT_NE(seen[2], seen[0]);
   EXPECT_EQ(seen[3], seen[0]);
+}
+
+// Polls until `ready`; false when it never is, within a bound that only
+// keeps a fault from hanging the test.
+bool wait_until(const std::function<bool()>& ready, std::chrono::seconds bound = 30s) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// Whether thread `tid` of this process sleeps on a futex, as a thread waiting
+// for a lock does.
+bool waits_on_a_lock(pid_t tid) {
+  std::ifstream syscall("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  return syscall >> number && number == SYS_futex;
+}
+
+// Whether `child` ends by itself within a minute (a hang is killed).
+bool ends_within_a_minute(pid_t child, int& status) {
+  const bool ended = wait_until([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 60s);
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  return ended;
+}
+
+// Another thread starts the library, the process's first, and this one
+// forks meanwhile: the fork waits until the start is done, and the child
+// builds a client and sends with it. Were the start not under the fork gate,
+// the child would find it taken for good and wait at its first client.
+// Run in a process of its own, where nothing has started the library yet.
+TEST(HttpClientDeathTest, AForkWhileAnotherThreadStartsTheLibraryLeavesTheChildAbleToStartIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto scenario = [] {
+    g_hold_start = true;
+    std::thread starter([] { const Client client({5s, 5s}, "first client"); });
+    if (!wait_until([] { return g_start_held.load(); })) {
+      std::fprintf(stderr, "the library had started before the test\n");
+      std::_Exit(1);
+    }
+    const pid_t forker = static_cast<pid_t>(::syscall(SYS_gettid));
+    std::atomic<bool> forked{false};
+    std::thread releaser([&] {
+      wait_until([&] { return forked || waits_on_a_lock(forker); });
+      g_let_start_end = true;
+    });
+    KeepAliveServer server;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const Client client({5s, 5s}, "child's client");
+      Request request;
+      request.url = server.url();
+      const auto got = client.send(request);
+      std::_Exit(got && got->body == "ok" ? 0 : 2);
+    }
+    forked = true;
+    releaser.join();
+    starter.join();
+    int status = 0;
+    if (child < 0 || !ends_within_a_minute(child, status)) {
+      std::fprintf(stderr, "the child hung at its first client\n");
+      std::_Exit(1);
+    }
+    std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 3);
+  };
+  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

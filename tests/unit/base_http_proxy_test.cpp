@@ -42,6 +42,7 @@ TEST(HttpProxy, AHeldTransferReachesThisMachineDirectlyAndNothingElseAtAll) {
         {"http://localhost:" + port + "/", {}},
         {"http://LocalHost:" + port + "/", {}},
         {"http://models.localhost:" + port + "/", {}},
+        {"http://localhost.:" + port + "/", {}},
         {"http://pages.example:" + port + "/", {"pages.example:" + port + ":127.0.0.1"}},
     };
     for (const auto& c : here) {
@@ -68,7 +69,6 @@ TEST(HttpProxy, AHeldTransferReachesThisMachineDirectlyAndNothingElseAtAll) {
         "http://[::]:" + port + "/",
         "http://0.0.0.0:" + port + "/",
         "http://b\xC3\xBC" "cher.example/",
-        "http://localhost.:" + port + "/",
         "http://localhost.example/",
         "http://127.0.0.1.example/",
         "http://pages.example:1/",

@@ -10,6 +10,7 @@
 #include "core/base/cancel.hpp"
 #include "core/extractor/web.hpp"
 #include "tests/support/http_server.hpp"
+#include "tests/support/private_network.hpp"
 #include "extractor_test_support.hpp"
 
 namespace vormell::extractor {
@@ -319,9 +320,41 @@ TEST(WebFetch, ConnectsOnlyToTheAddressesItChecked) {
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_NE(requests[0].find("\r\nHost: pages.example:"), std::string::npos) << requests[0];
-  // The system's resolver, for the one name the seam lets through.
+  // This machine's name, the one the seam lets through.
   EXPECT_EQ(outcome(extract_text_from_url("http://localhost:" + std::to_string(server.port()) + "/", loopback())),
             "text: \npinned \n");
+}
+
+// "localhost" and the names under it are this machine: refused as it is, or
+// reached on loopback where a test lets it, and never looked up (the look-up
+// could leave the machine, and its answer could say otherwise).
+TEST(WebFetch, ThisMachinesNamesAreLoopbackWithoutALookUp) {
+  const std::string failure = test::without_a_look_up([] {
+    HttpServer server([](const std::string&) { return html_reply("<p>this machine</p>"); });
+    const std::string port = std::to_string(server.port());
+    const std::string refused = "Extraction failed: URL points to a private/reserved address";
+    const struct {
+      std::string host;
+      FetchPolicy policy;
+      std::string outcome;
+    } cases[] = {
+        {"localhost", loopback(), "text: \nthis machine \n"},
+        {"foo.localhost", loopback(), "text: \nthis machine \n"},
+        {"a.b.localhost", loopback(), "text: \nthis machine \n"},
+        {"Foo.LocalHost", loopback(answers({net::Ipv4Address{0xC0000201u}})), "text: \nthis machine \n"},
+        {"foo.localhost.", loopback(), "text: \nthis machine \n"},
+        {"localhost", FetchPolicy{false, &test_client(), {}}, refused},
+        {"foo.localhost", FetchPolicy{false, &test_client(), {}}, refused},
+        {"a.b.localhost.", FetchPolicy{false, &test_client(), {}}, refused},
+    };
+    std::string failure;
+    for (const auto& c : cases) {
+      const std::string got = outcome(extract_text_from_url("http://" + c.host + ":" + port + "/", c.policy));
+      if (got != c.outcome) failure += "\n" + c.host + ": " + got;
+    }
+    return failure;
+  });
+  EXPECT_EQ(failure, "");
 }
 
 // The test program is held to loopback: an outside name is refused before

@@ -7,6 +7,7 @@
 
 #include "core/base/http.hpp"
 #include "tests/support/http_server.hpp"
+#include "tests/support/private_network.hpp"
 
 namespace vormell::http {
 namespace {
@@ -31,6 +32,27 @@ TEST(LoopbackGuard, NoTransferOfATestReachesAnAddressOutsideLoopback) {
   const auto got = client.send(request);
   ASSERT_TRUE(got) << got.error().message;
   EXPECT_EQ(got->status, 204);
+}
+
+// This machine's names reach loopback without a name server being asked:
+// a held transfer's look-up of "a.localhost" would leave the machine.
+TEST(LoopbackGuard, ThisMachinesNamesAreLoopbackWithoutALookUp) {
+  const std::string failure = test::without_a_look_up([] {
+    test::HttpServer server([](const std::string&) { return test::Reply{"HTTP/1.1 204 No Content\r\n", ""}; },
+                            std::chrono::seconds(60));
+    const Client client({std::chrono::seconds(30), std::chrono::seconds(30)}, "test client");
+    const std::string port = std::to_string(server.port());
+    std::string failure;
+    for (const std::string host : {"localhost", "foo.localhost", "a.b.localhost", "Foo.LocalHost", "localhost.",
+                                   "foo.localhost."}) {
+      Request request;
+      request.url = "http://" + host + ":" + port + "/";
+      const auto got = client.send(request);
+      if (!got || got->status != 204) failure += "\n" + host + ": " + (got ? "status" : got.error().message);
+    }
+    return failure;
+  });
+  EXPECT_EQ(failure, "");
 }
 
 }  // namespace
