@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -89,6 +90,26 @@ TEST(ForkGate, AForkWaitsForTheHoldsOfTheMomentAndTheChildTakesTheGate) {
   EXPECT_TRUE(newcomer_waited);
   EXPECT_TRUE(fork_after_release);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+}
+
+// A making that fails makes nothing: the next use tries again, and the
+// object it then makes is the one every later use gets.
+TEST(ForkGate, AFailedMakingIsTriedAgainAndAMadeObjectIsKept) {
+  static Once<std::string> text;
+  int makings = 0;
+  const auto making = [&](const char* result) {
+    return [&makings, result] {
+      ++makings;
+      if (result == nullptr) throw std::runtime_error("no");
+      return std::string(result);
+    };
+  };
+  EXPECT_THROW(text.get(making(nullptr)), std::runtime_error);
+  const std::string& made = text.get(making("made"));
+  const std::string& again = text.get(making("again"));
+  EXPECT_EQ(made, "made");
+  EXPECT_EQ(&again, &made);
+  EXPECT_EQ(makings, 2);
 }
 
 }  // namespace
