@@ -11,6 +11,9 @@
 // and a proxy would only carry the request, the document and the key in it,
 // off the machine and back, or nowhere. A transfer held to loopback (below)
 // uses no proxy at all.
+//
+// "localhost" and every name under it (a final dot or not) are 127.0.0.1
+// and ::1, unless the request pins the name itself: no resolver is asked.
 #pragma once
 
 #include <chrono>

@@ -152,7 +152,7 @@ const http::Client& shared_http_client() {
     return net::is_private_address(a) && !(policy.allow_loopback && net::is_loopback_address(a));
   };
   if (domain != nullptr) {
-    if (net::is_private_host(domain->text) && !(policy.allow_loopback && domain->text == "localhost"))
+    if (net::is_private_host(domain->text) && !(policy.allow_loopback && net::is_localhost_name(domain->text)))
       return fail(private_address());
   } else {
     const net::IpAddress address = std::holds_alternative<net::Ipv4Address>(*url->host)

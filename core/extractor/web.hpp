@@ -27,7 +27,8 @@ using Resolver = std::function<std::expected<std::vector<net::IpAddress>, std::s
 // the tests gets: no loopback, the process-wide client, the system's resolver.
 struct FetchPolicy {
   // Lets a test reach a server of its own on 127.0.0.0/8 or ::1 (and the
-  // name "localhost"); every other private or reserved address stays refused.
+  // names "localhost" and those under it); every other private or reserved
+  // address stays refused.
   bool allow_loopback = false;
   const http::Client* client = nullptr;  // none: `shared_http_client()`
   Resolver resolve;                      // none: the system's resolver

@@ -343,6 +343,7 @@ TEST(WebFetch, ThisMachinesNamesAreLoopbackWithoutALookUp) {
         {"a.b.localhost", loopback(), "text: \nthis machine \n"},
         {"Foo.LocalHost", loopback(answers({net::Ipv4Address{0xC0000201u}})), "text: \nthis machine \n"},
         {"foo.localhost.", loopback(), "text: \nthis machine \n"},
+        {"localhost.", loopback(), "text: \nthis machine \n"},
         {"localhost", FetchPolicy{false, &test_client(), {}}, refused},
         {"foo.localhost", FetchPolicy{false, &test_client(), {}}, refused},
         {"a.b.localhost.", FetchPolicy{false, &test_client(), {}}, refused},
