@@ -5,7 +5,13 @@ Listeners on 127.0.0.1 and ::1 show that nothing connected."""
 
 from __future__ import annotations
 
+import json
+import os
 import socket
+import subprocess
+import sys
+import tempfile
+import textwrap
 from collections.abc import Iterator
 
 import pytest
@@ -165,3 +171,57 @@ def test_file_route_sends_urls_to_the_web_route() -> None:
     with pytest.raises(RuntimeError) as e:
         _vormell.extract_text("http://127.0.0.1/sds.html")
     assert str(e.value) == "Extraction failed: Use extract_text_from_url() for URL inputs"
+
+
+def fetched_where_a_name_server_notes_every_query(urls: list[str]) -> dict[str, object]:
+    """The errors of fetching `urls` in a network and mount namespace of
+    their own: loopback up, an empty /etc/hosts, and a name server on that
+    namespace's 127.0.0.1:53 that notes every name asked and answers that
+    there is no such name. The build is held: the test variables are set."""
+    code = """
+        import json, socket, threading
+        import _vormell
+
+        asked = []
+        server = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        server.bind(("127.0.0.1", 53))
+
+        def answer() -> None:
+            while True:
+                query, sender = server.recvfrom(1500)
+                labels, at = [], 12
+                while at < len(query) and query[at]:
+                    labels.append(query[at + 1 : at + 1 + query[at]].decode("ascii", "replace"))
+                    at += 1 + query[at]
+                asked.append(".".join(labels))
+                server.sendto(query[:2] + b"\\x81\\x83" + query[4:6] + bytes(6) + query[12:], sender)
+
+        threading.Thread(target=answer, daemon=True).start()
+        errors = {}
+        for url in %r:
+            try:
+                _vormell.to_json_url_with_report(url)
+                errors[url] = ""
+            except RuntimeError as e:
+                errors[url] = str(e)
+        print(json.dumps({"errors": errors, "asked": asked}))
+        """ % (urls,)
+    with tempfile.TemporaryDirectory() as files:
+        hosts, resolv = os.path.join(files, "hosts"), os.path.join(files, "resolv.conf")
+        open(hosts, "w").close()
+        with open(resolv, "w") as f:
+            f.write("nameserver 127.0.0.1\noptions attempts:1 timeout:1\n")
+        script = ('ip link set lo up && mount --bind "$2" /etc/hosts && mount --bind "$3" /etc/resolv.conf'
+                  ' && exec "$0" -c "$1"')
+        result = subprocess.run(
+            ["unshare", "--net", "--mount", "sh", "-c", script, sys.executable, textwrap.dedent(code), hosts, resolv],
+            capture_output=True, text=True, timeout=120,
+            env=dict(os.environ, PYTHONPATH=os.path.dirname(_vormell.__file__)))
+    assert result.returncode == 0, result.stderr
+    return json.loads(result.stdout)
+
+
+def test_this_machines_names_are_refused_without_a_look_up() -> None:
+    urls = ["http://localhost/", "http://foo.localhost/", "http://a.b.localhost:8080/sds", "http://foo.localhost./"]
+    outcome = fetched_where_a_name_server_notes_every_query(urls)
+    assert outcome == {"errors": {url: REFUSED for url in urls}, "asked": []}
