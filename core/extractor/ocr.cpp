@@ -33,6 +33,10 @@ constexpr std::chrono::milliseconds kTesseractTimeLimit = std::chrono::seconds(1
 constexpr int kResolution = 300;
 // A page is rendered with at most the pixels of an A3 page at 300 dpi.
 constexpr double kMaxPixels = (297.0 / 25.4 * kResolution) * (420.0 / 25.4 * kResolution);
+// The side of the square of kMaxPixels: a page whose longer side has this
+// many pixels has at most kMaxPixels, whatever its shape.
+constexpr int kMaxSide = 4171;
+static_assert(double{kMaxSide} * kMaxSide <= kMaxPixels && double{kMaxSide + 1} * (kMaxSide + 1) > kMaxPixels);
 
 ConvertError pdftoppm_not_started(const StartFailure& failure) {
   return start_error("pdftoppm", failure,
@@ -48,9 +52,10 @@ ConvertError pdftoppm_not_started(const StartFailure& failure) {
 
 // `pdftoppm ARGS PDF`: with no output prefix it writes the images to its
 // standard output, which `options` chooses. Its captured output, if any.
-[[nodiscard]] Result<std::string> run_pdftoppm(std::string_view pdf, std::vector<std::string> args,
-                                               const ChildOptions& options) {
-  args.push_back(unicode::is_valid_utf8(pdf) ? path_argument(pdf) : std::string());
+[[nodiscard]] Result<std::string> run_pdftoppm(const PdfSource& pdf, std::vector<std::string> args,
+                                               ChildOptions options) {
+  args.push_back(pdf.argument().value_or(std::string()));
+  options.document = pdf.descriptor();
   auto run = run_program("pdftoppm", args, options);
   if (cancelled()) return fail(ConvertError::cancelled());
   if (!run) return fail(pdftoppm_not_started(run.error()));
@@ -90,20 +95,25 @@ void append_page(std::string& text, bool& first, const std::string& page) {
   text += '\n';
 }
 
-// A document the built-in reader cannot list, so its page count is unknown:
-// pdftoppm renders its first pages in one run, as one stream of PNG images on
-// its standard output, and tesseract reads them one after the other, each
-// from a memory file of its own. One run, rather than a run a page until one
-// fails: pdftoppm tells a page past the last one only by the status it gives
-// any other error (99), and each run would open the document anew.
-[[nodiscard]] Result<std::string> ocr_unlisted(std::string_view path) {
-  auto stream = run_pdftoppm(path, {"-r", std::to_string(kResolution), "-png", "-l", std::to_string(kMaxOcrPages)},
+// A document the built-in reader cannot list, so neither its page count nor
+// its page sizes are known: pdftoppm renders its first pages in one run, as
+// one stream of PNG images on its standard output, and tesseract reads them
+// one after the other, each from a memory file of its own, up to the page
+// whose text brings the total past `max_chars`. One run, rather than a run
+// a page until one fails: pdftoppm tells a page past the last one only by
+// the status it gives any other error (99), and each run would open the
+// document anew. Each page is scaled to fit a square of kMaxPixels, the one
+// bound of its pixels that needs no page size (an A4 page comes out at about
+// 350 dpi).
+[[nodiscard]] Result<std::string> ocr_unlisted(const PdfSource& pdf, std::uint64_t max_chars) {
+  auto stream = run_pdftoppm(pdf, {"-scale-to", std::to_string(kMaxSide), "-png", "-l", std::to_string(kMaxOcrPages)},
                              {.capture_output = true, .time_limit = kPdftoppmTimeLimit * kMaxOcrPages});
   if (!stream) return fail(std::move(stream.error()));
   const std::vector<std::string_view> pages = png_images_in_stream(*stream);
   if (pages.empty()) return fail(ConvertError::extraction("pdftoppm produced no images"));
   std::string text;
   bool first = true;
+  std::uint64_t chars = 0;
   for (const std::string_view page : pages) {
     if (cancelled()) return fail(ConvertError::cancelled());
     auto image = make_image_file();
@@ -112,7 +122,10 @@ void append_page(std::string& text, bool& first, const std::string& page) {
       return fail(ConvertError::extraction("OCR memory file: " + system_error_text(error)));
     auto page_text = read_page(*image);
     if (!page_text) return fail(std::move(page_text.error()));
-    if (*page_text) append_page(text, first, **page_text);
+    if (!*page_text) continue;
+    append_page(text, first, **page_text);
+    chars += unicode::char_count(**page_text);
+    if (chars > max_chars) break;
   }
   return text;
 }
@@ -121,7 +134,7 @@ void append_page(std::string& text, bool& first, const std::string& page) {
 // it), or the failure to render it.
 using PageOutcome = Result<std::optional<std::string>>;
 
-PageOutcome ocr_page(std::string_view path, std::size_t index, const PageSize& size) {
+PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& size) {
   const std::string number = std::to_string(index + 1);
   auto image = make_image_file();
   if (!image) return fail(std::move(image.error()));
@@ -132,7 +145,7 @@ PageOutcome ocr_page(std::string_view path, std::size_t index, const PageSize& s
   // than the raw pixels (about 1 MB for A4 at 300 dpi, not 25), the pixels
   // being the same. A TIFF is written with a seek back to its header, which a
   // pipe cannot take and a memory file can.
-  if (auto rendered = run_pdftoppm(path,
+  if (auto rendered = run_pdftoppm(pdf,
                                    {"-r", std::to_string(resolution_for(size)), "-tiff", "-tiffcompression", "packbits",
                                     "-f", number, "-l", number, "-singlefile"},
                                    {.time_limit = kPdftoppmTimeLimit, .output = image->fd()});
@@ -149,7 +162,7 @@ PageOutcome ocr_page(std::string_view path, std::size_t index, const PageSize& s
 // held are at most one per worker. The texts are joined in page order,
 // whatever order the pages end in, up to the page whose text brings the
 // total past `max_chars`.
-[[nodiscard]] Result<std::string> ocr_listed(std::string_view path, const std::vector<PageSize>& sizes,
+[[nodiscard]] Result<std::string> ocr_listed(const PdfSource& pdf, const std::vector<PageSize>& sizes,
                                              std::uint64_t max_chars) {
   const std::size_t count = std::min(sizes.size(), kMaxOcrPages);
   std::vector<std::optional<PageOutcome>> outcomes(count);
@@ -182,7 +195,7 @@ PageOutcome ocr_page(std::string_view path, std::size_t index, const PageSize& s
   };
   const auto read = [&](std::size_t i) -> PageOutcome {
     try {
-      return ocr_page(path, i, sizes[i]);
+      return ocr_page(pdf, i, sizes[i]);
     } catch (const std::exception& e) {
       return fail(ConvertError::extraction(std::string("OCR worker failed: ") + e.what()));
     } catch (...) {
@@ -277,26 +290,26 @@ std::vector<std::string_view> png_images_in_stream(std::string_view stream) {
   return images;
 }
 
-[[nodiscard]] Result<std::string> ocr_pdf(std::string_view path, std::uint64_t max_chars) {
+[[nodiscard]] Result<std::string> ocr_pdf(const PdfSource& pdf, std::uint64_t max_chars) {
   std::optional<std::vector<PageSize>> sizes;
   {
-    // The programs get the path; they run only on what the size-limited read
+    // The programs get the file; they run only on what the size-limited read
     // found to be a regular file within the limit.
-    const auto pdf = read_regular_file(std::string(path), InputKind::Pdf);
-    if (!pdf && pdf.error().reason != FileFailure::Reason::System)
-      return fail(ConvertError::extraction(pdf.error().text));
-    if (pdf) sizes = pdf_page_sizes(*pdf);
+    const auto bytes = pdf.read();
+    if (!bytes && bytes.error().reason != FileFailure::Reason::System)
+      return fail(ConvertError::extraction(bytes.error().text));
+    if (bytes) sizes = pdf_page_sizes(*bytes);
   }
-  if (!sizes || sizes->empty()) return ocr_unlisted(path);
-  return ocr_listed(path, *sizes, max_chars);
+  if (!sizes || sizes->empty()) return ocr_unlisted(pdf, max_chars);
+  return ocr_listed(pdf, *sizes, max_chars);
 }
 
-[[nodiscard]] Result<std::string> ocr_task(const std::string& path, std::uint64_t max_chars) noexcept {
-  return guarded_step("OCR", [&] { return ocr_pdf(path, max_chars); });
+[[nodiscard]] Result<std::string> ocr_task(const PdfSource& pdf, std::uint64_t max_chars) noexcept {
+  return guarded_step("OCR", [&] { return ocr_pdf(pdf, max_chars); });
 }
 
-[[nodiscard]] Result<std::string> ocr_short_text(std::string chosen, const std::string& path, std::uint64_t max_chars) {
-  auto ocr = ocr_task(path, max_chars);
+[[nodiscard]] Result<std::string> ocr_short_text(std::string chosen, const PdfSource& pdf, std::uint64_t max_chars) {
+  auto ocr = ocr_task(pdf, max_chars);
   if (!ocr && ocr.error().is_cancelled()) return fail(std::move(ocr.error()));
   if (!ocr) return fail(ConvertError::ocr_unavailable(ocr.error().message()));
   if (unicode::is_blank(*ocr)) return chosen;

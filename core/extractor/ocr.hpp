@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/error.hpp"
+#include "core/extractor/pdf.hpp"
 
 namespace vormell::extractor {
 
@@ -21,10 +22,10 @@ inline constexpr std::size_t kMaxOcrPages = 100;
 // characters. Makes no file that has a name: images and texts stay in memory
 // and in the programs' standard streams. A cancelled call gives the
 // cancellation error.
-Result<std::string> ocr_pdf(std::string_view path, std::uint64_t max_chars = UINT64_MAX);
+Result<std::string> ocr_pdf(const PdfSource& pdf, std::uint64_t max_chars = UINT64_MAX);
 
 // `ocr_pdf`, with a failure of our own (an exception) as an `Extraction` error.
-Result<std::string> ocr_task(const std::string& path, std::uint64_t max_chars = UINT64_MAX) noexcept;
+Result<std::string> ocr_task(const PdfSource& pdf, std::uint64_t max_chars = UINT64_MAX) noexcept;
 
 // `tesseract /proc/self/fd/0 stdout -l LANG` with the file `image` as its
 // standard input, which it reads whole whatever the descriptor's offset: the
@@ -39,7 +40,7 @@ std::vector<std::string_view> png_images_in_stream(std::string_view stream);
 // The OCR step for a PDF whose chosen text is short: a non-blank OCR text
 // replaces `chosen`, a blank one keeps it; a failure is `OcrUnavailable`
 // carrying the rendered inner error, but a cancellation stays one.
-[[nodiscard]] Result<std::string> ocr_short_text(std::string chosen, const std::string& path,
+[[nodiscard]] Result<std::string> ocr_short_text(std::string chosen, const PdfSource& pdf,
                                    std::uint64_t max_chars = UINT64_MAX);
 
 }  // namespace vormell::extractor

@@ -87,9 +87,30 @@ struct ChildOptions {
   // to, in place of our pipe (`capture_output` then captures nothing); -1:
   // our pipe.
   int output = -1;
+  // A file of the caller's that the child gets as its descriptor
+  // kDocumentDescriptor and opens anew by its name kDocumentPath: its own
+  // open file, with an offset of its own, whatever the caller's process may
+  // see in /proc. The start fails, saying so, when the child cannot open
+  // it there. -1: none. The caller keeps it open until the start has
+  // returned.
+  int document = -1;
 };
 
+// Where a child finds `ChildOptions::document`: its own descriptor, opened
+// by the child's own entry in /proc. The entry of the process that started
+// it is no way in: the system refuses it to a child of a process that
+// changed its user or is not dumpable, and in a PID namespace whose /proc
+// is another's, that pid names some other process.
+inline constexpr int kDocumentDescriptor = 3;
+inline constexpr const char* kDocumentPath = "/proc/self/fd/3";
+
 // Why a program did not start. Callers decide by the reason, never by a text.
+// "... could not be started (this system gives no process descriptors: Linux
+// 5.4 or later is needed)" on a system without pidfds, which every wait and
+// signal goes through; "... could not be started (it cannot open its
+// document as /proc/self/fd/3: No such file or directory; /proc must be
+// mounted and show this process)" for a child that cannot reach
+// `ChildOptions::document`.
 struct StartFailure {
   enum class Reason {
     NotFound,    // on no path of the search path (ENOENT): installing it helps

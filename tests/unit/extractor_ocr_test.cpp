@@ -98,7 +98,7 @@ TEST(OcrPdf, ProgramsGetTheirArgumentsAndJapaneseFallsBackToEnglish) {
   ASSERT_TRUE(text.has_value()) << text.error().message();
   EXPECT_EQ(*text, "text of page-1.png\n\ftext of page-2.png\n");
   EXPECT_EQ(bench.calls(),
-            "pdftoppm -r 300 -png -l 100 ./-scan.pdf\n"
+            "pdftoppm -scale-to 4171 -png -l 100 ./-scan.pdf\n"
             "tesseract /proc/self/fd/0 stdout -l jpn+eng\n"
             "tesseract /proc/self/fd/0 stdout -l eng\n"
             "tesseract /proc/self/fd/0 stdout -l jpn+eng\n"

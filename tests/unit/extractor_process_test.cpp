@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -461,6 +465,118 @@ TEST(StartProgram, AFailedStartSaysWhatHappened) {
     EXPECT_EQ(answer, std::string(c.text) + (not_found ? " [NotFound]" : "")) << c.what;
   }
   if (!not_made.empty()) GTEST_SKIP() << "not made here (needs root): " << not_made.front();
+}
+
+// A document given to a child is its own descriptor 3, which it opens anew
+// by its own entry in /proc: from the start, whatever our offset, which it
+// leaves alone; and it has no other descriptor of ours.
+TEST(RunProgram, TheChildOpensItsDocumentAsItsOwnDescriptor) {
+  const ScratchDir tmp;
+  const ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+  const auto document = write_temp_file("the document's bytes");
+  ASSERT_TRUE(document.has_value()) << document.error().message();
+  const off_t end = ::lseek(document->fd(), 0, SEEK_CUR);
+  const struct {
+    const char* name;
+    int input;  // its standard input too, or a pipe already closed
+  } cases[] = {{"document alone", -1}, {"also its standard input", document->fd()}};
+  for (const auto& c : cases) {
+    auto run = run_program("sh", {"-c", std::string("cat ") + kDocumentPath + "; ! test -e /proc/$$/fd/4 || echo 4"},
+                           {.capture_output = true, .input = c.input, .document = document->fd()});
+    ASSERT_TRUE(run.has_value()) << c.name << ": " << run.error().why;
+    EXPECT_TRUE(run->success()) << c.name;
+    EXPECT_EQ(run->output, "the document's bytes") << c.name;
+    EXPECT_EQ(::lseek(document->fd(), 0, SEEK_CUR), end) << c.name;
+  }
+}
+
+// A child that cannot open its document where it looks for it (no /proc, or
+// a /proc of a PID namespace in which it is not) is not started, and says
+// why, rather than failing later with nothing but an exit status.
+TEST(StartProgram, AChildThatCannotOpenItsDocumentSaysWhy) {
+  const ScratchDir tmp;
+  const ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+  const auto document = write_temp_file("%PDF-1.4");
+  ASSERT_TRUE(document.has_value()) << document.error().message();
+  // A mount namespace of the forked process's own, so that its /proc is
+  // changed for it alone.
+  const auto own_mounts = [] {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  };
+  const auto no_proc = [&] { return own_mounts() && ::umount2("/proc", MNT_DETACH) == 0; };
+  // The /proc of a new PID namespace, mounted by its first process, which
+  // then ends: this process is in none of it. A helper makes the namespace,
+  // so that this process's own children are still made in its own.
+  const auto another_namespaces_proc = [&] {
+    if (!own_mounts()) return false;
+    const pid_t helper = ::fork();
+    if (helper < 0) return false;
+    if (helper == 0) {
+      if (::unshare(CLONE_NEWPID) != 0) ::_exit(1);
+      const pid_t first = ::fork();
+      if (first == 0) ::_exit(::mount("proc", "/proc", "proc", 0, nullptr) == 0 ? 0 : 1);
+      int status = 0;
+      ::_exit(first > 0 && ::waitpid(first, &status, 0) == first && WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+    }
+    int status = 0;
+    return ::waitpid(helper, &status, 0) == helper && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  const struct {
+    const char* what;
+    std::function<bool()> prepare;
+  } cases[] = {{"no /proc", no_proc}, {"another PID namespace's /proc", another_namespaces_proc}};
+  std::vector<std::string> not_made;
+  for (const auto& c : cases) {
+    const std::string answer = answer_of_forked([&]() -> std::string {
+      if (!c.prepare()) return "not made";
+      const auto run = run_program("cat", {kDocumentPath}, {.document = document->fd()});
+      if (run) return "started";
+      return start_failure_text("cat", run.error());
+    });
+    if (answer == "not made") {
+      not_made.push_back(c.what);
+      continue;
+    }
+    EXPECT_EQ(answer,
+              "cat could not be started (it cannot open its document as /proc/self/fd/3: No such file or directory; "
+              "/proc must be mounted and show this process)")
+        << c.what;
+  }
+  if (!not_made.empty()) GTEST_SKIP() << "not made here (needs root): " << not_made.front();
+}
+
+// Makes waitid refuse P_PIDFD on this thread, as a system before Linux 5.4
+// does (EINVAL), through a seccomp filter; false where none can be set.
+bool refuse_pidfd_waits() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_waitid, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, P_PIDFD, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// On a system without process descriptors no program starts, and the text
+// says what the system lacks: every wait and signal goes through one. The
+// system is asked once per process, so the case runs in a new one.
+TEST(StartProgram, WithoutProcessDescriptorsNothingStartsAndTheTextSaysWhy) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (!refuse_pidfd_waits()) {
+          std::fputs("no seccomp filter", stderr);
+          std::_Exit(2);
+        }
+        const auto run = run_program("true", {});
+        std::fputs(run ? "started" : start_failure_text("true", run.error()).c_str(), stderr);
+        std::_Exit(run ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0),
+      "^true could not be started \\(this system gives no process descriptors: Linux 5\\.4 or later is needed\\)$");
 }
 
 TEST(StartError, AdvisesAnInstallOnlyForAProgramNotFound) {
