@@ -1,8 +1,11 @@
 #include "core/extractor/ocr.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 
@@ -75,9 +78,9 @@ int resolution_for(const PageSize& size) {
 // either language set or leaves no UTF-8 text. Each attempt's text is its own
 // captured output, so a first attempt that fails midway leaves nothing in the
 // second's, and each reads the image from its start.
-Result<std::optional<std::string>> read_page(const MemoryFile& image) {
-  auto text = run_tesseract(image.fd(), "jpn+eng");
-  if (!text && !text.error().is_cancelled()) text = run_tesseract(image.fd(), "eng");
+Result<std::optional<std::string>> read_page(const MemoryFile& image, std::atomic<bool>* running = nullptr) {
+  auto text = run_tesseract(image.fd(), "jpn+eng", running);
+  if (!text && !text.error().is_cancelled()) text = run_tesseract(image.fd(), "eng", running);
   if (!text) {
     if (text.error().is_cancelled()) return fail(std::move(text.error()));
     return std::optional<std::string>();
@@ -95,39 +98,147 @@ void append_page(std::string& text, bool& first, const std::string& page) {
   text += '\n';
 }
 
-// A document the built-in reader cannot list, so neither its page count nor
-// its page sizes are known: pdftoppm renders its first pages in one run, as
-// one stream of PNG images on its standard output, and tesseract reads them
-// one after the other, each from a memory file of its own, up to the page
-// whose text brings the total past `max_chars`. One run, rather than a run
-// a page until one fails: pdftoppm tells a page past the last one only by
-// the status it gives any other error (99), and each run would open the
-// document anew. Each page is scaled to fit a square of kMaxPixels, the one
-// bound of its pixels that needs no page size (an A4 page comes out at about
-// 350 dpi).
-[[nodiscard]] Result<std::string> ocr_unlisted(const PdfSource& pdf, std::uint64_t max_chars) {
-  auto stream = run_pdftoppm(pdf, {"-scale-to", std::to_string(kMaxSide), "-png", "-l", std::to_string(kMaxOcrPages)},
-                             {.capture_output = true, .time_limit = kPdftoppmTimeLimit * kMaxOcrPages});
-  if (!stream) return fail(std::move(stream.error()));
-  const std::vector<std::string_view> pages = png_images_in_stream(*stream);
-  if (pages.empty()) return fail(ConvertError::extraction("pdftoppm produced no images"));
+// The page images of one pdftoppm stream that wait for the reader, and what
+// the reader made of those it read.
+struct StreamPages {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<std::string> images;
+  bool rendered = false;  // pdftoppm has ended: no image comes after these
+  bool enough = false;    // the reader wants no more: past max_chars, or failed
+  std::atomic<bool> reading{false};  // the reader's tesseract runs (has its seat)
+  std::optional<ConvertError> failure;
   std::string text;
   bool first = true;
   std::uint64_t chars = 0;
-  for (const std::string_view page : pages) {
-    if (cancelled()) return fail(ConvertError::cancelled());
-    auto image = make_image_file();
-    if (!image) return fail(std::move(image.error()));
-    if (const int error = image->write(page); error != 0)
-      return fail(ConvertError::extraction("OCR memory file: " + system_error_text(error)));
-    auto page_text = read_page(*image);
-    if (!page_text) return fail(std::move(page_text.error()));
+};
+
+// How many whole images wait for the reader at most while its tesseract
+// runs, besides what the pipe holds.
+constexpr std::size_t kImagesAhead = 2;
+
+// Reads the images as they come, each from a memory file of its own, until
+// the stream has ended and every image is read, or the text is long enough.
+void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) {
+  const auto stop = [&](std::optional<ConvertError> failure) {
+    const std::lock_guard guard(pages.lock);
+    if (failure) pages.failure = std::move(failure);
+    pages.enough = true;
+    pages.changed.notify_all();
+  };
+  for (;;) {
+    std::string image;
+    {
+      std::unique_lock lock(pages.lock);
+      const WaitEnd end = wait_unless_cancelled(pages.changed, lock, std::chrono::steady_clock::time_point::max(),
+                                                [&] { return !pages.images.empty() || pages.rendered || pages.enough; });
+      if (end == WaitEnd::Cancelled) pages.enough = true;
+      if (pages.enough || pages.images.empty()) {
+        pages.changed.notify_all();
+        return;
+      }
+      image = std::move(pages.images.front());
+      pages.images.pop_front();
+      pages.changed.notify_all();
+    }
+    auto file = make_image_file();
+    if (!file) return stop(std::move(file.error()));
+    if (const int error = file->write(image); error != 0)
+      return stop(ConvertError::extraction("OCR memory file: " + system_error_text(error)));
+    std::string().swap(image);
+    auto page_text = read_page(*file, &pages.reading);
+    if (!page_text) return stop(std::move(page_text.error()));
+    const std::lock_guard guard(pages.lock);
+    // Its tesseract has ended: the stream may be read on.
+    pages.changed.notify_all();
     if (!*page_text) continue;
-    append_page(text, first, **page_text);
-    chars += unicode::char_count(**page_text);
-    if (chars > max_chars) break;
+    append_page(pages.text, pages.first, **page_text);
+    pages.chars += unicode::char_count(**page_text);
+    if (pages.chars > max_chars) {
+      pages.enough = true;
+      return;
+    }
   }
-  return text;
+}
+
+// A document the built-in reader cannot list, so neither its page count nor
+// its page sizes are known: pdftoppm renders its first pages in one run, as
+// one stream of PNG images on its standard output, and a reader thread has
+// tesseract read each image as soon as it is whole, while pdftoppm renders
+// the next, up to the page whose text brings the total past `max_chars`;
+// pdftoppm is then stopped. One run, rather than a run a page until one
+// fails: pdftoppm tells a page past the last one only by the status it gives
+// any other error (99), and each run would open the document anew. Each
+// page is scaled to fit a square of kMaxPixels, the one bound of its pixels
+// that needs no page size (an A4 page comes out at about 350 dpi).
+//
+// pdftoppm waits on its full pipe once kImagesAhead images wait, but only
+// while the reader's tesseract runs: while tesseract waits for its seat, the
+// stream is read on, since that seat may be the one pdftoppm holds (a
+// machine of one seat, or every seat held by such a render), and a render
+// blocked for a reader that waits for its seat would never end.
+[[nodiscard]] Result<std::string> ocr_unlisted(const PdfSource& pdf, std::uint64_t max_chars) {
+  auto started = start_program(
+      "pdftoppm",
+      {"-scale-to", std::to_string(kMaxSide), "-png", "-l", std::to_string(kMaxOcrPages),
+       pdf.argument().value_or(std::string())},
+      {.capture_output = true, .time_limit = kPdftoppmTimeLimit * kMaxOcrPages, .document = pdf.descriptor()});
+  if (cancelled()) return fail(ConvertError::cancelled());
+  if (!started) return fail(pdftoppm_not_started(started.error()));
+  std::optional<StartedProgram> program(std::move(*started));
+
+  StreamPages pages;
+  bool any_image = false;
+  std::string pending;  // the start of the next image
+  std::optional<ProgramRun> run;  // how pdftoppm ended, when it was not stopped
+  {
+    CallThread reader([&] { read_stream_pages(pages, max_chars); });
+    const bool overlapped = reader.started();
+    for (bool more = true; more;) {
+      {
+        std::unique_lock lock(pages.lock);
+        const WaitEnd end = wait_unless_cancelled(
+            pages.changed, lock, std::chrono::steady_clock::time_point::max(), [&] {
+              return pages.enough || !overlapped || pages.images.size() < kImagesAhead || !pages.reading.load();
+            });
+        if (end == WaitEnd::Cancelled || pages.enough) break;
+      }
+      more = program->read_output(pending);
+      std::size_t taken = 0;
+      const std::lock_guard guard(pages.lock);
+      for (const std::string_view image : png_images_in_stream(pending)) {
+        pages.images.emplace_back(image);
+        taken += image.size();
+        any_image = true;
+      }
+      pending.erase(0, taken);
+      pages.changed.notify_all();
+    }
+    // pdftoppm's seat is given up before the reader is waited for: the
+    // reader's tesseract may be waiting for that very seat.
+    bool stopped_early = cancelled();
+    {
+      const std::lock_guard guard(pages.lock);
+      stopped_early = stopped_early || pages.enough;
+    }
+    if (!stopped_early) run = program->finish();
+    program.reset();  // stopped, when it did not end on its own; its seat goes
+    {
+      const std::lock_guard guard(pages.lock);
+      pages.rendered = true;
+      pages.changed.notify_all();
+    }
+    if (!overlapped) read_stream_pages(pages, max_chars);
+  }
+  if (cancelled()) return fail(ConvertError::cancelled());
+  if (run && !run->success())
+    return fail(ConvertError::extraction(failure_text("pdftoppm", *run, kPdftoppmTimeLimit * kMaxOcrPages)));
+  if (run && !pending.empty())
+    log::debug(log::kExtractorTarget, "pdftoppm's images end in bytes that are no whole PNG image; they are not read",
+               {{"bytes", std::to_string(pending.size())}});
+  if (!any_image) return fail(ConvertError::extraction("pdftoppm produced no images"));
+  if (pages.failure) return fail(std::move(*pages.failure));
+  return std::move(pages.text);
 }
 
 // What became of one page: its text (absent when tesseract could not read
@@ -253,7 +364,7 @@ std::size_t png_image_length(std::string_view stream) {
 
 }  // namespace
 
-[[nodiscard]] Result<std::string> run_tesseract(int image, std::string_view lang) {
+[[nodiscard]] Result<std::string> run_tesseract(int image, std::string_view lang, std::atomic<bool>* running) {
   // The image is tesseract's standard input, which it opens anew by its name
   // in /proc, from the start and as the file it is: its "stdin" would copy a
   // page byte by byte first (half a second at 300 dpi) and keep a second
@@ -264,7 +375,8 @@ std::size_t png_image_length(std::string_view stream) {
                          {.capture_output = true,
                           .time_limit = kTesseractTimeLimit,
                           .env_defaults = {{"OMP_THREAD_LIMIT", "1"}},
-                          .input = image});
+                          .input = image,
+                          .running = running});
   if (cancelled()) return fail(ConvertError::cancelled());
   if (!run)
     return fail(start_error("tesseract", run.error(),
@@ -284,9 +396,6 @@ std::vector<std::string_view> png_images_in_stream(std::string_view stream) {
     images.push_back(stream.substr(0, length));
     stream.remove_prefix(length);
   }
-  if (!stream.empty())
-    log::debug(log::kExtractorTarget, "pdftoppm's images end in bytes that are no whole PNG image; they are not read",
-               {{"bytes", std::to_string(stream.size())}});
   return images;
 }
 

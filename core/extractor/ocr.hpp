@@ -1,6 +1,7 @@
 // OCR of a scanned PDF: pdftoppm renders the pages, tesseract reads them.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,12 +30,14 @@ Result<std::string> ocr_task(const PdfSource& pdf, std::uint64_t max_chars = UIN
 
 // `tesseract /proc/self/fd/0 stdout -l LANG` with the file `image` as its
 // standard input, which it reads whole whatever the descriptor's offset: the
-// text it printed.
-[[nodiscard]] Result<std::string> run_tesseract(int image, std::string_view lang);
+// text it printed. `running`: as `ChildOptions::running`.
+[[nodiscard]] Result<std::string> run_tesseract(int image, std::string_view lang,
+                                                std::atomic<bool>* running = nullptr);
 
 // The whole PNG images that `stream` begins with, one after the other, as
 // pdftoppm writes a document's pages to one output; bytes after the last
-// whole image are no page.
+// whole image are no page (yet: the start of the next one, while pdftoppm
+// writes it).
 std::vector<std::string_view> png_images_in_stream(std::string_view stream);
 
 // The OCR step for a PDF whose chosen text is short: a non-blank OCR text

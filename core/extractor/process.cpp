@@ -206,11 +206,27 @@ struct StartedProgram::State {
   Fd pidfd;  // readable the moment the child ends
   bool finished = false;
   Clock::time_point began = Clock::now();
+  // What the watch has seen so far.
+  ProgramRun run;
+  bool out_open = true, err_open = true;
+  std::optional<ExitStatus> ended;
 
   State(std::string p, ChildOptions o, ProgramPool::Seat s)
-      : program(std::move(p)), options(std::move(o)), seat(std::move(s)) {}
+      : program(std::move(p)), options(std::move(o)), seat(std::move(s)) {
+    if (options.running != nullptr) options.running->store(true);
+  }
   // The pool must not signal through the descriptor once it is closed.
-  ~State() { seat.ended(); }
+  ~State() {
+    seat.ended();
+    if (options.running != nullptr) options.running->store(false);
+  }
+
+  // One look at the program, its output and its end, waiting up to
+  // kCancelPoll for any of them: reads what is there into `run`, and sets
+  // `run.stopped` when the program must be stopped (its limit, the call's
+  // cancellation, a stream that cannot be read). False once there is
+  // nothing left to watch or it is to be stopped.
+  bool watch();
 };
 
 StartedProgram::StartedProgram(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -544,61 +560,70 @@ StartFailure start_failure(int error, const std::vector<std::string>& paths) {
   return StartedProgram(std::move(state));
 }
 
-[[nodiscard]] ProgramRun StartedProgram::finish() {
-  State& s = *state_;
-  ProgramRun run;
-  const bool limited = s.options.time_limit.count() > 0;
+bool StartedProgram::State::watch() {
+  if (!(out_open || err_open || !ended) || run.stopped != Stopped::No) return false;
   // Time spent paused by the pool is not the program's.
-  const auto over_time = [&] {
-    return limited && Clock::now() - s.began - s.seat.paused() >= s.options.time_limit;
-  };
-  // Every way out of the loop but the program's own end and its streams'
+  const bool limited = options.time_limit.count() > 0;
+  if (cancelled()) run.stopped = Stopped::Cancelled;
+  else if (limited && Clock::now() - began - seat.paused() >= options.time_limit) run.stopped = Stopped::TimedOut;
+  if (run.stopped != Stopped::No) return false;
+  // Every way out of the watch but the program's own end and its streams'
   // kills it: a program left running could block on a full pipe, or run on
   // past its time limit with no one looking.
   const auto unreadable = [&](int error) {
     run.stopped = Stopped::Unreadable;
     run.read_error = error;
   };
-  bool out_open = true, err_open = true;
-  std::optional<ExitStatus> ended;
-  const Keep keep_output = s.options.capture_output ? Keep::All : Keep::Nothing;
-  while ((out_open || err_open || !ended) && run.stopped == Stopped::No) {
-    if (cancelled()) run.stopped = Stopped::Cancelled;
-    else if (over_time()) run.stopped = Stopped::TimedOut;
-    if (run.stopped != Stopped::No) break;
-    pollfd fds[3];
-    nfds_t n = 0;
-    if (out_open) fds[n++] = {s.out.read.fd, POLLIN, 0};
-    if (err_open) fds[n++] = {s.err.read.fd, POLLIN, 0};
-    if (!ended) fds[n++] = {s.pidfd.fd, POLLIN, 0};
-    if (::poll(fds, n, static_cast<int>(kCancelPoll.count())) < 0) {
-      if (errno != EINTR) unreadable(errno);
+  pollfd fds[3];
+  nfds_t n = 0;
+  if (out_open) fds[n++] = {out.read.fd, POLLIN, 0};
+  if (err_open) fds[n++] = {err.read.fd, POLLIN, 0};
+  if (!ended) fds[n++] = {pidfd.fd, POLLIN, 0};
+  if (::poll(fds, n, static_cast<int>(kCancelPoll.count())) < 0) {
+    if (errno != EINTR) unreadable(errno);
+    return run.stopped == Stopped::No;
+  }
+  const Keep keep_output = options.capture_output ? Keep::All : Keep::Nothing;
+  for (nfds_t i = 0; i < n && run.stopped == Stopped::No; ++i) {
+    if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
+    if (fds[i].fd == pidfd.fd) {
+      ended = reap(pidfd.fd, false);
       continue;
     }
-    for (nfds_t i = 0; i < n && run.stopped == Stopped::No; ++i) {
-      if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
-      if (fds[i].fd == s.pidfd.fd) {
-        ended = reap(s.pidfd.fd, false);
-        continue;
-      }
-      const bool is_out = fds[i].fd == s.out.read.fd;
-      switch (drain(fds[i].fd, is_out ? run.output : run.error_tail, is_out ? keep_output : Keep::Tail)) {
-        case Drained::More:
-          break;
-        case Drained::End:
-          (is_out ? out_open : err_open) = false;
-          break;
-        case Drained::Failed:
-          unreadable(errno);
-          break;
-      }
+    const bool is_out = fds[i].fd == out.read.fd;
+    switch (drain(fds[i].fd, is_out ? run.output : run.error_tail, is_out ? keep_output : Keep::Tail)) {
+      case Drained::More:
+        break;
+      case Drained::End:
+        (is_out ? out_open : err_open) = false;
+        break;
+      case Drained::Failed:
+        unreadable(errno);
+        break;
     }
   }
+  return run.stopped == Stopped::No;
+}
+
+bool StartedProgram::read_output(std::string& into) {
+  State& s = *state_;
+  while (s.run.output.empty() && s.out_open && s.watch()) {
+  }
+  into.append(s.run.output);
+  s.run.output.clear();
+  return s.out_open && s.run.stopped == Stopped::No;
+}
+
+[[nodiscard]] ProgramRun StartedProgram::finish() {
+  State& s = *state_;
+  while (s.watch()) {
+  }
+  ProgramRun run = std::move(s.run);
   if (run.stopped != Stopped::No) kill_child(s.pidfd.fd);
   // Marked first: should what follows throw, the destructor has nothing left to reap.
   s.finished = true;
   s.seat.ended();
-  run.status = ended ? *ended : wait_for(s.pidfd.fd);
+  run.status = s.ended ? *s.ended : wait_for(s.pidfd.fd);
   if (run.error_tail.size() > kErrorTailBytes) run.error_tail.erase(0, run.error_tail.size() - kErrorTailBytes);
   if (!run.success() && !run.error_tail.empty())
     log::debug(log::kExtractorTarget, s.program + " failed", {{"stderr", run.error_tail}});

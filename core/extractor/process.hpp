@@ -21,6 +21,7 @@
 // hold, and it never signals them.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -94,6 +95,10 @@ struct ChildOptions {
   // it there. -1: none. The caller keeps it open until the start has
   // returned.
   int document = -1;
+  // Set while the program runs, from its start until it is finished or
+  // dropped: a thread that feeds the caller of a program can tell one that
+  // runs from one that still waits for its seat. Null: none.
+  std::atomic<bool>* running = nullptr;
 };
 
 // Where a child finds `ChildOptions::document`: its own descriptor, opened
@@ -158,7 +163,17 @@ class StartedProgram {
 
   // Reads its output and waits for its end, its time limit or the
   // cancellation of the current thread's call, as `run_program` does. Once.
+  // What `read_output` took already is not in its output.
   [[nodiscard]] ProgramRun finish();
+
+  // Appends to `into` what the program has written to its captured output
+  // since the last read, waiting until there is some, its output ends, or it
+  // must be stopped (its time limit, the call's cancellation): while it
+  // waits, the program is watched as `finish` watches it. True while more
+  // may come; false once its output has ended or it is to be stopped, and
+  // then `finish` tells how it ended (and kills it when it must be stopped).
+  // Only for a program started with `capture_output`.
+  [[nodiscard]] bool read_output(std::string& into);
 
  private:
   struct State;

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,6 +45,7 @@ extern char** environ;
 namespace vormell::extractor {
 namespace {
 
+using testing::answer_of_forked;
 using testing::ScopedEnv;
 using testing::ScratchDir;
 
@@ -326,48 +328,6 @@ void reap_any_child(int) {
   errno = saved;
 }
 
-// What `body` answers when run in a process forked from the test, so that
-// what it changes of its process (limits, user) is not the test's. A process
-// that does not answer within a generous minute is killed: "no answer".
-std::string answer_of_forked(const std::function<std::string()>& body) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child < 0) return "no fork";
-  if (child == 0) {
-    ::close(fds[0]);
-    std::string answer;
-    try {
-      answer = body();
-    } catch (...) {
-      answer = "threw";
-    }
-    const ssize_t written = ::write(fds[1], answer.data(), answer.size());
-    ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
-  }
-  ::close(fds[1]);
-  std::string answer;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      ::kill(child, SIGKILL);
-      answer = "no answer";
-      break;
-    }
-    pollfd readable{fds[0], POLLIN, 0};
-    if (::poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
-    char buffer[4096];
-    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    answer.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fds[0]);
-  ::waitpid(child, nullptr, 0);
-  return answer;
-}
-
 // A caller that ignores SIGCHLD has the system reap its children as they
 // end; one whose handler reaps any child that ended takes them itself.
 // Either way, how ours ended still reaches us. SIGCHLD also comes from
@@ -630,6 +590,39 @@ TEST(StartError, IsWhatTheCallersOfTheProgramsGive) {
   const auto text = chosen_pdf_text(pdf);
   ASSERT_FALSE(text.has_value());
   EXPECT_TRUE(text.error().is_cancelled()) << text.error().detail;
+}
+
+// Output read while the program runs comes as it is written (here the
+// program writes its second part only once the first has been read), and
+// `finish` then tells how it ended, without what was read already. A
+// program stopped meanwhile (its time limit) ends the reading.
+TEST(StartedProgram, ReadsOutputAsItComesThenTellsHowItEnded) {
+  const ScratchDir dir;
+  const std::string go_on = dir.file("go-on");
+  auto started = start_program(
+      "sh", {"-c", "printf first; n=0; while [ ! -e " + go_on + " ] && [ $n -lt 3000 ]; do n=$((n + 1)); sleep 0.01; done; "
+                   "printf second; exit 3"},
+      {.capture_output = true});
+  ASSERT_TRUE(started.has_value()) << started.error().why;
+  std::string output;
+  EXPECT_TRUE(started->read_output(output));
+  EXPECT_EQ(output, "first");
+  std::ofstream(go_on).put('x');
+  while (started->read_output(output)) {
+  }
+  EXPECT_EQ(output, "firstsecond");
+  const ProgramRun run = started->finish();
+  EXPECT_EQ(describe_exit(run.status), "exit status: 3");
+  EXPECT_EQ(run.output, "");
+
+  auto limited = start_program("sh", {"-c", "printf x; exec sleep 30"},
+                               {.capture_output = true, .time_limit = std::chrono::milliseconds(200)});
+  ASSERT_TRUE(limited.has_value()) << limited.error().why;
+  std::string seen;
+  while (limited->read_output(seen)) {
+  }
+  EXPECT_EQ(seen, "x");
+  EXPECT_EQ(limited->finish().stopped, Stopped::TimedOut);
 }
 
 // A program whose output can no longer be watched is killed, as one past its
