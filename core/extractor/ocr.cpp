@@ -119,7 +119,7 @@ constexpr std::size_t kImagesAhead = 2;
 
 // Reads the images as they come, each from a memory file of its own, until
 // the stream has ended and every image is read, or the text is long enough.
-void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) {
+void read_stream_images(StreamPages& pages, std::uint64_t max_chars) {
   const auto stop = [&](std::optional<ConvertError> failure) {
     const std::lock_guard guard(pages.lock);
     if (failure) pages.failure = std::move(failure);
@@ -161,6 +161,24 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) {
   }
 }
 
+// `read_stream_images`, with a failure of our own (an exception) as the
+// reader's failure: nothing is thrown out of its thread.
+void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
+  try {
+    read_stream_images(pages, max_chars);
+  } catch (const std::exception& e) {
+    const std::lock_guard guard(pages.lock);
+    pages.failure = ConvertError::extraction(std::string("OCR worker failed: ") + e.what());
+    pages.enough = true;
+    pages.changed.notify_all();
+  } catch (...) {
+    const std::lock_guard guard(pages.lock);
+    pages.failure = ConvertError::extraction("OCR worker failed");
+    pages.enough = true;
+    pages.changed.notify_all();
+  }
+}
+
 // A document the built-in reader cannot list, so neither its page count nor
 // its page sizes are known: pdftoppm renders its first pages in one run, as
 // one stream of PNG images on its standard output, and a reader thread has
@@ -194,39 +212,47 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) {
   {
     CallThread reader([&] { read_stream_pages(pages, max_chars); });
     const bool overlapped = reader.started();
-    for (bool more = true; more;) {
+    {
+      // On every way out, pdftoppm's seat is given up (pdftoppm stopped, if
+      // it has not ended) and the reader told that no image comes after
+      // those it has, before the reader is waited for: its tesseract may be
+      // waiting for that very seat.
+      struct Rendered {
+        std::optional<StartedProgram>& program;
+        StreamPages& pages;
+        ~Rendered() {
+          program.reset();
+          const std::lock_guard guard(pages.lock);
+          pages.rendered = true;
+          pages.changed.notify_all();
+        }
+      } const rendered{program, pages};
+      for (bool more = true; more;) {
+        {
+          std::unique_lock lock(pages.lock);
+          const WaitEnd end = wait_unless_cancelled(
+              pages.changed, lock, std::chrono::steady_clock::time_point::max(), [&] {
+                return pages.enough || !overlapped || pages.images.size() < kImagesAhead || !pages.reading.load();
+              });
+          if (end == WaitEnd::Cancelled || pages.enough) break;
+        }
+        more = program->read_output(pending);
+        std::size_t taken = 0;
+        const std::lock_guard guard(pages.lock);
+        for (const std::string_view image : png_images_in_stream(pending)) {
+          pages.images.emplace_back(image);
+          taken += image.size();
+          any_image = true;
+        }
+        pending.erase(0, taken);
+        pages.changed.notify_all();
+      }
+      bool stopped_early = cancelled();
       {
-        std::unique_lock lock(pages.lock);
-        const WaitEnd end = wait_unless_cancelled(
-            pages.changed, lock, std::chrono::steady_clock::time_point::max(), [&] {
-              return pages.enough || !overlapped || pages.images.size() < kImagesAhead || !pages.reading.load();
-            });
-        if (end == WaitEnd::Cancelled || pages.enough) break;
+        const std::lock_guard guard(pages.lock);
+        stopped_early = stopped_early || pages.enough;
       }
-      more = program->read_output(pending);
-      std::size_t taken = 0;
-      const std::lock_guard guard(pages.lock);
-      for (const std::string_view image : png_images_in_stream(pending)) {
-        pages.images.emplace_back(image);
-        taken += image.size();
-        any_image = true;
-      }
-      pending.erase(0, taken);
-      pages.changed.notify_all();
-    }
-    // pdftoppm's seat is given up before the reader is waited for: the
-    // reader's tesseract may be waiting for that very seat.
-    bool stopped_early = cancelled();
-    {
-      const std::lock_guard guard(pages.lock);
-      stopped_early = stopped_early || pages.enough;
-    }
-    if (!stopped_early) run = program->finish();
-    program.reset();  // stopped, when it did not end on its own; its seat goes
-    {
-      const std::lock_guard guard(pages.lock);
-      pages.rendered = true;
-      pages.changed.notify_all();
+      if (!stopped_early) run = program->finish();
     }
     if (!overlapped) read_stream_pages(pages, max_chars);
   }
