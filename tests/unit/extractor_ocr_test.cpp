@@ -122,6 +122,16 @@ TEST(OcrPdf, NeedsNoTemporaryDirectory) {
   EXPECT_EQ(*text, "text of page-1.png\n");
 }
 
+// In a process forked for a test, before its first program: the machine's
+// slots become a folder of its own, so that no program of another process
+// holds a seat it waits for. False where that cannot be made (it needs root).
+bool slots_of_our_own() {
+  const std::string slots = "/tmp/vormell-seats-" + std::to_string(::geteuid());
+  ::mkdir(slots.c_str(), 0700);
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("tmpfs", slots.c_str(), "tmpfs", 0, "mode=0700") == 0;
+}
+
 // An unlisted document's images are read as they come, while pdftoppm
 // renders the next: here it writes a page only once tesseract has read the
 // one before (and gives up, failing, after a generous 30 s). Once the text
@@ -143,9 +153,14 @@ TEST(OcrPdf, UnlistedPagesAreReadAsTheyComeUpToMaxChars) {
                    "while [ ! -e " + marks + "$p ]; do n=$((n + 1)); [ $n -lt 3000 ] || exit 1; /bin/sleep 0.01; done; "
                    "done");
     bench.tesseract(std::string(kPageOnInput) + ": > " + marks + "$page; printf 'text of %s' \"$page\"");
-    auto text = ocr_pdf("scan.pdf", c.max_chars);
-    ASSERT_TRUE(text.has_value()) << c.max_chars << ": " << text.error().message();
-    EXPECT_EQ(*text, c.text);
+    // Two seats at least (pdftoppm's and tesseract's), of this process alone.
+    const std::string answer = testing::answer_of_forked([&]() -> std::string {
+      if (!slots_of_our_own() || program_pool().seats() < 2) return "not made";
+      auto text = ocr_pdf("scan.pdf", c.max_chars);
+      return text ? *text : text.error().message();
+    });
+    if (answer == "not made") GTEST_SKIP() << "needs root and two CPUs";
+    EXPECT_EQ(answer, c.text) << c.max_chars;
     EXPECT_TRUE(bench.tmp_is_empty());
   }
 }
@@ -161,13 +176,7 @@ TEST(OcrPdf, UnlistedPagesLargerThanThePipeAreReadWithASingleSeat) {
                  "done");
   bench.tesseract("printf 'page'");
   const std::string answer = testing::answer_of_forked([]() -> std::string {
-    // The machine's slots of a folder of this process alone, so that no
-    // program of another process holds the one seat meanwhile.
-    const std::string slots = "/tmp/vormell-seats-" + std::to_string(::geteuid());
-    ::mkdir(slots.c_str(), 0700);
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", slots.c_str(), "tmpfs", 0, "mode=0700") != 0)
-      return "not made";
+    if (!slots_of_our_own()) return "not made";
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(::sched_getcpu(), &one);
