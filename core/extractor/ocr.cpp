@@ -130,8 +130,9 @@ void read_stream_images(StreamPages& pages, std::uint64_t max_chars) {
     std::string image;
     {
       std::unique_lock lock(pages.lock);
-      const WaitEnd end = wait_unless_cancelled(pages.changed, lock, std::chrono::steady_clock::time_point::max(),
-                                                [&] { return !pages.images.empty() || pages.rendered || pages.enough; });
+      const WaitEnd end =
+          wait_unless_cancelled(pages.changed, lock, std::chrono::steady_clock::time_point::max(),
+                                [&] { return !pages.images.empty() || pages.rendered || pages.enough; });
       if (end == WaitEnd::Cancelled) pages.enough = true;
       if (pages.enough || pages.images.empty()) {
         pages.changed.notify_all();
@@ -187,8 +188,9 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
 // pdftoppm is then stopped. One run, rather than a run a page until one
 // fails: pdftoppm tells a page past the last one only by the status it gives
 // any other error (99), and each run would open the document anew. Each
-// page is scaled to fit a square of kMaxPixels, the one bound of its pixels
-// that needs no page size (an A4 page comes out at about 350 dpi).
+// page is scaled to fit a square of kMaxSide pixels a side, which holds
+// kMaxPixels: the one bound of its pixels that needs no page size (an A4
+// page comes out at about 350 dpi).
 //
 // pdftoppm waits on its full pipe once kImagesAhead images wait, but only
 // while the reader's tesseract runs: while tesseract waits for its seat, the

@@ -364,7 +364,8 @@ int start_child(void* arg) {
   int sources[kDocumentDescriptor + 1];
   for (int target = 0; target < count; ++target) {
     sources[target] = start.descriptors[target];
-    if (sources[target] < count && sources[target] != target) sources[target] = ::fcntl(sources[target], F_DUPFD, count);
+    if (sources[target] < count && sources[target] != target)
+      sources[target] = ::fcntl(sources[target], F_DUPFD, count);
     if (sources[target] < 0) child_failed(start, errno);
   }
   for (int target = 0; target < count; ++target) {

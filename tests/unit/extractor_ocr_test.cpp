@@ -172,7 +172,8 @@ TEST(OcrPdf, UnlistedPagesLargerThanThePipeAreReadWithASingleSeat) {
   OcrBench bench;
   // Eight images of 700 000 bytes each, several times what the pipe holds.
   bench.pdftoppm("for p in 1 2 3 4 5 6 7 8; do printf '\\211PNG\\r\\n\\032\\n\\000\\012\\256\\140DATA'; "
-                 "/usr/bin/head -c 700000 /dev/zero; printf '\\000\\000\\000\\000\\000\\000\\000\\000IEND\\256B`\\202'; "
+                 "/usr/bin/head -c 700000 /dev/zero; "
+                 "printf '\\000\\000\\000\\000\\000\\000\\000\\000IEND\\256B`\\202'; "
                  "done");
   bench.tesseract("printf 'page'");
   const std::string answer = testing::answer_of_forked([]() -> std::string {

@@ -600,8 +600,9 @@ TEST(StartedProgram, ReadsOutputAsItComesThenTellsHowItEnded) {
   const ScratchDir dir;
   const std::string go_on = dir.file("go-on");
   auto started = start_program(
-      "sh", {"-c", "printf first; n=0; while [ ! -e " + go_on + " ] && [ $n -lt 3000 ]; do n=$((n + 1)); sleep 0.01; done; "
-                   "printf second; exit 3"},
+      "sh",
+      {"-c", "printf first; n=0; while [ ! -e " + go_on + " ] && [ $n -lt 3000 ]; do n=$((n + 1)); sleep 0.01; done; "
+             "printf second; exit 3"},
       {.capture_output = true});
   ASSERT_TRUE(started.has_value()) << started.error().why;
   std::string output;
