@@ -19,8 +19,9 @@ namespace vormell::extractor {
 // own (`ChildOptions::document`) and the built-in reader reads directly.
 class PdfSource {
  public:
-  PdfSource(std::string path) : path_(std::move(path)) {}  // NOLINT: a path is a source
-  PdfSource(const char* path) : path_(path) {}             // NOLINT
+  // Not explicit: wherever a PDF is asked for, a path names one.
+  PdfSource(std::string path) : path_(std::move(path)) {}
+  PdfSource(const char* path) : path_(path) {}
   // The descriptor stays the caller's and open for as long as the source is used.
   static PdfSource of_descriptor(int fd) {
     PdfSource source("");
