@@ -14,6 +14,12 @@ the same text however it is scheduled and wherever its images go.
     python3 bench/extract_ocr_bench.py build/mine                 # one build
     python3 bench/extract_ocr_bench.py ../base/build/dev build/mine --repeat 3
     python3 bench/extract_ocr_bench.py build/mine --plain         # against the plain chain
+    python3 bench/extract_ocr_bench.py ../base/build/dev build/mine --bytes  # the PDFs given as bytes
+
+With --bytes each scan goes in as bytes, through to_json_bytes_with_report
+against a loopback fake of the model service (a build with the test seams)
+that answers at once: the wall time is then OCR plus a conversion's own few
+milliseconds, and the texts compared are the document texts the fake was sent.
 
 A build is a folder holding _vormell (as VORMELL_MODULE_DIR names one); with
 none given, VORMELL_MODULE_DIR or the installed module.
@@ -36,6 +42,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "support"))
 from corpus import corpus_absence, corpus_dir  # noqa: E402
+
+BYTES = "bytes"
 
 ONE = ["en/ungerer_1.pdf"]
 FOUR = ["en/ungerer_1.pdf", "en/ungerer_2.pdf", "en/firmenich_2.pdf", "en/frutarom_2.pdf"]
@@ -138,13 +146,25 @@ class Watch:
         self._thread.join()
 
 
-def run_side(side: str, module_dir: str, files: list[str]) -> dict:
+def run_side(side: str, module_dir: str, files: list[str], route: str = "path") -> dict:
     """One side on `files` at once, in this process: its figures as a dict."""
     if module_dir:
         sys.path.insert(0, os.path.abspath(module_dir))
     import _vormell
 
-    read = (lambda pdf: plain_text(_vormell, pdf)) if side == PLAIN else _vormell.extract_text
+    sent: list[str] = []
+    if side == PLAIN:
+        read = lambda pdf: plain_text(_vormell, pdf)  # noqa: E731
+    elif route == BYTES:
+        from fake_llm import FakeLlm, Reply
+
+        fake = FakeLlm(lambda r: Reply("{}")).__enter__()
+
+        def read(pdf: str) -> str:
+            _vormell.to_json_bytes_with_report(Path(pdf).read_bytes(), "sds.pdf", backend="local")
+            return ""
+    else:
+        read = _vormell.extract_text
     with tempfile.TemporaryDirectory() as tmp:
         os.environ["TMPDIR"] = tmp
         tempfile.tempdir = tmp
@@ -152,13 +172,16 @@ def run_side(side: str, module_dir: str, files: list[str]) -> dict:
             start = time.perf_counter()
             texts = list(pool.map(read, files))
             wall = time.perf_counter() - start
-    digest = hashlib.sha256("\0".join(texts).encode()).hexdigest()
+    if route == BYTES and side != PLAIN:
+        sent = sorted(r.user for r in fake.requests)
+        fake.__exit__()
+    digest = hashlib.sha256("\0".join(texts + sent).encode()).hexdigest()
     return {"wall": wall, "files": watch.files, "memory_files": watch.memory_files, "rss": watch.rss,
             "text": digest}
 
 
-def side_in_process(label: str, side: str, module_dir: str, files: list[str]) -> dict:
-    done = subprocess.run([sys.executable, __file__, "--run-side", side, module_dir or "", *files],
+def side_in_process(label: str, side: str, module_dir: str, files: list[str], route: str) -> dict:
+    done = subprocess.run([sys.executable, __file__, "--run-side", side, module_dir or "", route, *files],
                           capture_output=True, text=True, env={k: v for k, v in os.environ.items()
                                                                if k != "VORMELL_MODULE_DIR"})
     if done.returncode != 0:
@@ -176,6 +199,7 @@ def main() -> None:
     parser.add_argument("--plain", action="store_true", help="add the plain chain as a side")
     parser.add_argument("--repeat", type=int, default=1, help="runs of each case on each side (the median counts)")
     parser.add_argument("--case", action="append", choices=list(CASES), help="only these cases")
+    parser.add_argument("--bytes", action="store_true", help="give the scans as bytes (to_json_bytes_with_report)")
     args = parser.parse_args()
     if absent := corpus_absence():
         sys.exit(absent)
@@ -185,7 +209,8 @@ def main() -> None:
         sides.insert(0, (PLAIN, builds[0]))
 
     print(f"CPUs allowed: {len(os.sched_getaffinity(0))} of {os.cpu_count()}, "
-          f"load average: {os.getloadavg()[0]:.1f}, repeats: {args.repeat}")
+          f"load average: {os.getloadavg()[0]:.1f}, repeats: {args.repeat}, "
+          f"scans given {'as bytes' if args.bytes else 'by path'}")
     print("| case | side | wall (median; all) | ratio to the first side | peak TMPDIR files | "
           "peak memory files | peak RSS, process and programs | same text as the first side |")
     print("|---|---|---|---|---|---|---|---|")
@@ -196,7 +221,7 @@ def main() -> None:
         for _ in range(args.repeat):
             for label, build in sides:
                 kind = PLAIN if label == PLAIN else "module"
-                runs[label].append(side_in_process(label, kind, build, files))
+                runs[label].append(side_in_process(label, kind, build, files, BYTES if args.bytes else "path"))
         first = statistics.median(r["wall"] for r in runs[sides[0][0]])
         for label, _ in sides:
             walls = [r["wall"] for r in runs[label]]
@@ -210,6 +235,6 @@ def main() -> None:
 
 if __name__ == "__main__":
     if len(sys.argv) > 3 and sys.argv[1] == "--run-side":
-        print(json.dumps(run_side(sys.argv[2], sys.argv[3], sys.argv[4:])))
+        print(json.dumps(run_side(sys.argv[2], sys.argv[3], sys.argv[5:], sys.argv[4])))
     else:
         main()

@@ -32,7 +32,7 @@ std::string random_name_part() {
 // standard library reads that is set and not empty; "/tmp" without one. A set
 // but empty TMPDIR means no choice at all (as Python's tempfile reads it),
 // not the current directory or a failure.
-[[nodiscard]] std::expected<fs::path, std::string> temp_directory() {
+[[nodiscard]] std::expected<fs::path, TempFailure> temp_directory() {
   fs::path dir = "/tmp";
   for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
     const char* value = ::secure_getenv(name);
@@ -43,8 +43,8 @@ std::string random_name_part() {
   }
   std::error_code ec;
   const bool is_dir = fs::is_directory(dir, ec);
-  if (ec) return std::unexpected(ec.message());
-  if (!is_dir) return std::unexpected(std::error_code(ENOTDIR, std::generic_category()).message());
+  if (ec) return std::unexpected(TempFailure{ec.message(), dir.string()});
+  if (!is_dir) return std::unexpected(TempFailure{system_error_text(ENOTDIR), dir.string()});
   return dir;
 }
 
@@ -53,7 +53,7 @@ std::string random_name_part() {
 template <class Create>
 [[nodiscard]] std::expected<std::pair<fs::path, int>, TempFailure> create_new(std::string_view suffix, Create create) {
   const auto found = temp_directory();
-  if (!found) return std::unexpected(TempFailure{found.error(), {}});
+  if (!found) return std::unexpected(found.error());
   const fs::path& dir = *found;
   fs::path path;
   for (int attempt = 0; attempt < 65536; ++attempt) {
@@ -122,7 +122,7 @@ int write_all(int fd, std::string_view data) {
 // once: only a death in between those two steps could leave it behind.
 [[nodiscard]] std::expected<TempFile, TempFailure> make_nameless_temp_file() {
   const auto found = temp_directory();
-  if (!found) return std::unexpected(TempFailure{found.error(), {}});
+  if (!found) return std::unexpected(found.error());
   // O_EXCL: the file can never be given a name later either.
   int fd = ::open(found->c_str(), O_RDWR | O_TMPFILE | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
@@ -135,8 +135,7 @@ int write_all(int fd, std::string_view data) {
   } else if (fd < 0) {
     return std::unexpected(TempFailure{system_error_text(errno), found->string()});
   }
-  fs::path path = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
-  return TempFile(std::move(path), fd, TempFile::Name::None);
+  return TempFile({}, fd, TempFile::Name::None);
 }
 
 }  // namespace

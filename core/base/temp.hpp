@@ -19,7 +19,8 @@
 namespace vormell {
 
 // Why a temporary file or directory could not be made, and the path the
-// failure concerns (empty when the temporary directory itself is unknown).
+// failure concerns: the file's, or the temporary directory's when that is
+// missing or no directory.
 struct [[nodiscard]] TempFailure {
   std::string why;
   std::string path;
@@ -65,10 +66,11 @@ class TempDir {
 
 // A private temporary file holding `data` that has no name in any folder:
 // its content goes with its last descriptor, so nothing of it outlives the
-// process, whatever ends it (SIGKILL included). Its path,
-// "/proc/<pid>/fd/<n>", opens it in this process and in the programs it
-// starts for as long as the handle lives. Its failures are extraction errors
-// ("tempfile create: ...", "tempfile write: ...").
+// process, whatever ends it (SIGKILL included). It is reached through its
+// descriptor alone (its path is empty), by this process and by the programs
+// it is given to as a descriptor of their own. Its failures are extraction
+// errors ("tempfile create: ...", "tempfile write: ..."), naming the
+// temporary directory when that is what failed.
 [[nodiscard]] Result<TempFile> write_temp_file(std::string_view data);
 
 // ".tmpXXXXXX", mode 0700.

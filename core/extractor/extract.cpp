@@ -66,7 +66,7 @@ namespace {
     case InputKind::Pdf: {
       auto file = write_temp_file(data);
       if (!file) return fail(std::move(file.error()));
-      return extract_pdf_text(file->path().string(), max_chars);
+      return extract_pdf_text(PdfSource::of_descriptor(file->fd()), max_chars);
     }
     case InputKind::Url:
       break;
@@ -76,17 +76,17 @@ namespace {
 
 }  // namespace
 
-[[nodiscard]] Result<std::string> extract_pdf_text(const std::string& path, std::uint64_t max_chars) {
+[[nodiscard]] Result<std::string> extract_pdf_text(const PdfSource& pdf, std::uint64_t max_chars) {
   PdfText chosen;
   try {
-    auto got = chosen_pdf_text(path);
+    auto got = chosen_pdf_text(pdf);
     if (!got) return fail(std::move(got.error()));
     chosen = std::move(*got);
   } catch (...) {
     // Both candidates are lost; the scan reader may still find the text.
   }
   if (trimmed_char_count(chosen.text) < kShortPdfText) {
-    auto text = ocr_short_text(std::move(chosen.text), path, max_chars);
+    auto text = ocr_short_text(std::move(chosen.text), pdf, max_chars);
     if (!text && text.error().is_cancelled()) return text;
     // OCR failing on a file that no reader could read, or seeing nothing in
     // it (poppler renders a page it cannot find blank), says nothing about
@@ -98,7 +98,7 @@ namespace {
   if (!text_layer_unreadable(chosen.text)) return std::move(chosen.text);
   // The page images still show the text. Without OCR the layer is all there
   // is, so it is kept rather than failing a document that has text.
-  auto ocr = ocr_task(path, max_chars);
+  auto ocr = ocr_task(pdf, max_chars);
   if (!ocr && ocr.error().is_cancelled()) return fail(std::move(ocr.error()));
   if (ocr && !unicode::is_blank(*ocr)) return std::move(*ocr);
   log::debug(log::kExtractorTarget, "PDF text layer looks unreadable and OCR gave no text; keeping the text layer",

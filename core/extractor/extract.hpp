@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/base/error.hpp"
+#include "core/extractor/pdf.hpp"
 
 namespace vormell::extractor {
 
@@ -19,9 +20,9 @@ namespace vormell::extractor {
 [[nodiscard]] Result<std::string> extract_bytes_text(std::string_view data, std::string_view suffix,
                                                      std::uint64_t max_chars);
 
-// The text of the PDF file at `path`, not yet cleaned or cut: the better of
-// its two text layers, or the OCR of its page images when it is a scan
-// (which reads no page after the one that brings it past `max_chars`).
-[[nodiscard]] Result<std::string> extract_pdf_text(const std::string& path, std::uint64_t max_chars);
+// The text of the PDF file `pdf`, not yet cleaned or cut: the better of its
+// two text layers, or the OCR of its page images when it is a scan (which
+// reads no page after the one that brings it past `max_chars`).
+[[nodiscard]] Result<std::string> extract_pdf_text(const PdfSource& pdf, std::uint64_t max_chars);
 
 }  // namespace vormell::extractor

@@ -60,17 +60,21 @@ std::expected<std::string, FileFailure> read_regular_file(const std::string& pat
   // Without O_NONBLOCK the open itself would wait for a FIFO's writer.
   const Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (file.fd < 0) return std::unexpected(FileFailure{FileFailure::Reason::System, system_error_text(errno)});
+  return read_regular_descriptor(file.fd, path, kind);
+}
+
+std::expected<std::string, FileFailure> read_regular_descriptor(int fd, const std::string& name, InputKind kind) {
   struct stat info {};
-  if (::fstat(file.fd, &info) != 0)
+  if (::fstat(fd, &info) != 0)
     return std::unexpected(FileFailure{FileFailure::Reason::System, system_error_text(errno)});
-  if (!S_ISREG(info.st_mode)) return std::unexpected(FileFailure{FileFailure::Reason::NotRegular, not_regular(path)});
+  if (!S_ISREG(info.st_mode)) return std::unexpected(FileFailure{FileFailure::Reason::NotRegular, not_regular(name)});
 
   const std::uint64_t limit = size_limit(kind);
   std::string bytes;
   if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(info.st_size, limit) + 1));
   char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(FileFailure{FileFailure::Reason::System, system_error_text(errno)});

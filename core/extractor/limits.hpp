@@ -36,4 +36,10 @@ struct [[nodiscard]] FileFailure {
 // so a file that grows or lies about its size cannot take more memory.
 [[nodiscard]] std::expected<std::string, FileFailure> read_regular_file(const std::string& path, InputKind kind);
 
+// `read_regular_file` of the file open as `fd`, read whole from its start
+// whatever the descriptor's offset, which it leaves as it stands; `name`
+// stands for the file in the refusal of one that is not regular.
+[[nodiscard]] std::expected<std::string, FileFailure> read_regular_descriptor(int fd, const std::string& name,
+                                                                              InputKind kind);
+
 }  // namespace vormell::extractor

@@ -1,8 +1,11 @@
 #include "core/extractor/ocr.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 
@@ -33,6 +36,10 @@ constexpr std::chrono::milliseconds kTesseractTimeLimit = std::chrono::seconds(1
 constexpr int kResolution = 300;
 // A page is rendered with at most the pixels of an A3 page at 300 dpi.
 constexpr double kMaxPixels = (297.0 / 25.4 * kResolution) * (420.0 / 25.4 * kResolution);
+// The side of the square of kMaxPixels: a page whose longer side has this
+// many pixels has at most kMaxPixels, whatever its shape.
+constexpr int kMaxSide = 4171;
+static_assert(double{kMaxSide} * kMaxSide <= kMaxPixels && double{kMaxSide + 1} * (kMaxSide + 1) > kMaxPixels);
 
 ConvertError pdftoppm_not_started(const StartFailure& failure) {
   return start_error("pdftoppm", failure,
@@ -48,9 +55,10 @@ ConvertError pdftoppm_not_started(const StartFailure& failure) {
 
 // `pdftoppm ARGS PDF`: with no output prefix it writes the images to its
 // standard output, which `options` chooses. Its captured output, if any.
-[[nodiscard]] Result<std::string> run_pdftoppm(std::string_view pdf, std::vector<std::string> args,
-                                               const ChildOptions& options) {
-  args.push_back(unicode::is_valid_utf8(pdf) ? path_argument(pdf) : std::string());
+[[nodiscard]] Result<std::string> run_pdftoppm(const PdfSource& pdf, std::vector<std::string> args,
+                                               ChildOptions options) {
+  args.push_back(pdf.argument().value_or(std::string()));
+  options.document = pdf.descriptor();
   auto run = run_program("pdftoppm", args, options);
   if (cancelled()) return fail(ConvertError::cancelled());
   if (!run) return fail(pdftoppm_not_started(run.error()));
@@ -70,9 +78,9 @@ int resolution_for(const PageSize& size) {
 // either language set or leaves no UTF-8 text. Each attempt's text is its own
 // captured output, so a first attempt that fails midway leaves nothing in the
 // second's, and each reads the image from its start.
-Result<std::optional<std::string>> read_page(const MemoryFile& image) {
-  auto text = run_tesseract(image.fd(), "jpn+eng");
-  if (!text && !text.error().is_cancelled()) text = run_tesseract(image.fd(), "eng");
+Result<std::optional<std::string>> read_page(const MemoryFile& image, std::atomic<bool>* running = nullptr) {
+  auto text = run_tesseract(image.fd(), "jpn+eng", running);
+  if (!text && !text.error().is_cancelled()) text = run_tesseract(image.fd(), "eng", running);
   if (!text) {
     if (text.error().is_cancelled()) return fail(std::move(text.error()));
     return std::optional<std::string>();
@@ -90,38 +98,182 @@ void append_page(std::string& text, bool& first, const std::string& page) {
   text += '\n';
 }
 
-// A document the built-in reader cannot list, so its page count is unknown:
-// pdftoppm renders its first pages in one run, as one stream of PNG images on
-// its standard output, and tesseract reads them one after the other, each
-// from a memory file of its own. One run, rather than a run a page until one
-// fails: pdftoppm tells a page past the last one only by the status it gives
-// any other error (99), and each run would open the document anew.
-[[nodiscard]] Result<std::string> ocr_unlisted(std::string_view path) {
-  auto stream = run_pdftoppm(path, {"-r", std::to_string(kResolution), "-png", "-l", std::to_string(kMaxOcrPages)},
-                             {.capture_output = true, .time_limit = kPdftoppmTimeLimit * kMaxOcrPages});
-  if (!stream) return fail(std::move(stream.error()));
-  const std::vector<std::string_view> pages = png_images_in_stream(*stream);
-  if (pages.empty()) return fail(ConvertError::extraction("pdftoppm produced no images"));
+// The page images of one pdftoppm stream that wait for the reader, and what
+// the reader made of those it read.
+struct StreamPages {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<std::string> images;
+  bool rendered = false;  // pdftoppm has ended: no image comes after these
+  bool enough = false;    // the reader wants no more: past max_chars, or failed
+  std::atomic<bool> reading{false};  // the reader's tesseract runs (has its seat)
+  std::optional<ConvertError> failure;
   std::string text;
   bool first = true;
-  for (const std::string_view page : pages) {
-    if (cancelled()) return fail(ConvertError::cancelled());
-    auto image = make_image_file();
-    if (!image) return fail(std::move(image.error()));
-    if (const int error = image->write(page); error != 0)
-      return fail(ConvertError::extraction("OCR memory file: " + system_error_text(error)));
-    auto page_text = read_page(*image);
-    if (!page_text) return fail(std::move(page_text.error()));
-    if (*page_text) append_page(text, first, **page_text);
+  std::uint64_t chars = 0;
+};
+
+// How many whole images wait for the reader at most while its tesseract
+// runs, besides what the pipe holds.
+constexpr std::size_t kImagesAhead = 2;
+
+// Reads the images as they come, each from a memory file of its own, until
+// the stream has ended and every image is read, or the text is long enough.
+void read_stream_images(StreamPages& pages, std::uint64_t max_chars) {
+  const auto stop = [&](std::optional<ConvertError> failure) {
+    const std::lock_guard guard(pages.lock);
+    if (failure) pages.failure = std::move(failure);
+    pages.enough = true;
+    pages.changed.notify_all();
+  };
+  for (;;) {
+    std::string image;
+    {
+      std::unique_lock lock(pages.lock);
+      const WaitEnd end =
+          wait_unless_cancelled(pages.changed, lock, std::chrono::steady_clock::time_point::max(),
+                                [&] { return !pages.images.empty() || pages.rendered || pages.enough; });
+      if (end == WaitEnd::Cancelled) pages.enough = true;
+      if (pages.enough || pages.images.empty()) {
+        pages.changed.notify_all();
+        return;
+      }
+      image = std::move(pages.images.front());
+      pages.images.pop_front();
+      pages.changed.notify_all();
+    }
+    auto file = make_image_file();
+    if (!file) return stop(std::move(file.error()));
+    if (const int error = file->write(image); error != 0)
+      return stop(ConvertError::extraction("OCR memory file: " + system_error_text(error)));
+    std::string().swap(image);
+    auto page_text = read_page(*file, &pages.reading);
+    if (!page_text) return stop(std::move(page_text.error()));
+    const std::lock_guard guard(pages.lock);
+    // Its tesseract has ended: the stream may be read on.
+    pages.changed.notify_all();
+    if (!*page_text) continue;
+    append_page(pages.text, pages.first, **page_text);
+    pages.chars += unicode::char_count(**page_text);
+    if (pages.chars > max_chars) {
+      pages.enough = true;
+      return;
+    }
   }
-  return text;
+}
+
+// `read_stream_images`, with a failure of our own (an exception) as the
+// reader's failure: nothing is thrown out of its thread.
+void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
+  try {
+    read_stream_images(pages, max_chars);
+  } catch (const std::exception& e) {
+    const std::lock_guard guard(pages.lock);
+    pages.failure = ConvertError::extraction(std::string("OCR worker failed: ") + e.what());
+    pages.enough = true;
+    pages.changed.notify_all();
+  } catch (...) {
+    const std::lock_guard guard(pages.lock);
+    pages.failure = ConvertError::extraction("OCR worker failed");
+    pages.enough = true;
+    pages.changed.notify_all();
+  }
+}
+
+// A document the built-in reader cannot list, so neither its page count nor
+// its page sizes are known: pdftoppm renders its first pages in one run, as
+// one stream of PNG images on its standard output, and a reader thread has
+// tesseract read each image as soon as it is whole, while pdftoppm renders
+// the next, up to the page whose text brings the total past `max_chars`;
+// pdftoppm is then stopped. One run, rather than a run a page until one
+// fails: pdftoppm tells a page past the last one only by the status it gives
+// any other error (99), and each run would open the document anew. Each
+// page is scaled to fit a square of kMaxSide pixels a side, which holds
+// kMaxPixels: the one bound of its pixels that needs no page size (an A4
+// page comes out at about 350 dpi).
+//
+// pdftoppm waits on its full pipe once kImagesAhead images wait, but only
+// while the reader's tesseract runs: while tesseract waits for its seat, the
+// stream is read on, since that seat may be the one pdftoppm holds (a
+// machine of one seat, or every seat held by such a render), and a render
+// blocked for a reader that waits for its seat would never end.
+[[nodiscard]] Result<std::string> ocr_unlisted(const PdfSource& pdf, std::uint64_t max_chars) {
+  auto started = start_program(
+      "pdftoppm",
+      {"-scale-to", std::to_string(kMaxSide), "-png", "-l", std::to_string(kMaxOcrPages),
+       pdf.argument().value_or(std::string())},
+      {.capture_output = true, .time_limit = kPdftoppmTimeLimit * kMaxOcrPages, .document = pdf.descriptor()});
+  if (cancelled()) return fail(ConvertError::cancelled());
+  if (!started) return fail(pdftoppm_not_started(started.error()));
+  std::optional<StartedProgram> program(std::move(*started));
+
+  StreamPages pages;
+  bool any_image = false;
+  std::string pending;  // the start of the next image
+  std::optional<ProgramRun> run;  // how pdftoppm ended, when it was not stopped
+  {
+    CallThread reader([&] { read_stream_pages(pages, max_chars); });
+    const bool overlapped = reader.started();
+    {
+      // On every way out, pdftoppm's seat is given up (pdftoppm stopped, if
+      // it has not ended) and the reader told that no image comes after
+      // those it has, before the reader is waited for: its tesseract may be
+      // waiting for that very seat.
+      struct Rendered {
+        std::optional<StartedProgram>& program;
+        StreamPages& pages;
+        ~Rendered() {
+          program.reset();
+          const std::lock_guard guard(pages.lock);
+          pages.rendered = true;
+          pages.changed.notify_all();
+        }
+      } const rendered{program, pages};
+      for (bool more = true; more;) {
+        {
+          std::unique_lock lock(pages.lock);
+          const WaitEnd end = wait_unless_cancelled(
+              pages.changed, lock, std::chrono::steady_clock::time_point::max(), [&] {
+                return pages.enough || !overlapped || pages.images.size() < kImagesAhead || !pages.reading.load();
+              });
+          if (end == WaitEnd::Cancelled || pages.enough) break;
+        }
+        more = program->read_output(pending);
+        std::size_t taken = 0;
+        const std::lock_guard guard(pages.lock);
+        for (const std::string_view image : png_images_in_stream(pending)) {
+          pages.images.emplace_back(image);
+          taken += image.size();
+          any_image = true;
+        }
+        pending.erase(0, taken);
+        pages.changed.notify_all();
+      }
+      bool stopped_early = cancelled();
+      {
+        const std::lock_guard guard(pages.lock);
+        stopped_early = stopped_early || pages.enough;
+      }
+      if (!stopped_early) run = program->finish();
+    }
+    if (!overlapped) read_stream_pages(pages, max_chars);
+  }
+  if (cancelled()) return fail(ConvertError::cancelled());
+  if (run && !run->success())
+    return fail(ConvertError::extraction(failure_text("pdftoppm", *run, kPdftoppmTimeLimit * kMaxOcrPages)));
+  if (run && !pending.empty())
+    log::debug(log::kExtractorTarget, "pdftoppm's images end in bytes that are no whole PNG image; they are not read",
+               {{"bytes", std::to_string(pending.size())}});
+  if (!any_image) return fail(ConvertError::extraction("pdftoppm produced no images"));
+  if (pages.failure) return fail(std::move(*pages.failure));
+  return std::move(pages.text);
 }
 
 // What became of one page: its text (absent when tesseract could not read
 // it), or the failure to render it.
 using PageOutcome = Result<std::optional<std::string>>;
 
-PageOutcome ocr_page(std::string_view path, std::size_t index, const PageSize& size) {
+PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& size) {
   const std::string number = std::to_string(index + 1);
   auto image = make_image_file();
   if (!image) return fail(std::move(image.error()));
@@ -132,7 +284,7 @@ PageOutcome ocr_page(std::string_view path, std::size_t index, const PageSize& s
   // than the raw pixels (about 1 MB for A4 at 300 dpi, not 25), the pixels
   // being the same. A TIFF is written with a seek back to its header, which a
   // pipe cannot take and a memory file can.
-  if (auto rendered = run_pdftoppm(path,
+  if (auto rendered = run_pdftoppm(pdf,
                                    {"-r", std::to_string(resolution_for(size)), "-tiff", "-tiffcompression", "packbits",
                                     "-f", number, "-l", number, "-singlefile"},
                                    {.time_limit = kPdftoppmTimeLimit, .output = image->fd()});
@@ -149,7 +301,7 @@ PageOutcome ocr_page(std::string_view path, std::size_t index, const PageSize& s
 // held are at most one per worker. The texts are joined in page order,
 // whatever order the pages end in, up to the page whose text brings the
 // total past `max_chars`.
-[[nodiscard]] Result<std::string> ocr_listed(std::string_view path, const std::vector<PageSize>& sizes,
+[[nodiscard]] Result<std::string> ocr_listed(const PdfSource& pdf, const std::vector<PageSize>& sizes,
                                              std::uint64_t max_chars) {
   const std::size_t count = std::min(sizes.size(), kMaxOcrPages);
   std::vector<std::optional<PageOutcome>> outcomes(count);
@@ -182,7 +334,7 @@ PageOutcome ocr_page(std::string_view path, std::size_t index, const PageSize& s
   };
   const auto read = [&](std::size_t i) -> PageOutcome {
     try {
-      return ocr_page(path, i, sizes[i]);
+      return ocr_page(pdf, i, sizes[i]);
     } catch (const std::exception& e) {
       return fail(ConvertError::extraction(std::string("OCR worker failed: ") + e.what()));
     } catch (...) {
@@ -240,7 +392,7 @@ std::size_t png_image_length(std::string_view stream) {
 
 }  // namespace
 
-[[nodiscard]] Result<std::string> run_tesseract(int image, std::string_view lang) {
+[[nodiscard]] Result<std::string> run_tesseract(int image, std::string_view lang, std::atomic<bool>* running) {
   // The image is tesseract's standard input, which it opens anew by its name
   // in /proc, from the start and as the file it is: its "stdin" would copy a
   // page byte by byte first (half a second at 300 dpi) and keep a second
@@ -251,7 +403,8 @@ std::size_t png_image_length(std::string_view stream) {
                          {.capture_output = true,
                           .time_limit = kTesseractTimeLimit,
                           .env_defaults = {{"OMP_THREAD_LIMIT", "1"}},
-                          .input = image});
+                          .input = image,
+                          .running = running});
   if (cancelled()) return fail(ConvertError::cancelled());
   if (!run)
     return fail(start_error("tesseract", run.error(),
@@ -271,32 +424,29 @@ std::vector<std::string_view> png_images_in_stream(std::string_view stream) {
     images.push_back(stream.substr(0, length));
     stream.remove_prefix(length);
   }
-  if (!stream.empty())
-    log::debug(log::kExtractorTarget, "pdftoppm's images end in bytes that are no whole PNG image; they are not read",
-               {{"bytes", std::to_string(stream.size())}});
   return images;
 }
 
-[[nodiscard]] Result<std::string> ocr_pdf(std::string_view path, std::uint64_t max_chars) {
+[[nodiscard]] Result<std::string> ocr_pdf(const PdfSource& pdf, std::uint64_t max_chars) {
   std::optional<std::vector<PageSize>> sizes;
   {
-    // The programs get the path; they run only on what the size-limited read
+    // The programs get the file; they run only on what the size-limited read
     // found to be a regular file within the limit.
-    const auto pdf = read_regular_file(std::string(path), InputKind::Pdf);
-    if (!pdf && pdf.error().reason != FileFailure::Reason::System)
-      return fail(ConvertError::extraction(pdf.error().text));
-    if (pdf) sizes = pdf_page_sizes(*pdf);
+    const auto bytes = pdf.read();
+    if (!bytes && bytes.error().reason != FileFailure::Reason::System)
+      return fail(ConvertError::extraction(bytes.error().text));
+    if (bytes) sizes = pdf_page_sizes(*bytes);
   }
-  if (!sizes || sizes->empty()) return ocr_unlisted(path);
-  return ocr_listed(path, *sizes, max_chars);
+  if (!sizes || sizes->empty()) return ocr_unlisted(pdf, max_chars);
+  return ocr_listed(pdf, *sizes, max_chars);
 }
 
-[[nodiscard]] Result<std::string> ocr_task(const std::string& path, std::uint64_t max_chars) noexcept {
-  return guarded_step("OCR", [&] { return ocr_pdf(path, max_chars); });
+[[nodiscard]] Result<std::string> ocr_task(const PdfSource& pdf, std::uint64_t max_chars) noexcept {
+  return guarded_step("OCR", [&] { return ocr_pdf(pdf, max_chars); });
 }
 
-[[nodiscard]] Result<std::string> ocr_short_text(std::string chosen, const std::string& path, std::uint64_t max_chars) {
-  auto ocr = ocr_task(path, max_chars);
+[[nodiscard]] Result<std::string> ocr_short_text(std::string chosen, const PdfSource& pdf, std::uint64_t max_chars) {
+  auto ocr = ocr_task(pdf, max_chars);
   if (!ocr && ocr.error().is_cancelled()) return fail(std::move(ocr.error()));
   if (!ocr) return fail(ConvertError::ocr_unavailable(ocr.error().message()));
   if (unicode::is_blank(*ocr)) return chosen;

@@ -1,6 +1,7 @@
 // OCR of a scanned PDF: pdftoppm renders the pages, tesseract reads them.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "core/base/error.hpp"
+#include "core/extractor/pdf.hpp"
 
 namespace vormell::extractor {
 
@@ -21,25 +23,27 @@ inline constexpr std::size_t kMaxOcrPages = 100;
 // characters. Makes no file that has a name: images and texts stay in memory
 // and in the programs' standard streams. A cancelled call gives the
 // cancellation error.
-Result<std::string> ocr_pdf(std::string_view path, std::uint64_t max_chars = UINT64_MAX);
+Result<std::string> ocr_pdf(const PdfSource& pdf, std::uint64_t max_chars = UINT64_MAX);
 
 // `ocr_pdf`, with a failure of our own (an exception) as an `Extraction` error.
-Result<std::string> ocr_task(const std::string& path, std::uint64_t max_chars = UINT64_MAX) noexcept;
+Result<std::string> ocr_task(const PdfSource& pdf, std::uint64_t max_chars = UINT64_MAX) noexcept;
 
 // `tesseract /proc/self/fd/0 stdout -l LANG` with the file `image` as its
 // standard input, which it reads whole whatever the descriptor's offset: the
-// text it printed.
-[[nodiscard]] Result<std::string> run_tesseract(int image, std::string_view lang);
+// text it printed. `running`: as `ChildOptions::running`.
+[[nodiscard]] Result<std::string> run_tesseract(int image, std::string_view lang,
+                                                std::atomic<bool>* running = nullptr);
 
 // The whole PNG images that `stream` begins with, one after the other, as
 // pdftoppm writes a document's pages to one output; bytes after the last
-// whole image are no page.
+// whole image are no page (yet: the start of the next one, while pdftoppm
+// writes it).
 std::vector<std::string_view> png_images_in_stream(std::string_view stream);
 
 // The OCR step for a PDF whose chosen text is short: a non-blank OCR text
 // replaces `chosen`, a blank one keeps it; a failure is `OcrUnavailable`
 // carrying the rendered inner error, but a cancellation stays one.
-[[nodiscard]] Result<std::string> ocr_short_text(std::string chosen, const std::string& path,
+[[nodiscard]] Result<std::string> ocr_short_text(std::string chosen, const PdfSource& pdf,
                                    std::uint64_t max_chars = UINT64_MAX);
 
 }  // namespace vormell::extractor

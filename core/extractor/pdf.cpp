@@ -397,19 +397,32 @@ std::optional<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) noexce
   }
 }
 
+std::expected<std::string, FileFailure> PdfSource::read() const {
+  if (fd_ >= 0) return read_regular_descriptor(fd_, kDocumentPath, InputKind::Pdf);
+  return read_regular_file(path_, InputKind::Pdf);
+}
+
+std::optional<std::string> PdfSource::argument() const {
+  if (fd_ >= 0) return std::string(kDocumentPath);
+  if (!unicode::is_valid_utf8(path_)) return std::nullopt;
+  return path_argument(path_);
+}
+
 namespace {
 
-// pdftotext started on `path`; absent when the path is no UTF-8 text or the
+// pdftotext started on `pdf`; absent when its path is no UTF-8 text or the
 // program cannot be started (the built-in pass reads the file alone then);
 // the cancellation when the call was cancelled first.
-Result<std::optional<StartedProgram>> start_pdftotext(std::string_view path) noexcept {
+Result<std::optional<StartedProgram>> start_pdftotext(const PdfSource& pdf) noexcept {
   try {
-    if (!unicode::is_valid_utf8(path)) return std::nullopt;
-    auto started = start_program("pdftotext", {path_argument(path), "-"},
-                                 {.capture_output = true, .time_limit = kPdftotextTimeLimit});
+    const auto argument = pdf.argument();
+    if (!argument) return std::nullopt;
+    auto started = start_program("pdftotext", {*argument, "-"},
+                                 {.capture_output = true, .time_limit = kPdftotextTimeLimit,
+                                  .document = pdf.descriptor()});
     if (started) return std::optional<StartedProgram>(std::move(*started));
     if (started.error().reason == StartFailure::Reason::Cancelled) return fail(ConvertError::cancelled());
-    log::debug(log::kExtractorTarget, start_failure_text("pdftotext", started.error()));
+    log::debug(log::kExtractorTarget, start_failure_text("pdftotext", started.error()) + "; the built-in text is used");
   } catch (...) {
   }
   return std::nullopt;
@@ -424,7 +437,11 @@ struct PdftotextRun {
 
 PdftotextRun pdftotext_output(StartedProgram& program) {
   ProgramRun run = program.finish();
-  if (!run.success()) return {};
+  if (!run.success()) {
+    log::debug(log::kExtractorTarget,
+               failure_text("pdftotext", run, kPdftotextTimeLimit) + "; the built-in text is used");
+    return {};
+  }
   std::string text = unicode::is_valid_utf8(run.output) ? std::move(run.output) : unicode::decode_lossy(run.output);
   if (unicode::is_blank(text)) return {.opened = true, .text = std::nullopt};
   return {.opened = true, .text = std::move(text)};
@@ -432,8 +449,8 @@ PdftotextRun pdftotext_output(StartedProgram& program) {
 
 }  // namespace
 
-std::optional<std::string> run_pdftotext(std::string_view path) {
-  auto program = start_pdftotext(path);
+std::optional<std::string> run_pdftotext(const PdfSource& pdf) {
+  auto program = start_pdftotext(pdf);
   if (!program || !*program) return std::nullopt;
   return pdftotext_output(**program).text;
 }
@@ -463,8 +480,8 @@ bool has_pdf_signature(std::string_view bytes) noexcept {
 
 }  // namespace
 
-[[nodiscard]] Result<PdfText> chosen_pdf_text(const std::string& path) {
-  auto pdf = read_regular_file(path, InputKind::Pdf);
+[[nodiscard]] Result<PdfText> chosen_pdf_text(const PdfSource& source) {
+  auto pdf = source.read();
   // What is not a regular file within the limit reaches neither reader
   // (pdftotext would wait on a FIFO), and what cannot be read is said so
   // instead of leaving it to the readers and OCR to fail on.
@@ -478,7 +495,7 @@ bool has_pdf_signature(std::string_view bytes) noexcept {
   // scheduled, and the built-in pass goes to a new thread, which the system
   // places on a free CPU (on the thread that had just started the program,
   // the two overlapped less).
-  auto started = start_pdftotext(path);
+  auto started = start_pdftotext(source);
   if (!started) return fail(std::move(started.error()));
   std::optional<StartedProgram> program = std::move(*started);
   std::optional<std::expected<std::string, BuiltinFailure>> builtin;

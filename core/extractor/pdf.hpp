@@ -9,8 +9,39 @@
 #include <vector>
 
 #include "core/base/error.hpp"
+#include "core/extractor/limits.hpp"
 
 namespace vormell::extractor {
+
+// A PDF as its readers get it: the caller's file by its path, which the
+// programs are given as it stands, or a file of ours that no folder names,
+// by a descriptor we hold, which each program gets as a descriptor of its
+// own (`ChildOptions::document`) and the built-in reader reads directly.
+class PdfSource {
+ public:
+  // Not explicit: wherever a PDF is asked for, a path names one.
+  PdfSource(std::string path) : path_(std::move(path)) {}
+  PdfSource(const char* path) : path_(path) {}
+  // The descriptor stays the caller's and open for as long as the source is used.
+  static PdfSource of_descriptor(int fd) {
+    PdfSource source("");
+    source.fd_ = fd;
+    return source;
+  }
+
+  // Its bytes, through the size-limited read.
+  [[nodiscard]] std::expected<std::string, FileFailure> read() const;
+  // How a program names it on its command line: the path (made safe from
+  // reading as an option), or where the program finds its own descriptor;
+  // absent for a path that is no UTF-8 text.
+  [[nodiscard]] std::optional<std::string> argument() const;
+  // What `ChildOptions::document` takes: -1 for a path.
+  int descriptor() const noexcept { return fd_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
 
 // Below this many characters (trimmed) a candidate text is short.
 inline constexpr std::size_t kShortPdfText = 200;
@@ -36,8 +67,9 @@ std::string builtin_pdf_text(std::string_view pdf) noexcept;
 std::string builtin_pdf_text_task(const std::string& path) noexcept;
 
 // The output of `pdftotext PATH -`, decoded leniently; absent when the
-// program cannot be started, exits unsuccessfully or prints only white space.
-std::optional<std::string> run_pdftotext(std::string_view path);
+// program cannot be started, exits unsuccessfully or prints only white space
+// (a debug event says which).
+std::optional<std::string> run_pdftotext(const PdfSource& pdf);
 
 // The built-in text wins only when it is long (200 characters or more) and
 // the pdftotext text is short or under three quarters of its length.
@@ -62,15 +94,15 @@ struct PdfText {
   std::optional<std::string> unreadable;
 };
 
-// Both candidates of `path` and the choice between them (the built-in text
+// Both candidates of `pdf` and the choice between them (the built-in text
 // alone when pdftotext gives none). The file is read once through the
-// size-limited read, and pdftotext is started only on a path that read found
+// size-limited read, and pdftotext is started only on a file that read found
 // to be a regular file within the limit; both readers then run, whether or
 // not the file starts as a PDF. Fails with "not a regular file: {path}", the
 // size refusal or the system's reason for a file that cannot be read, "not a
 // PDF file" for one that neither reader opens and that holds no "%PDF-" in
 // its first 1024 bytes, "the PDF is encrypted (a password is required)" or,
 // for a well-formed document whose page tree is empty, "the PDF has no pages".
-[[nodiscard]] Result<PdfText> chosen_pdf_text(const std::string& path);
+[[nodiscard]] Result<PdfText> chosen_pdf_text(const PdfSource& pdf);
 
 }  // namespace vormell::extractor

@@ -206,11 +206,27 @@ struct StartedProgram::State {
   Fd pidfd;  // readable the moment the child ends
   bool finished = false;
   Clock::time_point began = Clock::now();
+  // What the watch has seen so far.
+  ProgramRun run;
+  bool out_open = true, err_open = true;
+  std::optional<ExitStatus> ended;
 
   State(std::string p, ChildOptions o, ProgramPool::Seat s)
-      : program(std::move(p)), options(std::move(o)), seat(std::move(s)) {}
+      : program(std::move(p)), options(std::move(o)), seat(std::move(s)) {
+    if (options.running != nullptr) options.running->store(true);
+  }
   // The pool must not signal through the descriptor once it is closed.
-  ~State() { seat.ended(); }
+  ~State() {
+    seat.ended();
+    if (options.running != nullptr) options.running->store(false);
+  }
+
+  // One look at the program, its output and its end, waiting up to
+  // kCancelPoll for any of them: reads what is there into `run`, and sets
+  // `run.stopped` when the program must be stopped (its limit, the call's
+  // cancellation, a stream that cannot be read). False once there is
+  // nothing left to watch or it is to be stopped.
+  bool watch();
 };
 
 StartedProgram::StartedProgram(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -285,10 +301,12 @@ struct ChildStart {
   const char* const* paths;  // null-terminated
   char* const* argv;
   char* const* envp;
-  int streams[3];            // its standard input, output and error
+  // Its standard input, output and error, then its document (-1: none).
+  int descriptors[kDocumentDescriptor + 1];
   pid_t parent;              // our pid, taken before the start
   const KernelSigset* mask;  // the starting thread's own, restored before exec
   int error = 0;             // set by the child when it could not exec
+  bool document_unopened = false;  // set with `error` when the document did not open
 };
 
 [[noreturn]] void child_failed(ChildStart& start, int error) {
@@ -338,24 +356,38 @@ int start_child(void* arg) {
   // a caller that handles SIGHUP lives on. A terminal's Ctrl-C does not
   // reach it either: the call stops its programs itself.
   ::setpgid(0, 0);
-  // A source among 0 to 2 that is not its own stream (a host that runs with
-  // its standard streams closed, another thread closing one meanwhile) goes
-  // above them first, so that no move onto a stream closes a later source.
-  int streams[3];
-  for (int target = 0; target < 3; ++target) {
-    streams[target] = start.streams[target];
-    if (streams[target] < 3 && streams[target] != target) streams[target] = ::fcntl(streams[target], F_DUPFD, 3);
-    if (streams[target] < 0) child_failed(start, errno);
+  // A source among the numbers it is placed on that is not already its own
+  // (a host that runs with its standard streams closed, another thread
+  // closing one meanwhile) goes above them first, so that no move onto a
+  // number closes a later source.
+  const int count = start.descriptors[kDocumentDescriptor] >= 0 ? kDocumentDescriptor + 1 : kDocumentDescriptor;
+  int sources[kDocumentDescriptor + 1];
+  for (int target = 0; target < count; ++target) {
+    sources[target] = start.descriptors[target];
+    if (sources[target] < count && sources[target] != target)
+      sources[target] = ::fcntl(sources[target], F_DUPFD, count);
+    if (sources[target] < 0) child_failed(start, errno);
   }
-  for (int target = 0; target < 3; ++target) {
-    const int source = streams[target];
+  for (int target = 0; target < count; ++target) {
+    const int source = sources[target];
     const int placed = source == target ? ::fcntl(target, F_SETFD, 0) : ::dup2(source, target);
     if (placed < 0) child_failed(start, errno);
   }
   // Nothing else of the host process goes with it: a descriptor the host
   // left inheritable (a pipe to one of its own children, a log file) would
   // stay open for as long as the program runs.
-  ::closefrom(3);
+  ::closefrom(count);
+  // The program opens its document by this name: tried here, where a
+  // failure can still be told as such, rather than left to the program,
+  // whose exit status would say only that something failed.
+  if (count > kDocumentDescriptor) {
+    const int probe = ::open(kDocumentPath, O_RDONLY | O_CLOEXEC);
+    if (probe < 0) {
+      start.document_unopened = true;
+      child_failed(start, errno);
+    }
+    ::close(probe);
+  }
   set_signal_mask(SIG_SETMASK, start.mask, nullptr);
   // As execvp: a path denied anywhere is the error when none runs; a missing
   // one leads to the next; any other error ends the search. A file that is
@@ -414,6 +446,26 @@ std::expected<int, int> spawn(ChildStart& start) {
   return pidfd;
 }
 
+// Whether the system gives the process descriptors that every wait and
+// signal of a child goes through: CLONE_PIDFD (Linux 5.2) and waitid's
+// P_PIDFD (5.4). Asked once, as the C library asks it: a wait on a number
+// that is no descriptor fails with EBADF where P_PIDFD is known, EINVAL where
+// it is not. Without them a program would run to its time limit unwaited
+// and stay a zombie. Kept in an atomic rather than a static with a guard: a
+// process forked while another thread asks must not find a guard held, and
+// two threads asking at once both get the same answer.
+bool system_gives_pidfds() {
+  static std::atomic<int> known{0};  // 1: yes, -1: no
+  int answer = known.load(std::memory_order_relaxed);
+  if (answer == 0) {
+    siginfo_t info;
+    const bool gives = ::waitid(P_PIDFD, static_cast<id_t>(INT_MAX), &info, WEXITED | WNOHANG) != 0 && errno == EBADF;
+    answer = gives ? 1 : -1;
+    known.store(answer, std::memory_order_relaxed);
+  }
+  return answer > 0;
+}
+
 // ENOENT names a program on no path of the search path, unless a path is
 // there and it is what the file names as its interpreter that is missing.
 StartFailure start_failure(int error, const std::vector<std::string>& paths) {
@@ -448,6 +500,9 @@ StartFailure start_failure(int error, const std::vector<std::string>& paths) {
     envp.push_back(nullptr);
   }
 
+  if (!system_gives_pidfds())
+    return std::unexpected(StartFailure{StartFailure::Reason::NotStarted,
+                                        "this system gives no process descriptors: Linux 5.4 or later is needed"});
   // The seat first: no pipe of ours is open while the call waits for it.
   auto seat = program_pool().take(current_cancellation());
   if (!seat) return std::unexpected(StartFailure{StartFailure::Reason::Cancelled, "the call was cancelled"});
@@ -475,11 +530,17 @@ StartFailure start_failure(int error, const std::vector<std::string>& paths) {
     ChildStart start{.paths = path_list.data(),
                      .argv = argv.data(),
                      .envp = envp.empty() ? environ : envp.data(),
-                     .streams = {options.input >= 0 ? options.input : in.read.fd,
-                                 options.output >= 0 ? options.output : out.write.fd, err.write.fd},
+                     .descriptors = {options.input >= 0 ? options.input : in.read.fd,
+                                     options.output >= 0 ? options.output : out.write.fd, err.write.fd,
+                                     options.document},
                      .parent = 0,
                      .mask = nullptr};
     const auto started = spawn(start);
+    if (!started && start.document_unopened)
+      return std::unexpected(StartFailure{StartFailure::Reason::NotStarted,
+                                          std::string("it cannot open its document as ") + kDocumentPath + ": " +
+                                              system_error_text(started.error()) +
+                                              "; /proc must be mounted and show this process"});
     if (!started) return std::unexpected(start_failure(started.error(), paths));
     pidfd.fd = *started;
     std::swap(out_read.fd, out.read.fd);
@@ -500,61 +561,70 @@ StartFailure start_failure(int error, const std::vector<std::string>& paths) {
   return StartedProgram(std::move(state));
 }
 
-[[nodiscard]] ProgramRun StartedProgram::finish() {
-  State& s = *state_;
-  ProgramRun run;
-  const bool limited = s.options.time_limit.count() > 0;
+bool StartedProgram::State::watch() {
+  if (!(out_open || err_open || !ended) || run.stopped != Stopped::No) return false;
   // Time spent paused by the pool is not the program's.
-  const auto over_time = [&] {
-    return limited && Clock::now() - s.began - s.seat.paused() >= s.options.time_limit;
-  };
-  // Every way out of the loop but the program's own end and its streams'
+  const bool limited = options.time_limit.count() > 0;
+  if (cancelled()) run.stopped = Stopped::Cancelled;
+  else if (limited && Clock::now() - began - seat.paused() >= options.time_limit) run.stopped = Stopped::TimedOut;
+  if (run.stopped != Stopped::No) return false;
+  // Every way out of the watch but the program's own end and its streams'
   // kills it: a program left running could block on a full pipe, or run on
   // past its time limit with no one looking.
   const auto unreadable = [&](int error) {
     run.stopped = Stopped::Unreadable;
     run.read_error = error;
   };
-  bool out_open = true, err_open = true;
-  std::optional<ExitStatus> ended;
-  const Keep keep_output = s.options.capture_output ? Keep::All : Keep::Nothing;
-  while ((out_open || err_open || !ended) && run.stopped == Stopped::No) {
-    if (cancelled()) run.stopped = Stopped::Cancelled;
-    else if (over_time()) run.stopped = Stopped::TimedOut;
-    if (run.stopped != Stopped::No) break;
-    pollfd fds[3];
-    nfds_t n = 0;
-    if (out_open) fds[n++] = {s.out.read.fd, POLLIN, 0};
-    if (err_open) fds[n++] = {s.err.read.fd, POLLIN, 0};
-    if (!ended) fds[n++] = {s.pidfd.fd, POLLIN, 0};
-    if (::poll(fds, n, static_cast<int>(kCancelPoll.count())) < 0) {
-      if (errno != EINTR) unreadable(errno);
+  pollfd fds[3];
+  nfds_t n = 0;
+  if (out_open) fds[n++] = {out.read.fd, POLLIN, 0};
+  if (err_open) fds[n++] = {err.read.fd, POLLIN, 0};
+  if (!ended) fds[n++] = {pidfd.fd, POLLIN, 0};
+  if (::poll(fds, n, static_cast<int>(kCancelPoll.count())) < 0) {
+    if (errno != EINTR) unreadable(errno);
+    return run.stopped == Stopped::No;
+  }
+  const Keep keep_output = options.capture_output ? Keep::All : Keep::Nothing;
+  for (nfds_t i = 0; i < n && run.stopped == Stopped::No; ++i) {
+    if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
+    if (fds[i].fd == pidfd.fd) {
+      ended = reap(pidfd.fd, false);
       continue;
     }
-    for (nfds_t i = 0; i < n && run.stopped == Stopped::No; ++i) {
-      if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
-      if (fds[i].fd == s.pidfd.fd) {
-        ended = reap(s.pidfd.fd, false);
-        continue;
-      }
-      const bool is_out = fds[i].fd == s.out.read.fd;
-      switch (drain(fds[i].fd, is_out ? run.output : run.error_tail, is_out ? keep_output : Keep::Tail)) {
-        case Drained::More:
-          break;
-        case Drained::End:
-          (is_out ? out_open : err_open) = false;
-          break;
-        case Drained::Failed:
-          unreadable(errno);
-          break;
-      }
+    const bool is_out = fds[i].fd == out.read.fd;
+    switch (drain(fds[i].fd, is_out ? run.output : run.error_tail, is_out ? keep_output : Keep::Tail)) {
+      case Drained::More:
+        break;
+      case Drained::End:
+        (is_out ? out_open : err_open) = false;
+        break;
+      case Drained::Failed:
+        unreadable(errno);
+        break;
     }
   }
+  return run.stopped == Stopped::No;
+}
+
+bool StartedProgram::read_output(std::string& into) {
+  State& s = *state_;
+  while (s.run.output.empty() && s.out_open && s.watch()) {
+  }
+  into.append(s.run.output);
+  s.run.output.clear();
+  return s.out_open && s.run.stopped == Stopped::No;
+}
+
+[[nodiscard]] ProgramRun StartedProgram::finish() {
+  State& s = *state_;
+  while (s.watch()) {
+  }
+  ProgramRun run = std::move(s.run);
   if (run.stopped != Stopped::No) kill_child(s.pidfd.fd);
   // Marked first: should what follows throw, the destructor has nothing left to reap.
   s.finished = true;
   s.seat.ended();
-  run.status = ended ? *ended : wait_for(s.pidfd.fd);
+  run.status = s.ended ? *s.ended : wait_for(s.pidfd.fd);
   if (run.error_tail.size() > kErrorTailBytes) run.error_tail.erase(0, run.error_tail.size() - kErrorTailBytes);
   if (!run.success() && !run.error_tail.empty())
     log::debug(log::kExtractorTarget, s.program + " failed", {{"stderr", run.error_tail}});

@@ -21,6 +21,7 @@
 // hold, and it never signals them.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -87,9 +88,34 @@ struct ChildOptions {
   // to, in place of our pipe (`capture_output` then captures nothing); -1:
   // our pipe.
   int output = -1;
+  // A file of the caller's that the child gets as its descriptor
+  // kDocumentDescriptor and opens anew by its name kDocumentPath: its own
+  // open file, with an offset of its own, whatever the caller's process may
+  // see in /proc. The start fails, saying so, when the child cannot open
+  // it there. -1: none. The caller keeps it open until the start has
+  // returned.
+  int document = -1;
+  // Set while the program runs, from its start until it is finished or
+  // dropped: a thread that feeds the caller of a program can tell one that
+  // runs from one that still waits for its seat. Null: none.
+  std::atomic<bool>* running = nullptr;
 };
 
+// Where a child finds `ChildOptions::document`: its own descriptor, opened
+// by the child's own entry in /proc. The entry of the process that started
+// it is no way in: the system refuses it to a child of a process that
+// changed its user or is not dumpable, and in a PID namespace whose /proc
+// is another's, that pid names some other process.
+inline constexpr int kDocumentDescriptor = 3;
+inline constexpr const char* kDocumentPath = "/proc/self/fd/3";
+
 // Why a program did not start. Callers decide by the reason, never by a text.
+// "... could not be started (this system gives no process descriptors: Linux
+// 5.4 or later is needed)" on a system without pidfds, which every wait and
+// signal goes through; "... could not be started (it cannot open its
+// document as /proc/self/fd/3: No such file or directory; /proc must be
+// mounted and show this process)" for a child that cannot reach
+// `ChildOptions::document`.
 struct StartFailure {
   enum class Reason {
     NotFound,    // on no path of the search path (ENOENT): installing it helps
@@ -137,7 +163,17 @@ class StartedProgram {
 
   // Reads its output and waits for its end, its time limit or the
   // cancellation of the current thread's call, as `run_program` does. Once.
+  // What `read_output` took already is not in its output.
   [[nodiscard]] ProgramRun finish();
+
+  // Appends to `into` what the program has written to its captured output
+  // since the last read, waiting until there is some, its output ends, or it
+  // must be stopped (its time limit, the call's cancellation): while it
+  // waits, the program is watched as `finish` watches it. True while more
+  // may come; false once its output has ended or it is to be stopped, and
+  // then `finish` tells how it ended (and kills it when it must be stopped).
+  // Only for a program started with `capture_output`.
+  [[nodiscard]] bool read_output(std::string& into);
 
  private:
   struct State;

@@ -126,7 +126,7 @@ std::string content_type_of(const http::Response& response) {
   auto file = write_temp_file(body);
   if (!file) return fail(std::move(file.error()));
   std::string().swap(body);  // the file holds it now; the readers may need the memory
-  return extract_pdf_text(file->path().string(), max_chars);
+  return extract_pdf_text(PdfSource::of_descriptor(file->fd()), max_chars);
 }
 
 }  // namespace

@@ -113,12 +113,13 @@ def test_bytes_give_what_the_same_file_gives_and_only_a_pdf_is_written_out(
     with serve({"A": Reply("{}"), "B": Reply("{}")}) as fake:
         by_file = _vormell.to_json_with_report(str(path), backend="local")
         # With no temporary directory to be had, only the PDF programs, which
-        # need a path, cannot read the bytes.
+        # need a file, cannot read the bytes; the error names the directory.
         monkeypatch.setenv("TMPDIR", str(tmp_path / "absent"))
         if extension == "pdf":
             with pytest.raises(RuntimeError) as info:
                 _vormell.to_json_bytes_with_report(path.read_bytes(), filename, backend="local")
-            assert str(info.value) == 'Extraction failed: tempfile create: No such file or directory at path ""'
+            assert str(info.value) == ("Extraction failed: tempfile create: No such file or directory "
+                                       f'at path "{tmp_path / "absent"}"')
             monkeypatch.setenv("TMPDIR", str(private))
         by_bytes = _vormell.to_json_bytes_with_report(path.read_bytes(), filename, backend="local")
     assert by_bytes == by_file

@@ -15,30 +15,10 @@ from pathlib import Path
 import pytest
 
 import _vormell
+from documents import scanned_pdf
 
 # Reads the text of the PDF given; the test ends it before it is done.
 CALLER = "import sys, _vormell; _vormell.extract_text(sys.argv[1])"
-
-
-def scanned_pdf(path: Path, pages: int) -> Path:
-    """A PDF whose pages are only images of printed lines: no text layer, so
-    every page goes through OCR."""
-    from PIL import Image, ImageDraw, ImageFont
-    from reportlab.lib.pagesizes import A4
-    from reportlab.lib.utils import ImageReader
-    from reportlab.pdfgen import canvas
-
-    font = ImageFont.load_default(size=36)
-    c = canvas.Canvas(str(path), pagesize=A4)
-    for page in range(pages):
-        image = Image.new("L", (1240, 1754), 255)
-        draw = ImageDraw.Draw(image)
-        for line in range(30):
-            draw.text((80, 80 + 54 * line), f"Page {page + 1}, line {line + 1}: ethanol, CAS 64-17-5", font=font)
-        c.drawImage(ImageReader(image), 0, 0, *A4)
-        c.showPage()
-    c.save()
-    return path
 
 
 def processes() -> dict[int, tuple[int, str, str, bytes]]:

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -8,6 +11,7 @@
 #include "core/base/cancel.hpp"
 #include "core/base/temp.hpp"
 #include "core/extractor/ocr.hpp"
+#include "core/extractor/program_pool.hpp"
 #include "extractor_test_support.hpp"
 
 namespace vormell::extractor {
@@ -40,11 +44,12 @@ struct OcrBench {
 // A document the built-in reader cannot list comes from pdftoppm as one
 // stream of PNG images on its standard output: this writes one image per
 // name in $PAGES, each holding its name in a chunk, then the bytes of $TAIL.
-constexpr const char* kWritePages =
+constexpr const char* kPngFunction =
     "png() { printf '\\211PNG\\r\\n\\032\\n'; "
     "printf \"\\\\000\\\\000\\\\000\\\\$(printf %03o ${#1})DATA%s\\\\000\\\\000\\\\000\\\\000\" \"$1\"; "
-    "printf '\\000\\000\\000\\000IEND\\256B`\\202'; }\n"
-    "for p in $PAGES; do png \"$p\"; done; printf '%s' \"$TAIL\"";
+    "printf '\\000\\000\\000\\000IEND\\256B`\\202'; }\n";
+const std::string kWritePages =
+    std::string(kPngFunction) + "for p in $PAGES; do png \"$p\"; done; printf '%s' \"$TAIL\"";
 // Sets $page to the name the image holds (its lowercase letters, digits, dots
 // and dashes), read as tesseract reads it: by its name, the first argument.
 constexpr const char* kPageOnInput = "page=$(LC_ALL=C /usr/bin/tr -cd 'a-z0-9.-' < \"$1\")\n";
@@ -98,7 +103,7 @@ TEST(OcrPdf, ProgramsGetTheirArgumentsAndJapaneseFallsBackToEnglish) {
   ASSERT_TRUE(text.has_value()) << text.error().message();
   EXPECT_EQ(*text, "text of page-1.png\n\ftext of page-2.png\n");
   EXPECT_EQ(bench.calls(),
-            "pdftoppm -r 300 -png -l 100 ./-scan.pdf\n"
+            "pdftoppm -scale-to 4171 -png -l 100 ./-scan.pdf\n"
             "tesseract /proc/self/fd/0 stdout -l jpn+eng\n"
             "tesseract /proc/self/fd/0 stdout -l eng\n"
             "tesseract /proc/self/fd/0 stdout -l jpn+eng\n"
@@ -115,6 +120,74 @@ TEST(OcrPdf, NeedsNoTemporaryDirectory) {
   auto text = ocr_pdf("scan.pdf");
   ASSERT_TRUE(text.has_value()) << text.error().message();
   EXPECT_EQ(*text, "text of page-1.png\n");
+}
+
+// In a process forked for a test, before its first program: the machine's
+// slots become a folder of its own, so that no program of another process
+// holds a seat it waits for. False where that cannot be made (it needs root).
+bool slots_of_our_own() {
+  const std::string slots = "/tmp/vormell-seats-" + std::to_string(::geteuid());
+  ::mkdir(slots.c_str(), 0700);
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("tmpfs", slots.c_str(), "tmpfs", 0, "mode=0700") == 0;
+}
+
+// An unlisted document's images are read as they come, while pdftoppm
+// renders the next: here it writes a page only once tesseract has read the
+// one before (and gives up, failing, after a generous 30 s). Once the text
+// is past max_chars, no page is read and pdftoppm is stopped.
+TEST(OcrPdf, UnlistedPagesAreReadAsTheyComeUpToMaxChars) {
+  const struct {
+    std::uint64_t max_chars;
+    const char* text;
+  } cases[] = {
+      {UINT64_MAX, "text of page-1.png\n\ftext of page-2.png\n\ftext of page-3.png\n"},
+      // 18 characters a page: the second brings the text past 20.
+      {20, "text of page-1.png\n\ftext of page-2.png\n"},
+  };
+  for (const auto& c : cases) {
+    OcrBench bench;
+    const std::string marks = bench.bin.file("read-");
+    bench.pdftoppm(std::string(kPngFunction) +
+                   "for p in page-1.png page-2.png page-3.png; do png \"$p\"; n=0; "
+                   "while [ ! -e " + marks + "$p ]; do n=$((n + 1)); [ $n -lt 3000 ] || exit 1; /bin/sleep 0.01; done; "
+                   "done");
+    bench.tesseract(std::string(kPageOnInput) + ": > " + marks + "$page; printf 'text of %s' \"$page\"");
+    // Two seats at least (pdftoppm's and tesseract's), of this process alone.
+    const std::string answer = testing::answer_of_forked([&]() -> std::string {
+      if (!slots_of_our_own() || program_pool().seats() < 2) return "not made";
+      auto text = ocr_pdf("scan.pdf", c.max_chars);
+      return text ? *text : text.error().message();
+    });
+    if (answer == "not made") GTEST_SKIP() << "needs root and two CPUs";
+    EXPECT_EQ(answer, c.text) << c.max_chars;
+    EXPECT_TRUE(bench.tmp_is_empty());
+  }
+}
+
+// With a single seat, tesseract waits for the one pdftoppm holds: the stream
+// is read on meanwhile, even past what the pipe holds, so that pdftoppm ends
+// and gives its seat up rather than waiting for ever on a full pipe.
+TEST(OcrPdf, UnlistedPagesLargerThanThePipeAreReadWithASingleSeat) {
+  OcrBench bench;
+  // Eight images of 700 000 bytes each, several times what the pipe holds.
+  bench.pdftoppm("for p in 1 2 3 4 5 6 7 8; do printf '\\211PNG\\r\\n\\032\\n\\000\\012\\256\\140DATA'; "
+                 "/usr/bin/head -c 700000 /dev/zero; "
+                 "printf '\\000\\000\\000\\000\\000\\000\\000\\000IEND\\256B`\\202'; "
+                 "done");
+  bench.tesseract("printf 'page'");
+  const std::string answer = testing::answer_of_forked([]() -> std::string {
+    if (!slots_of_our_own()) return "not made";
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(::sched_getcpu(), &one);
+    if (::sched_setaffinity(0, sizeof one, &one) != 0) return "not made";
+    if (program_pool().seats() != 1) return "seats: " + std::to_string(program_pool().seats());
+    auto text = ocr_pdf("scan.pdf");
+    return text ? *text : text.error().message();
+  });
+  if (answer == "not made") GTEST_SKIP() << "a private folder of slots and one CPU need root";
+  EXPECT_EQ(answer, "page\n\fpage\n\fpage\n\fpage\n\fpage\n\fpage\n\fpage\n\fpage\n");
 }
 
 // A PNG image whose one chunk before IEND holds `data`.

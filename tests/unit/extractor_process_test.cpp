@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,6 +19,7 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,6 +45,7 @@ extern char** environ;
 namespace vormell::extractor {
 namespace {
 
+using testing::answer_of_forked;
 using testing::ScopedEnv;
 using testing::ScratchDir;
 
@@ -322,48 +328,6 @@ void reap_any_child(int) {
   errno = saved;
 }
 
-// What `body` answers when run in a process forked from the test, so that
-// what it changes of its process (limits, user) is not the test's. A process
-// that does not answer within a generous minute is killed: "no answer".
-std::string answer_of_forked(const std::function<std::string()>& body) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child < 0) return "no fork";
-  if (child == 0) {
-    ::close(fds[0]);
-    std::string answer;
-    try {
-      answer = body();
-    } catch (...) {
-      answer = "threw";
-    }
-    const ssize_t written = ::write(fds[1], answer.data(), answer.size());
-    ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
-  }
-  ::close(fds[1]);
-  std::string answer;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      ::kill(child, SIGKILL);
-      answer = "no answer";
-      break;
-    }
-    pollfd readable{fds[0], POLLIN, 0};
-    if (::poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
-    char buffer[4096];
-    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    answer.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fds[0]);
-  ::waitpid(child, nullptr, 0);
-  return answer;
-}
-
 // A caller that ignores SIGCHLD has the system reap its children as they
 // end; one whose handler reaps any child that ended takes them itself.
 // Either way, how ours ended still reaches us. SIGCHLD also comes from
@@ -463,6 +427,118 @@ TEST(StartProgram, AFailedStartSaysWhatHappened) {
   if (!not_made.empty()) GTEST_SKIP() << "not made here (needs root): " << not_made.front();
 }
 
+// A document given to a child is its own descriptor 3, which it opens anew
+// by its own entry in /proc: from the start, whatever our offset, which it
+// leaves alone; and it has no other descriptor of ours.
+TEST(RunProgram, TheChildOpensItsDocumentAsItsOwnDescriptor) {
+  const ScratchDir tmp;
+  const ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+  const auto document = write_temp_file("the document's bytes");
+  ASSERT_TRUE(document.has_value()) << document.error().message();
+  const off_t end = ::lseek(document->fd(), 0, SEEK_CUR);
+  const struct {
+    const char* name;
+    int input;  // its standard input too, or a pipe already closed
+  } cases[] = {{"document alone", -1}, {"also its standard input", document->fd()}};
+  for (const auto& c : cases) {
+    auto run = run_program("sh", {"-c", std::string("cat ") + kDocumentPath + "; ! test -e /proc/$$/fd/4 || echo 4"},
+                           {.capture_output = true, .input = c.input, .document = document->fd()});
+    ASSERT_TRUE(run.has_value()) << c.name << ": " << run.error().why;
+    EXPECT_TRUE(run->success()) << c.name;
+    EXPECT_EQ(run->output, "the document's bytes") << c.name;
+    EXPECT_EQ(::lseek(document->fd(), 0, SEEK_CUR), end) << c.name;
+  }
+}
+
+// A child that cannot open its document where it looks for it (no /proc, or
+// a /proc of a PID namespace in which it is not) is not started, and says
+// why, rather than failing later with nothing but an exit status.
+TEST(StartProgram, AChildThatCannotOpenItsDocumentSaysWhy) {
+  const ScratchDir tmp;
+  const ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+  const auto document = write_temp_file("%PDF-1.4");
+  ASSERT_TRUE(document.has_value()) << document.error().message();
+  // A mount namespace of the forked process's own, so that its /proc is
+  // changed for it alone.
+  const auto own_mounts = [] {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  };
+  const auto no_proc = [&] { return own_mounts() && ::umount2("/proc", MNT_DETACH) == 0; };
+  // The /proc of a new PID namespace, mounted by its first process, which
+  // then ends: this process is in none of it. A helper makes the namespace,
+  // so that this process's own children are still made in its own.
+  const auto another_namespaces_proc = [&] {
+    if (!own_mounts()) return false;
+    const pid_t helper = ::fork();
+    if (helper < 0) return false;
+    if (helper == 0) {
+      if (::unshare(CLONE_NEWPID) != 0) ::_exit(1);
+      const pid_t first = ::fork();
+      if (first == 0) ::_exit(::mount("proc", "/proc", "proc", 0, nullptr) == 0 ? 0 : 1);
+      int status = 0;
+      ::_exit(first > 0 && ::waitpid(first, &status, 0) == first && WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+    }
+    int status = 0;
+    return ::waitpid(helper, &status, 0) == helper && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  const struct {
+    const char* what;
+    std::function<bool()> prepare;
+  } cases[] = {{"no /proc", no_proc}, {"another PID namespace's /proc", another_namespaces_proc}};
+  std::vector<std::string> not_made;
+  for (const auto& c : cases) {
+    const std::string answer = answer_of_forked([&]() -> std::string {
+      if (!c.prepare()) return "not made";
+      const auto run = run_program("cat", {kDocumentPath}, {.document = document->fd()});
+      if (run) return "started";
+      return start_failure_text("cat", run.error());
+    });
+    if (answer == "not made") {
+      not_made.push_back(c.what);
+      continue;
+    }
+    EXPECT_EQ(answer,
+              "cat could not be started (it cannot open its document as /proc/self/fd/3: No such file or directory; "
+              "/proc must be mounted and show this process)")
+        << c.what;
+  }
+  if (!not_made.empty()) GTEST_SKIP() << "not made here (needs root): " << not_made.front();
+}
+
+// Makes waitid refuse P_PIDFD on this thread, as a system before Linux 5.4
+// does (EINVAL), through a seccomp filter; false where none can be set.
+bool refuse_pidfd_waits() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_waitid, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, P_PIDFD, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// On a system without process descriptors no program starts, and the text
+// says what the system lacks: every wait and signal goes through one. The
+// system is asked once per process, so the case runs in a new one.
+TEST(StartProgram, WithoutProcessDescriptorsNothingStartsAndTheTextSaysWhy) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (!refuse_pidfd_waits()) {
+          std::fputs("no seccomp filter", stderr);
+          std::_Exit(2);
+        }
+        const auto run = run_program("true", {});
+        std::fputs(run ? "started" : start_failure_text("true", run.error()).c_str(), stderr);
+        std::_Exit(run ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0),
+      "^true could not be started \\(this system gives no process descriptors: Linux 5\\.4 or later is needed\\)$");
+}
+
 TEST(StartError, AdvisesAnInstallOnlyForAProgramNotFound) {
   using Reason = StartFailure::Reason;
   const struct {
@@ -514,6 +590,40 @@ TEST(StartError, IsWhatTheCallersOfTheProgramsGive) {
   const auto text = chosen_pdf_text(pdf);
   ASSERT_FALSE(text.has_value());
   EXPECT_TRUE(text.error().is_cancelled()) << text.error().detail;
+}
+
+// Output read while the program runs comes as it is written (here the
+// program writes its second part only once the first has been read), and
+// `finish` then tells how it ended, without what was read already. A
+// program stopped meanwhile (its time limit) ends the reading.
+TEST(StartedProgram, ReadsOutputAsItComesThenTellsHowItEnded) {
+  const ScratchDir dir;
+  const std::string go_on = dir.file("go-on");
+  auto started = start_program(
+      "sh",
+      {"-c", "printf first; n=0; while [ ! -e " + go_on + " ] && [ $n -lt 3000 ]; do n=$((n + 1)); sleep 0.01; done; "
+             "printf second; exit 3"},
+      {.capture_output = true});
+  ASSERT_TRUE(started.has_value()) << started.error().why;
+  std::string output;
+  EXPECT_TRUE(started->read_output(output));
+  EXPECT_EQ(output, "first");
+  std::ofstream(go_on).put('x');
+  while (started->read_output(output)) {
+  }
+  EXPECT_EQ(output, "firstsecond");
+  const ProgramRun run = started->finish();
+  EXPECT_EQ(describe_exit(run.status), "exit status: 3");
+  EXPECT_EQ(run.output, "");
+
+  auto limited = start_program("sh", {"-c", "printf x; exec sleep 30"},
+                               {.capture_output = true, .time_limit = std::chrono::milliseconds(200)});
+  ASSERT_TRUE(limited.has_value()) << limited.error().why;
+  std::string seen;
+  while (limited->read_output(seen)) {
+  }
+  EXPECT_EQ(seen, "x");
+  EXPECT_EQ(limited->finish().stopped, Stopped::TimedOut);
 }
 
 // A program whose output can no longer be watched is killed, as one past its

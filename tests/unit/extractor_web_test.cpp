@@ -290,8 +290,9 @@ TEST(WebFetch, APdfAnswerIsReadThroughThePdfChainFromAFileThatGoes) {
     const auto got = outcome(extract_text_from_url(server.url("/sds"), loopback(), 80000));
     EXPECT_TRUE(got.starts_with(c.start)) << c.name << ": " << got;
     const std::string file = testing::read_file(seen);
-    // A file without a name: nothing is left should the process be killed.
-    EXPECT_TRUE(file.starts_with("/proc/" + std::to_string(::getpid()) + "/fd/")) << c.name << ": " << file;
+    // A file without a name (nothing is left should the process be killed),
+    // which the program reads as a descriptor of its own.
+    EXPECT_EQ(file, "/proc/self/fd/3\n") << c.name;
     EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << c.name;
   }
 }
