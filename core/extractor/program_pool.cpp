@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <deque>
 #include <list>
 #include <mutex>
@@ -185,7 +185,10 @@ class MachineSlotSet {
   MachineSlotSet& operator=(const MachineSlotSet&) = delete;
 
   ~MachineSlotSet() {
-    if (!shared()) return;
+    if (!shared()) {
+      if (dir_ >= 0) ::close(dir_);  // a folder of no slots
+      return;
+    }
     drop_ticket();
     const fork_gate::Hold hold;
     const std::lock_guard registry(slot_registry_lock);
