@@ -31,7 +31,7 @@ std::size_t allowed_cpus() noexcept;
 // every pool of every process that names the same folder and slot numbers;
 // a slot of a process that dies is unlocked by the kernel. A pool with
 // nothing running may always start one program without a slot, on its own
-// seat, so no other process, however busy, stuck or hostile, can hold its
+// seat, when no slot is to be had, so no other process, however busy, stuck or hostile, can hold its
 // calls for good; the machine then runs at most its slots plus one program
 // per process. A job that finds no slot free waits in the folder's line of
 // processes and looks again every `kSlotLook`. Slots are handed on in turn:
