@@ -203,6 +203,7 @@ class MachineSlotSet {
   }
 
   bool shared() const { return !fds_.empty(); }
+  std::size_t held() const { return static_cast<std::size_t>(std::count(held_.begin(), held_.end(), true)); }
 
   // A place for a program about to run: a slot given back and not yet
   // settled, else one locked now, else, when the pool has nothing running
@@ -435,6 +436,12 @@ struct ProgramPool::Impl {
   // new ones, as long as the machine has slots for them; the slots given
   // back that none of them took are unlocked.
   void serve() {
+    // A program on the process's own seat moves onto the first slot the
+    // process may take in turn, before a job of its queue is seated: the
+    // own seat is for a start from nothing, and a busy process runs on
+    // slots, no program more on the machine than their number.
+    if (Job* own = on_own_seat(); own != nullptr && any_waiting())
+      if (const std::optional<int> slot = slots.take(false); slot && *slot >= 0) own->slot = *slot;
     bool granted = false;
     bool short_of_slots = false;
     while (free > 0) {
@@ -463,6 +470,13 @@ struct ProgramPool::Impl {
     }
     slots.settle(short_of_slots);
     if (granted) seated.notify_all();
+  }
+
+  Job* on_own_seat() const {
+    for (const Call& c : turns)
+      for (Job* j : c.running)
+        if (j->slot == kOwnSeat) return j;
+    return nullptr;
   }
 
   // A job that waits while its pool has a seat free may be waiting for a
@@ -558,6 +572,11 @@ ProgramPool::Jobs ProgramPool::jobs(const void* call) const {
   const auto it = impl_->find_call(call);
   if (it == impl_->turns.end()) return {};
   return {it->waiting.size(), it->running.size(), it->paused.size()};
+}
+
+std::size_t ProgramPool::slots_held() const {
+  const std::lock_guard lock(impl_->mutex);
+  return impl_->slots.held();
 }
 
 ProgramPool::Seat::Seat(Seat&& other) noexcept : pool_(other.pool_), job_(std::exchange(other.job_, nullptr)) {}

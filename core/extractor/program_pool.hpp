@@ -33,7 +33,9 @@ std::size_t allowed_cpus() noexcept;
 // nothing running may always start one program without a slot, on its own
 // seat, when no slot is to be had, so no other process, however busy, stuck or hostile, can hold its
 // calls for good; the machine then runs at most its slots plus one program
-// per process. A job that finds no slot free waits in the folder's line of
+// per process. While the pool has jobs waiting, its program on the own seat
+// moves onto the first slot it may take, before a job of its queue: a busy
+// process runs on slots alone. A job that finds no slot free waits in the folder's line of
 // processes and looks again every `kSlotLook`. Slots are handed on in turn:
 // a slot that comes free is left to the process that has waited longest,
 // and a pool that ends a program while a process ahead of it waits unlocks
@@ -104,6 +106,8 @@ class ProgramPool {
     bool operator==(const Jobs&) const = default;
   };
   Jobs jobs(const void* call) const;
+  // The machine's slots the pool holds now, for the same use.
+  std::size_t slots_held() const;
 
  private:
   struct Impl;

@@ -279,6 +279,7 @@ TEST(ProgramPool, ACancelledCallStopsWaiting) {
     EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, std::chrono::milliseconds(500));
     EXPECT_EQ(pool.jobs(&call_b), Jobs{});
     a1.reset();
+    a2.reset();
     EXPECT_TRUE(pool.take(&call_b).has_value());
   }
 }
@@ -325,10 +326,11 @@ class HeldElsewhere {
 };
 
 // A pool with nothing running starts a program at once, on its own seat,
-// whoever holds the machine's slots; every further program needs a slot. So
-// two pools of the same slots (as two processes have) run at most the slots
-// and one program each, and a slot one of them leaves goes to the other's
-// waiting job.
+// whoever holds the machine's slots; every further program needs a slot,
+// and the program on the own seat moves onto the first slot the pool may
+// take, before its queue is served. So two pools of the same slots (as two
+// processes have) run at most the slots and one program each, and no more
+// than the slots once the pools are busy.
 TEST(MachineSlots, APoolsFirstProgramNeedsNoSlotAndEveryFurtherOneDoes) {
   const ScratchDir dir;
   const fs::path folder = dir / "seats";
@@ -344,21 +346,19 @@ TEST(MachineSlots, APoolsFirstProgramNeedsNoSlotAndEveryFurtherOneDoes) {
   Asking d(theirs, &call);
   ASSERT_TRUE(eventually([&] { return theirs.jobs(&call).waiting == 1; }));
   EXPECT_EQ(theirs.jobs(&call), (Jobs{.waiting = 1, .running = 1}));  // a seat of its pool free, but no slot
-  a.reset();
-  ASSERT_TRUE(d.seated());
 
-  // Now each holds a slot and ours waits for a second. Theirs' own seat
-  // coming free frees no slot: ours still waits, until theirs' slot is left.
-  Asking e(ours, &call);
-  ASSERT_TRUE(eventually([&] { return ours.jobs(&call).waiting == 1; }));
-  EXPECT_EQ(ours.jobs(&call), (Jobs{.waiting = 1, .running = 1}));
-  c.reset();
+  // The slot ours leaves goes to theirs' program on its own seat; the next to its queue.
+  a.reset();
+  ASSERT_TRUE(eventually([&] { return theirs.slots_held() == 1; }));
+  EXPECT_EQ(theirs.jobs(&call), (Jobs{.waiting = 1, .running = 1}));
+  b.reset();
+  ASSERT_TRUE(d.seated());
   EXPECT_EQ(locked_slots(folder, {0, 1}), 2u);
-  EXPECT_EQ(ours.jobs(&call), (Jobs{.waiting = 1, .running = 1}));
-  d.leave();
-  ASSERT_TRUE(e.seated());
-  EXPECT_EQ(theirs.jobs(&call), Jobs{});
-  EXPECT_EQ(locked_slots(folder, {0, 1}), 2u);
+
+  // Now theirs holds both slots, and ours, with nothing running, starts at once.
+  auto e = ours.take(&call);
+  EXPECT_TRUE(e.has_value());
+  EXPECT_EQ(theirs.jobs(&call), (Jobs{.running = 2}));
 }
 
 // A process that holds every slot file and never lets go stops no call of
@@ -386,7 +386,8 @@ TEST(MachineSlots, AProcessHoldingEverySlotForGoodStopsNoCallOfAnother) {
 
 // Slots are handed on in turn between processes: a pool that ends a program
 // while another process waits for a slot lets that slot go, though a job of
-// its own waits too; the job then waits behind the other process.
+// its own waits too; the job then waits behind the other process, and the
+// other, once served, behind it.
 TEST(MachineSlots, APoolEndingAProgramWhileAnotherProcessWaitsLetsTheSlotGo) {
   const ScratchDir dir;
   const fs::path folder = dir / "seats";
@@ -403,13 +404,17 @@ TEST(MachineSlots, APoolEndingAProgramWhileAnotherProcessWaitsLetsTheSlotGo) {
   Asking c2(theirs, &call_c);
   ASSERT_TRUE(eventually([&] { return theirs.jobs(&call_c).waiting == 1; }));
 
-  a1.reset();
-  ASSERT_TRUE(c2.seated());
+  a1.reset();  // theirs waited first: the slot is theirs
+  ASSERT_TRUE(eventually([&] { return theirs.slots_held() == 1; }));
   EXPECT_EQ(ours.jobs(&call_b), Jobs{.waiting = 1});
+  EXPECT_EQ(theirs.jobs(&call_c), (Jobs{.waiting = 1, .running = 1}));
+  // Theirs was served, so ours is ahead now: the slot theirs leaves is
+  // ours, and theirs, with nothing running then, starts its next program on
+  // its own seat.
+  c1.reset();
+  ASSERT_TRUE(queued.seated());
+  EXPECT_TRUE(c2.seated());
   EXPECT_EQ(locked_slots(folder, {0, 1}), 2u);
-  // Theirs has nothing more waiting: the slot it leaves is ours.
-  c2.leave();
-  EXPECT_TRUE(queued.seated());
 }
 
 // A process ahead in the line that leaves a free slot untaken (stopped, or
@@ -428,9 +433,9 @@ TEST(MachineSlots, AWaiterThatTakesNoFreeSlotLosesItsTurn) {
   const int call_a = 0, call_b = 0;
   auto a = ours.take(&call_a);  // its own seat
   ASSERT_TRUE(a.has_value());
-  Asking b(ours, &call_b);  // the free slot, once its patience is out
-  EXPECT_TRUE(b.seated());
-  EXPECT_EQ(locked_slots(folder, {0, 1}), 2u);
+  Asking b(ours, &call_b);  // wants the free slot, which goes to A's program once the patience is out
+  ASSERT_TRUE(eventually([&] { return ours.jobs(&call_b).waiting == 1; }));
+  EXPECT_TRUE(eventually([&] { return ours.slots_held() == 1; }));
   ::close(ticket);
 }
 
@@ -460,16 +465,16 @@ TEST(MachineSlots, APausedProgramsSlotGoesToTheJobSeatedInItsPlace) {
   EXPECT_EQ(locked_slots(folder, {0, 1}), 2u);
   EXPECT_EQ(theirs.jobs(&call_c), (Jobs{.waiting = 1, .running = 1}));
   b.reset();  // theirs waited first: the slot goes there...
-  EXPECT_TRUE(elsewhere.seated());
+  ASSERT_TRUE(eventually([&] { return theirs.slots_held() == 1; }));
   EXPECT_EQ(ours.jobs(&call_a), (Jobs{.running = 1, .paused = 1}));
-  // ... and A's paused program resumes at the next end of a program of ours,
-  // on that program's slot.
-  elsewhere.leave();
+  EXPECT_EQ(second.state(), 'T');
+  // ... and A's paused program, ahead of theirs now, resumes at the next end
+  // of a program of ours, on that program's slot.
   a1->ended();
   a1.reset();
   EXPECT_EQ(ours.jobs(&call_a), Jobs{.running = 1});
   EXPECT_TRUE(eventually([&] { return second.state() != 'T'; }));
-  EXPECT_EQ(locked_slots(folder, {0, 1}), 1u);
+  EXPECT_EQ(theirs.jobs(&call_c), (Jobs{.waiting = 1, .running = 1}));
   a2->ended();
 }
 
@@ -682,9 +687,12 @@ TEST(ProgramPool, AForkedProcessStartsWithAnEmptyPoolOfItsOwn) {
   EXPECT_EQ(::read(asking[0], &said, 1), 1);
   ::close(asking[0]);
   EXPECT_EQ(said, 'w') << "the child's second program did not wait for a slot of ours";
-  // One of ours ends: its slot goes to the child.
-  seats.back().ended();
-  seats.pop_back();
+  // Two of ours end: the child's program on its own seat moves onto the
+  // first slot, and its second program runs on the other.
+  for (int i = 0; i < 2 && !seats.empty(); ++i) {
+    seats.back().ended();
+    seats.pop_back();
+  }
   int status = 0;
   bool reaped = false;
   const bool ended = eventually([&] { return reaped || (reaped = ::waitpid(child, &status, WNOHANG) == child); });
