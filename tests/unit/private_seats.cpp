@@ -2,11 +2,12 @@
 // take their slots from a folder of the run's own, so that no test waits
 // for the machine's other processes (nor holds their slots). The one test of
 // the machine's own folder names it itself.
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
 #include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
 
 #include "core/extractor/program_pool.hpp"
 
@@ -16,17 +17,19 @@ namespace {
 struct PrivateSeats {
   std::filesystem::path folder;
   pid_t owner = ::getpid();
+  // Named, not made: the pool makes it (owner-only) at its first use, so a
+  // process of this program that starts no program (a death test's, which
+  // ends without its destructors) leaves nothing behind.
   PrivateSeats() {
-    std::string name = "/tmp/vormell-test-seats-XXXXXX";
-    if (::mkdtemp(name.data()) == nullptr) return;
-    folder = name;
+    std::random_device random;
+    folder = "/tmp/vormell-test-seats-" + std::to_string(owner) + "-" + std::to_string(random());
     use_slot_folder(folder);
   }
-  // Removed by the process that made it only: a forked test process ends by
+  // Removed by the process that named it only: a forked test process ends by
   // _exit, but one that returns from main must not take it from its parent.
   ~PrivateSeats() {
     std::error_code ignored;
-    if (!folder.empty() && ::getpid() == owner) std::filesystem::remove_all(folder, ignored);
+    if (::getpid() == owner) std::filesystem::remove_all(folder, ignored);
   }
 };
 
