@@ -26,6 +26,7 @@
 #include "core/base/http.hpp"
 #include "core/converter/options.hpp"
 #include "core/converter/routes.hpp"
+#include "core/extractor/program_pool.hpp"
 
 namespace {
 
@@ -638,6 +639,12 @@ PyMODINIT_FUNC PyInit__vormell(void) {
                     "_vormell cannot be initialised twice in one process");
     return nullptr;
   }
+#ifdef VORMELL_TEST_SEAMS
+  // The tests' programs take the slots of a folder of their own, so that no
+  // test waits for the machine's other processes (nor holds theirs).
+  if (const char* folder = std::getenv("VORMELL_TEST_SEAT_FOLDER"); folder != nullptr && *folder != '\0')
+    vormell::extractor::use_slot_folder(folder);
+#endif
   PyObject* module = PyModule_Create(&module_def);
   if (!module) return nullptr;
   if (init_module(module) < 0) {

@@ -16,25 +16,32 @@ namespace vormell::extractor {
 std::size_t allowed_cpus() noexcept;
 
 // The seats that children run in. Calls are served in turn: a seat that
-// comes free goes to the next call that waits, and a call's own programs go
-// in the order asked. A call that has nothing running and finds every seat
-// taken does not wait for a long program of another call to end: the call
-// with the most programs running (two or more) has its latest one paused
-// (SIGSTOP) until a seat is free again, and that paused program is the next
-// of its call to get one. A paused program uses no CPU, so no more than
-// `seats()` programs ever run at once.
+// comes free goes to the call that has waited longest, and a call served
+// goes behind every call that waits, so a call's job waits for at most one
+// program of each call ahead of it; a call's own programs go in the order
+// asked. A call that has nothing running and finds every seat taken does
+// not wait for a long program of another call to end: the call with the
+// most programs running (two or more) has its latest one paused (SIGSTOP)
+// until a seat is free again, and that paused program is the next of its
+// call to get one. A paused program uses no CPU, so no more than `seats()`
+// programs ever run at once.
 //
 // A pool with machine slots also holds a slot for each program it runs, an
-// exclusive lock on one of the files `slot-<number>` of a folder: every pool
-// of every process that names the same folder and slot numbers shares them,
-// so together they run no more programs than there are slots, and a slot of
-// a process that dies is unlocked by the kernel. A job that finds its pool's
-// seat free but every slot held elsewhere waits and looks again every
-// `kSlotLook`; a slot a pool no longer needs is unlocked at once. A paused
-// program holds no slot: its slot goes to the job seated in its place, and
-// it takes one again to resume. Between processes there are no turns and no
-// pauses: a slot that a pool's program leaves goes to that pool's next job
-// first, and to another process once the pool has no job waiting.
+// exclusive lock on one of the files `slot-<number>` of a folder, shared by
+// every pool of every process that names the same folder and slot numbers;
+// a slot of a process that dies is unlocked by the kernel. A pool with
+// nothing running may always start one program without a slot, on its own
+// seat, when no slot is to be had, so no other process, however busy, stuck or hostile, can hold its
+// calls for good; the machine then runs at most its slots plus one program
+// per process. While the pool has jobs waiting, its program on the own seat
+// moves onto the first slot it may take, before a job of its queue: a busy
+// process runs on slots alone. A job that finds no slot free waits in the folder's line of
+// processes and looks again every `kSlotLook`. Slots are handed on in turn:
+// a slot that comes free is left to the process that has waited longest,
+// and a pool that ends a program while a process ahead of it waits unlocks
+// that slot rather than keep it for its own queue. A paused program holds no
+// slot: its slot goes to the job seated in its place, and it takes one
+// again to resume.
 class ProgramPool {
   struct Job;
 
@@ -43,6 +50,10 @@ class ProgramPool {
   struct MachineSlots {
     std::filesystem::path folder;
     std::vector<std::size_t> numbers;
+    // How long a slot left free for a process ahead in the line stays its
+    // own: a waiter that takes none in that time (stopped, or holding a
+    // place it never uses) loses its turn to the others.
+    std::chrono::milliseconds patience{500};
   };
 
   // How often a job waiting for a slot held by another process looks again.
@@ -95,6 +106,8 @@ class ProgramPool {
     bool operator==(const Jobs&) const = default;
   };
   Jobs jobs(const void* call) const;
+  // The machine's slots the pool holds now, for the same use.
+  std::size_t slots_held() const;
 
  private:
   struct Impl;
@@ -105,8 +118,17 @@ class ProgramPool {
 // The process's pool, made at its first use in this process (a forked child
 // makes its own at its first use there): a seat for each CPU the process may
 // use, each also the slot of that CPU's number in the user's folder of
-// slots, /tmp/vormell-seats-<uid>: processes with the same CPUs share the
+// slots, /tmp/vormell-seats-<uid> (or the folder `use_slot_folder` named):
+// processes with the same CPUs share the
 // same slots, and processes on other CPUs do not take theirs.
 ProgramPool& program_pool();
+
+// The user's own folder of slots, /tmp/vormell-seats-<uid>.
+std::filesystem::path machine_slot_folder();
+
+// Names another folder of slots for the process's pool, made after this
+// (the first use, or the first in a forked child): for tests, whose
+// programs must not wait for the machine's other processes or hold theirs.
+void use_slot_folder(std::filesystem::path folder);
 
 }  // namespace vormell::extractor

@@ -17,10 +17,10 @@ every few milliseconds; prints, as JSON, each PDF's {"text": ...} or
 
 hold: prints "held" once one program is paused, then waits to be killed.
 fork: then forks; the child reads WORK/text.pdf (which needs pdftotext) and
-exits 0 when its text came back. The parent makes WORK/release at once (the
-seats are the machine's: the child's program runs once the parent's have
-given theirs back) and prints, as JSON, the child's exit status and the
-texts of both calls.
+exits 0 when its text came back: its pool is its own and has nothing
+running, so its program runs on the process's own seat while the parent's
+hold every slot. The parent makes WORK/release then and prints, as JSON, the
+child's exit status and the texts of both calls.
 """
 
 from __future__ import annotations
@@ -130,10 +130,10 @@ def main() -> None:
             os._exit(0 if "FORKED CHILD" in _vormell.extract_text(str(work / "text.pdf")) else 1)
         except BaseException:  # noqa: BLE001 - nothing of the parent's may run here
             os._exit(2)
-    (work / "release").touch()
     deadline = time.monotonic() + BOUND
     while (ended := os.waitpid(child, os.WNOHANG))[0] == 0 and time.monotonic() < deadline:
         time.sleep(0.02)
+    (work / "release").touch()
     if ended[0] == 0:
         os.kill(child, 9)
         os.waitpid(child, 0)

@@ -1,6 +1,9 @@
+import atexit
 import os
+import shutil
 import socket
 import sys
+import tempfile
 from pathlib import Path
 
 import pytest
@@ -10,6 +13,15 @@ import pytest
 _module_dir = os.environ.get("VORMELL_MODULE_DIR")
 if _module_dir:
     sys.path.insert(0, os.path.abspath(_module_dir))
+
+# The programs the module starts take the slots of a seat folder of this
+# run's own (the test build reads it at import, and the processes a test
+# starts inherit it): no test waits for the machine's other processes, nor
+# holds their slots. The one test of the machine's own folder is a C++ one.
+if not os.environ.get("VORMELL_TEST_SEAT_FOLDER"):
+    _seat_folder = tempfile.mkdtemp(prefix="vormell-test-seats-")
+    os.environ["VORMELL_TEST_SEAT_FOLDER"] = _seat_folder
+    atexit.register(shutil.rmtree, _seat_folder, ignore_errors=True)
 
 # The loopback fakes and fixture builders.
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))

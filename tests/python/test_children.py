@@ -242,12 +242,12 @@ def test_no_program_outlives_its_process_paused_ones_included(host_work, sig: in
 
 @pytest.mark.parametrize("cpus", [2, 3], ids=["2 seats", "3 seats"])
 def test_a_process_forked_with_every_seat_taken_reads_once_seats_come_free(host_work, cpus: int) -> None:
-    # Forked with every seat taken and one program paused: the child waits
-    # for a seat of the machine's, and its own pool gets one as soon as the
-    # parent's programs end. A child that kept the parent's pool would wait
-    # for ever: the seats come free in the parent's copy, never in its own.
-    # (That it never signals the parent's programs is held in the C++ pool
-    # tests.)
+    # Forked with every seat taken and one program paused: the child's pool
+    # is its own and has nothing running, so its program runs at once on the
+    # process's own seat, while the parent's programs still hold every slot.
+    # A child that kept the parent's pool would wait for ever: the seats come
+    # free in the parent's copy, never in its own. (That it never signals the
+    # parent's programs is held in the C++ pool tests.)
     work = host_work(cpus)
     done = subprocess.run([sys.executable, str(HOST), "fork", str(cpus), str(work)], capture_output=True, text=True,
                           timeout=300)

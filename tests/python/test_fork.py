@@ -1,6 +1,8 @@
 """A process forked at any moment, while other threads of its parent read
 PDFs and a code-page workbook, finds no lock of poppler, iconv or ours held:
-every forked child reads a PDF and the workbook at once and ends.
+every forked child reads a PDF and the workbook at once and ends. A child
+that does not end in time is told apart: one that waits for a seat (its
+place in the line of the seat folder) is no deadlock, and is counted apart.
 
 The forking runs in a process of its own (this file run as a script), so the
 test runner itself is never forked with threads running."""
@@ -92,7 +94,12 @@ def host(work: Path, forks: int) -> dict[str, object]:
         r.start()
 
     child_pdf = str(corpus / READ_BY_EACH_CHILD)
-    ended = {"read": 0, "failed": 0, "hung": 0}
+    seats = Path(os.environ["VORMELL_TEST_SEAT_FOLDER"])
+
+    def waits_for_a_seat(pid: int) -> bool:
+        return any(ticket.name.endswith(f"-{pid}") for ticket in seats.glob("wait-*"))
+
+    ended = {"read": 0, "failed": 0, "hung": 0, "waited for a seat": 0}
     running: dict[int, float] = {}  # pid: when it counts as hung
     forked = 0
     while forked < forks or running:
@@ -107,9 +114,10 @@ def host(work: Path, forks: int) -> dict[str, object]:
             if done:
                 ended["read" if os.waitstatus_to_exitcode(status) == 0 else "failed"] += 1
             elif time.monotonic() > deadline:
+                waited = waits_for_a_seat(pid)
                 os.kill(pid, signal.SIGKILL)
                 os.waitpid(pid, 0)
-                ended["hung"] += 1
+                ended["waited for a seat" if waited else "hung"] += 1
             else:
                 continue
             del running[pid]
@@ -123,11 +131,18 @@ def host(work: Path, forks: int) -> dict[str, object]:
 def test_forked_children_never_find_a_lock_held(tmp_path: Path) -> None:
     if corpus_absence():
         pytest.skip(corpus_absence())
+    # A seat folder of the test's own: the children's programs wait for no
+    # other process's.
+    seats = tmp_path / "seats"
     run = subprocess.run([sys.executable, __file__, str(tmp_path), str(FORKS)],
+                         env=dict(os.environ, VORMELL_TEST_SEAT_FOLDER=str(seats)),
                          capture_output=True, text=True, timeout=1800)
     assert run.returncode == 0, run.stderr
     ended = json.loads(run.stdout)
     assert ended["hung"] == 0, f"{ended['hung']} of {ended['forks']} forked children hung: {ended}"
+    # Each child runs one program at a time, on its process's own seat: it never waits for one.
+    assert ended["waited for a seat"] == 0, \
+        f"{ended['waited for a seat']} of {ended['forks']} forked children waited for a seat: {ended}"
     assert ended["failed"] == 0, f"{ended['failed']} of {ended['forks']} forked children did not read both: {ended}"
     assert ended["read"] == ended["forks"]
     assert ended["reader_errors"] == []

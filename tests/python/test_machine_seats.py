@@ -1,7 +1,8 @@
 """The programs of every process of the module on one machine share the
 CPUs: a pool of processes runs no more programs at once than the CPUs they
-may use, as a pool of threads does, and the seats of a process killed while
-it held them come back to the others."""
+may use and one more per process (its own seat), the seats of a process
+killed while it held them come back to the others, and a process that holds
+every slot for good stops no call of another."""
 
 from __future__ import annotations
 
@@ -9,14 +10,19 @@ import multiprocessing
 import os
 import shutil
 import signal
+import subprocess
+import sys
+import threading
 import time
 from pathlib import Path
 
 import pytest
 
+import _vormell
 import seat_workers
 from children_host import state
 from test_children import blank_scan, stand_in
+from test_extract_text import write_pdf
 
 CPUS = 2
 PAGES = 3
@@ -88,17 +94,18 @@ def scans(folder: Path, name: str, count: int, pages: int) -> list[str]:
 
 
 @pytest.mark.parametrize("method", ["spawn", "fork"])
-def test_a_pool_of_processes_runs_no_more_programs_at_once_than_its_cpus(counted: Counted, tmp_path: Path,
-                                                                        method: str) -> None:
+def test_a_pool_of_processes_runs_no_more_programs_at_once_than_its_cpus_and_one_each(
+        counted: Counted, tmp_path: Path, method: str) -> None:
     # Three processes on two CPUs, each reading scans of several pages (a
-    # pool each of two seats): counted by process, six would run at once.
+    # pool each of two seats): counted by process, six would run at once;
+    # the machine's slots and a seat of each process's own allow five.
     documents = scans(tmp_path, "scan", 6, PAGES)
     with multiprocessing.get_context(method).Pool(3) as pool:
         texts = pool.map(seat_workers.read, documents, chunksize=1)
     assert [text.split() for text in texts] == [["page"] * PAGES] * len(documents)
     counts = counted.counts()
     assert len(counts) >= 2 * PAGES * len(documents)  # each page rendered, then read
-    assert max(counts) <= CPUS
+    assert max(counts) <= CPUS + 3
 
 
 @pytest.mark.parametrize("method", ["spawn", "fork"])
@@ -130,4 +137,41 @@ def test_the_seats_of_a_process_killed_while_it_holds_them_come_back(counted: Co
     while live(held) and time.monotonic() < deadline:
         time.sleep(0.02)
     assert live(held) == []  # its programs ended with it
-    assert max(counted.counts()) <= CPUS
+    assert max(counted.counts()) <= CPUS + 3  # the holder and two workers, a seat of its own each
+
+
+HOLD_EVERY_SLOT = """
+import fcntl, os, sys, time
+held = []
+for cpu in os.sched_getaffinity(0):
+    f = open(os.path.join(sys.argv[1], f"slot-{cpu}"), "a")
+    fcntl.flock(f, fcntl.LOCK_EX)
+    held.append(f)
+print("held", flush=True)
+time.sleep(3600)
+"""
+
+
+def test_a_process_holding_every_slot_for_good_stops_no_call_of_another(tmp_path: Path) -> None:
+    # Another process of the user locks every slot file and never lets go:
+    # each call here still reads, one program at a time, on this process's
+    # own seat.
+    folder = os.environ["VORMELL_TEST_SEAT_FOLDER"]
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    pdf = write_pdf(tmp_path / "sds.pdf", ["SAFETY DATA SHEET: ethanol, CAS 64-17-5, flammable liquid"] * 8)
+    holder = subprocess.Popen([sys.executable, "-c", HOLD_EVERY_SLOT, folder], stdout=subprocess.PIPE, text=True)
+    try:
+        assert holder.stdout.readline().strip() == "held"
+        texts: list[str] = []
+        calls = [threading.Thread(target=lambda: texts.append(_vormell.extract_text(str(pdf))), daemon=True)
+                 for _ in range(3)]
+        for call in calls:
+            call.start()
+        for call in calls:
+            call.join(BOUND)
+        assert len(texts) == 3, "a call waited for the held slots"
+        assert all("64-17-5" in text for text in texts)
+        assert holder.poll() is None  # it held them all along
+    finally:
+        holder.kill()
+        holder.wait()

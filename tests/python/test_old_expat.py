@@ -56,6 +56,9 @@ def test_the_module_loads_against_the_first_expat_and_reads_the_same(tmp_path):
         sds_docx(tmp_path / "sheet.docx"),
     ]
     old = read_with(str(OLD_EXPAT), documents)
-    assert [os.path.dirname(path) for path in old["expat"]] == [os.path.normpath(OLD_EXPAT)]
+    # Compared as files: either path may pass through a symbolic link (a
+    # ../shared that is one, a library path resolved by the loader).
+    assert len(old["expat"]) == 1, old["expat"]
+    assert os.path.samefile(os.path.dirname(old["expat"][0]), OLD_EXPAT), old["expat"]
     assert old["texts"] == read_with(None, documents)["texts"]
     assert "67-64-1" in old["texts"][0]

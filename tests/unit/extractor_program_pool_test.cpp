@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -138,9 +139,11 @@ class Asking {
   std::thread thread_;
 };
 
-// Calls are served in turn: a seat that comes free goes to the call that has
-// waited least often, not to the jobs that one call queued first.
-TEST(ProgramPool, ASecondCallsFirstJobGoesBeforeTheFirstCallsQueue) {
+// Calls are served in the order they have waited: a seat that comes free
+// goes to the call that waits longest, and a call served goes behind every
+// call that waits, so a call that queued many jobs is served one job in its
+// turn, and a call's own jobs keep the order they were asked in.
+TEST(ProgramPool, CallsAreServedInTheOrderTheyHaveWaited) {
   ProgramPool pool(2);
   const int call_a = 0, call_b = 0;
   // Call A holds both seats with children that cannot be paused (no pidfd)...
@@ -169,9 +172,41 @@ TEST(ProgramPool, ASecondCallsFirstJobGoesBeforeTheFirstCallsQueue) {
   { const auto freed = std::move(a1); }
   for (auto& t : waiting) t.join();
   a2.reset();
-  // The first seat freed went to the new call; a call's own jobs keep the
-  // order they were asked in.
-  EXPECT_EQ(order, (std::vector<std::string>{"b", "a0", "a1", "a2", "a3"}));
+  // A waited first and is served first; then B, which waited since before
+  // A's next turn.
+  EXPECT_EQ(order, (std::vector<std::string>{"a0", "b", "a1", "a2", "a3"}));
+}
+
+// A call that asks again as soon as it is served goes behind the calls that
+// wait, however often it comes back: none of them waits for more than one
+// program of each call ahead of it.
+TEST(ProgramPool, ACallThatAsksAgainGoesBehindTheCallsThatWait) {
+  ProgramPool pool(1);
+  const int call_a = 0, call_b = 0, call_c = 0, holder = 0;
+  auto held = pool.take(&holder);
+  ASSERT_TRUE(held.has_value());
+  Asking a(pool, &call_a);
+  ASSERT_TRUE(eventually([&] { return pool.jobs(&call_a).waiting == 1; }));
+  Asking b(pool, &call_b);
+  ASSERT_TRUE(eventually([&] { return pool.jobs(&call_b).waiting == 1; }));
+  held.reset();
+  ASSERT_TRUE(a.seated());
+  EXPECT_EQ(pool.jobs(&call_b), Jobs{.waiting = 1});
+  // A asks again while it holds the seat, then lets it go: B goes first.
+  Asking a_again(pool, &call_a);
+  ASSERT_TRUE(eventually([&] { return pool.jobs(&call_a).waiting == 1; }));
+  Asking c(pool, &call_c);
+  ASSERT_TRUE(eventually([&] { return pool.jobs(&call_c).waiting == 1; }));
+  a.leave();
+  ASSERT_TRUE(b.seated());
+  EXPECT_EQ(pool.jobs(&call_a), Jobs{.waiting = 1});
+  EXPECT_EQ(pool.jobs(&call_c), Jobs{.waiting = 1});
+  // A call that is new and one that came back are served in the order they waited.
+  b.leave();
+  ASSERT_TRUE(a_again.seated());
+  EXPECT_EQ(pool.jobs(&call_c), Jobs{.waiting = 1});
+  a_again.leave();
+  EXPECT_TRUE(c.seated());
 }
 
 // A call that finds every seat taken by another call's long programs gets
@@ -201,38 +236,41 @@ TEST(ProgramPool, ACallWithNothingRunningPausesAnotherCallsLatestProgram) {
   ASSERT_TRUE(eventually([&] { return pool.jobs(&call_c).waiting == 1; }));
   EXPECT_EQ(pool.jobs(&call_a), (Jobs{.running = 1, .paused = 1}));
 
-  // B's seat goes to C, new to the pool and waiting; A's paused program is
-  // the next to get one...
+  // A's paused program has waited since before C asked: B's seat goes to it
+  // at once...
   b.reset();
-  ASSERT_TRUE(c.seated());
-  EXPECT_EQ(pool.jobs(&call_a), (Jobs{.running = 1, .paused = 1}));
-  EXPECT_EQ(second.state(), 'T');
-  // ... and it resumes as soon as C's seat is free.
-  c.leave();
   EXPECT_EQ(pool.jobs(&call_a), (Jobs{.running = 2}));
   EXPECT_TRUE(eventually([&] { return second.state() != 'T'; }));
+  EXPECT_EQ(pool.jobs(&call_c), Jobs{.waiting = 1});
+  // ... and C has the next seat that comes free.
+  a1->ended();
+  a1.reset();
+  ASSERT_TRUE(c.seated());
   const auto paused = a2->paused();
   EXPECT_EQ(a2->paused(), paused);  // running again: its pause has ended, and no longer grows
   a2->ended();
-  a1->ended();
 }
 
 // A call cancelled while it waits, for a seat of its own pool or for a slot
 // another process holds, gives up at once and leaves the pool as it was.
 TEST(ProgramPool, ACancelledCallStopsWaiting) {
   const ScratchDir dir;
-  const ProgramPool::MachineSlots one_slot{dir / "seats", {0}};
+  const ProgramPool::MachineSlots two_slots{dir / "seats", {0, 1}};
   struct Case {
     const char* waits_for;
     bool slot_held_elsewhere;
   } cases[] = {{"a seat of its pool", false}, {"a slot another process holds", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.waits_for);
-    ProgramPool pool(one_slot), elsewhere(one_slot);
+    ProgramPool pool(two_slots), elsewhere(two_slots);
     ProgramPool& holder = c.slot_held_elsewhere ? elsewhere : pool;
-    const int call_a = 0, call_b = 0;
-    auto a = holder.take(&call_a);
-    ASSERT_TRUE(a.has_value());
+    const int call_a = 0, call_b = 0, call_c = 0;
+    auto a1 = holder.take(&call_a), a2 = holder.take(&call_a);
+    ASSERT_TRUE(a1 && a2);
+    // With every slot held elsewhere, the pool runs one on its own seat and
+    // waits for a slot for the next.
+    std::optional<ProgramPool::Seat> own;
+    if (c.slot_held_elsewhere) own = pool.take(&call_c);
     Asking b(pool, &call_b);
     ASSERT_TRUE(eventually([&] { return pool.jobs(&call_b).waiting == 1; }));
     const auto cancelled_at = std::chrono::steady_clock::now();
@@ -240,7 +278,8 @@ TEST(ProgramPool, ACancelledCallStopsWaiting) {
     EXPECT_FALSE(b.seated());
     EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, std::chrono::milliseconds(500));
     EXPECT_EQ(pool.jobs(&call_b), Jobs{});
-    a.reset();
+    a1.reset();
+    a2.reset();
     EXPECT_TRUE(pool.take(&call_b).has_value());
   }
 }
@@ -260,10 +299,39 @@ std::size_t locked_slots(const fs::path& folder, std::initializer_list<int> numb
   return locked;
 }
 
-// Two pools of the same slots (as two processes have) hold no more than
-// those slots together, and a slot one of them leaves goes to the other's
-// waiting job.
-TEST(MachineSlots, PoolsOfTheSameSlotsHoldNoMoreThanTheSlotsTogether) {
+// Slots that another process holds for good: the locks a test takes on the
+// slot files, as a hostile or stuck process of the same user would.
+class HeldElsewhere {
+ public:
+  HeldElsewhere(const fs::path& folder, std::initializer_list<int> numbers) {
+    fs::create_directories(folder);
+    ::chmod(folder.c_str(), 0700);
+    for (int n : numbers) {
+      const int fd = ::open((folder / ("slot-" + std::to_string(n))).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+      if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) fds_.push_back(fd);
+      else if (fd >= 0) ::close(fd);
+    }
+  }
+  ~HeldElsewhere() { let_go(); }
+  HeldElsewhere(const HeldElsewhere&) = delete;
+  HeldElsewhere& operator=(const HeldElsewhere&) = delete;
+  std::size_t held() const { return fds_.size(); }
+  void let_go() {
+    for (int fd : fds_) ::close(fd);
+    fds_.clear();
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
+// A pool with nothing running starts a program at once, on its own seat,
+// whoever holds the machine's slots; every further program needs a slot,
+// and the program on the own seat moves onto the first slot the pool may
+// take, before its queue is served. So two pools of the same slots (as two
+// processes have) run at most the slots and one program each, and no more
+// than the slots once the pools are busy.
+TEST(MachineSlots, APoolsFirstProgramNeedsNoSlotAndEveryFurtherOneDoes) {
   const ScratchDir dir;
   const fs::path folder = dir / "seats";
   ProgramPool ours({folder, {0, 1}}), theirs({folder, {0, 1}});
@@ -272,29 +340,113 @@ TEST(MachineSlots, PoolsOfTheSameSlotsHoldNoMoreThanTheSlotsTogether) {
   ASSERT_TRUE(a && b);
   EXPECT_EQ(locked_slots(folder, {0, 1}), 2u);
 
-  Asking c(theirs, &call);
+  auto c = theirs.take(&call);  // every slot held, but theirs runs nothing: its own seat
+  ASSERT_TRUE(c.has_value());
+  EXPECT_EQ(locked_slots(folder, {0, 1}), 2u);
+  Asking d(theirs, &call);
   ASSERT_TRUE(eventually([&] { return theirs.jobs(&call).waiting == 1; }));
-  EXPECT_EQ(theirs.jobs(&call), Jobs{.waiting = 1});  // a seat of its pool free, but no slot
-  a.reset();
-  ASSERT_TRUE(c.seated());
+  EXPECT_EQ(theirs.jobs(&call), (Jobs{.waiting = 1, .running = 1}));  // a seat of its pool free, but no slot
 
-  // Now each holds one: ours waits for a second.
-  Asking d(ours, &call);
-  ASSERT_TRUE(eventually([&] { return ours.jobs(&call).waiting == 1; }));
-  EXPECT_EQ(ours.jobs(&call), (Jobs{.waiting = 1, .running = 1}));
-  c.leave();
+  // The slot ours leaves goes to theirs' program on its own seat; the next to its queue.
+  a.reset();
+  ASSERT_TRUE(eventually([&] { return theirs.slots_held() == 1; }));
+  EXPECT_EQ(theirs.jobs(&call), (Jobs{.waiting = 1, .running = 1}));
+  b.reset();
   ASSERT_TRUE(d.seated());
-  EXPECT_EQ(theirs.jobs(&call), Jobs{});
+  EXPECT_EQ(locked_slots(folder, {0, 1}), 2u);
+
+  // Now theirs holds both slots, and ours, with nothing running, starts at once.
+  auto e = ours.take(&call);
+  EXPECT_TRUE(e.has_value());
+  EXPECT_EQ(theirs.jobs(&call), (Jobs{.running = 2}));
+}
+
+// A process that holds every slot file and never lets go stops no call of
+// another: its first program runs on its own seat, one after the other, and
+// it runs more once the slots are let go.
+TEST(MachineSlots, AProcessHoldingEverySlotForGoodStopsNoCallOfAnother) {
+  const ScratchDir dir;
+  const fs::path folder = dir / "seats";
+  HeldElsewhere hostile(folder, {0, 1});
+  ASSERT_EQ(hostile.held(), 2u);
+  ProgramPool ours({folder, {0, 1}});
+  const int call_a = 0, call_b = 0;
+  for (int round = 0; round < 3; ++round) {
+    auto a = ours.take(&call_a);
+    ASSERT_TRUE(a.has_value());
+  }
+  auto a = ours.take(&call_a);
+  ASSERT_TRUE(a.has_value());
+  Asking b(ours, &call_b);
+  ASSERT_TRUE(eventually([&] { return ours.jobs(&call_b).waiting == 1; }));
+  EXPECT_EQ(ours.jobs(&call_b), Jobs{.waiting = 1});
+  hostile.let_go();
+  EXPECT_TRUE(b.seated());
+}
+
+// Slots are handed on in turn between processes: a pool that ends a program
+// while another process waits for a slot lets that slot go, though a job of
+// its own waits too; the job then waits behind the other process, and the
+// other, once served, behind it.
+TEST(MachineSlots, APoolEndingAProgramWhileAnotherProcessWaitsLetsTheSlotGo) {
+  const ScratchDir dir;
+  const fs::path folder = dir / "seats";
+  // Patience beyond any test's time: the turns alone decide.
+  const ProgramPool::MachineSlots slots{folder, {0, 1}, std::chrono::hours(1)};
+  ProgramPool ours(slots), theirs(slots);
+  const int call_a = 0, call_b = 0, call_c = 0;
+  auto a1 = ours.take(&call_a), a2 = ours.take(&call_a);
+  ASSERT_TRUE(a1 && a2);
+  Asking queued(ours, &call_b);  // ours has a queue of its own
+  ASSERT_TRUE(eventually([&] { return ours.jobs(&call_b).waiting == 1; }));
+  auto c1 = theirs.take(&call_c);  // its own seat
+  ASSERT_TRUE(c1.has_value());
+  Asking c2(theirs, &call_c);
+  ASSERT_TRUE(eventually([&] { return theirs.jobs(&call_c).waiting == 1; }));
+
+  a1.reset();  // theirs waited first: the slot is theirs
+  ASSERT_TRUE(eventually([&] { return theirs.slots_held() == 1; }));
+  EXPECT_EQ(ours.jobs(&call_b), Jobs{.waiting = 1});
+  EXPECT_EQ(theirs.jobs(&call_c), (Jobs{.waiting = 1, .running = 1}));
+  // Theirs was served, so ours is ahead now: the slot theirs leaves is
+  // ours, and theirs, with nothing running then, starts its next program on
+  // its own seat.
+  c1.reset();
+  ASSERT_TRUE(queued.seated());
+  EXPECT_TRUE(c2.seated());
   EXPECT_EQ(locked_slots(folder, {0, 1}), 2u);
 }
 
+// A process ahead in the line that leaves a free slot untaken (stopped, or
+// holding its place and never using it) loses its turn: the slot goes to
+// the others once their patience is out.
+TEST(MachineSlots, AWaiterThatTakesNoFreeSlotLosesItsTurn) {
+  const ScratchDir dir;
+  const fs::path folder = dir / "seats";
+  const ProgramPool::MachineSlots slots{folder, {0, 1}, std::chrono::milliseconds(100)};
+  HeldElsewhere busy(folder, {1});
+  ProgramPool ours(slots);
+  // A place in the line older than any, locked by a waiter that never looks.
+  const int ticket = ::open((folder / "wait-00000000000000000001-1").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(ticket, 0);
+  ASSERT_EQ(::flock(ticket, LOCK_EX | LOCK_NB), 0);
+  const int call_a = 0, call_b = 0;
+  auto a = ours.take(&call_a);  // its own seat
+  ASSERT_TRUE(a.has_value());
+  Asking b(ours, &call_b);  // wants the free slot, which goes to A's program once the patience is out
+  ASSERT_TRUE(eventually([&] { return ours.jobs(&call_b).waiting == 1; }));
+  EXPECT_TRUE(eventually([&] { return ours.slots_held() == 1; }));
+  ::close(ticket);
+}
+
 // A paused program holds no slot: its slot goes to the job seated in its
-// place, and it takes one again to resume; neither leaves a slot to another
-// process in between.
+// place, and it takes one again to resume, in its process's turn: a process
+// that waited before it goes first.
 TEST(MachineSlots, APausedProgramsSlotGoesToTheJobSeatedInItsPlace) {
   const ScratchDir dir;
   const fs::path folder = dir / "seats";
-  ProgramPool ours({folder, {0, 1}}), theirs({folder, {0, 1}});
+  const ProgramPool::MachineSlots slots{folder, {0, 1}, std::chrono::hours(1)};
+  ProgramPool ours(slots), theirs(slots);
   const int call_a = 0, call_b = 0, call_c = 0;
   Sleeper first, second;
   ASSERT_TRUE(first.pidfd >= 0 && second.pidfd >= 0);
@@ -302,6 +454,8 @@ TEST(MachineSlots, APausedProgramsSlotGoesToTheJobSeatedInItsPlace) {
   a1->running(first.pidfd);
   auto a2 = ours.take(&call_a);
   a2->running(second.pidfd);
+  auto own = theirs.take(&call_c);  // theirs runs one on its own seat, and waits for a slot for another
+  ASSERT_TRUE(own.has_value());
   Asking elsewhere(theirs, &call_c);
   ASSERT_TRUE(eventually([&] { return theirs.jobs(&call_c).waiting == 1; }));
 
@@ -309,13 +463,19 @@ TEST(MachineSlots, APausedProgramsSlotGoesToTheJobSeatedInItsPlace) {
   ASSERT_TRUE(b.has_value());
   EXPECT_EQ(ours.jobs(&call_a), (Jobs{.running = 1, .paused = 1}));
   EXPECT_EQ(locked_slots(folder, {0, 1}), 2u);
-  b.reset();  // its slot goes back to A's paused program...
-  EXPECT_EQ(ours.jobs(&call_a), (Jobs{.running = 2}));
-  EXPECT_EQ(theirs.jobs(&call_c), Jobs{.waiting = 1});
-  a2->ended();
-  a2.reset();  // ... and one that ends with nothing of ours waiting goes to the other process
-  EXPECT_TRUE(elsewhere.seated());
+  EXPECT_EQ(theirs.jobs(&call_c), (Jobs{.waiting = 1, .running = 1}));
+  b.reset();  // theirs waited first: the slot goes there...
+  ASSERT_TRUE(eventually([&] { return theirs.slots_held() == 1; }));
+  EXPECT_EQ(ours.jobs(&call_a), (Jobs{.running = 1, .paused = 1}));
+  EXPECT_EQ(second.state(), 'T');
+  // ... and A's paused program, ahead of theirs now, resumes at the next end
+  // of a program of ours, on that program's slot.
   a1->ended();
+  a1.reset();
+  EXPECT_EQ(ours.jobs(&call_a), Jobs{.running = 1});
+  EXPECT_TRUE(eventually([&] { return second.state() != 'T'; }));
+  EXPECT_EQ(theirs.jobs(&call_c), (Jobs{.waiting = 1, .running = 1}));
+  a2->ended();
 }
 
 // A process killed while it holds slots gives them back by its death, even
@@ -436,11 +596,29 @@ TEST(MachineSlots, AFolderNotSafelyOursIsNotUsed) {
 // user's own in /tmp, whatever TMPDIR says (it is often a process's own):
 // made owner-only, with an empty owner-only file per slot, left when the
 // programs have ended (it is where the processes meet, not temporary data).
+//
+// The one test of the machine's own folder, which other processes of the
+// user share: it says so when they hold its slots (the program then runs on
+// the process's own seat, and the test holds all the same).
 TEST(MachineSlots, TheProcessPoolsSlotsAreFilesOfTheUsersOwnFolderInTmp) {
   const ScratchDir tmp;
+  const fs::path folder = machine_slot_folder();
+  EXPECT_EQ(folder, "/tmp/vormell-seats-" + std::to_string(::geteuid()));
+  cpu_set_t mine;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof mine, &mine), 0);
+  std::size_t held_elsewhere = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &mine)) held_elsewhere += locked_slots(folder, {cpu});
+  if (held_elsewhere > 0) {
+    const std::string note = std::to_string(held_elsewhere) + " of " + std::to_string(CPU_COUNT(&mine)) +
+                             " slots of " + folder.string() + " are held by other processes";
+    RecordProperty("machine_slots_held_elsewhere", note);
+    std::cout << "note: " << note << "\n";
+  }
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    use_slot_folder(folder);  // the machine's own, not this test program's
     ::setenv("TMPDIR", tmp.path().c_str(), 1);
     const auto run = run_program("true", {});
     ::_exit(run && run->success() && fs::is_empty(tmp.path()) ? 0 : 1);
@@ -449,14 +627,11 @@ TEST(MachineSlots, TheProcessPoolsSlotsAreFilesOfTheUsersOwnFolderInTmp) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-  const fs::path folder = "/tmp/vormell-seats-" + std::to_string(::geteuid());
   struct stat st {};
   ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 077, 0u);
   EXPECT_EQ(st.st_uid, ::geteuid());
-  cpu_set_t mine;
-  ASSERT_EQ(::sched_getaffinity(0, sizeof mine, &mine), 0);
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
     if (!CPU_ISSET(cpu, &mine)) continue;
     const fs::path slot = folder / ("slot-" + std::to_string(cpu));
@@ -468,8 +643,8 @@ TEST(MachineSlots, TheProcessPoolsSlotsAreFilesOfTheUsersOwnFolderInTmp) {
 
 // A process forked while every seat is taken, by programs the pool may
 // pause, starts with an empty pool of its own: it never stops or resumes
-// ours, and, the machine's slots being ours, its program waits for one of
-// ours to end and then runs.
+// ours, its first program runs at once on its own seat, and a second, the
+// machine's slots being ours, waits for one of ours to end and then runs.
 TEST(ProgramPool, AForkedProcessStartsWithAnEmptyPoolOfItsOwn) {
   ProgramPool& ours = program_pool();
   const int call = 0;
@@ -488,8 +663,14 @@ TEST(ProgramPool, AForkedProcessStartsWithAnEmptyPoolOfItsOwn) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    // Its program (of no call) on a thread; this one tells the parent once
-    // that program's job waits, so the parent frees a seat only then.
+    // Its first program (of no call) at once; a second on a thread, and this
+    // one tells the parent once that program's job waits, so the parent
+    // frees a seat only then.
+    const auto first = run_program("true", {});
+    if (!first || !first->success()) ::_exit(3);
+    const int own_call = 0;
+    auto held = program_pool().take(&own_call);  // its own seat, held meanwhile
+    if (!held) ::_exit(4);
     std::atomic<int> ran{-1};
     std::thread program([&] {
       const auto run = run_program("true", {});
@@ -505,10 +686,13 @@ TEST(ProgramPool, AForkedProcessStartsWithAnEmptyPoolOfItsOwn) {
   char said = 0;
   EXPECT_EQ(::read(asking[0], &said, 1), 1);
   ::close(asking[0]);
-  EXPECT_EQ(said, 'w') << "the child's program did not wait for a slot of ours";
-  // One of ours ends: its slot goes to the child.
-  seats.back().ended();
-  seats.pop_back();
+  EXPECT_EQ(said, 'w') << "the child's second program did not wait for a slot of ours";
+  // Two of ours end: the child's program on its own seat moves onto the
+  // first slot, and its second program runs on the other.
+  for (int i = 0; i < 2 && !seats.empty(); ++i) {
+    seats.back().ended();
+    seats.pop_back();
+  }
   int status = 0;
   bool reaped = false;
   const bool ended = eventually([&] { return reaped || (reaped = ::waitpid(child, &status, WNOHANG) == child); });
@@ -517,7 +701,7 @@ TEST(ProgramPool, AForkedProcessStartsWithAnEmptyPoolOfItsOwn) {
     ::waitpid(child, &status, 0);
   }
   EXPECT_TRUE(ended) << "the child never had a slot";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit " << WEXITSTATUS(status);
   for (const auto& program : programs) {
     siginfo_t info{};
     ASSERT_EQ(::waitid(P_PID, program->pid, &info, WSTOPPED | WCONTINUED | WNOHANG), 0);
