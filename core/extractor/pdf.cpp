@@ -278,6 +278,10 @@ BuiltinFailure without_pages(const OpenedDocument& opened, std::string_view pdf)
   const auto bounds = [&](int r) { return std::pair{pages * r / ranges, pages * (r + 1) / ranges}; };
   const auto read_range = [&](int r) {
     try {
+      if (cancelled()) {
+        parts[static_cast<std::size_t>(r)].stopped = true;
+        return;
+      }
       Document own = open_document(pdf);
       if (!own) {
         failed[static_cast<std::size_t>(r)] = 1;
