@@ -5,10 +5,12 @@ made meanwhile is stopped at once too."""
 from __future__ import annotations
 
 import os
+import queue
 import signal
 import subprocess
 import sys
 import textwrap
+import threading
 import time
 from pathlib import Path
 
@@ -57,24 +59,39 @@ def test_ctrl_c_inside_a_long_page_returns_at_once_and_the_page_ends_by_itself(t
     long_page.write_bytes(long_page_pdf(LONG_PAGE_RUNS))
     short = write_pdf(tmp_path / "sds.pdf", SDS_LINES)
     module_dir = os.path.dirname(os.path.abspath(_vormell.__file__))
-    child = subprocess.Popen([sys.executable, "-c", textwrap.dedent(CHILD), module_dir, str(long_page), str(short)],
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    assert child.stdout
+    errors = tmp_path / "stderr"
+    with errors.open("w") as stderr:
+        child = subprocess.Popen([sys.executable, "-c", textwrap.dedent(CHILD), module_dir, str(long_page), str(short)],
+                                 stdout=subprocess.PIPE, stderr=stderr, text=True)
+    said: queue.Queue[str] = queue.Queue()
+
+    def read_lines() -> None:
+        assert child.stdout
+        for line in child.stdout:
+            said.put(line)
+        said.put("")  # the child's end
+
+    threading.Thread(target=read_lines, daemon=True).start()
+
+    def next_line() -> list[str]:
+        words = said.get(timeout=900).split()  # a guard against a hang only
+        assert words, f"the child ended: {errors.read_text()}"
+        return words
+
     try:
         # The first call is inside its page; the second waits for that page,
         # left behind, to end before it reads its own.
         for attempt, inside in (("first", 1.0), ("again", 0.5)):
-            assert child.stdout.readline().split() == ["reading", attempt]
+            assert next_line() == ["reading", attempt]
             time.sleep(inside)
             sent = time.monotonic()
             child.send_signal(signal.SIGINT)
-            outcome, said, at = child.stdout.readline().split()
-            assert (outcome, said) == ("interrupted", attempt)
+            outcome, attempt_said, at = next_line()
+            assert (outcome, attempt_said) == ("interrupted", attempt)
             assert float(at) - sent < BOUND, f"the {attempt} Ctrl-C took {float(at) - sent:.1f} s"
-        out, err = child.communicate(timeout=900)
+        lines = [" ".join(next_line()), " ".join(next_line())]
+        assert child.wait(timeout=900) == 0
     finally:
         child.kill()
-    assert child.returncode == 0, err
-    lines = out.splitlines()
     assert lines[0] == "threads 0", "the page left behind never ended"
-    assert lines[1] == "text SAFETY DATA SHEET", out
+    assert lines[1] == "text SAFETY DATA SHEET"
