@@ -385,6 +385,7 @@ struct Readings {
   std::condition_variable changed;  // a reading ended, or the tests' hold went
   std::size_t running = 0;
   bool one_left_behind = false;
+  std::size_t waiting = 0;  // calls whose reading waits for the one left behind
   std::size_t holds = 0;
 };
 
@@ -465,9 +466,13 @@ class BuiltinReading {
     Readings& all = readings();
     {
       std::unique_lock lock(all.mutex);
-      if (wait_unless_cancelled(all.changed, lock, std::chrono::steady_clock::time_point::max(),
-                                [&] { return !all.one_left_behind; }) != WaitEnd::Done)
-        return fail(ConvertError::cancelled());
+      if (all.one_left_behind) {
+        ++all.waiting;
+        const WaitEnd end = wait_unless_cancelled(all.changed, lock, std::chrono::steady_clock::time_point::max(),
+                                                  [&] { return !all.one_left_behind; });
+        --all.waiting;
+        if (end != WaitEnd::Done) return fail(ConvertError::cancelled());
+      }
       ++all.running;
     }
     BuiltinReading started(reading);
@@ -507,6 +512,12 @@ std::size_t builtin_readings_running() noexcept {
   Readings& all = readings();
   const std::lock_guard lock(all.mutex);
   return all.running;
+}
+
+std::size_t builtin_readings_waiting() noexcept {
+  Readings& all = readings();
+  const std::lock_guard lock(all.mutex);
+  return all.waiting;
 }
 
 BuiltinReadingHold::BuiltinReadingHold() {

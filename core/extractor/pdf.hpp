@@ -55,6 +55,10 @@ std::optional<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) noexce
 // the process, a reading left behind by its cancelled call included.
 std::size_t builtin_readings_running() noexcept;
 
+// How many calls wait for the reading left behind to end before their own
+// reading starts.
+std::size_t builtin_readings_waiting() noexcept;
+
 // For the tests: while one lasts, every built-in reading, once it is counted,
 // waits before its first page as it would inside a page that cannot be
 // stopped, so that a call can be cancelled while its reading runs however

@@ -329,12 +329,18 @@ TEST(ChosenPdfText, ACancelledCallLeavesItsPageBehind) {
   auto meanwhile = read_on_thread(pdf, nullptr);
   Cancellation waiting_call;
   auto waiting = read_on_thread(pdf, &waiting_call);
+  if (!eventually([] { return builtin_readings_waiting() == 2; })) {
+    hold.release();
+    FAIL() << "a call made while a reading is left behind starts its own at once";
+  }
   waiting_call.cancel();
   if (!returned(waiting)) {
     hold.release();
     FAIL() << "a call made while a reading is left behind waits for a page of its own";
   }
   EXPECT_EQ(outcome(waiting.get()), "cancelled");
+  EXPECT_EQ(builtin_readings_waiting(), 1u);
+  EXPECT_EQ(builtin_readings_running(), 1u);
   EXPECT_EXIT(std::_Exit(outcome(chosen_pdf_text(pdf)) == kFirstLine ? 0 : 1), ::testing::ExitedWithCode(0), "");
 
   hold.release();
