@@ -4,11 +4,16 @@
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-page.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -129,10 +134,11 @@ void append_utf8_bytes(std::string& out, std::string_view bytes) {
 
 // Why the built-in extractor gave no text: the file is no document it can
 // open, or one whose trailer or page tree is broken so that it has no page to
-// read (`reason` says why), it is locked or has no pages, or the extractor
-// failed part way through the pages.
+// read (`reason` says why), it is locked or has no pages, the extractor
+// failed part way through the pages, or its call was cancelled between two
+// pages.
 struct BuiltinFailure {
-  enum class Kind : std::uint8_t { Unopenable, Damaged, Locked, NoPages, Crashed } kind;
+  enum class Kind : std::uint8_t { Unopenable, Damaged, Locked, NoPages, Crashed, Cancelled } kind;
   std::string reason;
 };
 
@@ -191,22 +197,29 @@ bool holds_a_page_object(std::string_view pdf) noexcept {
   return false;
 }
 
-// The text of some pages: how many of them poppler could make at all, and
-// its last complaint on the way.
+// The text of some pages: how many of them poppler could make at all, its
+// last complaint on the way, and whether the call was cancelled before the
+// last (the text then stops short).
 struct PagesRead {
   std::string text;
   int made = 0;
   std::string complaint;
+  bool stopped = false;
 };
 
 // The text of pages [first, last) of `doc`, each ended by a line break, and
 // a form feed before every page but the document's first: the clean-up tells
-// page furniture by the page breaks.
+// page furniture by the page breaks. A page is one call of poppler that
+// cannot be stopped, so the cancellation is looked at before each.
 PagesRead pages_text(poppler::document& doc, int first, int last) {
   PagesRead read;
   const Complaints complaints;
   std::string& out = read.text;
   for (int i = first; i < last; ++i) {
+    if (cancelled()) {
+      read.stopped = true;
+      break;
+    }
     if (i > 0) out += '\f';
     poppler::byte_array utf8;
     {
@@ -265,6 +278,10 @@ BuiltinFailure without_pages(const OpenedDocument& opened, std::string_view pdf)
   const auto bounds = [&](int r) { return std::pair{pages * r / ranges, pages * (r + 1) / ranges}; };
   const auto read_range = [&](int r) {
     try {
+      if (cancelled()) {
+        parts[static_cast<std::size_t>(r)].stopped = true;
+        return;
+      }
       Document own = open_document(pdf);
       if (!own) {
         failed[static_cast<std::size_t>(r)] = 1;
@@ -290,6 +307,8 @@ BuiltinFailure without_pages(const OpenedDocument& opened, std::string_view pdf)
     failed[0] = 1;
   }
   for (auto& t : helpers) t.join();
+  if (std::any_of(parts.begin(), parts.end(), [](const PagesRead& p) { return p.stopped; }))
+    return std::unexpected(BuiltinFailure{BuiltinFailure::Kind::Cancelled, {}});
   // A range that failed means the extractor failed on this document.
   if (std::find(failed.begin(), failed.end(), 1) != failed.end())
     return std::unexpected(BuiltinFailure{BuiltinFailure::Kind::Crashed, {}});
@@ -348,7 +367,7 @@ std::expected<std::string, BuiltinFailure> builtin_outcome(std::string_view pdf)
     auto got = builtin_text(pdf);
     if (!got) {
       if (got.error().kind == BuiltinFailure::Kind::Crashed) log_crash();
-      else log_failure(got.error().reason);
+      else if (got.error().kind != BuiltinFailure::Kind::Cancelled) log_failure(got.error().reason);
     }
     return got;
   } catch (...) {
@@ -357,7 +376,166 @@ std::expected<std::string, BuiltinFailure> builtin_outcome(std::string_view pdf)
   }
 }
 
+using BuiltinOutcome = std::expected<std::string, BuiltinFailure>;
+
+// What the process's built-in readings share, made at its first use. Never
+// destroyed: a reading left behind may still end after the statics are gone.
+struct Readings {
+  std::mutex mutex;
+  std::condition_variable changed;  // a reading ended, or the tests' hold went
+  std::size_t running = 0;
+  bool one_left_behind = false;
+  std::size_t waiting = 0;  // calls whose reading waits for the one left behind
+  std::size_t holds = 0;
+};
+
+std::atomic<Readings*> process_readings{nullptr};
+
+Readings& readings() {
+  Readings* shared = process_readings.load(std::memory_order_acquire);
+  if (shared) return *shared;
+  auto made = std::make_unique<Readings>();
+  if (!process_readings.compare_exchange_strong(shared, made.get(), std::memory_order_acq_rel)) return *shared;
+  return *made.release();
+}
+
+// A forked child runs none of its parent's readings, so none of them may
+// keep it waiting: its first reading makes a record of its own. The parent's
+// is forgotten, not freed: its mutex may be held by a thread that does not
+// exist here.
+void forget_readings_in_child() { process_readings.store(nullptr, std::memory_order_relaxed); }
+
+[[maybe_unused]] const int readings_fork_handler = ::pthread_atfork(nullptr, nullptr, forget_readings_in_child);
+
+// One built-in reading on a thread of its own. It owns what it reads (the
+// bytes, and the documents it opens of them, one a page range), since it may
+// outlive the call that started it, and it stops at its own cancellation,
+// which that call sets when it is cancelled. The flags and the outcome are
+// guarded by the mutex of `readings()`.
+struct Reading {
+  explicit Reading(std::string bytes) noexcept : pdf(std::move(bytes)) {}
+  std::string pdf;
+  Cancellation stop;
+  std::optional<BuiltinOutcome> outcome;
+  bool finished = false;
+  bool left_behind = false;
+};
+
+void run_reading(Reading& reading) {
+  Readings& all = readings();
+  {
+    std::unique_lock lock(all.mutex);
+    all.changed.wait(lock, [&] { return all.holds == 0; });
+  }
+  bool left_behind = false;
+  {
+    BuiltinOutcome outcome = builtin_outcome(reading.pdf);
+    std::string().swap(reading.pdf);
+    const std::lock_guard lock(all.mutex);
+    left_behind = reading.left_behind;
+    if (!left_behind) reading.outcome.emplace(std::move(outcome));
+    reading.finished = true;
+    all.changed.notify_all();
+  }  // a text that nobody waits for is given back here, before the reading counts as ended
+  const std::lock_guard lock(all.mutex);
+  --all.running;
+  if (left_behind) all.one_left_behind = false;
+  all.changed.notify_all();
+}
+
+// A page's text is one call of poppler that cannot be stopped, and one
+// crafted page can take it seconds or minutes: so the built-in pass runs on a
+// thread of its own while the call waits for it or for its cancellation. A
+// cancelled call stops waiting and gives the cancellation; its reading stops
+// after the page each of its threads is in, with nobody waiting, and frees
+// what it holds.
+//
+// Only one reading may be left so. A reading that would start while one is
+// left behind first waits for that one to end (its pages of the moment), or
+// for its own call's cancellation: so a call cancelled from the main thread,
+// one at a time, always returns at once. A call cancelled while another's
+// reading is left behind, its own having started before, may not leave its
+// own too: it waits for the page each of its threads is in.
+class BuiltinReading {
+ public:
+  // The reading of `pdf` under way; the cancellation when the call is
+  // cancelled while it waits for a reading left behind.
+  [[nodiscard]] static Result<BuiltinReading> start(std::string pdf) {
+    if (cancelled()) return fail(ConvertError::cancelled());
+    auto reading = std::make_shared<Reading>(std::move(pdf));
+    Readings& all = readings();
+    {
+      std::unique_lock lock(all.mutex);
+      if (all.one_left_behind) {
+        ++all.waiting;
+        const WaitEnd end = wait_unless_cancelled(all.changed, lock, std::chrono::steady_clock::time_point::max(),
+                                                  [&] { return !all.one_left_behind; });
+        --all.waiting;
+        if (end != WaitEnd::Done) return fail(ConvertError::cancelled());
+      }
+      ++all.running;
+    }
+    BuiltinReading started(reading);
+    started.thread_ = CallThread(&reading->stop, [reading] { run_reading(*reading); });
+    if (!started.thread_.started()) run_reading(*reading);  // no thread to be had: read it here
+    return started;
+  }
+
+  // Its outcome; the cancellation when the call is cancelled first. Once.
+  [[nodiscard]] Result<BuiltinOutcome> wait() {
+    Readings& all = readings();
+    std::unique_lock lock(all.mutex);
+    const WaitEnd end = wait_unless_cancelled(all.changed, lock, std::chrono::steady_clock::time_point::max(),
+                                              [&] { return reading_->finished; });
+    if (end == WaitEnd::Done) return std::move(*reading_->outcome);
+    reading_->stop.cancel();
+    if (!all.one_left_behind) {
+      all.one_left_behind = reading_->left_behind = true;
+      lock.unlock();
+      thread_.detach();
+      return fail(ConvertError::cancelled());
+    }
+    all.changed.wait(lock, [&] { return reading_->finished; });
+    return fail(ConvertError::cancelled());
+  }
+
+ private:
+  explicit BuiltinReading(std::shared_ptr<Reading> reading) noexcept : reading_(std::move(reading)) {}
+
+  std::shared_ptr<Reading> reading_;
+  CallThread thread_;
+};
+
 }  // namespace
+
+std::size_t builtin_readings_running() noexcept {
+  Readings& all = readings();
+  const std::lock_guard lock(all.mutex);
+  return all.running;
+}
+
+std::size_t builtin_readings_waiting() noexcept {
+  Readings& all = readings();
+  const std::lock_guard lock(all.mutex);
+  return all.waiting;
+}
+
+BuiltinReadingHold::BuiltinReadingHold() {
+  Readings& all = readings();
+  const std::lock_guard lock(all.mutex);
+  ++all.holds;
+}
+
+BuiltinReadingHold::~BuiltinReadingHold() { release(); }
+
+void BuiltinReadingHold::release() {
+  if (released_) return;
+  released_ = true;
+  Readings& all = readings();
+  const std::lock_guard lock(all.mutex);
+  --all.holds;
+  all.changed.notify_all();
+}
 
 std::string builtin_pdf_text(std::string_view pdf) noexcept {
   auto got = builtin_outcome(pdf);
@@ -498,10 +676,8 @@ bool has_pdf_signature(std::string_view bytes) noexcept {
   auto started = start_pdftotext(source);
   if (!started) return fail(std::move(started.error()));
   std::optional<StartedProgram> program = std::move(*started);
-  std::optional<std::expected<std::string, BuiltinFailure>> builtin;
-  const auto read_builtin = [&] { builtin.emplace(builtin_outcome(*pdf)); };
-  CallThread reader(read_builtin);
-  if (!reader.started()) read_builtin();
+  auto reading = BuiltinReading::start(std::move(*pdf));
+  if (!reading) return fail(std::move(reading.error()));
   PdftotextRun external;
   if (program) {
     try {
@@ -509,9 +685,8 @@ bool has_pdf_signature(std::string_view bytes) noexcept {
     } catch (...) {
     }
   }
-  reader.join();
-  pdf->clear();
-  pdf->shrink_to_fit();
+  auto builtin = reading->wait();
+  if (!builtin) return fail(std::move(builtin.error()));
 
   PdfText chosen;
   if (!*builtin) {
@@ -535,6 +710,8 @@ bool has_pdf_signature(std::string_view bytes) noexcept {
         break;
       case BuiltinFailure::Kind::Crashed:
         break;
+      case BuiltinFailure::Kind::Cancelled:
+        return fail(ConvertError::cancelled());
     }
   }
   std::string builtin_text = *builtin ? std::move(**builtin) : std::string();

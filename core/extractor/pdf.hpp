@@ -83,6 +83,32 @@ struct PageSize {
 };
 std::optional<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) noexcept;
 
+// How many built-in readings (the built-in pass of `chosen_pdf_text`) run in
+// the process, a reading left behind by its cancelled call included.
+std::size_t builtin_readings_running() noexcept;
+
+// How many calls wait for the reading left behind to end before their own
+// reading starts.
+std::size_t builtin_readings_waiting() noexcept;
+
+// For the tests: while one lasts, every built-in reading, once it is counted,
+// waits before its first page as it would inside a page that cannot be
+// stopped, so that a call can be cancelled while its reading runs however
+// fast the machine reads.
+class BuiltinReadingHold {
+ public:
+  BuiltinReadingHold();
+  ~BuiltinReadingHold();
+  BuiltinReadingHold(const BuiltinReadingHold&) = delete;
+  BuiltinReadingHold& operator=(const BuiltinReadingHold&) = delete;
+
+  // Lets the readings held go; once only.
+  void release();
+
+ private:
+  bool released_ = false;
+};
+
 // The chosen text of a PDF, and why no reader could read it when none did
 // (the built-in reader's reason: "Couldn't read xref table"): set for a file
 // that holds a PDF's signature and that neither reader opens, or that the
@@ -103,6 +129,8 @@ struct PdfText {
 // PDF file" for one that neither reader opens and that holds no "%PDF-" in
 // its first 1024 bytes, "the PDF is encrypted (a password is required)" or,
 // for a well-formed document whose page tree is empty, "the PDF has no pages".
+// Cancelled within a look at the cancellation (50 ms) in any page, its
+// reading then left to end by itself (see `builtin_readings_running`).
 [[nodiscard]] Result<PdfText> chosen_pdf_text(const PdfSource& pdf);
 
 }  // namespace vormell::extractor

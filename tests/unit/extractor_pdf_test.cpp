@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include "core/base/cancel.hpp"
 #include "core/base/log.hpp"
 #include "core/base/size.hpp"
 #include "core/extractor/extract.hpp"
@@ -267,6 +271,125 @@ TEST(ChosenPdfText, BothCandidatesAreReadAndCompared) {
   const auto events = choice_events(capture);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(*events[0].field("pt_chars"), "5");
+}
+
+// Whether `holds` comes to hold within a deadline that only a fault reaches.
+template <class Holds>
+bool eventually(Holds holds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// `chosen_pdf_text(path)` on a thread of its own, for the call `call` when given.
+std::future<Result<PdfText>> read_on_thread(const std::string& path, const Cancellation* call) {
+  return std::async(std::launch::async, [path, call] {
+    const CancellationScope scope(call);
+    return chosen_pdf_text(path);
+  });
+}
+
+bool returned(std::future<Result<PdfText>>& read) {
+  return read.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+}
+
+// "cancelled", the text's first line, or the error.
+std::string outcome(Result<PdfText> read) {
+  if (!read) return read.error().is_cancelled() ? "cancelled" : read.error().message();
+  return read->text.substr(0, read->text.find('\n'));
+}
+
+constexpr const char* kFirstLine = "line 1 of the sample text.....";
+
+// A call cancelled while its page is read returns with the cancellation,
+// its reading left running. A call made meanwhile starts no reading of its
+// own until that one has ended, so its own cancellation ends it at once too;
+// one that is not cancelled reads as ever once the one left behind is over,
+// and then none runs. A process forked meanwhile does not wait for its
+// parent's reading.
+TEST(ChosenPdfText, ACancelledCallLeavesItsPageBehind) {
+  const ScratchDir dir, bin;
+  const std::string pdf = dir.write("a.pdf", pdf_with_lines(numbered_lines(3)));
+  const ScopedEnv path("PATH", bin.path().string());  // the built-in reader alone
+  BuiltinReadingHold hold;
+  Cancellation first_call;
+  auto first = read_on_thread(pdf, &first_call);
+  ASSERT_TRUE(eventually([] { return builtin_readings_running() == 1; }));
+  first_call.cancel();
+  if (!returned(first)) {
+    hold.release();
+    FAIL() << "a cancelled call waits for its page";
+  }
+  EXPECT_EQ(outcome(first.get()), "cancelled");
+  EXPECT_EQ(builtin_readings_running(), 1u);
+
+  auto meanwhile = read_on_thread(pdf, nullptr);
+  Cancellation waiting_call;
+  auto waiting = read_on_thread(pdf, &waiting_call);
+  if (!eventually([] { return builtin_readings_waiting() == 2; })) {
+    hold.release();
+    FAIL() << "a call made while a reading is left behind starts its own at once";
+  }
+  waiting_call.cancel();
+  if (!returned(waiting)) {
+    hold.release();
+    FAIL() << "a call made while a reading is left behind waits for a page of its own";
+  }
+  EXPECT_EQ(outcome(waiting.get()), "cancelled");
+  EXPECT_EQ(builtin_readings_waiting(), 1u);
+  EXPECT_EQ(builtin_readings_running(), 1u);
+  EXPECT_EXIT(std::_Exit(outcome(chosen_pdf_text(pdf)) == kFirstLine ? 0 : 1), ::testing::ExitedWithCode(0), "");
+
+  hold.release();
+  ASSERT_TRUE(returned(meanwhile));
+  EXPECT_EQ(outcome(meanwhile.get()), kFirstLine);
+  EXPECT_TRUE(eventually([] { return builtin_readings_running() == 0; }));
+}
+
+// Two calls read at once and both are cancelled: the first leaves its
+// reading behind, the second, which may not, waits for its own pages.
+TEST(ChosenPdfText, OneReadingLeftBehindWhenTwoCallsAreCancelled) {
+  const ScratchDir dir, bin;
+  const std::string pdf = dir.write("a.pdf", pdf_with_lines(numbered_lines(3)));
+  const ScopedEnv path("PATH", bin.path().string());
+  BuiltinReadingHold hold;
+  Cancellation first_call, second_call;
+  auto first = read_on_thread(pdf, &first_call);
+  auto second = read_on_thread(pdf, &second_call);
+  ASSERT_TRUE(eventually([] { return builtin_readings_running() == 2; }));
+  first_call.cancel();
+  if (!returned(first)) {
+    hold.release();
+    FAIL() << "a cancelled call waits for its page";
+  }
+  EXPECT_EQ(outcome(first.get()), "cancelled");
+  second_call.cancel();
+  // Only the end of the hold lets the second call go.
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+      << "a second reading was left behind";
+  hold.release();
+  ASSERT_TRUE(returned(second));
+  EXPECT_EQ(outcome(second.get()), "cancelled");
+  EXPECT_TRUE(eventually([] { return builtin_readings_running() == 0; }));
+}
+
+// A call cancelled before its reading starts, or between two pages, gets the
+// cancellation, never the text of the pages read so far.
+TEST(ChosenPdfText, ACallCancelledBeforeItsPagesGetsNoText) {
+  const ScratchDir dir, bin;
+  const ScopedEnv path("PATH", bin.path().string());
+  for (const int pages : {1, 9}) {
+    const std::string pdf = dir.write("doc.pdf", testing::pdf_with_pages(
+                                                     std::vector<std::vector<std::string>>(pages, numbered_lines(3))));
+    Cancellation call;
+    call.cancel();
+    const CancellationScope scope(&call);
+    EXPECT_EQ(outcome(chosen_pdf_text(pdf)), "cancelled") << pages;
+    EXPECT_EQ(builtin_pdf_text(read_file(pdf)), "") << pages;
+  }
 }
 
 // Both readers open many files whose "%PDF-" is missing or comes after
