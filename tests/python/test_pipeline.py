@@ -83,29 +83,38 @@ def wrong_cas_numbers(count: int) -> list[str]:
     return numbers
 
 
-def test_ctrl_c_stops_a_conversion_soon_after_the_answer(tmp_path: Path):
-    # A big sheet keeps the steps after the answer (correction, checks,
-    # report, output) busy for seconds; the interrupt comes among them.
+CTRL_C_CALLER = """
+    import signal, sys, time
+    sys.path.insert(0, sys.argv[1])
+    import _vormell
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    try:
+        _vormell.to_json_with_report(sys.argv[2], backend="local", correct=True)
+        print("finished", time.monotonic())
+    except KeyboardInterrupt:
+        print("interrupted", time.monotonic())
+"""
+
+
+def big_sheet(work: Path) -> tuple[Path, str]:
+    """A text whole to the model and an answer of 300,000 substances: the
+    steps after the answer (correction, checks, report, output) take seconds."""
     items = [{"SubstanceIdentifiers": {"SubstanceNames": {"IupacName": f"substance {i}"},
                                        "SubstanceIdentity": {"CASno": {"FullText": [cas]}}}}
              for i, cas in enumerate(wrong_cas_numbers(300_000))]
     answer = json.dumps({"Composition": {"CompositionAndConcentration": items}})
-    path = tmp_path / "sds.txt"
-    path.write_text("Product name: test liquid of many substances.\n" * 1600)  # the whole text reaches the model
-    code = """
-        import signal, sys, time
-        sys.path.insert(0, sys.argv[1])
-        import _vormell
-        signal.signal(signal.SIGINT, signal.default_int_handler)
-        try:
-            _vormell.to_json_with_report(sys.argv[2], backend="local", correct=True)
-            print("finished", time.monotonic())
-        except KeyboardInterrupt:
-            print("interrupted", time.monotonic())
-    """
+    path = work / "sds.txt"
+    path.write_text("Product name: test liquid of many substances.\n" * 1600)
+    return path, answer
+
+
+def interrupt_after_the_answer(path: Path, answer: str) -> tuple[str, float, str]:
+    """Converts `path` in a child process, sends it SIGINT half a second after
+    the model was asked, and gives how the call ended, the seconds from the
+    signal to that end, and the child's standard error."""
     module_dir = os.path.dirname(os.path.abspath(_vormell.__file__))
     with serve({"A": Reply(answer), "B": Reply("{}")}) as fake:
-        child = subprocess.Popen([sys.executable, "-c", textwrap.dedent(code), module_dir, str(path)],
+        child = subprocess.Popen([sys.executable, "-c", textwrap.dedent(CTRL_C_CALLER), module_dir, str(path)],
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         try:
             deadline = time.monotonic() + 60
@@ -119,7 +128,12 @@ def test_ctrl_c_stops_a_conversion_soon_after_the_answer(tmp_path: Path):
         finally:
             child.kill()
     outcome, at = out.split()
+    return outcome, float(at) - sent, err
+
+
+def test_ctrl_c_stops_a_conversion_soon_after_the_answer(tmp_path: Path):
+    outcome, seconds, err = interrupt_after_the_answer(*big_sheet(tmp_path))
     assert outcome == "interrupted", err
     # Within a second on an idle machine (bench/bench_interrupt.py has the
     # figure); the bound is one a loaded machine of 2 CPUs meets too.
-    assert float(at) - sent < 3.0
+    assert seconds < 3.0
