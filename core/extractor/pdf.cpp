@@ -20,6 +20,7 @@
 #include "core/base/cancel.hpp"
 #include "core/base/fork_gate.hpp"
 #include "core/base/log.hpp"
+#include "core/base/per_process.hpp"
 #include "core/base/unicode.hpp"
 #include "core/extractor/limits.hpp"
 #include "core/extractor/process.hpp"
@@ -389,23 +390,14 @@ struct Readings {
   std::size_t holds = 0;
 };
 
-std::atomic<Readings*> process_readings{nullptr};
-
-Readings& readings() {
-  Readings* shared = process_readings.load(std::memory_order_acquire);
-  if (shared) return *shared;
-  auto made = std::make_unique<Readings>();
-  if (!process_readings.compare_exchange_strong(shared, made.get(), std::memory_order_acq_rel)) return *shared;
-  return *made.release();
-}
-
 // A forked child runs none of its parent's readings, so none of them may
-// keep it waiting: its first reading makes a record of its own. The parent's
-// is forgotten, not freed: its mutex may be held by a thread that does not
-// exist here.
-void forget_readings_in_child() { process_readings.store(nullptr, std::memory_order_relaxed); }
+// keep it waiting.
+PerProcess<Readings> process_readings;
 
-[[maybe_unused]] const int readings_fork_handler = ::pthread_atfork(nullptr, nullptr, forget_readings_in_child);
+Readings& readings() { return process_readings.get(); }
+
+[[maybe_unused]] const int readings_fork_handler =
+    ::pthread_atfork(nullptr, nullptr, [] { process_readings.forget(); });
 
 // One built-in reading on a thread of its own. It owns what it reads (the
 // bytes, and the documents it opens of them, one a page range), since it may

@@ -28,6 +28,7 @@
 #include "core/base/error.hpp"
 #include "core/base/fork_gate.hpp"
 #include "core/base/log.hpp"
+#include "core/base/per_process.hpp"
 
 namespace vormell::extractor {
 
@@ -621,16 +622,12 @@ std::chrono::steady_clock::duration ProgramPool::Seat::paused() const {
 namespace {
 
 // The process's pool, made at its first use. Never torn down: children of
-// other threads may still be running at exit.
-std::atomic<ProgramPool*> process_pool{nullptr};
+// other threads may still be running at exit. A forked child starts with no
+// pool: the parent's seats are the parent's programs, and its pidfds would
+// signal them.
+PerProcess<ProgramPool> process_pool;
 
-// The forked child starts with no pool: its first use makes one of its own.
-// The parent's is forgotten, not freed: its mutex may be held by a thread
-// that does not exist here, its seats are the parent's programs, and its
-// pidfds would signal them.
-void forget_pool_in_child() { process_pool.store(nullptr, std::memory_order_relaxed); }
-
-[[maybe_unused]] const int pool_fork_handler = ::pthread_atfork(nullptr, nullptr, forget_pool_in_child);
+[[maybe_unused]] const int pool_fork_handler = ::pthread_atfork(nullptr, nullptr, [] { process_pool.forget(); });
 
 // The folder that `use_slot_folder` named, empty for the machine's own. A
 // function's static, so that a static initialiser of a test program may set
@@ -660,12 +657,7 @@ std::filesystem::path machine_slot_folder() { return "/tmp/vormell-seats-" + std
 void use_slot_folder(std::filesystem::path folder) { slot_folder_setting() = std::move(folder); }
 
 ProgramPool& program_pool() {
-  ProgramPool* pool = process_pool.load(std::memory_order_acquire);
-  if (pool != nullptr) return *pool;
-  auto made = std::make_unique<ProgramPool>(process_slots());
-  // Two first uses at once: one pool wins, the other is dropped unused.
-  if (process_pool.compare_exchange_strong(pool, made.get(), std::memory_order_acq_rel)) return *made.release();
-  return *pool;
+  return process_pool.get([] { return std::make_unique<ProgramPool>(process_slots()); });
 }
 
 }  // namespace vormell::extractor

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/base/cancel.hpp"
+#include "core/base/per_process.hpp"
 
 namespace vormell::validator {
 namespace {
@@ -37,23 +38,14 @@ struct Sorts {
   std::size_t holds = 0;
 };
 
-std::atomic<Sorts*> process_sorts{nullptr};
-
-Sorts& sorts() {
-  Sorts* shared = process_sorts.load(std::memory_order_acquire);
-  if (shared) return *shared;
-  auto made = std::make_unique<Sorts>();
-  if (!process_sorts.compare_exchange_strong(shared, made.get(), std::memory_order_acq_rel)) return *shared;
-  return *made.release();
-}
-
 // A forked child runs none of its parent's sorts, so none of them may keep
-// it from indexing: its first sort makes a record of its own. The parent's is
-// forgotten, not freed: its mutex may be held by a thread that does not exist
-// here.
-void forget_sorts_in_child() { process_sorts.store(nullptr, std::memory_order_relaxed); }
+// it from indexing.
+PerProcess<Sorts> process_sorts;
 
-[[maybe_unused]] const int sorts_fork_handler = ::pthread_atfork(nullptr, nullptr, forget_sorts_in_child);
+Sorts& sorts() { return process_sorts.get(); }
+
+[[maybe_unused]] const int sorts_fork_handler =
+    ::pthread_atfork(nullptr, nullptr, [] { process_sorts.forget(); });
 
 // One sort: its own copy of the text (the caller's may be gone before it
 // ends) and its own array. The flags are guarded by the mutex of `sorts()`.
