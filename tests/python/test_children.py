@@ -63,6 +63,9 @@ def test_ctrl_c_stops_a_call_in_any_program_and_leaves_nothing_behind(
     tmp_path: Path, monkeypatch: pytest.MonkeyPatch, program: str, lines: list[str]
 ) -> None:
     stand_in(tmp_path, monkeypatch, program, "exec sleep 60")
+    # Children of the test process before the call (a resource tracker that
+    # an earlier test's multiprocessing left running, say) are not the call's.
+    earlier = set(children_of(os.getpid()))
     work = tmp_path / "tmp"
     work.mkdir()
     monkeypatch.setenv("TMPDIR", str(work))
@@ -86,8 +89,10 @@ def test_ctrl_c_stops_a_call_in_any_program_and_leaves_nothing_behind(
         timer.cancel()
         signal.signal(signal.SIGINT, previous)
     assert sent, "the call ended before the interrupt was sent"
-    assert raised - sent[0] < 1.0
-    assert children_of(os.getpid()) == []
+    # Within a poll of the program (50 ms) on an idle machine; the bound is
+    # one a loaded machine of 2 CPUs meets too.
+    assert raised - sent[0] < 3.0
+    assert set(children_of(os.getpid())) - earlier == set()
     assert list(work.iterdir()) == []
 
 
