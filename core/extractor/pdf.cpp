@@ -19,6 +19,7 @@
 
 #include "core/base/cancel.hpp"
 #include "core/base/fork_gate.hpp"
+#include "core/base/left_behind.hpp"
 #include "core/base/log.hpp"
 #include "core/base/per_process.hpp"
 #include "core/base/unicode.hpp"
@@ -379,15 +380,9 @@ std::expected<std::string, BuiltinFailure> builtin_outcome(std::string_view pdf)
 
 using BuiltinOutcome = std::expected<std::string, BuiltinFailure>;
 
-// What the process's built-in readings share, made at its first use. Never
-// destroyed: a reading left behind may still end after the statics are gone.
-struct Readings {
-  std::mutex mutex;
-  std::condition_variable changed;  // a reading ended, or the tests' hold went
-  std::size_t running = 0;
-  bool one_left_behind = false;
+// What the process's built-in readings share, made at its first use.
+struct Readings : LeftBehindWork {
   std::size_t waiting = 0;  // calls whose reading waits for the one left behind
-  std::size_t holds = 0;
 };
 
 // A forked child runs none of its parent's readings, so none of them may
@@ -417,7 +412,7 @@ void run_reading(Reading& reading) {
   Readings& all = readings();
   {
     std::unique_lock lock(all.mutex);
-    all.changed.wait(lock, [&] { return all.holds == 0; });
+    all.wait_while_held(lock);
   }
   bool left_behind = false;
   {
@@ -500,11 +495,7 @@ class BuiltinReading {
 
 }  // namespace
 
-std::size_t builtin_readings_running() noexcept {
-  Readings& all = readings();
-  const std::lock_guard lock(all.mutex);
-  return all.running;
-}
+std::size_t builtin_readings_running() noexcept { return readings().running_now(); }
 
 std::size_t builtin_readings_waiting() noexcept {
   Readings& all = readings();
@@ -512,22 +503,7 @@ std::size_t builtin_readings_waiting() noexcept {
   return all.waiting;
 }
 
-BuiltinReadingHold::BuiltinReadingHold() {
-  Readings& all = readings();
-  const std::lock_guard lock(all.mutex);
-  ++all.holds;
-}
-
-BuiltinReadingHold::~BuiltinReadingHold() { release(); }
-
-void BuiltinReadingHold::release() {
-  if (released_) return;
-  released_ = true;
-  Readings& all = readings();
-  const std::lock_guard lock(all.mutex);
-  --all.holds;
-  all.changed.notify_all();
-}
+BuiltinReadingHold::BuiltinReadingHold() : LeftBehindHold(readings()) {}
 
 std::string builtin_pdf_text(std::string_view pdf) noexcept {
   auto got = builtin_outcome(pdf);

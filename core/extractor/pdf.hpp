@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/error.hpp"
+#include "core/base/left_behind.hpp"
 #include "core/extractor/limits.hpp"
 
 namespace vormell::extractor {
@@ -95,18 +96,9 @@ std::size_t builtin_readings_waiting() noexcept;
 // waits before its first page as it would inside a page that cannot be
 // stopped, so that a call can be cancelled while its reading runs however
 // fast the machine reads.
-class BuiltinReadingHold {
+class BuiltinReadingHold : public LeftBehindHold {
  public:
   BuiltinReadingHold();
-  ~BuiltinReadingHold();
-  BuiltinReadingHold(const BuiltinReadingHold&) = delete;
-  BuiltinReadingHold& operator=(const BuiltinReadingHold&) = delete;
-
-  // Lets the readings held go; once only.
-  void release();
-
- private:
-  bool released_ = false;
 };
 
 // The chosen text of a PDF, and why no reader could read it when none did

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/base/cancel.hpp"
+#include "core/base/left_behind.hpp"
 #include "core/base/per_process.hpp"
 
 namespace vormell::validator {
@@ -28,15 +29,8 @@ bool scan(std::string_view text, std::string_view part) noexcept {
   return memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
 }
 
-// What the process's sorts share, made at its first use. Never destroyed: a
-// sort left behind may still end after the statics are gone.
-struct Sorts {
-  std::mutex mutex;
-  std::condition_variable changed;  // a sort ended, or the tests' hold went
-  std::size_t running = 0;
-  bool one_left_behind = false;
-  std::size_t holds = 0;
-};
+// What the process's sorts share, made at its first use.
+using Sorts = LeftBehindWork;
 
 // A forked child runs none of its parent's sorts, so none of them may keep
 // it from indexing.
@@ -62,7 +56,7 @@ void run_sort(Sort& sort) {
   Sorts& all = sorts();
   {
     std::unique_lock lock(all.mutex);
-    all.changed.wait(lock, [&] { return all.holds == 0; });
+    all.wait_while_held(lock);
   }
   const bool sorted = divsufsort(reinterpret_cast<const sauchar_t*>(sort.text.data()), sort.suffixes.data(),
                                  static_cast<saidx_t>(sort.text.size())) == 0;
@@ -136,28 +130,9 @@ std::vector<std::int32_t> sorted_suffixes(std::string_view text) {
 
 }  // namespace
 
-std::size_t sorts_running() noexcept {
-  Sorts& all = sorts();
-  const std::lock_guard lock(all.mutex);
-  return all.running;
-}
+std::size_t sorts_running() noexcept { return sorts().running_now(); }
 
-SortHold::SortHold() {
-  Sorts& all = sorts();
-  const std::lock_guard lock(all.mutex);
-  ++all.holds;
-}
-
-SortHold::~SortHold() { release(); }
-
-void SortHold::release() {
-  if (released_) return;
-  released_ = true;
-  Sorts& all = sorts();
-  const std::lock_guard lock(all.mutex);
-  --all.holds;
-  all.changed.notify_all();
-}
+SortHold::SortHold() : LeftBehindHold(sorts()) {}
 
 TextIndex::TextIndex(std::string_view text) : text_(text) {
   if (!text.empty() && text.size() <= std::numeric_limits<saidx_t>::max() && !cancelled())

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/left_behind.hpp"
+
 namespace vormell::validator {
 
 // The suffix array of a text's bytes: its suffixes' start positions in byte
@@ -47,18 +49,9 @@ std::size_t sorts_running() noexcept;
 // For the tests: while one lasts, every sort, once it is counted, waits
 // before it starts, so that a call can be cancelled while its index is built
 // however fast the machine sorts.
-class SortHold {
+class SortHold : public LeftBehindHold {
  public:
   SortHold();
-  ~SortHold();
-  SortHold(const SortHold&) = delete;
-  SortHold& operator=(const SortHold&) = delete;
-
-  // Lets the sorts held go; once only.
-  void release();
-
- private:
-  bool released_ = false;
 };
 
 // A text that many parts are sought in: scanned while the questions are few,
