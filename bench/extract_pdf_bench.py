@@ -52,6 +52,17 @@ CORPUS = corpus_dir()
 SCANNED = {"ungerer_1", "ungerer_2", "firmenich_2", "firmenich_3", "frutarom_2", "robertet_2", "symrise_2"}
 
 
+def timed_fork() -> float:
+    """Seconds that an `os.fork()` of this process takes, the child ending at once."""
+    start = time.perf_counter()
+    pid = os.fork()
+    if pid == 0:
+        os._exit(0)
+    took = time.perf_counter() - start
+    os.waitpid(pid, 0)
+    return took
+
+
 def cpu_seconds() -> float:
     own = resource.getrusage(resource.RUSAGE_SELF)
     children = resource.getrusage(resource.RUSAGE_CHILDREN)
@@ -141,12 +152,7 @@ def fork_latencies(forks: int, readers: int) -> list[float]:
         time.sleep(1.0)  # every reader deep in its document
     took = []
     for _ in range(forks):
-        start = time.perf_counter()
-        pid = os.fork()
-        if pid == 0:
-            os._exit(0)
-        took.append(time.perf_counter() - start)
-        os.waitpid(pid, 0)
+        took.append(timed_fork())
         time.sleep(0.005)  # forks at moments spread over the readers' pages
     stop.set()
     for t in threads:

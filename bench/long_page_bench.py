@@ -45,6 +45,9 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "support"
 from corpus import corpus_absence, corpus_dir  # noqa: E402
 from long_page import long_page_pdf  # noqa: E402
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from extract_pdf_bench import timed_fork  # noqa: E402
+
 RUNS = 30_000
 ORDINARY = ["en/kerry_1.pdf", "en/reckitt_benckiser_1.pdf", "en/exxon_mobil_2.pdf", "ja/sds-ja-09.pdf"]
 TRIES = 8
@@ -127,12 +130,7 @@ def forks_beside_reader(path: str, took: float) -> list[float]:
     time.sleep(min(1.0, took / 2))
     for _ in range(FORKS):
         time.sleep(rng.uniform(0.0, 1.0) * took)
-        start = time.perf_counter()
-        pid = os.fork()
-        if pid == 0:
-            os._exit(0)
-        waits.append(time.perf_counter() - start)
-        os.waitpid(pid, 0)
+        waits.append(timed_fork())
     stop.set()
     reader.join()
     return waits
