@@ -20,7 +20,8 @@ struct LeftBehindWork {
   std::size_t holds = 0;
 
   // For a piece about to start: waits while a test holds the work.
-  void wait_while_held(std::unique_lock<std::mutex>& lock) {
+  void wait_while_held() {
+    std::unique_lock lock(mutex);
     changed.wait(lock, [this] { return holds == 0; });
   }
   std::size_t running_now() {

@@ -410,10 +410,7 @@ struct Reading {
 
 void run_reading(Reading& reading) {
   Readings& all = readings();
-  {
-    std::unique_lock lock(all.mutex);
-    all.wait_while_held(lock);
-  }
+  all.wait_while_held();
   bool left_behind = false;
   {
     BuiltinOutcome outcome = builtin_outcome(reading.pdf);

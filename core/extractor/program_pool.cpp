@@ -629,20 +629,18 @@ PerProcess<ProgramPool> process_pool;
 
 [[maybe_unused]] const int pool_fork_handler = ::pthread_atfork(nullptr, nullptr, [] { process_pool.forget(); });
 
-// The folder that `use_slot_folder` named, empty for the machine's own. A
-// function's static, so that a static initialiser of a test program may set
-// it before this file's statics are made.
-std::filesystem::path& slot_folder_setting() {
-  static std::filesystem::path folder;
-  return folder;
-}
+// The folder that `use_slot_folder` named; null for the machine's own.
+// Constant-initialised, so that a static initialiser of a test program may
+// set it before this file's statics are made, and with no guard of a first
+// use that a fork could leave held in the child.
+std::atomic<const std::filesystem::path*> named_slot_folder{nullptr};
 
 ProgramPool::MachineSlots process_slots() {
   std::vector<std::size_t> numbers = allowed_cpu_numbers();
   if (numbers.empty())
     for (std::size_t i = 0; i < allowed_cpus(); ++i) numbers.push_back(i);
-  const std::filesystem::path& named = slot_folder_setting();
-  return {named.empty() ? machine_slot_folder() : named, std::move(numbers)};
+  const std::filesystem::path* named = named_slot_folder.load(std::memory_order_acquire);
+  return {named != nullptr ? *named : machine_slot_folder(), std::move(numbers)};
 }
 
 }  // namespace
@@ -654,7 +652,11 @@ ProgramPool::MachineSlots process_slots() {
 // in the name, and the checks on what is found there.
 std::filesystem::path machine_slot_folder() { return "/tmp/vormell-seats-" + std::to_string(::geteuid()); }
 
-void use_slot_folder(std::filesystem::path folder) { slot_folder_setting() = std::move(folder); }
+// A folder named before is left, never freed: a pool being made in another
+// thread may be reading it.
+void use_slot_folder(std::filesystem::path folder) {
+  named_slot_folder.store(new std::filesystem::path(std::move(folder)), std::memory_order_release);
+}
 
 ProgramPool& program_pool() {
   return process_pool.get([] { return std::make_unique<ProgramPool>(process_slots()); });

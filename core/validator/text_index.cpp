@@ -54,10 +54,7 @@ struct Sort {
 
 void run_sort(Sort& sort) {
   Sorts& all = sorts();
-  {
-    std::unique_lock lock(all.mutex);
-    all.wait_while_held(lock);
-  }
+  all.wait_while_held();
   const bool sorted = divsufsort(reinterpret_cast<const sauchar_t*>(sort.text.data()), sort.suffixes.data(),
                                  static_cast<saidx_t>(sort.text.size())) == 0;
   std::string().swap(sort.text);
