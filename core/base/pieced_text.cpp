@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include "core/base/fork_gate.hpp"
 #include "core/base/size.hpp"
 
 namespace vormell {
@@ -18,8 +19,11 @@ namespace {
 constexpr std::size_t kFirstPiece = 64 * kKiB;
 constexpr std::size_t kLargestPiece = 16 * kMiB;
 
+// The system's page size is asked of the C library once, as a `Once`: a
+// static with a guard could be caught held by a fork.
 std::size_t page_rounded(std::size_t size) {
-  static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  static fork_gate::Once<std::size_t> page_size;
+  const std::size_t page = page_size.get([] { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); });
   return (size + page - 1) / page * page;
 }
 

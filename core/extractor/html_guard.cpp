@@ -21,43 +21,43 @@ struct Kind {
   Ns ns;
 };
 
-bool any_of(GumboTag tag, std::initializer_list<GumboTag> tags) {
+constexpr bool any_of(GumboTag tag, std::initializer_list<GumboTag> tags) {
   for (GumboTag t : tags) {
     if (t == tag) return true;
   }
   return false;
 }
 
-bool is_void(GumboTag t) {
+constexpr bool is_void(GumboTag t) {
   return any_of(t, {GUMBO_TAG_AREA, GUMBO_TAG_BASE, GUMBO_TAG_BASEFONT, GUMBO_TAG_BGSOUND, GUMBO_TAG_BR,
                     GUMBO_TAG_COL, GUMBO_TAG_EMBED, GUMBO_TAG_FRAME, GUMBO_TAG_HR, GUMBO_TAG_IMAGE,
                     GUMBO_TAG_IMG, GUMBO_TAG_INPUT, GUMBO_TAG_ISINDEX, GUMBO_TAG_KEYGEN, GUMBO_TAG_LINK,
                     GUMBO_TAG_META, GUMBO_TAG_PARAM, GUMBO_TAG_SOURCE, GUMBO_TAG_TRACK, GUMBO_TAG_WBR});
 }
 
-bool is_heading(GumboTag t) {
+constexpr bool is_heading(GumboTag t) {
   return any_of(t, {GUMBO_TAG_H1, GUMBO_TAG_H2, GUMBO_TAG_H3, GUMBO_TAG_H4, GUMBO_TAG_H5, GUMBO_TAG_H6});
 }
 
-bool is_formatting(GumboTag t) {
+constexpr bool is_formatting(GumboTag t) {
   return any_of(t, {GUMBO_TAG_A, GUMBO_TAG_B, GUMBO_TAG_BIG, GUMBO_TAG_CODE, GUMBO_TAG_EM, GUMBO_TAG_FONT,
                     GUMBO_TAG_I, GUMBO_TAG_NOBR, GUMBO_TAG_S, GUMBO_TAG_SMALL, GUMBO_TAG_STRIKE,
                     GUMBO_TAG_STRONG, GUMBO_TAG_TT, GUMBO_TAG_U});
 }
 
 // Table tags that end a select standing in a table.
-bool ends_select_in_table(GumboTag t) {
+constexpr bool ends_select_in_table(GumboTag t) {
   return any_of(t, {GUMBO_TAG_CAPTION, GUMBO_TAG_TABLE, GUMBO_TAG_TBODY, GUMBO_TAG_TFOOT, GUMBO_TAG_THEAD,
                     GUMBO_TAG_TR, GUMBO_TAG_TD, GUMBO_TAG_TH});
 }
 
-bool is_table_part(GumboTag t) {
+constexpr bool is_table_part(GumboTag t) {
   return any_of(t, {GUMBO_TAG_CAPTION, GUMBO_TAG_COLGROUP, GUMBO_TAG_COL, GUMBO_TAG_TBODY, GUMBO_TAG_THEAD,
                     GUMBO_TAG_TFOOT, GUMBO_TAG_TR, GUMBO_TAG_TD, GUMBO_TAG_TH});
 }
 
 // Start tags that first close an open paragraph.
-bool closes_paragraph(GumboTag t) {
+constexpr bool closes_paragraph(GumboTag t) {
   return is_heading(t) ||
          any_of(t, {GUMBO_TAG_ADDRESS, GUMBO_TAG_ARTICLE, GUMBO_TAG_ASIDE, GUMBO_TAG_BLOCKQUOTE,
                     GUMBO_TAG_CENTER, GUMBO_TAG_DETAILS, GUMBO_TAG_DIR, GUMBO_TAG_DIV, GUMBO_TAG_DL,
@@ -70,7 +70,7 @@ bool closes_paragraph(GumboTag t) {
 
 // End tags that close their element, with whatever is open inside it, when
 // it is in scope. Other special elements only close when they are on top.
-bool ends_in_scope(GumboTag t) {
+constexpr bool ends_in_scope(GumboTag t) {
   return any_of(t, {GUMBO_TAG_ADDRESS, GUMBO_TAG_ARTICLE, GUMBO_TAG_ASIDE, GUMBO_TAG_BLOCKQUOTE,
                     GUMBO_TAG_BUTTON, GUMBO_TAG_CENTER, GUMBO_TAG_DETAILS, GUMBO_TAG_DIR, GUMBO_TAG_DIV,
                     GUMBO_TAG_DL, GUMBO_TAG_FIELDSET, GUMBO_TAG_FIGCAPTION, GUMBO_TAG_FIGURE, GUMBO_TAG_FOOTER,
@@ -81,7 +81,7 @@ bool ends_in_scope(GumboTag t) {
 }
 
 // In foreign content these leave the SVG or MathML subtree.
-bool breaks_out_of_foreign(GumboTag t) {
+constexpr bool breaks_out_of_foreign(GumboTag t) {
   return is_heading(t) ||
          any_of(t, {GUMBO_TAG_B, GUMBO_TAG_BIG, GUMBO_TAG_BLOCKQUOTE, GUMBO_TAG_BODY, GUMBO_TAG_BR,
                     GUMBO_TAG_CENTER, GUMBO_TAG_CODE, GUMBO_TAG_DD, GUMBO_TAG_DIV, GUMBO_TAG_DL, GUMBO_TAG_DT,
@@ -92,16 +92,16 @@ bool breaks_out_of_foreign(GumboTag t) {
                     GUMBO_TAG_TABLE, GUMBO_TAG_TT, GUMBO_TAG_U, GUMBO_TAG_UL, GUMBO_TAG_VAR});
 }
 
-bool is_mathml_text_point(const Kind& e) {
+constexpr bool is_mathml_text_point(const Kind& e) {
   return e.ns == Ns::Math && any_of(e.tag, {GUMBO_TAG_MI, GUMBO_TAG_MO, GUMBO_TAG_MN, GUMBO_TAG_MS,
                                             GUMBO_TAG_MTEXT});
 }
 
-bool is_html_point(const Kind& e) {
+constexpr bool is_html_point(const Kind& e) {
   return e.ns == Ns::Svg && any_of(e.tag, {GUMBO_TAG_FOREIGNOBJECT, GUMBO_TAG_DESC, GUMBO_TAG_TITLE});
 }
 
-bool compute_special(const Kind& e) {
+constexpr bool compute_special(const Kind& e) {
   if (e.ns != Ns::Html) return is_mathml_text_point(e) || is_html_point(e) ||
                                (e.ns == Ns::Math && e.tag == GUMBO_TAG_ANNOTATION_XML);
   return is_void(e.tag) || is_heading(e.tag) || is_table_part(e.tag) ||
@@ -121,13 +121,13 @@ bool compute_special(const Kind& e) {
 
 // Elements that end a cell, a row or a list item implicitly when their
 // container closes.
-bool compute_implied_end(const Kind& e) {
+constexpr bool compute_implied_end(const Kind& e) {
   return e.ns == Ns::Html && any_of(e.tag, {GUMBO_TAG_DD, GUMBO_TAG_DT, GUMBO_TAG_LI, GUMBO_TAG_OPTION,
                                             GUMBO_TAG_OPTGROUP, GUMBO_TAG_P, GUMBO_TAG_RB, GUMBO_TAG_RP,
                                             GUMBO_TAG_RT, GUMBO_TAG_RTC});
 }
 
-bool compute_marker(const Kind& e) {
+constexpr bool compute_marker(const Kind& e) {
   return e.ns == Ns::Html && any_of(e.tag, {GUMBO_TAG_APPLET, GUMBO_TAG_OBJECT, GUMBO_TAG_MARQUEE,
                                             GUMBO_TAG_TD, GUMBO_TAG_TH, GUMBO_TAG_CAPTION,
                                             GUMBO_TAG_TEMPLATE});
@@ -135,7 +135,7 @@ bool compute_marker(const Kind& e) {
 
 enum class Scope { Default, Button, ListItem, Table, Select };
 
-bool compute_bounds(const Kind& e, Scope scope) {
+constexpr bool compute_bounds(const Kind& e, Scope scope) {
   if (scope == Scope::Select)
     return !(e.ns == Ns::Html && (e.tag == GUMBO_TAG_OPTION || e.tag == GUMBO_TAG_OPTGROUP));
   if (e.ns != Ns::Html) return scope != Scope::Table && compute_special(e);
@@ -161,7 +161,7 @@ enum Flag : unsigned {
   kBoundsSelect = 1u << 7,
 };
 
-unsigned compute_flags(const Kind& k) {
+constexpr unsigned compute_flags(const Kind& k) {
   unsigned f = 0;
   if (compute_special(k)) f |= kSpecial;
   if (compute_implied_end(k)) f |= kImpliedEnd;
@@ -174,14 +174,17 @@ unsigned compute_flags(const Kind& k) {
   return f;
 }
 
+// The flags of every HTML element, worked out by the compiler: a table made
+// at run time would be a static with a guard, which a fork could catch held.
+constexpr auto kHtmlFlags = [] {
+  std::array<unsigned, GUMBO_TAG_LAST + 1> t{};
+  for (int i = 0; i <= GUMBO_TAG_LAST; ++i) t[i] = compute_flags({static_cast<GumboTag>(i), Ns::Html});
+  return t;
+}();
+
 unsigned flags_of(GumboTag tag, Ns ns) {
   if (ns != Ns::Html) return compute_flags({tag, ns});
-  static const auto table = [] {
-    std::array<unsigned, GUMBO_TAG_LAST + 1> t{};
-    for (int i = 0; i <= GUMBO_TAG_LAST; ++i) t[i] = compute_flags({static_cast<GumboTag>(i), Ns::Html});
-    return t;
-  }();
-  return table[tag];
+  return kHtmlFlags[tag];
 }
 
 unsigned scope_flag(Scope scope) {

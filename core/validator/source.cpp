@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/base/cancel.hpp"
+#include "core/base/fork_gate.hpp"
 #include "core/base/unicode.hpp"
 #include "core/validator/codes.hpp"
 #include "core/validator/labelling.hpp"
@@ -42,14 +43,16 @@ bool contains_long_enough(Source& source, std::string_view part) {
   return part.size() >= 8 && source.in_normalized.contains(part);
 }
 
-// The stereo descriptors in comparison form ("(R)" is "(r)" there).
+// The stereo descriptors in comparison form ("(R)" is "(r)" there), made at
+// the first use (they are texts on the heap): a `Once`, since a static's
+// guard could be caught held by a fork.
 const std::array<std::string, kStereoPrefixes.size()>& stereo_prefixes() {
-  static const auto prefixes = [] {
+  static fork_gate::Once<std::array<std::string, kStereoPrefixes.size()>> prefixes;
+  return prefixes.get([] {
     std::array<std::string, kStereoPrefixes.size()> out;
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = normalize_for_compare(kStereoPrefixes[i]);
     return out;
-  }();
-  return prefixes;
+  });
 }
 
 bool name_appears(Source& source, std::string_view name) {
