@@ -32,4 +32,8 @@ std::string system_error_text(int error) {
   return ::strerror_r(error, buffer, sizeof buffer);
 }
 
+std::string call_error_text(std::string_view call, int error) {
+  return std::string(call) + ": " + system_error_text(error);
+}
+
 }  // namespace vormell

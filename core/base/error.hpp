@@ -1,10 +1,12 @@
 // The one error type of the conversion pipeline, and the one fatal condition.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <expected>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace vormell {
@@ -78,6 +80,18 @@ inline std::unexpected<ConvertError> fail(ConvertError e) { return std::unexpect
 
 // The system's text for an errno value ("No such file or directory").
 std::string system_error_text(int error);
+
+// A system call of ours that failed, and the system's text for why:
+// "waitid: Operation not permitted". For a failure whose cause the errno
+// alone would not tell (a call that a sandbox refuses).
+std::string call_error_text(std::string_view call, int error);
+
+// Whether a call that makes a descriptor failed for want of one: the
+// process's (EMFILE) or the system's (ENFILE). The system's text then says
+// so ("Too many open files"), and it is what a caller must read, whatever
+// else the failure would suggest (a /proc not mounted, a server that does
+// not answer).
+constexpr bool out_of_descriptors(int error) noexcept { return error == EMFILE || error == ENFILE; }
 
 // Something the process cannot work without could not be built (an HTTP
 // client, say). This is the one exception that crosses room boundaries: the
