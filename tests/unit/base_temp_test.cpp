@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -115,6 +121,44 @@ TEST(TempFiles, AWrittenFileHasNoNameInTheTemporaryDirectory) {
   std::error_code ec;
   EXPECT_FALSE(fs::exists(path, ec));
   EXPECT_TRUE(fs::is_empty(scratch.path()));
+}
+
+// A maker that finds no descriptor left says so in the text its caller gets,
+// whichever kind of file it makes. Each case runs in a process of its own,
+// which the limit it lowers would cripple.
+TEST(TempFiles, WithNoDescriptorLeftTheTextSaysSo) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  testing::ScratchDir scratch;
+  TempVariables variables;
+  variables.set("TMPDIR", scratch.path().string());
+  const struct {
+    const char* what;
+    std::function<std::string()> failure;  // "made" when it was made
+    std::string text;
+  } cases[] = {
+      {"a file with no name", [] { const auto f = write_temp_file("%PDF"); return f ? "made" : f.error().message(); },
+       "Extraction failed: tempfile create: Too many open files at path \"" + scratch.path().string() + "\""},
+      {"a named file", [] { const auto f = make_temp_file(".txt"); return f ? "made" : f.error().why; },
+       "Too many open files"},
+      {"a memory file", [] { const auto f = make_memory_file("page"); return f ? "made" : f.error(); },
+       "Too many open files"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          rlimit few{};
+          few.rlim_cur = few.rlim_max = 16;
+          if (::setrlimit(RLIMIT_NOFILE, &few) != 0) std::_Exit(2);
+          while (::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0) {
+          }
+          if (errno != EMFILE) std::_Exit(2);
+          const std::string text = c.failure();
+          std::fputs(text.c_str(), stderr);
+          std::_Exit(text == c.text ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.what << ": " << c.text;
+  }
 }
 
 }  // namespace
