@@ -35,6 +35,12 @@
 
 extern char** environ;
 
+// Defined by the C++ test program alone, which makes the first looks at the
+// status of a child that another reaped find none yet, as the system's may
+// for a moment; in the module it is absent, and null. True: the look numbered
+// `look` (from 0) answers ESRCH.
+extern "C" [[gnu::weak]] bool vormell_test_no_status_yet(int look);
+
 namespace vormell::extractor {
 
 namespace {
@@ -85,23 +91,33 @@ static_assert(sizeof(PidfdInfo) == 64);
 constexpr std::uint64_t kPidfdInfoExit = 1u << 3;
 constexpr unsigned long kPidfdGetInfo = _IOWR(0xFF, 11, PidfdInfo);
 
+// Whether the system keeps the status of a child in its pidfd once the
+// child is released (Linux 6.15 on). Asked once, at the first look that
+// finds none (below).
+bool system_keeps_exit_status();
+
 // The status of a child that another reaped: the system, for a caller that
 // ignores SIGCHLD, or a caller's own wait for any child. The reaper takes the
-// child a moment before the system records its status, so a look that finds
-// the process not yet released looks again.
+// child a moment before the system records its status: meanwhile a look
+// finds the process not yet released (no status given), or released and its
+// status not yet there (ESRCH), and looks again. A system that keeps no
+// status answers ESRCH for good once the process is released (6.13, 6.14) or
+// knows no such request at all (ENOTTY, EINVAL before 6.13).
 ExitStatus status_of_reaped(int pidfd) {
   for (int look = 0; look < 1000; ++look) {
     PidfdInfo info{};
     info.mask = kPidfdInfoExit;
-    // Fails on a system that keeps no status (ESRCH once the process is
-    // released without one, ENOTTY before 6.13).
-    if (::ioctl(pidfd, kPidfdGetInfo, &info) != 0) break;
-    if ((info.mask & kPidfdInfoExit) != 0) return decoded(info.exit_code);
+    int looked = -1;
+    if (vormell_test_no_status_yet != nullptr && vormell_test_no_status_yet(look)) errno = ESRCH;
+    else looked = ::ioctl(pidfd, kPidfdGetInfo, &info);
+    if (looked == 0 && (info.mask & kPidfdInfoExit) != 0) return decoded(info.exit_code);
+    if (looked != 0 && (errno != ESRCH || !system_keeps_exit_status())) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  // A system before 6.15 keeps no status for a child another has reaped: as
-  // Python's subprocess, take it as a normal end, and let the program's
-  // output (or its absence) tell what it did.
+  // A system before 6.15 keeps no status for a child another has reaped (nor
+  // has one that keeps them given it within the bound): as Python's
+  // subprocess, take it as a normal end, and let the program's output (or
+  // its absence) tell what it did.
   log::debug(log::kExtractorTarget, "a program's status was taken by another waiter", {});
   return {false, 0};
 }
@@ -407,68 +423,148 @@ int start_child(void* arg) {
 
 constexpr std::size_t kChildStack = 64 * 1024;
 
-// Starts the child as the C library's spawn does (our memory, our thread
-// stopped until it has called exec or ended), but with the parent-death
-// signal set, which no spawn attribute sets: the child's pidfd, or the errno
-// of what failed.
-//
-// Its pidfd comes from the start itself, before any reaper can take the
-// child: should the system reap it (a caller that ignores SIGCHLD) or a
-// caller's wait for any child take it, the pidfd still names it and tells
-// its status. Its exit signal is SIGCHLD: exec would make it that whatever
-// the start chose.
-std::expected<int, int> spawn(ChildStart& start) {
+// Starts `child(arg)` in a new process, as the C library's spawn does: on our
+// memory and a stack of its own, our thread stopped until it has called exec
+// or ended. It starts with every signal blocked, since no handler of ours may
+// run in it on our memory; the starting thread's own mask is in `mask`
+// meanwhile. Its pidfd comes from the start itself, before any reaper can
+// take the child: should the system reap it (a caller that ignores SIGCHLD)
+// or a caller's wait for any child take it, the pidfd still names it. Its
+// pid and its pidfd in `pidfd`, or -1 with errno set by the call that failed,
+// named in `failed`.
+pid_t clone_child(int (*child)(void*), void* arg, int exit_signal, KernelSigset& mask, int& pidfd,
+                  const char*& failed) {
   void* stack = ::mmap(nullptr, kChildStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-  if (stack == MAP_FAILED) return std::unexpected(errno);
-  // No handler of ours may run in the child before it has reset them all.
+  if (stack == MAP_FAILED) {
+    failed = "mmap";
+    return -1;
+  }
   const KernelSigset all = ~KernelSigset{0};
-  KernelSigset mine = 0;
-  set_signal_mask(SIG_SETMASK, &all, &mine);
-  start.mask = &mine;
-  start.parent = ::getpid();
-  int pidfd = -1;
-  const pid_t pid = ::clone(start_child, static_cast<char*>(stack) + kChildStack,
-                            CLONE_VM | CLONE_VFORK | CLONE_PIDFD | SIGCHLD, &start, &pidfd);
-  const int clone_error = errno;
-  set_signal_mask(SIG_SETMASK, &mine, nullptr);
+  set_signal_mask(SIG_SETMASK, &all, &mask);
+  const pid_t pid = ::clone(child, static_cast<char*>(stack) + kChildStack,
+                            CLONE_VM | CLONE_VFORK | CLONE_PIDFD | exit_signal, arg, &pidfd);
+  const int error = errno;
+  set_signal_mask(SIG_SETMASK, &mask, nullptr);
 #ifdef VORMELL_UNDER_ASAN
   // The child's frames marked their redzones in the sanitizer's shadow and
   // never returned to clear them: memory mapped here next would seem poisoned.
   __asan_unpoison_memory_region(stack, kChildStack);
 #endif
   ::munmap(stack, kChildStack);
-  if (pid < 0) return std::unexpected(clone_error);
+  if (pid < 0) failed = "clone";
+  errno = error;
+  return pid;
+}
+
+// Why `spawn` started nothing: the errno, and the call of ours that failed
+// (null when it is the child that failed: its descriptors, its document or
+// exec).
+struct SpawnFailure {
+  int error;
+  const char* call;
+};
+
+// Starts the child as the C library's spawn does, but with the parent-death
+// signal set, which no spawn attribute sets: the child's pidfd, or why it did
+// not start. Its exit signal is SIGCHLD: exec would make it that whatever the
+// start chose.
+std::expected<int, SpawnFailure> spawn(ChildStart& start) {
+  KernelSigset mine = 0;
+  start.mask = &mine;
+  start.parent = ::getpid();
+  int pidfd = -1;
+  const char* call = nullptr;
+  if (clone_child(start_child, &start, SIGCHLD, mine, pidfd, call) < 0)
+    return std::unexpected(SpawnFailure{errno, call});
   if (start.error != 0) {
     wait_for(pidfd);
     ::close(pidfd);
-    return std::unexpected(start.error);
+    return std::unexpected(SpawnFailure{start.error, nullptr});
   }
   return pidfd;
+}
+
+// The child of the probe below: it ends at once.
+int end_at_once(void*) { return 0; }
+
+bool system_keeps_exit_status() {
+  // Kept in an atomic rather than a static with a guard, as the answer of
+  // `pidfds_refused`: a process forked while another thread asks must not
+  // find a guard held.
+  static constinit std::atomic<int> known{0};  // 1: yes, -1: no
+  if (const int answer = known.load(std::memory_order_relaxed); answer != 0) return answer > 0;
+  // A child of our own that ends at once and that we reap ourselves: once
+  // our wait has returned, its pidfd tells its status wherever the system
+  // keeps one. It has no exit signal, so that the caller's SIGCHLD handler
+  // does not run for it, and neither the system (for a caller that ignores
+  // SIGCHLD) nor a caller's wait for any child takes it.
+  KernelSigset mask = 0;
+  int pidfd = -1;
+  const char* call = nullptr;
+  if (clone_child(end_at_once, nullptr, 0, mask, pidfd, call) < 0) return true;
+  Fd probe;
+  probe.fd = pidfd;
+  siginfo_t info;
+  int waited;
+  do {
+    waited = ::waitid(P_PIDFD, static_cast<id_t>(pidfd), &info, WEXITED | __WALL);
+  } while (waited != 0 && errno == EINTR);
+  // A probe that tells nothing (no child made, or one taken by a caller that
+  // waits for every kind of child) is not kept: the looks go on within
+  // their bound.
+  if (waited != 0) return true;
+  PidfdInfo status{};
+  status.mask = kPidfdInfoExit;
+  const bool keeps = ::ioctl(pidfd, kPidfdGetInfo, &status) == 0 && (status.mask & kPidfdInfoExit) != 0;
+  known.store(keeps ? 1 : -1, std::memory_order_relaxed);
+  return keeps;
 }
 
 // Whether the system gives the process descriptors that every wait and
 // signal of a child goes through: CLONE_PIDFD (Linux 5.2) and waitid's
 // P_PIDFD (5.4). Asked once, as the C library asks it: a wait on a number
-// that is no descriptor fails with EBADF where P_PIDFD is known, EINVAL where
-// it is not. Without them a program would run to its time limit unwaited
-// and stay a zombie. Kept in an atomic rather than a static with a guard: a
-// process forked while another thread asks must not find a guard held, and
-// two threads asking at once both get the same answer.
-bool system_gives_pidfds() {
-  static std::atomic<int> known{0};  // 1: yes, -1: no
+// that is no descriptor fails with EBADF where P_PIDFD is known. 0 where it
+// is; else the errno of that wait: EINVAL from a kernel that lacks it,
+// anything else (EPERM) from a sandbox that refuses the call. Without them
+// a program would run to its time limit unwaited and stay a zombie. Kept in
+// an atomic rather than a static with a guard: a process forked while
+// another thread asks must not find a guard held, and two threads asking at
+// once both get the same answer.
+int pidfds_refused() {
+  static constinit std::atomic<int> known{0};  // -1: given; else the errno
   int answer = known.load(std::memory_order_relaxed);
   if (answer == 0) {
     siginfo_t info;
-    const bool gives = ::waitid(P_PIDFD, static_cast<id_t>(INT_MAX), &info, WEXITED | WNOHANG) != 0 && errno == EBADF;
-    answer = gives ? 1 : -1;
+    // A wait said to succeed on no descriptor is no wait on a pidfd either.
+    const bool waited = ::waitid(P_PIDFD, static_cast<id_t>(INT_MAX), &info, WEXITED | WNOHANG) == 0;
+    answer = waited ? EINVAL : errno == EBADF ? -1 : errno;
     known.store(answer, std::memory_order_relaxed);
   }
-  return answer > 0;
+  return answer > 0 ? answer : 0;
 }
 
-// ENOENT names a program on no path of the search path, unless a path is
-// there and it is what the file names as its interpreter that is missing.
-StartFailure start_failure(int error, const std::vector<std::string>& paths) {
+// What a refused wait on a pidfd says: the kernel's minimum only where the
+// kernel lacks it, otherwise the call and its error.
+std::string pidfds_refused_text(int error) {
+  if (error == EINVAL || error == ENOSYS)
+    return "this system gives no process descriptors: Linux 5.4 or later is needed";
+  return call_error_text("waitid", error);
+}
+
+// Why a start failed. A call of ours names itself. A document that the child
+// could not open says why, and that /proc is needed, unless what it lacked
+// was a descriptor. ENOENT names a program on no path of the search path,
+// unless a path is there and it is what the file names as its interpreter
+// that is missing.
+StartFailure start_failure(const SpawnFailure& failure, const ChildStart& start,
+                           const std::vector<std::string>& paths) {
+  const int error = failure.error;
+  if (failure.call != nullptr) return {StartFailure::Reason::NotStarted, call_error_text(failure.call, error)};
+  if (start.document_unopened) {
+    std::string why = std::string("it cannot open its document as ") + kDocumentPath + ": " + system_error_text(error);
+    if (!out_of_descriptors(error)) why += "; /proc must be mounted and show this process";
+    return {StartFailure::Reason::NotStarted, std::move(why)};
+  }
   const auto present = [](const std::string& path) { return ::access(path.c_str(), F_OK) == 0; };
   const bool missing = error == ENOENT && std::none_of(paths.begin(), paths.end(), present);
   return {missing ? StartFailure::Reason::NotFound : StartFailure::Reason::NotStarted, system_error_text(error)};
@@ -500,9 +596,8 @@ StartFailure start_failure(int error, const std::vector<std::string>& paths) {
     envp.push_back(nullptr);
   }
 
-  if (!system_gives_pidfds())
-    return std::unexpected(StartFailure{StartFailure::Reason::NotStarted,
-                                        "this system gives no process descriptors: Linux 5.4 or later is needed"});
+  if (const int refused = pidfds_refused(); refused != 0)
+    return std::unexpected(StartFailure{StartFailure::Reason::NotStarted, pidfds_refused_text(refused)});
   // The seat first: no pipe of ours is open while the call waits for it.
   auto seat = program_pool().take(current_cancellation());
   if (!seat) return std::unexpected(StartFailure{StartFailure::Reason::Cancelled, "the call was cancelled"});
@@ -536,12 +631,7 @@ StartFailure start_failure(int error, const std::vector<std::string>& paths) {
                      .parent = 0,
                      .mask = nullptr};
     const auto started = spawn(start);
-    if (!started && start.document_unopened)
-      return std::unexpected(StartFailure{StartFailure::Reason::NotStarted,
-                                          std::string("it cannot open its document as ") + kDocumentPath + ": " +
-                                              system_error_text(started.error()) +
-                                              "; /proc must be mounted and show this process"});
-    if (!started) return std::unexpected(start_failure(started.error(), paths));
+    if (!started) return std::unexpected(start_failure(started.error(), start, paths));
     pidfd.fd = *started;
     std::swap(out_read.fd, out.read.fd);
     std::swap(err_read.fd, err.read.fd);

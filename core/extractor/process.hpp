@@ -111,11 +111,14 @@ inline constexpr const char* kDocumentPath = "/proc/self/fd/3";
 
 // Why a program did not start. Callers decide by the reason, never by a text.
 // "... could not be started (this system gives no process descriptors: Linux
-// 5.4 or later is needed)" on a system without pidfds, which every wait and
-// signal goes through; "... could not be started (it cannot open its
-// document as /proc/self/fd/3: No such file or directory; /proc must be
-// mounted and show this process)" for a child that cannot reach
-// `ChildOptions::document`.
+// 5.4 or later is needed)" on a kernel without pidfds, which every wait and
+// signal goes through; a refused call of the start names itself and its
+// error ("waitid: Operation not permitted", "clone: Operation not
+// permitted": a sandbox's filter); "... could not be started (it cannot
+// open its document as /proc/self/fd/3: No such file or directory; /proc
+// must be mounted and show this process)" for a child that cannot reach
+// `ChildOptions::document` (without the advice when what it lacked was a
+// descriptor: "Too many open files in system").
 struct StartFailure {
   enum class Reason {
     NotFound,    // on no path of the search path (ENOENT): installing it helps
@@ -145,7 +148,7 @@ ConvertError start_error(std::string_view program, const StartFailure& failure, 
 // its children, or reaps any child in a handler), how the child ended
 // reaches us: it is waited for through a pidfd made with it, which tells its
 // status even once another has reaped it (on Linux 6.15 and later; before,
-// such a child's status is "exit status: -1").
+// such a child counts as a normal end, "exit status: 0").
 [[nodiscard]] std::expected<ProgramRun, StartFailure> run_program(const std::string& program,
                                                                   const std::vector<std::string>& args,
                                                                   const ChildOptions& options = {});

@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <chrono>
+#include <cstdint>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -41,6 +42,17 @@
 #include "extractor_test_support.hpp"
 
 extern char** environ;
+
+// How many looks at the status of a child that another reaped find none yet
+// (ESRCH), as the system's may for a moment after the reap; none outside the
+// test that sets it. `g_looks_refused` counts them.
+std::atomic<int> g_looks_without_status{0}, g_looks_refused{0};
+
+extern "C" bool vormell_test_no_status_yet(int look) {
+  if (look >= g_looks_without_status.load()) return false;
+  ++g_looks_refused;
+  return true;
+}
 
 namespace vormell::extractor {
 namespace {
@@ -330,19 +342,29 @@ void reap_any_child(int) {
 
 // A caller that ignores SIGCHLD has the system reap its children as they
 // end; one whose handler reaps any child that ended takes them itself.
-// Either way, how ours ended still reaches us. SIGCHLD also comes from
-// elsewhere meanwhile, so that the handler runs while ours end.
+// Either way, how ours ended still reaches us, also when the system's first
+// looks at the status of a reaped child find none yet, as they may for a
+// moment after the reap. SIGCHLD also comes from elsewhere meanwhile, so
+// that the handler runs while ours end.
 TEST(RunProgram, ReportsHowTheChildEndedWhateverTheCallerDoesWithSigchld) {
   const ScratchDir bin;
-  bin.write_program("ends", "exit 7");
+  bin.write_program("ends", "exit 3");
   bin.write_program("killed", "kill -9 $$");
   const ScopedEnv path("PATH", bin.path().string());
   const struct {
     const char* caller;
     void (*disposition)(int);
-  } cases[] = {{"ignores SIGCHLD", SIG_IGN}, {"reaps in a handler", reap_any_child}};
+    int looks_without_status;
+  } cases[] = {
+      {"ignores SIGCHLD", SIG_IGN, 0},
+      {"ignores SIGCHLD, no status at first", SIG_IGN, 3},
+      {"reaps in a handler", reap_any_child, 0},
+      {"reaps in a handler, no status at first", reap_any_child, 3},
+  };
   for (const auto& c : cases) {
     const ScopedDisposition sigchld(SIGCHLD, c.disposition);
+    g_looks_without_status = c.looks_without_status;
+    g_looks_refused = 0;
     std::atomic<bool> done{false};
     std::thread sender([&] {
       while (!done) {
@@ -357,11 +379,18 @@ TEST(RunProgram, ReportsHowTheChildEndedWhateverTheCallerDoesWithSigchld) {
         ADD_FAILURE() << c.caller << ": not started";
         break;
       }
-      EXPECT_EQ(describe_exit(ended->status), "exit status: 7") << c.caller;
+      EXPECT_EQ(describe_exit(ended->status), "exit status: 3") << c.caller;
       EXPECT_EQ(describe_exit(killed->status), "signal: 9 (SIGKILL)") << c.caller;
     }
     done = true;
     sender.join();
+    g_looks_without_status = 0;
+    // The system reaps every child of a caller that ignores SIGCHLD: each
+    // status was read back from its pidfd. (A handler may or may not have
+    // been first.)
+    if (c.disposition == SIG_IGN && c.looks_without_status > 0) {
+      EXPECT_EQ(g_looks_refused, 40 * c.looks_without_status) << c.caller;
+    }
   }
 }
 
@@ -405,7 +434,7 @@ TEST(StartProgram, AFailedStartSaysWhatHappened) {
       {"descriptors exhausted", "/bin/true", descriptors_exhausted,
        "/bin/true could not be started (Too many open files)"},
       {"processes exhausted", "/bin/true", processes_exhausted,
-       "/bin/true could not be started (Resource temporarily unavailable)"},
+       "/bin/true could not be started (clone: Resource temporarily unavailable)"},
   };
   const ScopedEnv path("PATH", dir.path().string());
   std::vector<std::string> not_made;
@@ -505,38 +534,80 @@ TEST(StartProgram, AChildThatCannotOpenItsDocumentSaysWhy) {
   if (!not_made.empty()) GTEST_SKIP() << "not made here (needs root): " << not_made.front();
 }
 
-// Makes waitid refuse P_PIDFD on this thread, as a system before Linux 5.4
-// does (EINVAL), through a seccomp filter; false where none can be set.
-bool refuse_pidfd_waits() {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_waitid, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, P_PIDFD, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+// A system call that fails with `error` on this thread and the children it
+// starts (not on the process's other threads), through a seccomp filter: every call, or those whose first
+// argument is `value` (`Arg::Is`) or holds its bits (`Arg::Holds`).
+struct Refusal {
+  int call;
+  enum class Arg { Any, Is, Holds } arg;
+  std::uint32_t value;
+  int error;
+};
+
+// False where no filter can be set.
+bool refuse(const Refusal& refusal) {
+  std::vector<sock_filter> filter{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+  const auto to_allow = [&](std::size_t left) { return static_cast<unsigned char>(left); };
+  const bool by_arg = refusal.arg != Refusal::Arg::Any;
+  filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(refusal.call), 0,
+                            to_allow(by_arg ? 3 : 1)));
+  if (by_arg) {
+    filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
+    const std::uint16_t test = refusal.arg == Refusal::Arg::Is ? BPF_JEQ : BPF_JSET;
+    filter.push_back(BPF_JUMP(BPF_JMP | test | BPF_K, refusal.value, 0, 1));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(refusal.error)));
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
   return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-// On a system without process descriptors no program starts, and the text
-// says what the system lacks: every wait and signal goes through one. The
-// system is asked once per process, so the case runs in a new one.
-TEST(StartProgram, WithoutProcessDescriptorsNothingStartsAndTheTextSaysWhy) {
+// A start that a system call refuses fails and names the call and its
+// error; only a kernel without process descriptors (which every wait and
+// signal goes through) is told that it lacks them. The system is asked
+// once per process, so each case runs in a new one.
+TEST(StartProgram, ARefusedCallSaysWhichAndWhy) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        if (!refuse_pidfd_waits()) {
-          std::fputs("no seccomp filter", stderr);
-          std::_Exit(2);
-        }
-        const auto run = run_program("true", {});
-        std::fputs(run ? "started" : start_failure_text("true", run.error()).c_str(), stderr);
-        std::_Exit(run ? 1 : 0);
-      },
-      ::testing::ExitedWithCode(0),
-      "^true could not be started \\(this system gives no process descriptors: Linux 5\\.4 or later is needed\\)$");
+  const auto document = make_memory_file("document");
+  ASSERT_TRUE(document.has_value()) << document.error();
+  using Arg = Refusal::Arg;
+  const struct {
+    const char* what;
+    Refusal refusal;
+    bool with_document;
+    const char* text;
+  } cases[] = {
+      {"a kernel before 5.4 (no P_PIDFD)", {SYS_waitid, Arg::Is, P_PIDFD, EINVAL}, false,
+       "true could not be started (this system gives no process descriptors: Linux 5.4 or later is needed)"},
+      {"a sandbox that refuses waitid", {SYS_waitid, Arg::Any, 0, EPERM}, false,
+       "true could not be started (waitid: Operation not permitted)"},
+      {"a sandbox that refuses CLONE_PIDFD", {SYS_clone, Arg::Holds, CLONE_PIDFD, EPERM}, false,
+       "true could not be started (clone: Operation not permitted)"},
+      // The system's table of open files full: the child's /proc is there, and
+      // the text does not send the reader to it.
+      {"no descriptor left for the document", {SYS_openat, Arg::Any, 0, ENFILE}, true,
+       "true could not be started (it cannot open its document as /proc/self/fd/3: Too many open files in system)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          // The pool's folder and the answer to the question above are made
+          // first where the call refused is not the question's.
+          if (c.with_document && !run_program("true", {})) std::_Exit(3);
+          // Refused on a thread of its own: the process's end, which removes
+          // its folder of seats, is not.
+          std::string text = "no seccomp filter";
+          std::thread([&] {
+            if (!refuse(c.refusal)) return;
+            const auto run = run_program("true", {}, {.document = c.with_document ? document->fd() : -1});
+            text = run ? "started" : start_failure_text("true", run.error());
+          }).join();
+          std::fputs(text.c_str(), stderr);
+          std::exit(text == c.text ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.what << ": " << c.text;
+  }
 }
 
 TEST(StartError, AdvisesAnInstallOnlyForAProgramNotFound) {
