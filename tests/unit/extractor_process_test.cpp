@@ -535,8 +535,9 @@ TEST(StartProgram, AChildThatCannotOpenItsDocumentSaysWhy) {
 }
 
 // A system call that fails with `error` on this thread and the children it
-// starts (not on the process's other threads), through a seccomp filter: every call, or those whose first
-// argument is `value` (`Arg::Is`) or holds its bits (`Arg::Holds`).
+// starts (not on the process's other threads), through a seccomp filter:
+// every call, or those whose first argument is `value` (`Arg::Is`) or holds
+// its bits (`Arg::Holds`).
 struct Refusal {
   int call;
   enum class Arg { Any, Is, Holds } arg;
@@ -547,10 +548,10 @@ struct Refusal {
 // False where no filter can be set.
 bool refuse(const Refusal& refusal) {
   std::vector<sock_filter> filter{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
-  const auto to_allow = [&](std::size_t left) { return static_cast<unsigned char>(left); };
   const bool by_arg = refusal.arg != Refusal::Arg::Any;
-  filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(refusal.call), 0,
-                            to_allow(by_arg ? 3 : 1)));
+  // Another call jumps over the tests that follow to the last statement.
+  const unsigned char to_allow = by_arg ? 3 : 1;
+  filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(refusal.call), 0, to_allow));
   if (by_arg) {
     filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
     const std::uint16_t test = refusal.arg == Refusal::Arg::Is ? BPF_JEQ : BPF_JSET;
