@@ -2,11 +2,14 @@
 
 #include <curl/curl.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -68,6 +71,7 @@ struct Transfer {
   bool loopback_only = false;     // a test's transfer: loopback addresses alone
   bool outside_loopback = false;  // refused for that
   bool out_of_memory = false;
+  int no_descriptor = 0;  // EMFILE or ENFILE: a socket of this transfer could not be made
   std::uint64_t size = 0;
 };
 
@@ -243,7 +247,51 @@ curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* address) {
     t.refused = true;
     return CURL_SOCKET_BAD;
   }
-  return socket(address->family, address->socktype, address->protocol);
+  // The library makes the socket as this does, but keeps no word of why it
+  // could not: too many open files would read as a server that refused.
+  const curl_socket_t made = socket(address->family, address->socktype, address->protocol);
+  if (made == CURL_SOCKET_BAD && (errno == EMFILE || errno == ENFILE)) t.no_descriptor = errno;
+  return made;
+}
+
+// EMFILE or ENFILE when this process cannot make `count` more descriptors
+// now, else 0. For a step whose descriptors libcurl, OpenSSL or the C
+// library make without keeping why one could not be made (the look-up
+// thread's pair and the files and socket of `getaddrinfo`, the file of
+// trusted authorities): when a process so short of descriptors could not
+// have taken that step at all, that is why it failed.
+int descriptor_shortage(int count) {
+  std::array<int, 3> made{};
+  int shortage = 0, n = 0;
+  for (; n < count && n < static_cast<int>(made.size()); ++n) {
+    made[n] = ::eventfd(0, EFD_CLOEXEC);
+    if (made[n] < 0) {
+      if (errno == EMFILE || errno == ENFILE) shortage = errno;
+      break;
+    }
+  }
+  for (int i = 0; i < n; ++i) ::close(made[i]);
+  return shortage;
+}
+
+// Why a failed transfer could not make a descriptor it needed: EMFILE,
+// ENFILE, or 0 when that was not the cause (or cannot be told).
+int missing_descriptor(CURLcode rc, const Transfer& t) {
+  switch (rc) {
+    case CURLE_COULDNT_CONNECT:
+      return t.no_descriptor;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      // The look-up thread signals on a pair of sockets, and `getaddrinfo`
+      // opens a file or a socket: fewer than three free, no name is found.
+      return descriptor_shortage(3);
+    case CURLE_SSL_CACERT_BADFILE:
+      // The connection's socket is closed again by now; its file of
+      // authorities was to be the next descriptor.
+      return descriptor_shortage(2);
+    default:
+      return 0;
+  }
 }
 
 // Aborts the transfer of a call that was cancelled; libcurl asks at least
@@ -529,10 +577,8 @@ Client& Client::operator=(Client&&) noexcept = default;
   if (request.method != implied_method)
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   t.loopback_only = held;
-  if (request.allow_address || t.loopback_only) {
-    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &on_open_socket);
-    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t);
-  }
+  curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &on_open_socket);
+  curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t);
   // A transfer that ends (a time limit, a cancellation) while a name is
   // looked up leaves the library's look-up thread to end by itself, instead
   // of waiting for it inside a step, under the fork gate, for as long as the
@@ -558,7 +604,10 @@ Client& Client::operator=(Client&&) noexcept = default;
     t.response.status = status;
     return std::move(t.response);
   }
-  const std::string text = error_text[0] != '\0' ? error_text : curl_easy_strerror(rc);
+  std::string text = error_text[0] != '\0' ? error_text : curl_easy_strerror(rc);
+  // "... Couldn't connect to server (Too many open files)", as a program
+  // that cannot be started for it says.
+  if (const int missing = missing_descriptor(rc, t)) text += " (" + system_error_text(missing) + ")";
   if (t.outside_loopback && !t.headers_done)
     return std::unexpected(Failure{Kind::Transport, false, std::string(kOutsideLoopback), 0, 0});
   if (t.refused && !t.headers_done) return std::unexpected(Failure{Kind::AddressRefused, false, text, 0, 0});
