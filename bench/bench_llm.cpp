@@ -1,18 +1,35 @@
 // The LLM step's timing. `bench_llm groups`: both section groups against a
 // loopback service that answers each after one second; the step should last
 // little more than the slower answer. `bench_llm parse FILE`: repairing and
-// reading one answer, best of 7.
+// reading one answer, best of 7. `bench_llm https`: requests to a loopback
+// HTTPS server, on a kept connection and on a new one each, and what a fork
+// waits for beside two threads sending (as a conversion's two groups do).
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
+#include "core/base/http.hpp"
 #include "core/llm/extract.hpp"
 #include "core/llm/sections.hpp"
 #include "tests/support/llm_fake.hpp"
+#include "tests/support/tls_server.hpp"
+
+// The certificates the benchmark's transfers trust in place of the system's.
+std::atomic<const char*> g_trusted_certificates{nullptr};
+
+extern "C" const char* vormell_test_trusted_certificates() { return g_trusted_certificates.load(); }
 
 namespace {
 
@@ -74,11 +91,101 @@ int parse(const char* path) {
   return 0;
 }
 
+double thread_cpu_ms() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct Spread {
+  double median, most;
+};
+Spread spread_of(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v[v.size() / 2], v.back()};
+}
+
+// `count` requests one after another: the median wall and CPU time (this
+// thread's: the client's own work, not the server's) of one.
+bool time_requests(const vormell::http::Client& client, const std::string& url, int count, const char* what) {
+  vormell::http::Request request;
+  request.url = url;
+  std::vector<double> wall, cpu;
+  for (int i = 0; i <= count; ++i) {
+    const auto start = Clock::now();
+    const double cpu_start = thread_cpu_ms();
+    const auto got = client.send(request);
+    if (!got || got->body != "ok") {
+      std::fprintf(stderr, "failed: %s\n", got ? "not the server's body" : got.error().message.c_str());
+      return false;
+    }
+    if (i == 0) continue;  // the one that opens the kept connection
+    wall.push_back(seconds_since(start) * 1e3);
+    cpu.push_back(thread_cpu_ms() - cpu_start);
+  }
+  std::printf("https %-15s median %.3f ms (CPU %.3f ms) of %d\n", what, spread_of(wall).median,
+              spread_of(cpu).median, count);
+  return true;
+}
+
+// How long `count` forks take, at random moments, from the fork's call to its
+// return in the parent; the children end at once.
+Spread fork_waits(int count) {
+  std::mt19937 random(std::random_device{}());
+  std::vector<double> waits;
+  for (int i = 0; i < count; ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 10000));
+    const auto start = Clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    waits.push_back(seconds_since(start) * 1e3);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+  }
+  return spread_of(waits);
+}
+
+// The client trusts the servers' certificates among 140 others, as many as
+// a system's bundle holds: a new connection reads them all, as it reads the
+// system's.
+int https() {
+  const vormell::test::TlsServer kept("ok", true), fresh("ok", false);
+  const std::string trusted = vormell::test::other_authorities(140) + kept.certificate() + fresh.certificate();
+  g_trusted_certificates = trusted.c_str();
+  const vormell::http::Client client({std::chrono::seconds(60), std::chrono::seconds(30)}, "bench client");
+  if (!time_requests(client, kept.url(), 400, "kept connection") ||
+      !time_requests(client, fresh.url(), 100, "new connection"))
+    return 1;
+  const Spread quiet = fork_waits(50);
+  std::atomic<bool> stop{false};
+  std::atomic<int> failed{0};
+  std::vector<std::thread> senders;
+  for (int i = 0; i < 2; ++i) {
+    senders.emplace_back([&] {
+      vormell::http::Request request;
+      request.url = fresh.url();
+      while (!stop)
+        if (!client.send(request)) ++failed;
+    });
+  }
+  const Spread beside = fork_waits(100);
+  stop = true;
+  for (auto& sender : senders) sender.join();
+  if (failed > 0) {
+    std::fprintf(stderr, "%d transfers beside the forks failed\n", failed.load());
+    return 1;
+  }
+  std::printf("fork alone median %.2f ms, at most %.2f ms; beside two threads sending over new connections "
+              "median %.2f ms, at most %.2f ms\n",
+              quiet.median, quiet.most, beside.median, beside.most);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "groups") return groups();
+  if (argc == 2 && std::string_view(argv[1]) == "https") return https();
   if (argc == 3 && std::string_view(argv[1]) == "parse") return parse(argv[2]);
-  std::fprintf(stderr, "usage: %s groups | parse ANSWER.json\n", argv[0]);
+  std::fprintf(stderr, "usage: %s groups | https | parse ANSWER.json\n", argv[0]);
   return 2;
 }

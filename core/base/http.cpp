@@ -2,11 +2,15 @@
 
 #include <curl/curl.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <variant>
@@ -18,9 +22,19 @@
 #include "core/base/size.hpp"
 #include "core/base/url.hpp"
 
-// Defined by the C++ test program alone, which holds the library's start
-// open with it to fork meanwhile; in the module it is absent, and null.
-extern "C" [[gnu::weak]] void vormell_test_while_http_library_starts();
+// Hooks that only the programs built with the core library itself (the C++
+// tests, the benchmarks) define. Hidden, they are bound when such a program
+// is linked; the module defines neither, so both are null there, and no
+// library loaded beside it can supply one.
+//
+// The test program holds the library's start open with this one, to fork
+// meanwhile.
+extern "C" [[gnu::weak, gnu::visibility("hidden")]] void vormell_test_while_http_library_starts();
+// The PEM certificates a program's transfers trust in place of the system's
+// (null: the system's), so that a loopback TLS server with a certificate of
+// its own is checked as any server is. In the module a transfer trusts the
+// system's authorities, and verification is never turned off in any build.
+extern "C" [[gnu::weak, gnu::visibility("hidden")]] const char* vormell_test_trusted_certificates();
 
 namespace vormell::http {
 namespace {
@@ -57,6 +71,7 @@ struct Transfer {
   bool loopback_only = false;     // a test's transfer: loopback addresses alone
   bool outside_loopback = false;  // refused for that
   bool out_of_memory = false;
+  int no_descriptor = 0;  // EMFILE or ENFILE: a socket of this transfer could not be made
   std::uint64_t size = 0;
 };
 
@@ -232,7 +247,51 @@ curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* address) {
     t.refused = true;
     return CURL_SOCKET_BAD;
   }
-  return socket(address->family, address->socktype, address->protocol);
+  // The library makes the socket as this does, but keeps no word of why it
+  // could not: too many open files would read as a server that refused.
+  const curl_socket_t made = socket(address->family, address->socktype, address->protocol);
+  if (made == CURL_SOCKET_BAD && (errno == EMFILE || errno == ENFILE)) t.no_descriptor = errno;
+  return made;
+}
+
+// EMFILE or ENFILE when this process cannot make `count` more descriptors
+// now, else 0. For a step whose descriptors libcurl, OpenSSL or the C
+// library make without keeping why one could not be made (the look-up
+// thread's pair and the files and socket of `getaddrinfo`, the file of
+// trusted authorities): when a process so short of descriptors could not
+// have taken that step at all, that is why it failed.
+int descriptor_shortage(int count) {
+  std::array<int, 3> made{};
+  int shortage = 0, n = 0;
+  for (; n < count && n < static_cast<int>(made.size()); ++n) {
+    made[n] = ::eventfd(0, EFD_CLOEXEC);
+    if (made[n] < 0) {
+      if (errno == EMFILE || errno == ENFILE) shortage = errno;
+      break;
+    }
+  }
+  for (int i = 0; i < n; ++i) ::close(made[i]);
+  return shortage;
+}
+
+// Why a failed transfer could not make a descriptor it needed: EMFILE,
+// ENFILE, or 0 when that was not the cause (or cannot be told).
+int missing_descriptor(CURLcode rc, const Transfer& t) {
+  switch (rc) {
+    case CURLE_COULDNT_CONNECT:
+      return t.no_descriptor;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      // The look-up thread signals on a pair of sockets, and `getaddrinfo`
+      // opens a file or a socket: fewer than three free, no name is found.
+      return descriptor_shortage(3);
+    case CURLE_SSL_CACERT_BADFILE:
+      // The connection's socket is closed again by now; its file of
+      // authorities was to be the next descriptor.
+      return descriptor_shortage(2);
+    default:
+      return 0;
+  }
 }
 
 // Aborts the transfer of a call that was cancelled; libcurl asks at least
@@ -254,6 +313,71 @@ bool append(Slist& list, const std::string& item) {
   return true;
 }
 
+// A transfer's handle and the multi handle it runs on, which keeps the
+// connections it opened for the next transfer (as the multi handle
+// `curl_easy_perform` makes for itself would).
+struct Handles {
+  CURL* easy = nullptr;
+  CURLM* multi = nullptr;
+};
+
+// Both handles, or none; under the fork gate (libcurl's start and each new
+// handle take a spin lock of the library's).
+Handles make_handles() {
+  const fork_gate::Hold hold;
+  Handles made{curl_easy_init(), curl_multi_init()};
+  if (made.easy == nullptr || made.multi == nullptr) {
+    if (made.multi != nullptr) curl_multi_cleanup(made.multi);
+    if (made.easy != nullptr) curl_easy_cleanup(made.easy);
+    return {};
+  }
+  // As many kept connections as a lone handle keeps.
+  curl_multi_setopt(made.multi, CURLMOPT_MAXCONNECTS, 5L);
+  return made;
+}
+
+// Closing the connections ends their TLS sessions in OpenSSL: under the gate.
+void end_handles(Handles handles) {
+  const fork_gate::Hold hold;
+  curl_multi_cleanup(handles.multi);
+  curl_easy_cleanup(handles.easy);
+}
+
+// Runs the transfer set up on `h.easy` to its end. Every step of it
+// (connecting, the TLS handshake, reading and writing, closing) may take a
+// lock of libcurl's or OpenSSL's, and a fork while another thread held one
+// would leave it taken in the child for good: each step runs under the fork
+// gate, and the wait for the network between two steps outside it, so a
+// fork waits for at most one step of each transfer under way. The steps are
+// those `curl_easy_perform` takes, in its order, with its wait of a second
+// at most (the progress callback, and with it a cancellation, is asked at
+// least that often), and its results.
+CURLcode perform(Handles h) {
+  CURLMcode step = fork_gate::held([&] { return curl_multi_add_handle(h.multi, h.easy); });
+  if (step != CURLM_OK) return step == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+  CURLcode result = CURLE_OK;
+  for (bool done = false; !done;) {
+    {
+      const fork_gate::Hold hold;
+      int running = 0;
+      step = curl_multi_perform(h.multi, &running);
+      if (step != CURLM_OK) break;
+      int left = 0;
+      if (running == 0) {
+        if (const CURLMsg* message = curl_multi_info_read(h.multi, &left); message && message->msg == CURLMSG_DONE) {
+          result = message->data.result;
+          done = true;
+        }
+      }
+    }
+    if (!done) step = curl_multi_poll(h.multi, nullptr, 0, 1000, nullptr);
+    if (step != CURLM_OK) break;
+  }
+  if (step != CURLM_OK) result = step == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_BAD_FUNCTION_ARGUMENT;
+  fork_gate::held([&] { return curl_multi_remove_handle(h.multi, h.easy); });
+  return result;
+}
+
 }  // namespace
 
 // The handles of a client, each with the connections it keeps open. A
@@ -264,31 +388,33 @@ bool append(Slist& list, const std::string& item) {
 // no fork finds it held.
 struct Client::Pool {
   std::mutex mutex;
-  std::vector<CURL*> idle;
+  std::vector<Handles> idle;
   pid_t owner = ::getpid();
 
   ~Pool() {
     if (owner != ::getpid()) return;
-    for (CURL* h : idle) curl_easy_cleanup(h);
+    for (const Handles& h : idle) end_handles(h);
   }
-  CURL* take() {
-    const fork_gate::Hold hold;
-    std::lock_guard lock(mutex);
-    if (const pid_t us = ::getpid(); owner != us) {
-      idle.clear();  // the parent's, left to it
-      owner = us;
+  Handles take() {
+    {
+      const fork_gate::Hold hold;
+      std::lock_guard lock(mutex);
+      if (const pid_t us = ::getpid(); owner != us) {
+        idle.clear();  // the parent's, left to it
+        owner = us;
+      }
+      if (!idle.empty()) {
+        const Handles h = idle.back();
+        idle.pop_back();
+        return h;
+      }
     }
-    if (!idle.empty()) {
-      CURL* h = idle.back();
-      idle.pop_back();
-      return h;
-    }
-    return curl_easy_init();
+    return make_handles();
   }
-  // The handle keeps its open connections for the next request.
-  void give_back(CURL* h) {
-    curl_easy_reset(h);
+  // The handles keep their open connections for the next request.
+  void give_back(Handles h) {
     const fork_gate::Hold hold;
+    curl_easy_reset(h.easy);
     std::lock_guard lock(mutex);
     try {
       if (owner == ::getpid()) {
@@ -297,7 +423,7 @@ struct Client::Pool {
       }
     } catch (...) {
     }
-    curl_easy_cleanup(h);
+    end_handles(h);
   }
 };
 
@@ -371,9 +497,14 @@ std::string_view reason_phrase(long status) noexcept {
 Client::Client(const ClientSettings& settings, std::string_view what)
     : settings_(settings), pool_(std::make_unique<Pool>()) {
   ensure_library(what);
-  CURL* first = fork_gate::held(curl_easy_init);
-  if (first == nullptr) throw Fatal("failed to build " + std::string(what) + ": no transfer handle");
-  pool_->idle.push_back(first);
+  const Handles first = make_handles();
+  if (first.easy == nullptr) throw Fatal("failed to build " + std::string(what) + ": no transfer handle");
+  try {
+    pool_->idle.push_back(first);
+  } catch (...) {
+    end_handles(first);
+    throw;
+  }
 }
 
 bool refused_while_held(const Request& request) { return held_to_loopback() && !may_hold_to_loopback(request); }
@@ -390,13 +521,14 @@ Client& Client::operator=(Client&&) noexcept = default;
   const bool held = held_to_loopback();
   if (held && !may_hold_to_loopback(request))
     return std::unexpected(Failure{Kind::Transport, false, std::string(kOutsideLoopback), 0, 0});
-  CURL* h = pool_->take();
-  if (h == nullptr) return std::unexpected(Failure{Kind::Transport, false, "no transfer handle", 0, 0});
+  const Handles handles = pool_->take();
+  if (handles.easy == nullptr) return std::unexpected(Failure{Kind::Transport, false, "no transfer handle", 0, 0});
   struct Return {
     Pool& pool;
-    CURL* h;
+    Handles h;
     ~Return() { pool.give_back(h); }
-  } give_back{*pool_, h};
+  } give_back{*pool_, handles};
+  CURL* const h = handles.easy;
 
   Transfer t{&request, h, {}};
   char error_text[CURL_ERROR_SIZE] = {};
@@ -422,6 +554,13 @@ Client& Client::operator=(Client&&) noexcept = default;
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  if (vormell_test_trusted_certificates) {
+    if (const char* pem = vormell_test_trusted_certificates()) {
+      curl_blob trusted{const_cast<char*>(pem), std::strlen(pem), CURL_BLOB_COPY};
+      curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &trusted);
+      curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    }
+  }
   auto total = settings_.total_timeout;
   if (request.timeout.count() > 0 && (total.count() == 0 || request.timeout < total)) total = request.timeout;
   if (total.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count()));
@@ -438,10 +577,13 @@ Client& Client::operator=(Client&&) noexcept = default;
   if (request.method != implied_method)
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   t.loopback_only = held;
-  if (request.allow_address || t.loopback_only) {
-    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &on_open_socket);
-    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t);
-  }
+  curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &on_open_socket);
+  curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t);
+  // A transfer that ends (a time limit, a cancellation) while a name is
+  // looked up leaves the library's look-up thread to end by itself, instead
+  // of waiting for it inside a step, under the fork gate, for as long as the
+  // name server takes.
+  curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
@@ -453,7 +595,7 @@ Client& Client::operator=(Client&&) noexcept = default;
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   }
 
-  const CURLcode rc = curl_easy_perform(h);
+  const CURLcode rc = perform(handles);
   long status = 0;
   if (rc == CURLE_OK || t.headers_done) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   if (t.too_large) return std::unexpected(Failure{Kind::TooLarge, true, too_large_text(request.max_body), t.size, status});
@@ -462,7 +604,10 @@ Client& Client::operator=(Client&&) noexcept = default;
     t.response.status = status;
     return std::move(t.response);
   }
-  const std::string text = error_text[0] != '\0' ? error_text : curl_easy_strerror(rc);
+  std::string text = error_text[0] != '\0' ? error_text : curl_easy_strerror(rc);
+  // "... Couldn't connect to server (Too many open files)", as a program
+  // that cannot be started for it says.
+  if (const int missing = missing_descriptor(rc, t)) text += " (" + system_error_text(missing) + ")";
   if (t.outside_loopback && !t.headers_done)
     return std::unexpected(Failure{Kind::Transport, false, std::string(kOutsideLoopback), 0, 0});
   if (t.refused && !t.headers_done) return std::unexpected(Failure{Kind::AddressRefused, false, text, 0, 0});

@@ -86,6 +86,22 @@ class HttpServer {
   }
   int connections() const { return connections_; }
 
+  // The Content-Length that a request's head announces (0 for none).
+  static std::size_t content_length(std::string_view head) {
+    std::size_t at = 0;
+    while ((at = head.find("\r\n", at)) != std::string_view::npos) {
+      at += 2;
+      const std::string_view line = head.substr(at, head.find("\r\n", at) - at);
+      constexpr std::string_view name = "content-length:";
+      if (line.size() <= name.size()) continue;
+      bool match = true;
+      for (std::size_t i = 0; i < name.size() && match; ++i)
+        match = std::tolower(static_cast<unsigned char>(line[i])) == name[i];
+      if (match) return static_cast<std::size_t>(std::strtoull(std::string(line.substr(name.size())).c_str(), nullptr, 10));
+    }
+    return 0;
+  }
+
  private:
   bool running() const { return !stop_ && std::chrono::steady_clock::now() < deadline_; }
 
@@ -118,21 +134,6 @@ class HttpServer {
     while (wait_for(fd, POLLIN)) {
       if (recv(fd, scratch, sizeof scratch, 0) <= 0) return;
     }
-  }
-
-  static std::size_t content_length(std::string_view head) {
-    std::size_t at = 0;
-    while ((at = head.find("\r\n", at)) != std::string_view::npos) {
-      at += 2;
-      const std::string_view line = head.substr(at, head.find("\r\n", at) - at);
-      constexpr std::string_view name = "content-length:";
-      if (line.size() <= name.size()) continue;
-      bool match = true;
-      for (std::size_t i = 0; i < name.size() && match; ++i)
-        match = std::tolower(static_cast<unsigned char>(line[i])) == name[i];
-      if (match) return static_cast<std::size_t>(std::strtoull(std::string(line.substr(name.size())).c_str(), nullptr, 10));
-    }
-    return 0;
   }
 
   void answer(int fd) {

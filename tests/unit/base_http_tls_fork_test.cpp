@@ -1,0 +1,209 @@
+// A fork while other threads of the process talk HTTPS: whatever moment of
+// their transfers the fork catches, the child's own HTTPS request ends. A
+// transfer's steps take locks of OpenSSL's (its stores of algorithms and
+// decoders while a connection reads the authorities it trusts and sets up
+// its keys, its random generator during the handshake), and a fork while
+// another thread held one would leave it taken in the child for good: the
+// child would wait at its first connection.
+#include <gtest/gtest.h>
+
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/base/http.hpp"
+#include "tests/support/tls_server.hpp"
+
+// The certificates this program's transfers trust in place of the system's:
+// while a test sets it, those of its loopback TLS server.
+std::atomic<const char*> g_trusted_certificates{nullptr};
+
+extern "C" const char* vormell_test_trusted_certificates() { return g_trusted_certificates.load(); }
+
+namespace vormell::http {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Trusts `server`'s certificate for the scope, after forty others, and no
+// other: a client reads every authority it trusts for each connection it
+// makes (a system's bundle holds some 140), and much of the locking of a
+// connection's start is there.
+class Trusting {
+ public:
+  explicit Trusting(const test::TlsServer& server)
+      : pems_(test::other_authorities(40) + server.certificate()) {
+    g_trusted_certificates = pems_.c_str();
+  }
+  ~Trusting() { g_trusted_certificates = nullptr; }
+  Trusting(const Trusting&) = delete;
+  Trusting& operator=(const Trusting&) = delete;
+
+ private:
+  std::string pems_;
+};
+
+// The child's own HTTPS request, with a client of its own as a new call
+// would make: exit status 0 when it got the server's answer.
+[[noreturn]] void send_as_the_child(const Request& request) {
+  const Client own({30s, 10s}, "child's client");
+  const auto got = own.send(request);
+  if (!got) std::fprintf(stderr, "the child's request failed: %s\n", got.error().message.c_str());
+  ::_exit(got && got->body == "ok" ? 0 : 2);
+}
+
+// Waits for every child, a minute at most for all of them together (the
+// bound only keeps a hung child from hanging the test; a child that ends
+// takes a fraction of a second), kills those still there, and counts how
+// they ended: by themselves with 0, by themselves otherwise, or not at all.
+struct Ends {
+  int succeeded = 0, failed = 0, hung = 0;
+};
+Ends wait_for_children(const std::vector<pid_t>& children) {
+  Ends ends;
+  std::vector<pid_t> left = children;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::erase_if(left, [&](pid_t child) {
+      int status = 0;
+      if (::waitpid(child, &status, WNOHANG) != child) return false;
+      ++(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ends.succeeded : ends.failed);
+      return true;
+    });
+    std::this_thread::sleep_for(1ms);
+  }
+  for (const pid_t child : left) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ++ends.hung;
+  }
+  return ends;
+}
+
+// Threads send one HTTPS request after another, each on a connection of its
+// own (the server closes it), while this one forks at random moments. More
+// threads than most machines have cores, so that some are always inside a
+// step, some of them stopped there by the scheduler. (Sent one at a time,
+// 60 forks left 2 to 10 children hung; 47 of 480 over eight runs.)
+TEST(HttpClientTls, AForkDuringOtherThreadsHttpsTransfersLeavesTheChildAbleToSendOverHttps) {
+  const test::TlsServer server;
+  const Trusting trusting(server);
+  const Client client({60s, 30s}, "test client");
+  Request request;
+  request.url = server.url();
+  {
+    const auto got = client.send(request);
+    ASSERT_TRUE(got) << got.error().message;
+    ASSERT_EQ(got->body, "ok");
+  }
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> sent{0}, failed{0};
+  std::vector<std::thread> senders;
+  for (int i = 0; i < 32; ++i) {
+    senders.emplace_back([&] {
+      while (!stop) {
+        const auto got = client.send(request);
+        if (got && got->body == "ok") {
+          ++sent;
+        } else if (++failed == 1) {
+          std::fprintf(stderr, "a transfer failed: %s\n", got ? "not the server's body" : got.error().message.c_str());
+        }
+      }
+    });
+  }
+  constexpr int kForks = 60;
+  std::mt19937 random(std::random_device{}());
+  std::vector<pid_t> children;
+  for (int i = 0; i < kForks; ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 10000));
+    const pid_t child = ::fork();
+    if (child == 0) send_as_the_child(request);
+    if (child > 0) children.push_back(child);
+  }
+  stop = true;
+  for (auto& sender : senders) sender.join();
+  const Ends ends = wait_for_children(children);
+
+  EXPECT_EQ(children.size(), static_cast<std::size_t>(kForks));
+  EXPECT_EQ(ends.hung, 0) << ends.hung << " of " << children.size() << " children hung";
+  EXPECT_EQ(ends.failed, 0);
+  EXPECT_EQ(ends.succeeded, static_cast<int>(children.size()));
+  EXPECT_EQ(failed, 0);
+  EXPECT_GT(sent, 0);
+}
+
+// Polls until `ready`; false when it never is, within a bound that only
+// keeps a fault from hanging the test.
+bool wait_until(const std::function<bool()>& ready, std::chrono::seconds bound = 30s) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// Whether thread `tid` of this process sleeps on a futex, as a thread waiting
+// for a lock does.
+bool waits_on_a_lock(pid_t tid) {
+  std::ifstream syscall("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  return syscall >> number && number == SYS_futex;
+}
+
+// The same, made certain: another thread's transfer is held inside one of
+// its steps (the check of the address it connects to runs inside the
+// library's), and this one forks meanwhile. The fork waits until the step is
+// over; the child never finds one under way.
+TEST(HttpClientTls, AForkWaitsUntilAnotherThreadsTransferIsOutOfItsStep) {
+  const test::TlsServer server;
+  const Trusting trusting(server);
+  const Client client({60s, 30s}, "test client");
+  std::atomic<bool> in_step{false}, let_step_end{false};
+  Request held;
+  held.url = server.url();
+  held.allow_address = [&](const sockaddr*) {
+    in_step = true;
+    while (!let_step_end) std::this_thread::sleep_for(1ms);
+    in_step = false;
+    return true;
+  };
+  std::thread sender([&] {
+    const auto got = client.send(held);
+    EXPECT_TRUE(got && got->body == "ok") << (got ? got->body : got.error().message);
+  });
+  ASSERT_TRUE(wait_until([&] { return in_step.load(); }));
+  const pid_t forker = static_cast<pid_t>(::syscall(SYS_gettid));
+  std::atomic<bool> forked{false};
+  std::thread releaser([&] {
+    wait_until([&] { return forked || waits_on_a_lock(forker); });
+    let_step_end = true;
+  });
+  Request request;
+  request.url = server.url();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (in_step) ::_exit(3);
+    send_as_the_child(request);
+  }
+  forked = true;
+  releaser.join();
+  sender.join();
+  ASSERT_GT(child, 0);
+  const Ends ends = wait_for_children({child});
+  EXPECT_EQ(ends.succeeded, 1) << "the fork went through inside the other thread's step";
+}
+
+}  // namespace
+}  // namespace vormell::http
