@@ -250,7 +250,7 @@ curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* address) {
   // The library makes the socket as this does, but keeps no word of why it
   // could not: too many open files would read as a server that refused.
   const curl_socket_t made = socket(address->family, address->socktype, address->protocol);
-  if (made == CURL_SOCKET_BAD && (errno == EMFILE || errno == ENFILE)) t.no_descriptor = errno;
+  if (made == CURL_SOCKET_BAD && out_of_descriptors(errno)) t.no_descriptor = errno;
   return made;
 }
 
@@ -266,7 +266,7 @@ int descriptor_shortage(int count) {
   for (; n < count && n < static_cast<int>(made.size()); ++n) {
     made[n] = ::eventfd(0, EFD_CLOEXEC);
     if (made[n] < 0) {
-      if (errno == EMFILE || errno == ENFILE) shortage = errno;
+      if (out_of_descriptors(errno)) shortage = errno;
       break;
     }
   }
