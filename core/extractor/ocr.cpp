@@ -1,6 +1,9 @@
 #include "core/extractor/ocr.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -393,13 +396,19 @@ std::size_t png_image_length(std::string_view stream) {
 }  // namespace
 
 [[nodiscard]] Result<std::string> run_tesseract(int image, std::string_view lang, std::atomic<bool>* running) {
-  // The image is tesseract's standard input, which it opens anew by its name
-  // in /proc, from the start and as the file it is: its "stdin" would copy a
-  // page byte by byte first (half a second at 300 dpi) and keep a second
-  // copy of it. Left alone, tesseract starts a thread per core for every
-  // page; pages are read in parallel instead, each on one thread, within the
-  // process-wide limit on children.
-  auto run = run_program("tesseract", {"/proc/self/fd/0", "stdout", "-l", std::string(lang)},
+  // The image is tesseract's standard input, which it reads as "stdin" from
+  // the offset of our descriptor, which is the child's too: so the offset
+  // goes back to the start first (pdftoppm, or a first attempt, leaves it at
+  // the end). That needs no /proc, which a sandbox, or a PID namespace whose
+  // /proc is another's, may not show; the price is the copy of the image that
+  // tesseract makes first (0.04 s of CPU and 1 MB for an A4 page at 300 dpi,
+  // about 1.5 % of its reading), which opening /proc/self/fd/0 by name saved.
+  // Left alone, tesseract starts a thread per core for every page; pages are
+  // read in parallel instead, each on one thread, within the process-wide
+  // limit on children.
+  if (::lseek(image, 0, SEEK_SET) != 0)
+    return fail(ConvertError::extraction("OCR memory file: " + system_error_text(errno)));
+  auto run = run_program("tesseract", {"stdin", "stdout", "-l", std::string(lang)},
                          {.capture_output = true,
                           .time_limit = kTesseractTimeLimit,
                           .env_defaults = {{"OMP_THREAD_LIMIT", "1"}},

@@ -28,9 +28,9 @@ Result<std::string> ocr_pdf(const PdfSource& pdf, std::uint64_t max_chars = UINT
 // `ocr_pdf`, with a failure of our own (an exception) as an `Extraction` error.
 Result<std::string> ocr_task(const PdfSource& pdf, std::uint64_t max_chars = UINT64_MAX) noexcept;
 
-// `tesseract /proc/self/fd/0 stdout -l LANG` with the file `image` as its
-// standard input, which it reads whole whatever the descriptor's offset: the
-// text it printed. `running`: as `ChildOptions::running`.
+// `tesseract stdin stdout -l LANG` with the file `image` as its standard
+// input, which it reads whole whatever the descriptor's offset: the text it
+// printed. `running`: as `ChildOptions::running`.
 [[nodiscard]] Result<std::string> run_tesseract(int image, std::string_view lang,
                                                 std::atomic<bool>* running = nullptr);
 

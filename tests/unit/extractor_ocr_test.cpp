@@ -51,8 +51,8 @@ constexpr const char* kPngFunction =
 const std::string kWritePages =
     std::string(kPngFunction) + "for p in $PAGES; do png \"$p\"; done; printf '%s' \"$TAIL\"";
 // Sets $page to the name the image holds (its lowercase letters, digits, dots
-// and dashes), read as tesseract reads it: by its name, the first argument.
-constexpr const char* kPageOnInput = "page=$(LC_ALL=C /usr/bin/tr -cd 'a-z0-9.-' < \"$1\")\n";
+// and dashes), read as tesseract reads it: from its standard input.
+constexpr const char* kPageOnInput = "page=$(LC_ALL=C /usr/bin/tr -cd 'a-z0-9.-')\n";
 // Reads a page: "text of <image name>".
 const std::string kReadPage = std::string(kPageOnInput) + "printf 'text of %s' \"$page\"";
 
@@ -96,18 +96,18 @@ TEST(OcrPdf, ProgramsGetTheirArgumentsAndJapaneseFallsBackToEnglish) {
   bench.pdftoppm(kWritePages);
   // The first attempt reads the image and prints part of a text before it
   // fails: none of it may reach the page, and the second attempt reads the
-  // image whole.
-  bench.tesseract("[ \"$4\" = eng ] || { /bin/cat \"$1\" > /dev/null; printf 'half read'; exit 1; }\n" + kReadPage);
+  // image whole, from its start.
+  bench.tesseract("[ \"$4\" = eng ] || { /bin/cat > /dev/null; printf 'half read'; exit 1; }\n" + kReadPage);
   const ScopedEnv pages("PAGES", "page-1.png page-2.png");
   auto text = ocr_pdf("-scan.pdf");
   ASSERT_TRUE(text.has_value()) << text.error().message();
   EXPECT_EQ(*text, "text of page-1.png\n\ftext of page-2.png\n");
   EXPECT_EQ(bench.calls(),
             "pdftoppm -scale-to 4171 -png -l 100 ./-scan.pdf\n"
-            "tesseract /proc/self/fd/0 stdout -l jpn+eng\n"
-            "tesseract /proc/self/fd/0 stdout -l eng\n"
-            "tesseract /proc/self/fd/0 stdout -l jpn+eng\n"
-            "tesseract /proc/self/fd/0 stdout -l eng\n");
+            "tesseract stdin stdout -l jpn+eng\n"
+            "tesseract stdin stdout -l eng\n"
+            "tesseract stdin stdout -l jpn+eng\n"
+            "tesseract stdin stdout -l eng\n");
   EXPECT_TRUE(bench.tmp_is_empty());
 }
 
@@ -258,7 +258,7 @@ TEST(OcrPdfPages, PagesAreJoinedInPageOrderWhateverOrderTheyEndIn) {
                              " -singlefile " + pdf + "\n";
     EXPECT_EQ(count_of(calls, args), 1u) << calls;
   }
-  EXPECT_EQ(count_of(calls, "tesseract /proc/self/fd/0 stdout -l jpn+eng\n"), 3u) << calls;
+  EXPECT_EQ(count_of(calls, "tesseract stdin stdout -l jpn+eng\n"), 3u) << calls;
   EXPECT_TRUE(bench.tmp_is_empty());
 }
 
@@ -363,7 +363,7 @@ TEST(RunTesseract, FailuresNameTheProgramAndTheLanguages) {
 
 TEST(RunTesseract, ReadsTheWholeImageOnOneThreadWhenTheCallerSetsNoLimit) {
   OcrBench bench;
-  bench.tesseract("printf '%s %s' \"${OMP_THREAD_LIMIT-unset}\" \"$(/bin/cat \"$1\")\"");
+  bench.tesseract("printf '%s %s' \"${OMP_THREAD_LIMIT-unset}\" \"$(/bin/cat)\"");
   const ScopedEnv restore("OMP_THREAD_LIMIT", "");  // put back whatever the run had
   ::unsetenv("OMP_THREAD_LIMIT");
   // The descriptor's offset stands at the end of what was written.
