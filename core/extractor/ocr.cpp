@@ -69,12 +69,24 @@ ConvertError pdftoppm_not_started(const StartFailure& failure) {
   return std::move(run->output);
 }
 
-// The resolution that keeps a page of `size` points within kMaxPixels.
-int resolution_for(const PageSize& size) {
-  const double inches = (size.width / 72.0) * (size.height / 72.0);
-  const double pixels = inches * kResolution * kResolution;
-  if (!(pixels > kMaxPixels)) return kResolution;
-  return std::max(1, static_cast<int>(std::floor(kResolution * std::sqrt(kMaxPixels / pixels))));
+// The pixels of a page of `size` points rendered at `dpi`, each side
+// rounded up as pdftoppm rounds it.
+double pixels_at(const PageSize& size, int dpi) {
+  return std::ceil(size.width * dpi / 72.0) * std::ceil(size.height * dpi / 72.0);
+}
+
+// How pdftoppm is to size the crop box of a page of `size` points within
+// kMaxPixels: at 300 dpi, or at the highest resolution below that keeps it
+// within; a page that even 1 dpi does not keep within, or whose size is not
+// known, is scaled to fit a square of kMaxSide pixels a side.
+std::vector<std::string> resolution_for(const PageSize& size) {
+  if (!(size.width > 0 && size.height > 0)) return {"-scale-to", std::to_string(kMaxSide)};
+  const double pixels = pixels_at(size, kResolution);
+  if (!(pixels > kMaxPixels)) return {"-r", std::to_string(kResolution)};
+  int dpi = static_cast<int>(std::floor(kResolution * std::sqrt(kMaxPixels / pixels)));
+  while (dpi >= 1 && pixels_at(size, dpi) > kMaxPixels) --dpi;
+  if (dpi < 1) return {"-scale-to", std::to_string(kMaxSide)};
+  return {"-r", std::to_string(dpi)};
 }
 
 // The text of one page image, or nothing when tesseract cannot read it in
@@ -203,7 +215,7 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
 [[nodiscard]] Result<std::string> ocr_unlisted(const PdfSource& pdf, std::uint64_t max_chars) {
   auto started = start_program(
       "pdftoppm",
-      {"-scale-to", std::to_string(kMaxSide), "-png", "-l", std::to_string(kMaxOcrPages),
+      {"-scale-to", std::to_string(kMaxSide), "-cropbox", "-png", "-l", std::to_string(kMaxOcrPages),
        pdf.argument().value_or(std::string())},
       {.capture_output = true, .time_limit = kPdftoppmTimeLimit * kMaxOcrPages, .document = pdf.descriptor()});
   if (cancelled()) return fail(ConvertError::cancelled());
@@ -287,10 +299,13 @@ PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& si
   // than the raw pixels (about 1 MB for A4 at 300 dpi, not 25), the pixels
   // being the same. A TIFF is written with a seek back to its header, which a
   // pipe cannot take and a memory file can.
-  if (auto rendered = run_pdftoppm(pdf,
-                                   {"-r", std::to_string(resolution_for(size)), "-tiff", "-tiffcompression", "packbits",
-                                    "-f", number, "-l", number, "-singlefile"},
-                                   {.time_limit = kPdftoppmTimeLimit, .output = image->fd()});
+  // The crop box, the page as a viewer shows it, is what is sized and what
+  // is rendered: pdftoppm renders the media box otherwise, which a page may
+  // make as large as it likes around a small crop box.
+  std::vector<std::string> args = resolution_for(size);
+  args.insert(args.end(), {"-cropbox", "-tiff", "-tiffcompression", "packbits", "-f", number, "-l", number,
+                           "-singlefile"});
+  if (auto rendered = run_pdftoppm(pdf, std::move(args), {.time_limit = kPdftoppmTimeLimit, .output = image->fd()});
       !rendered)
     return fail(std::move(rendered.error()));
   const auto bytes = image->size();

@@ -542,7 +542,7 @@ std::optional<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) noexce
       const fork_gate::Hold hold;
       std::unique_ptr<poppler::page> page(opened.doc->create_page(static_cast<int>(i)));
       if (!page) continue;
-      const poppler::rectf box = page->page_rect();
+      const poppler::rectf box = page->page_rect(poppler::crop_box);
       sizes[i] = {box.width(), box.height()};
     }
     return sizes;

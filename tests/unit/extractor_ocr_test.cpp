@@ -103,7 +103,7 @@ TEST(OcrPdf, ProgramsGetTheirArgumentsAndJapaneseFallsBackToEnglish) {
   ASSERT_TRUE(text.has_value()) << text.error().message();
   EXPECT_EQ(*text, "text of page-1.png\n\ftext of page-2.png\n");
   EXPECT_EQ(bench.calls(),
-            "pdftoppm -scale-to 4171 -png -l 100 ./-scan.pdf\n"
+            "pdftoppm -scale-to 4171 -cropbox -png -l 100 ./-scan.pdf\n"
             "tesseract stdin stdout -l jpn+eng\n"
             "tesseract stdin stdout -l eng\n"
             "tesseract stdin stdout -l jpn+eng\n"
@@ -254,8 +254,8 @@ TEST(OcrPdfPages, PagesAreJoinedInPageOrderWhateverOrderTheyEndIn) {
   EXPECT_EQ(*text, "text of page-1.tif\n\ftext of page-2.tif\n\ftext of page-3.tif\n");
   const std::string calls = bench.calls();
   for (const char* page : {"1", "2", "3", "4"}) {
-    const std::string args = std::string("pdftoppm -r 300 -tiff -tiffcompression packbits -f ") + page + " -l " + page +
-                             " -singlefile " + pdf + "\n";
+    const std::string args = std::string("pdftoppm -r 300 -cropbox -tiff -tiffcompression packbits -f ") + page +
+                             " -l " + page + " -singlefile " + pdf + "\n";
     EXPECT_EQ(count_of(calls, args), 1u) << calls;
   }
   EXPECT_EQ(count_of(calls, "tesseract stdin stdout -l jpn+eng\n"), 3u) << calls;
@@ -294,6 +294,63 @@ TEST(OcrPdfPages, BoundsOnPagesPixelsAndCharacters) {
     }
     EXPECT_EQ(count_of(calls, c.resolution), count_of(calls, "pdftoppm ")) << c.name;
     EXPECT_TRUE(bench.tmp_is_empty()) << c.name;
+  }
+}
+
+// The width and height of the first image of a TIFF file.
+std::pair<std::uint32_t, std::uint32_t> tiff_size(const std::string& tiff) {
+  const bool little = tiff.starts_with("II");
+  const auto number = [&](std::size_t at, std::size_t bytes) {
+    std::uint32_t n = 0;
+    for (std::size_t i = 0; i < bytes; ++i)
+      n = (n << 8) | static_cast<unsigned char>(tiff.at(at + (little ? bytes - 1 - i : i)));
+    return n;
+  };
+  const std::uint32_t directory = number(4, 4);
+  std::uint32_t width = 0, height = 0;
+  for (std::uint32_t i = 0, entries = number(directory, 2); i < entries; ++i) {
+    const std::size_t entry = directory + 2 + 12 * std::size_t{i};
+    const std::uint32_t tag = number(entry, 2);
+    const std::uint32_t value = number(entry + 2, 2) == 3 ? number(entry + 8, 2) : number(entry + 8, 4);  // SHORT or LONG
+    if (tag == 256) width = value;
+    if (tag == 257) height = value;
+  }
+  return {width, height};
+}
+
+// Whatever a page's boxes, pdftoppm renders its crop box, the part of the
+// page a viewer shows, and within the pixels of A3 at 300 dpi: a small crop
+// box in a huge media box at 300 dpi, a huge page at the resolution that
+// keeps it within, whatever its shape. The real pdftoppm renders here; the
+// stand-in tesseract keeps the image it is given.
+TEST(OcrPdfPages, ThePageRenderedIsTheBoxSizedWithinThePixelsOfA3) {
+  if (!fs::exists("/usr/bin/pdftoppm")) GTEST_SKIP() << "needs /usr/bin/pdftoppm";
+  constexpr double kA3At300Dpi = (297.0 / 25.4 * 300) * (420.0 / 25.4 * 300);
+  const struct {
+    const char* name;
+    const char* boxes;
+    std::uint32_t width, height;
+  } cases[] = {
+      {"A4", "/MediaBox [0 0 595 842]", 2480, 3509},
+      {"a small crop box in a huge media box", "/MediaBox [0 0 3000 3000] /CropBox [100 100 300 300]", 834, 834},
+      {"a huge crop box in a small media box", "/MediaBox [0 0 200 200] /CropBox [0 0 3000 3000]", 834, 834},
+      {"a huge media box", "/MediaBox [0 0 6000 6000]", 4167, 4167},
+      {"a huge crop box in a larger media box", "/MediaBox [0 0 9000 9000] /CropBox [0 0 5000 5000]", 4167, 4167},
+      {"a long strip", "/MediaBox [0 0 200 14400]", 489, 35200},
+  };
+  for (const auto& c : cases) {
+    const ScratchDir docs;
+    const std::string pdf = docs.write("scan.pdf", testing::pdf_with_pages({{}}, 0, 0, c.boxes));
+    OcrBench bench;
+    bench.pdftoppm("exec /usr/bin/pdftoppm \"$@\"");
+    const std::string image = bench.bin.file("page.tif");
+    bench.tesseract("/bin/cat > " + image + "; printf 'page'");
+    auto text = ocr_pdf(pdf);
+    ASSERT_TRUE(text.has_value()) << c.name << ": " << text.error().message();
+    const auto [width, height] = tiff_size(read_file(image));
+    EXPECT_LE(static_cast<double>(width) * height, kA3At300Dpi) << c.name;
+    EXPECT_EQ(width, c.width) << c.name;
+    EXPECT_EQ(height, c.height) << c.name;
   }
 }
 
