@@ -1,5 +1,6 @@
 #include "core/extractor/ocr.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <expected>
 #include <mutex>
 #include <optional>
 
@@ -113,12 +115,25 @@ void append_page(std::string& text, bool& first, const std::string& page) {
   text += '\n';
 }
 
+// Where an image of a pdftoppm stream waits on disk.
+struct ImageOnDisk {
+  std::uint64_t offset = 0;
+  std::size_t length = 0;
+};
+
 // The page images of one pdftoppm stream that wait for the reader, and what
-// the reader made of those it read.
+// the reader made of those it read. They wait in stream order: the first
+// ones in memory, kImagesAhead at most, and any after them in a file that no
+// folder names (see `ocr_unlisted`).
 struct StreamPages {
   std::mutex lock;
   std::condition_variable changed;
   std::deque<std::string> images;
+  std::optional<TempFile> disk;  // made for the first image that waits there
+  std::deque<ImageOnDisk> on_disk;
+  std::uint64_t disk_end = 0;
+  std::size_t most_in_memory = 0;  // for the debug event: the bound held
+  std::size_t put_on_disk = 0;
   bool rendered = false;  // pdftoppm has ended: no image comes after these
   bool enough = false;    // the reader wants no more: past max_chars, or failed
   std::atomic<bool> reading{false};  // the reader's tesseract runs (has its seat)
@@ -126,11 +141,59 @@ struct StreamPages {
   std::string text;
   bool first = true;
   std::uint64_t chars = 0;
+
+  std::size_t waiting() const noexcept { return images.size() + on_disk.size(); }
 };
 
-// How many whole images wait for the reader at most while its tesseract
-// runs, besides what the pipe holds.
+// How many whole images wait for the reader in memory at most (besides the
+// one it reads and what the pipe holds); while its tesseract runs, no more
+// wait at all.
 constexpr std::size_t kImagesAhead = 2;
+
+// Writes all of `data` at `offset` of `fd`: 0, or the errno value.
+int write_at(int fd, std::string_view data, std::uint64_t offset) {
+  while (!data.empty()) {
+    const ssize_t n = ::pwrite(fd, data.data(), data.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    data.remove_prefix(static_cast<std::size_t>(n));
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return 0;
+}
+
+// The `length` bytes at `offset` of `fd`, or the errno value.
+std::expected<std::string, int> read_at(int fd, std::uint64_t offset, std::size_t length) {
+  std::string bytes(length, '\0');
+  for (std::size_t got = 0; got < length;) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, length - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::unexpected(n < 0 ? errno : EIO);
+    got += static_cast<std::size_t>(n);
+  }
+  return bytes;
+}
+
+// Puts `image` behind those that wait, under the lock: in memory while fewer
+// than kImagesAhead wait there and none on disk, else on disk.
+[[nodiscard]] Result<void> queue_image(StreamPages& pages, std::string_view image) {
+  if (pages.on_disk.empty() && pages.images.size() < kImagesAhead) {
+    pages.images.emplace_back(image);
+    pages.most_in_memory = std::max(pages.most_in_memory, pages.images.size());
+    return {};
+  }
+  if (!pages.disk) {
+    auto file = write_temp_file({});
+    if (!file) return fail(std::move(file.error()));
+    pages.disk.emplace(std::move(*file));
+  }
+  if (const int error = write_at(pages.disk->fd(), image, pages.disk_end); error != 0)
+    return fail(ConvertError::extraction("tempfile write: " + system_error_text(error)));
+  pages.on_disk.push_back({pages.disk_end, image.size()});
+  pages.disk_end += image.size();
+  ++pages.put_on_disk;
+  return {};
+}
 
 // Reads the images as they come, each from a memory file of its own, until
 // the stream has ended and every image is read, or the text is long enough.
@@ -143,19 +206,36 @@ void read_stream_images(StreamPages& pages, std::uint64_t max_chars) {
   };
   for (;;) {
     std::string image;
+    std::optional<ImageOnDisk> on_disk;
     {
       std::unique_lock lock(pages.lock);
       const WaitEnd end =
           wait_unless_cancelled(pages.changed, lock, std::chrono::steady_clock::time_point::max(),
-                                [&] { return !pages.images.empty() || pages.rendered || pages.enough; });
+                                [&] { return pages.waiting() > 0 || pages.rendered || pages.enough; });
       if (end == WaitEnd::Cancelled) pages.enough = true;
-      if (pages.enough || pages.images.empty()) {
+      if (pages.enough || pages.waiting() == 0) {
         pages.changed.notify_all();
         return;
       }
-      image = std::move(pages.images.front());
-      pages.images.pop_front();
+      if (!pages.images.empty()) {
+        image = std::move(pages.images.front());
+        pages.images.pop_front();
+      } else {
+        on_disk = pages.on_disk.front();
+        pages.on_disk.pop_front();
+      }
       pages.changed.notify_all();
+    }
+    if (on_disk) {
+      // Its bytes stay where they are until the end: `disk` is set before
+      // the first image goes there and kept until the reader has ended.
+      const int fd = pages.disk->fd();
+      auto bytes = read_at(fd, on_disk->offset, on_disk->length);
+      if (!bytes) return stop(ConvertError::extraction("tempfile read: " + system_error_text(bytes.error())));
+      image = std::move(*bytes);
+      // The room goes back to the file system at once (where it can).
+      (void)::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(on_disk->offset),
+                        static_cast<off_t>(on_disk->length));
     }
     auto file = make_image_file();
     if (!file) return stop(std::move(file.error()));
@@ -211,7 +291,10 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
 // while the reader's tesseract runs: while tesseract waits for its seat, the
 // stream is read on, since that seat may be the one pdftoppm holds (a
 // machine of one seat, or every seat held by such a render), and a render
-// blocked for a reader that waits for its seat would never end.
+// blocked for a reader that waits for its seat would never end. The images
+// read on past kImagesAhead wait on disk, in a file that no folder names,
+// rather than in memory: a hundred pages rendered while the reader waits
+// would otherwise all be held at once.
 [[nodiscard]] Result<std::string> ocr_unlisted(const PdfSource& pdf, std::uint64_t max_chars) {
   auto started = start_program(
       "pdftoppm",
@@ -249,7 +332,7 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
           std::unique_lock lock(pages.lock);
           const WaitEnd end = wait_unless_cancelled(
               pages.changed, lock, std::chrono::steady_clock::time_point::max(), [&] {
-                return pages.enough || !overlapped || pages.images.size() < kImagesAhead || !pages.reading.load();
+                return pages.enough || !overlapped || pages.waiting() < kImagesAhead || !pages.reading.load();
               });
           if (end == WaitEnd::Cancelled || pages.enough) break;
         }
@@ -257,7 +340,11 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
         std::size_t taken = 0;
         const std::lock_guard guard(pages.lock);
         for (const std::string_view image : png_images_in_stream(pending)) {
-          pages.images.emplace_back(image);
+          if (auto queued = queue_image(pages, image); !queued) {
+            if (!pages.failure) pages.failure = std::move(queued.error());
+            pages.enough = true;
+            break;
+          }
           taken += image.size();
           any_image = true;
         }
@@ -279,6 +366,10 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
   if (run && !pending.empty())
     log::debug(log::kExtractorTarget, "pdftoppm's images end in bytes that are no whole PNG image; they are not read",
                {{"bytes", std::to_string(pending.size())}});
+  if (pages.put_on_disk > 0)
+    log::debug(log::kExtractorTarget, "pdftoppm's images waited on disk while tesseract waited for its seat",
+               {{"on_disk", std::to_string(pages.put_on_disk)},
+                {"most_in_memory", std::to_string(pages.most_in_memory)}});
   if (!any_image) return fail(ConvertError::extraction("pdftoppm produced no images"));
   if (pages.failure) return fail(std::move(*pages.failure));
   return std::move(pages.text);

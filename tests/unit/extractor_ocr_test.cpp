@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/base/cancel.hpp"
+#include "core/base/log.hpp"
 #include "core/base/temp.hpp"
 #include "core/extractor/ocr.hpp"
 #include "core/extractor/program_pool.hpp"
@@ -167,27 +168,54 @@ TEST(OcrPdf, UnlistedPagesAreReadAsTheyComeUpToMaxChars) {
 
 // With a single seat, tesseract waits for the one pdftoppm holds: the stream
 // is read on meanwhile, even past what the pipe holds, so that pdftoppm ends
-// and gives its seat up rather than waiting for ever on a full pipe.
+// and gives its seat up rather than waiting for ever on a full pipe; and the
+// images read on wait on disk, all but the first two, and come back in
+// stream order. Without a temporary directory they cannot wait there, and
+// the step says why.
 TEST(OcrPdf, UnlistedPagesLargerThanThePipeAreReadWithASingleSeat) {
   OcrBench bench;
-  // Eight images of 700 000 bytes each, several times what the pipe holds.
-  bench.pdftoppm("for p in 1 2 3 4 5 6 7 8; do printf '\\211PNG\\r\\n\\032\\n\\000\\012\\256\\140DATA'; "
-                 "/usr/bin/head -c 700000 /dev/zero; "
+  // Eight images of 700 000 bytes each, several times what the pipe holds,
+  // each holding its name in a chunk of its own.
+  bench.pdftoppm("for p in 1 2 3 4 5 6 7 8; do printf '\\211PNG\\r\\n\\032\\n'; "
+                 "printf '\\000\\000\\000\\006NAMEpage-%s\\000\\000\\000\\000' $p; "
+                 "printf '\\000\\012\\256\\140DATA'; /usr/bin/head -c 700000 /dev/zero; "
                  "printf '\\000\\000\\000\\000\\000\\000\\000\\000IEND\\256B`\\202'; "
                  "done");
-  bench.tesseract("printf 'page'");
-  const std::string answer = testing::answer_of_forked([]() -> std::string {
-    if (!slots_of_our_own()) return "not made";
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(::sched_getcpu(), &one);
-    if (::sched_setaffinity(0, sizeof one, &one) != 0) return "not made";
-    if (program_pool().seats() != 1) return "seats: " + std::to_string(program_pool().seats());
-    auto text = ocr_pdf("scan.pdf");
-    return text ? *text : text.error().message();
-  });
-  if (answer == "not made") GTEST_SKIP() << "a private folder of slots and one CPU need root";
-  EXPECT_EQ(answer, "page\n\fpage\n\fpage\n\fpage\n\fpage\n\fpage\n\fpage\n\fpage\n");
+  bench.tesseract(std::string(kPageOnInput) + "printf '%s' \"$page\"");
+  const std::string missing = bench.tmp.file("missing");
+  const struct {
+    std::string tmpdir;
+    std::string answer;
+  } cases[] = {
+      {bench.tmp.path().string(),
+       "page-1\n\fpage-2\n\fpage-3\n\fpage-4\n\fpage-5\n\fpage-6\n\fpage-7\n\fpage-8\n| bounded"},
+      {missing, "Extraction failed: tempfile create: No such file or directory at path \"" + missing + "\""},
+  };
+  for (const auto& c : cases) {
+    const ScopedEnv tmpdir("TMPDIR", c.tmpdir);
+    const std::string answer = testing::answer_of_forked([]() -> std::string {
+      if (!slots_of_our_own()) return "not made";
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(::sched_getcpu(), &one);
+      if (::sched_setaffinity(0, sizeof one, &one) != 0) return "not made";
+      if (program_pool().seats() != 1) return "seats: " + std::to_string(program_pool().seats());
+      const log::ScopedLogCapture capture;
+      auto text = ocr_pdf("scan.pdf");
+      std::string answer = text ? *text : text.error().message();
+      for (const auto& e : capture.events()) {
+        const auto in_memory = e.field("most_in_memory"), on_disk = e.field("on_disk");
+        if (!in_memory || !on_disk || !text) continue;
+        // The reader takes the first image at once or once pdftoppm has ended.
+        const bool bounded = std::stoul(*in_memory) <= 2 && std::stoul(*on_disk) >= 5;
+        answer += bounded ? "| bounded" : "| in memory at most " + *in_memory + ", on disk " + *on_disk;
+      }
+      return answer;
+    });
+    if (answer == "not made") GTEST_SKIP() << "a private folder of slots and one CPU need root";
+    EXPECT_EQ(answer, c.answer);
+  }
+  EXPECT_TRUE(bench.tmp_is_empty());
 }
 
 // A PNG image whose one chunk before IEND holds `data`.
