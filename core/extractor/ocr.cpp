@@ -91,20 +91,46 @@ std::vector<std::string> resolution_for(const PageSize& size) {
   return {"-r", std::to_string(dpi)};
 }
 
-// The text of one page image, or nothing when tesseract cannot read it in
-// either language set or leaves no UTF-8 text. Each attempt's text is its own
-// captured output, so a first attempt that fails midway leaves nothing in the
-// second's, and each reads the image from its start.
-Result<std::optional<std::string>> read_page(const MemoryFile& image, std::atomic<bool>* running = nullptr) {
+// What became of one page: its text, absent when it has none (it rendered
+// as nothing, or tesseract's text is no UTF-8); and why tesseract could not
+// read it, when it could not in either language set (its second attempt's
+// failure).
+struct PageRead {
+  std::optional<std::string> text;
+  std::optional<ConvertError> unread;
+};
+
+// Reads one page image. Each attempt's text is its own captured output, so a
+// first attempt that fails midway leaves nothing in the second's, and each
+// reads the image from its start.
+Result<PageRead> read_page(const MemoryFile& image, std::atomic<bool>* running = nullptr) {
   auto text = run_tesseract(image.fd(), "jpn+eng", running);
   if (!text && !text.error().is_cancelled()) text = run_tesseract(image.fd(), "eng", running);
   if (!text) {
     if (text.error().is_cancelled()) return fail(std::move(text.error()));
-    return std::optional<std::string>();
+    return PageRead{.text = std::nullopt, .unread = std::move(text.error())};
   }
-  if (!unicode::is_valid_utf8(*text)) return std::optional<std::string>();
-  return std::optional<std::string>(std::move(*text));
+  if (!unicode::is_valid_utf8(*text)) return PageRead{};
+  return PageRead{.text = std::move(*text), .unread = std::nullopt};
 }
+
+// Whether tesseract read any page of a document, and why not when it read
+// none: the failure on the first page, the pages taken in page order.
+class PagesUnread {
+ public:
+  void add(const PageRead& page) {
+    if (!page.unread) any_read_ = true;
+    else if (!first_) first_ = *page.unread;
+  }
+  std::optional<ConvertError> reason() && {
+    if (any_read_) return std::nullopt;
+    return std::move(first_);
+  }
+
+ private:
+  bool any_read_ = false;
+  std::optional<ConvertError> first_;
+};
 
 // Page texts joined in page order, pages parted by form feeds (as pdftotext
 // parts them, for the clean-up), each followed by "\n".
@@ -141,6 +167,7 @@ struct StreamPages {
   std::string text;
   bool first = true;
   std::uint64_t chars = 0;
+  PagesUnread unread;
 
   std::size_t waiting() const noexcept { return images.size() + on_disk.size(); }
 };
@@ -242,14 +269,15 @@ void read_stream_images(StreamPages& pages, std::uint64_t max_chars) {
     if (const int error = file->write(image); error != 0)
       return stop(ConvertError::extraction("OCR memory file: " + system_error_text(error)));
     std::string().swap(image);
-    auto page_text = read_page(*file, &pages.reading);
-    if (!page_text) return stop(std::move(page_text.error()));
+    auto page = read_page(*file, &pages.reading);
+    if (!page) return stop(std::move(page.error()));
     const std::lock_guard guard(pages.lock);
     // Its tesseract has ended: the stream may be read on.
     pages.changed.notify_all();
-    if (!*page_text) continue;
-    append_page(pages.text, pages.first, **page_text);
-    pages.chars += unicode::char_count(**page_text);
+    pages.unread.add(*page);
+    if (!page->text) continue;
+    append_page(pages.text, pages.first, *page->text);
+    pages.chars += unicode::char_count(*page->text);
     if (pages.chars > max_chars) {
       pages.enough = true;
       return;
@@ -295,7 +323,7 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
 // read on past kImagesAhead wait on disk, in a file that no folder names,
 // rather than in memory: a hundred pages rendered while the reader waits
 // would otherwise all be held at once.
-[[nodiscard]] Result<std::string> ocr_unlisted(const PdfSource& pdf, std::uint64_t max_chars) {
+[[nodiscard]] Result<OcrText> ocr_unlisted(const PdfSource& pdf, std::uint64_t max_chars) {
   auto started = start_program(
       "pdftoppm",
       {"-scale-to", std::to_string(kMaxSide), "-cropbox", "-png", "-l", std::to_string(kMaxOcrPages),
@@ -372,12 +400,11 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
                 {"most_in_memory", std::to_string(pages.most_in_memory)}});
   if (!any_image) return fail(ConvertError::extraction("pdftoppm produced no images"));
   if (pages.failure) return fail(std::move(*pages.failure));
-  return std::move(pages.text);
+  return OcrText{.text = std::move(pages.text), .unread = std::move(pages.unread).reason()};
 }
 
-// What became of one page: its text (absent when tesseract could not read
-// it), or the failure to render it.
-using PageOutcome = Result<std::optional<std::string>>;
+// What became of one page, or the failure to render it.
+using PageOutcome = Result<PageRead>;
 
 PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& size) {
   const std::string number = std::to_string(index + 1);
@@ -401,7 +428,7 @@ PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& si
     return fail(std::move(rendered.error()));
   const auto bytes = image->size();
   if (!bytes) return fail(ConvertError::extraction("OCR memory file: " + system_error_text(bytes.error())));
-  if (*bytes == 0) return std::optional<std::string>();
+  if (*bytes == 0) return PageRead{};
   return read_page(*image);
 }
 
@@ -410,7 +437,7 @@ PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& si
 // held are at most one per worker. The texts are joined in page order,
 // whatever order the pages end in, up to the page whose text brings the
 // total past `max_chars`.
-[[nodiscard]] Result<std::string> ocr_listed(const PdfSource& pdf, const std::vector<PageSize>& sizes,
+[[nodiscard]] Result<OcrText> ocr_listed(const PdfSource& pdf, const std::vector<PageSize>& sizes,
                                              std::uint64_t max_chars) {
   const std::size_t count = std::min(sizes.size(), kMaxOcrPages);
   std::vector<std::optional<PageOutcome>> outcomes(count);
@@ -435,8 +462,8 @@ PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& si
       ++counted;
       if (!done) {
         end = counted;
-      } else if (*done) {
-        chars += unicode::char_count(**done);
+      } else if (done->text) {
+        chars += unicode::char_count(*done->text);
         if (chars > max_chars) end = counted;
       }
     }
@@ -468,14 +495,17 @@ PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& si
   }
 
   if (cancelled()) return fail(ConvertError::cancelled());
-  std::string text;
+  OcrText ocr;
   bool first = true;
+  PagesUnread unread;
   for (std::size_t i = 0; i < end; ++i) {
     PageOutcome& done = *outcomes[i];
     if (!done) return fail(std::move(done.error()));
-    if (*done) append_page(text, first, **done);
+    unread.add(*done);
+    if (done->text) append_page(ocr.text, first, *done->text);
   }
-  return text;
+  ocr.unread = std::move(unread).reason();
+  return ocr;
 }
 
 // A whole PNG image at the start of `stream`: its length, or 0 when the
@@ -542,7 +572,7 @@ std::vector<std::string_view> png_images_in_stream(std::string_view stream) {
   return images;
 }
 
-[[nodiscard]] Result<std::string> ocr_pdf(const PdfSource& pdf, std::uint64_t max_chars) {
+[[nodiscard]] Result<OcrText> ocr_pdf(const PdfSource& pdf, std::uint64_t max_chars) {
   std::optional<std::vector<PageSize>> sizes;
   {
     // The programs get the file; they run only on what the size-limited read
@@ -556,7 +586,7 @@ std::vector<std::string_view> png_images_in_stream(std::string_view stream) {
   return ocr_listed(pdf, *sizes, max_chars);
 }
 
-[[nodiscard]] Result<std::string> ocr_task(const PdfSource& pdf, std::uint64_t max_chars) noexcept {
+[[nodiscard]] Result<OcrText> ocr_task(const PdfSource& pdf, std::uint64_t max_chars) noexcept {
   return guarded_step("OCR", [&] { return ocr_pdf(pdf, max_chars); });
 }
 
@@ -564,8 +594,11 @@ std::vector<std::string_view> png_images_in_stream(std::string_view stream) {
   auto ocr = ocr_task(pdf, max_chars);
   if (!ocr && ocr.error().is_cancelled()) return fail(std::move(ocr.error()));
   if (!ocr) return fail(ConvertError::ocr_unavailable(ocr.error().message()));
-  if (unicode::is_blank(*ocr)) return chosen;
-  return std::move(*ocr);
+  if (!unicode::is_blank(ocr->text)) return std::move(ocr->text);
+  // A scan that tesseract read no page of would read as empty: its failure
+  // is said instead. A text of the document's own, however short, is kept.
+  if (ocr->unread && unicode::is_blank(chosen)) return fail(ConvertError::ocr_unavailable(ocr->unread->message()));
+  return chosen;
 }
 
 }  // namespace vormell::extractor

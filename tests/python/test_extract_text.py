@@ -4,6 +4,7 @@ files, and PDFs through the built-in extractor, pdftotext and OCR."""
 from __future__ import annotations
 
 import os
+import shutil
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
@@ -275,6 +276,33 @@ def test_a_scan_by_path_is_read_without_proc(tmp_path: Path) -> None:
                            sys.executable, script, str(scan)], capture_output=True, text=True, timeout=300, env=env)
     assert done.returncode == 0, done.stderr
     assert done.stdout == with_proc
+
+
+@pytest.mark.parametrize(
+    ("tesseract", "reason"),
+    [
+        (None, "tesseract not found (No such file or directory). Install: `brew install tesseract tesseract-lang` / "
+               "`apt install tesseract-ocr tesseract-ocr-jpn` / https://github.com/UB-Mannheim/tesseract/wiki"),
+        ("exit 1", "tesseract exited with exit status: 1 (lang=eng; ensure the language pack is installed)"),
+    ],
+    ids=["missing", "failing"],
+)
+def test_a_scan_that_tesseract_reads_no_page_of_says_why(
+        tmp_path: Path, monkeypatch: pytest.MonkeyPatch, tesseract: str | None, reason: str) -> None:
+    # The real pdftoppm and pdftotext; tesseract missing, or failing on every page.
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    for program in ("pdftoppm", "pdftotext"):
+        (bin_dir / program).symlink_to(shutil.which(program))
+    if tesseract:
+        (bin_dir / "tesseract").write_text(f"#!/bin/sh\n{tesseract}\n")
+        (bin_dir / "tesseract").chmod(0o755)
+    monkeypatch.setenv("PATH", str(bin_dir))
+    scan = scanned_pdf(tmp_path / "scan.pdf", 2)
+    assert error_of(scan) == "PDF appears to be image-only (OCR unavailable): Extraction failed: " + reason
+    # A text of the document's own, however short, is kept.
+    short = write_pdf(tmp_path / "short.pdf", ["ETHANOL"], size=40)
+    assert _vormell.extract_text(str(short)).strip() == "ETHANOL"
 
 
 def damaged(data: bytes) -> Callable[[Path], Path]:

@@ -58,26 +58,31 @@ constexpr const char* kPageOnInput = "page=$(LC_ALL=C /usr/bin/tr -cd 'a-z0-9.-'
 const std::string kReadPage = std::string(kPageOnInput) + "printf 'text of %s' \"$page\"";
 
 // Each page is followed by a line break, and pages are parted by a form feed.
+// A page that tesseract cannot read is skipped; when it reads none, the step
+// says why.
 TEST(OcrPdf, UnlistedPagesInStreamOrderEachFollowedByALineBreak) {
   const struct {
     const char* pages;
     const char* tail;
     std::string tesseract;
     const char* text;
+    const char* unread;  // "": some page read
   } cases[] = {
       {"page-1.png page-2.png page-3.png", "", kReadPage,
-       "text of page-1.png\n\ftext of page-2.png\n\ftext of page-3.png\n"},
+       "text of page-1.png\n\ftext of page-2.png\n\ftext of page-3.png\n", ""},
       // Bytes after the last whole image are no page.
-      {"page-1.png page-2.png", "\x89PNG-cut", kReadPage, "text of page-1.png\n\ftext of page-2.png\n"},
+      {"page-1.png page-2.png", "\x89PNG-cut", kReadPage, "text of page-1.png\n\ftext of page-2.png\n", ""},
       // Pages tesseract cannot read in either language set are skipped.
       {"page-1.png page-2.png", "", std::string(kPageOnInput) + "case $page in *-2.png) exit 1;; esac; printf 'p1'",
-       "p1\n"},
-      {"page-1.png page-2.png", "", "exit 1", ""},
-      // A page text that is not UTF-8 is skipped; an empty one (a blank page)
-      // is a page.
+       "p1\n", ""},
+      {"page-1.png page-2.png", "", "exit 1", "",
+       "Extraction failed: tesseract exited with exit status: 1 (lang=eng; ensure the language pack is installed)"},
+      // A page text that is not UTF-8 is skipped, but was read; an empty one
+      // (a blank page) is a page.
       {"page-1.png page-2.png page-3.png", "",
        std::string(kPageOnInput) + "case $page in *-2.png) printf 'bad\\377';; *-3.png) ;; *) printf 'p1';; esac",
-       "p1\n\f\n"},
+       "p1\n\f\n", ""},
+      {"page-1.png", "", "printf 'bad\\377'", "", ""},
   };
   for (const auto& c : cases) {
     OcrBench bench;
@@ -87,7 +92,8 @@ TEST(OcrPdf, UnlistedPagesInStreamOrderEachFollowedByALineBreak) {
     const ScopedEnv tail("TAIL", c.tail);
     auto text = ocr_pdf("scan.pdf");
     ASSERT_TRUE(text.has_value()) << c.pages << ": " << text.error().message();
-    EXPECT_EQ(*text, c.text) << c.pages;
+    EXPECT_EQ(text->text, c.text) << c.pages;
+    EXPECT_EQ(text->unread ? text->unread->message() : "", c.unread) << c.pages;
     EXPECT_TRUE(bench.tmp_is_empty()) << c.pages;
   }
 }
@@ -102,7 +108,7 @@ TEST(OcrPdf, ProgramsGetTheirArgumentsAndJapaneseFallsBackToEnglish) {
   const ScopedEnv pages("PAGES", "page-1.png page-2.png");
   auto text = ocr_pdf("-scan.pdf");
   ASSERT_TRUE(text.has_value()) << text.error().message();
-  EXPECT_EQ(*text, "text of page-1.png\n\ftext of page-2.png\n");
+  EXPECT_EQ(text->text, "text of page-1.png\n\ftext of page-2.png\n");
   EXPECT_EQ(bench.calls(),
             "pdftoppm -scale-to 4171 -cropbox -png -l 100 ./-scan.pdf\n"
             "tesseract stdin stdout -l jpn+eng\n"
@@ -120,7 +126,7 @@ TEST(OcrPdf, NeedsNoTemporaryDirectory) {
   const ScopedEnv tmpdir("TMPDIR", bench.tmp.file("missing"));
   auto text = ocr_pdf("scan.pdf");
   ASSERT_TRUE(text.has_value()) << text.error().message();
-  EXPECT_EQ(*text, "text of page-1.png\n");
+  EXPECT_EQ(text->text, "text of page-1.png\n");
 }
 
 // In a process forked for a test, before its first program: the machine's
@@ -158,7 +164,7 @@ TEST(OcrPdf, UnlistedPagesAreReadAsTheyComeUpToMaxChars) {
     const std::string answer = testing::answer_of_forked([&]() -> std::string {
       if (!slots_of_our_own() || program_pool().seats() < 2) return "not made";
       auto text = ocr_pdf("scan.pdf", c.max_chars);
-      return text ? *text : text.error().message();
+      return text ? text->text : text.error().message();
     });
     if (answer == "not made") GTEST_SKIP() << "needs root and two CPUs";
     EXPECT_EQ(answer, c.text) << c.max_chars;
@@ -202,7 +208,7 @@ TEST(OcrPdf, UnlistedPagesLargerThanThePipeAreReadWithASingleSeat) {
       if (program_pool().seats() != 1) return "seats: " + std::to_string(program_pool().seats());
       const log::ScopedLogCapture capture;
       auto text = ocr_pdf("scan.pdf");
-      std::string answer = text ? *text : text.error().message();
+      std::string answer = text ? text->text : text.error().message();
       for (const auto& e : capture.events()) {
         const auto in_memory = e.field("most_in_memory"), on_disk = e.field("on_disk");
         if (!in_memory || !on_disk || !text) continue;
@@ -279,7 +285,7 @@ TEST(OcrPdfPages, PagesAreJoinedInPageOrderWhateverOrderTheyEndIn) {
                   "printf 'text of %s' \"$page\"");
   auto text = ocr_pdf(pdf);
   ASSERT_TRUE(text.has_value()) << text.error().message();
-  EXPECT_EQ(*text, "text of page-1.tif\n\ftext of page-2.tif\n\ftext of page-3.tif\n");
+  EXPECT_EQ(text->text, "text of page-1.tif\n\ftext of page-2.tif\n\ftext of page-3.tif\n");
   const std::string calls = bench.calls();
   for (const char* page : {"1", "2", "3", "4"}) {
     const std::string args = std::string("pdftoppm -r 300 -cropbox -tiff -tiffcompression packbits -f ") + page +
@@ -315,7 +321,7 @@ TEST(OcrPdfPages, BoundsOnPagesPixelsAndCharacters) {
     bench.tesseract(kReadPage);
     auto text = ocr_pdf(pdf, c.max_chars);
     ASSERT_TRUE(text.has_value()) << c.name << ": " << text.error().message();
-    EXPECT_EQ(count_of(*text, "text of "), c.pages) << c.name;
+    EXPECT_EQ(count_of(text->text, "text of "), c.pages) << c.name;
     const std::string calls = bench.calls();
     if (c.renders > 0) {
       EXPECT_EQ(count_of(calls, "pdftoppm "), c.renders) << c.name;
@@ -458,23 +464,42 @@ TEST(RunTesseract, ReadsTheWholeImageOnOneThreadWhenTheCallerSetsNoLimit) {
   EXPECT_EQ(*text, "1 page-1.png");
 }
 
+// A text of the scan replaces the short text. When tesseract reads no page,
+// a short text of the document's own is kept, but a document without one is
+// a scan that would read as blank: the step says why tesseract read nothing.
 TEST(OcrShortText, OcrTextReplacesTheShortTextUnlessBlank) {
+  constexpr const char* kUnavailable = "PDF appears to be image-only (OCR unavailable): Extraction failed: ";
+  const std::string exited = std::string(kUnavailable) + "tesseract exited with ";
   const struct {
-    const char* tesseract;
-    const char* text;
+    const char* chosen;
+    const char* tesseract;  // nullptr: not installed; "": not executable
+    std::string result;     // the text, or the error
   } cases[] = {
-      {"printf 'from the scan'", "from the scan\n"},
-      {"printf ' \\n\\f'", "short"},
-      {"exit 1", "short"},
+      {"short", "printf 'from the scan'", "from the scan\n\ffrom the scan\n"},
+      {"short", "printf ' \\n\\f'", "short"},
+      {"short", "exit 1", "short"},
+      {"short", nullptr, "short"},
+      {" \n", "printf ' \\n\\f'", " \n"},  // read, and blank
+      {" \n", "exit 1", exited + "exit status: 1 (lang=eng; ensure the language pack is installed)"},
+      {"", "kill -9 $$", exited + "signal: 9 (SIGKILL) (lang=eng; ensure the language pack is installed)"},
+      {"", nullptr,
+       std::string(kUnavailable) + "tesseract not found (No such file or directory). Install: `brew install "
+                                   "tesseract tesseract-lang` / `apt install tesseract-ocr tesseract-ocr-jpn` / "
+                                   "https://github.com/UB-Mannheim/tesseract/wiki"},
+      {"", "", std::string(kUnavailable) + "tesseract could not be started (Permission denied)"},
   };
   for (const auto& c : cases) {
     OcrBench bench;
     bench.pdftoppm(kWritePages);
-    bench.tesseract(c.tesseract);
-    const ScopedEnv pages("PAGES", "page-1.png");
-    auto text = ocr_short_text("short", "scan.pdf");
-    ASSERT_TRUE(text.has_value()) << text.error().message();
-    EXPECT_EQ(*text, c.text);
+    if (c.tesseract && *c.tesseract) bench.tesseract(c.tesseract);
+    if (c.tesseract && !*c.tesseract) bench.bin.write("tesseract", "#!/bin/sh\n");
+    const ScopedEnv pages("PAGES", "page-1.png page-2.png");
+    auto text = ocr_short_text(c.chosen, "scan.pdf");
+    const std::string what = std::string(c.tesseract ? c.tesseract : "no tesseract") + " after '" + c.chosen + "'";
+    EXPECT_EQ(text ? *text : text.error().message(), c.result) << what;
+    if (!text) {
+      EXPECT_EQ(text.error().kind, ErrorKind::OcrUnavailable) << what;
+    }
   }
 
   OcrBench broken;

@@ -516,7 +516,9 @@ TEST(ExtractFileTextPdf, ShortTextGoesToOcrWhoseFailureIsReported) {
        "file or directory). Install poppler: `brew install poppler` / `apt install poppler-utils` / https://"},
       {"exit 1", nullptr,
        "PDF appears to be image-only (OCR unavailable): Extraction failed: pdftoppm exited with exit status: 1"},
-      {kRenderPage, nullptr, "line 1 of the sample text.....\nline 2"},  // no tesseract: short text kept
+      // Without tesseract, or one that fails, the short text is kept.
+      {kRenderPage, nullptr, "line 1 of the sample text.....\nline 2"},
+      {kRenderPage, "exit 1", "line 1 of the sample text.....\nline 2"},
       {kRenderPage, "printf ' \\n'", "line 1 of the sample text.....\nline 2"},
       {kRenderPage, "printf 'SCANNED TEXT'", "SCANNED TEXT\n"},
   };
@@ -531,6 +533,36 @@ TEST(ExtractFileTextPdf, ShortTextGoesToOcrWhoseFailureIsReported) {
     if (!text) {
       EXPECT_EQ(text.error().kind, ErrorKind::OcrUnavailable);
     }
+  }
+}
+
+// A scan, which has no text of its own, is not read as blank when
+// tesseract reads none of its pages: the call says why. A page that fails
+// among pages read is left out.
+TEST(ExtractFileTextPdf, AScanThatTesseractReadsNoPageOfSaysWhy) {
+  const ScratchDir dir;
+  const std::string scan = dir.write("scan.pdf", testing::pdf_with_pages(std::vector<std::vector<std::string>>(3)));
+  constexpr const char* kUnavailable = "PDF appears to be image-only (OCR unavailable): Extraction failed: ";
+  const struct {
+    const char* tesseract;  // nullptr: not installed
+    std::string result;     // the text, or the error
+  } cases[] = {
+      {"page=$(/usr/bin/tr -cd 'a-z0-9-'); [ $page != page-2 ] || exit 1; printf 'text of %s' $page",
+       "text of page-1\ntext of page-3\n"},
+      {"exit 1", std::string(kUnavailable) +
+                     "tesseract exited with exit status: 1 (lang=eng; ensure the language pack is installed)"},
+      {nullptr, std::string(kUnavailable) + "tesseract not found (No such file or directory). Install: `brew install "
+                                            "tesseract tesseract-lang` / `apt install tesseract-ocr "
+                                            "tesseract-ocr-jpn` / https://github.com/UB-Mannheim/tesseract/wiki"},
+  };
+  for (const auto& c : cases) {
+    const ScratchDir bin;
+    bin.write_program("pdftoppm",
+                      "while [ $# -gt 0 ]; do [ \"$1\" = -f ] && n=$2; shift; done; printf 'page-%s' \"$n\"");
+    if (c.tesseract) bin.write_program("tesseract", c.tesseract);
+    const ScopedEnv path("PATH", bin.path().string());
+    auto text = extract_file_text(scan, 80000);
+    EXPECT_EQ(text ? *text : text.error().message(), c.result) << (c.tesseract ? c.tesseract : "no tesseract");
   }
 }
 
