@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -172,9 +172,9 @@ struct StreamPages {
   std::size_t waiting() const noexcept { return images.size() + on_disk.size(); }
 };
 
-// How many whole images wait for the reader in memory at most (besides the
-// one it reads and what the pipe holds); while its tesseract runs, no more
-// wait at all.
+// How many whole images wait for the reader in memory at most, besides the
+// one it reads and what the pipe holds; while its tesseract runs, the stream
+// is not read on past them.
 constexpr std::size_t kImagesAhead = 2;
 
 // Writes all of `data` at `offset` of `fd`: 0, or the errno value.

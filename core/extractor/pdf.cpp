@@ -648,12 +648,13 @@ bool has_pdf_signature(std::string_view bytes) noexcept {
   // program is started first, so it never waits for a thread to be
   // scheduled, and the built-in pass goes to a new thread, which the system
   // places on a free CPU (on the thread that had just started the program,
-  // the two overlapped less).
-  // Both wait first for a reading left behind by a cancelled call, if any.
+  // the two overlapped less). Neither starts while a cancelled call's reading
+  // is left behind (see `BuiltinReading`).
   if (auto waited = BuiltinReading::wait_for_one_left_behind(); !waited) return fail(std::move(waited.error()));
   auto started = start_pdftotext(source);
   if (!started) return fail(std::move(started.error()));
   std::optional<StartedProgram> program = std::move(*started);
+  if (cancelled()) return fail(ConvertError::cancelled());
   auto reading = BuiltinReading::start(std::move(*pdf));
   PdftotextRun external;
   if (program) {
