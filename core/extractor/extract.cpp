@@ -100,9 +100,10 @@ namespace {
   // is, so it is kept rather than failing a document that has text.
   auto ocr = ocr_task(pdf, max_chars);
   if (!ocr && ocr.error().is_cancelled()) return fail(std::move(ocr.error()));
-  if (ocr && !unicode::is_blank(*ocr)) return std::move(*ocr);
+  if (ocr && !unicode::is_blank(ocr->text)) return std::move(ocr->text);
+  const std::optional<ConvertError>& why = ocr ? ocr->unread : std::optional<ConvertError>(ocr.error());
   log::debug(log::kExtractorTarget, "PDF text layer looks unreadable and OCR gave no text; keeping the text layer",
-             {{"error", ocr ? std::string() : ocr.error().message()}});
+             {{"error", why ? why->message() : std::string()}});
   return std::move(chosen.text);
 }
 

@@ -1,11 +1,16 @@
 #include "core/extractor/ocr.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <expected>
 #include <mutex>
 #include <optional>
 
@@ -66,28 +71,66 @@ ConvertError pdftoppm_not_started(const StartFailure& failure) {
   return std::move(run->output);
 }
 
-// The resolution that keeps a page of `size` points within kMaxPixels.
-int resolution_for(const PageSize& size) {
-  const double inches = (size.width / 72.0) * (size.height / 72.0);
-  const double pixels = inches * kResolution * kResolution;
-  if (!(pixels > kMaxPixels)) return kResolution;
-  return std::max(1, static_cast<int>(std::floor(kResolution * std::sqrt(kMaxPixels / pixels))));
+// The pixels of a page of `size` points rendered at `dpi`, each side
+// rounded up as pdftoppm rounds it.
+double pixels_at(const PageSize& size, int dpi) {
+  return std::ceil(size.width * dpi / 72.0) * std::ceil(size.height * dpi / 72.0);
 }
 
-// The text of one page image, or nothing when tesseract cannot read it in
-// either language set or leaves no UTF-8 text. Each attempt's text is its own
-// captured output, so a first attempt that fails midway leaves nothing in the
-// second's, and each reads the image from its start.
-Result<std::optional<std::string>> read_page(const MemoryFile& image, std::atomic<bool>* running = nullptr) {
+// How pdftoppm is to size the crop box of a page of `size` points within
+// kMaxPixels: at 300 dpi, or at the highest resolution below that keeps it
+// within; a page that even 1 dpi does not keep within, or whose size is not
+// known, is scaled to fit a square of kMaxSide pixels a side.
+std::vector<std::string> resolution_for(const PageSize& size) {
+  if (!(size.width > 0 && size.height > 0)) return {"-scale-to", std::to_string(kMaxSide)};
+  const double pixels = pixels_at(size, kResolution);
+  if (!(pixels > kMaxPixels)) return {"-r", std::to_string(kResolution)};
+  int dpi = static_cast<int>(std::floor(kResolution * std::sqrt(kMaxPixels / pixels)));
+  while (dpi >= 1 && pixels_at(size, dpi) > kMaxPixels) --dpi;
+  if (dpi < 1) return {"-scale-to", std::to_string(kMaxSide)};
+  return {"-r", std::to_string(dpi)};
+}
+
+// What became of one page: its text, absent when it has none (it rendered
+// as nothing, or tesseract's text is no UTF-8); and why tesseract could not
+// read it, when it could not in either language set (its second attempt's
+// failure).
+struct PageRead {
+  std::optional<std::string> text;
+  std::optional<ConvertError> unread;
+};
+
+// Reads one page image. Each attempt's text is its own captured output, so a
+// first attempt that fails midway leaves nothing in the second's, and each
+// reads the image from its start.
+Result<PageRead> read_page(const MemoryFile& image, std::atomic<bool>* running = nullptr) {
   auto text = run_tesseract(image.fd(), "jpn+eng", running);
   if (!text && !text.error().is_cancelled()) text = run_tesseract(image.fd(), "eng", running);
   if (!text) {
     if (text.error().is_cancelled()) return fail(std::move(text.error()));
-    return std::optional<std::string>();
+    return PageRead{.text = std::nullopt, .unread = std::move(text.error())};
   }
-  if (!unicode::is_valid_utf8(*text)) return std::optional<std::string>();
-  return std::optional<std::string>(std::move(*text));
+  if (!unicode::is_valid_utf8(*text)) return PageRead{};
+  return PageRead{.text = std::move(*text), .unread = std::nullopt};
 }
+
+// Whether tesseract read any page of a document, and why not when it read
+// none: the failure on the first page, the pages taken in page order.
+class PagesUnread {
+ public:
+  void add(const PageRead& page) {
+    if (!page.unread) any_read_ = true;
+    else if (!first_) first_ = *page.unread;
+  }
+  std::optional<ConvertError> reason() && {
+    if (any_read_) return std::nullopt;
+    return std::move(first_);
+  }
+
+ private:
+  bool any_read_ = false;
+  std::optional<ConvertError> first_;
+};
 
 // Page texts joined in page order, pages parted by form feeds (as pdftotext
 // parts them, for the clean-up), each followed by "\n".
@@ -98,12 +141,25 @@ void append_page(std::string& text, bool& first, const std::string& page) {
   text += '\n';
 }
 
+// Where an image of a pdftoppm stream waits on disk.
+struct ImageOnDisk {
+  std::uint64_t offset = 0;
+  std::size_t length = 0;
+};
+
 // The page images of one pdftoppm stream that wait for the reader, and what
-// the reader made of those it read.
+// the reader made of those it read. They wait in stream order: the first
+// ones in memory, kImagesAhead at most, and any after them in a file that no
+// folder names (see `ocr_unlisted`).
 struct StreamPages {
   std::mutex lock;
   std::condition_variable changed;
   std::deque<std::string> images;
+  std::optional<TempFile> disk;  // made for the first image that waits there
+  std::deque<ImageOnDisk> on_disk;
+  std::uint64_t disk_end = 0;
+  std::size_t most_in_memory = 0;  // for the debug event: the bound held
+  std::size_t put_on_disk = 0;
   bool rendered = false;  // pdftoppm has ended: no image comes after these
   bool enough = false;    // the reader wants no more: past max_chars, or failed
   std::atomic<bool> reading{false};  // the reader's tesseract runs (has its seat)
@@ -111,11 +167,60 @@ struct StreamPages {
   std::string text;
   bool first = true;
   std::uint64_t chars = 0;
+  PagesUnread unread;
+
+  std::size_t waiting() const noexcept { return images.size() + on_disk.size(); }
 };
 
-// How many whole images wait for the reader at most while its tesseract
-// runs, besides what the pipe holds.
+// How many whole images wait for the reader in memory at most, besides the
+// one it reads and what the pipe holds; while its tesseract runs, the stream
+// is not read on past them.
 constexpr std::size_t kImagesAhead = 2;
+
+// Writes all of `data` at `offset` of `fd`: 0, or the errno value.
+int write_at(int fd, std::string_view data, std::uint64_t offset) {
+  while (!data.empty()) {
+    const ssize_t n = ::pwrite(fd, data.data(), data.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    data.remove_prefix(static_cast<std::size_t>(n));
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return 0;
+}
+
+// The `length` bytes at `offset` of `fd`, or the errno value.
+std::expected<std::string, int> read_at(int fd, std::uint64_t offset, std::size_t length) {
+  std::string bytes(length, '\0');
+  for (std::size_t got = 0; got < length;) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, length - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::unexpected(n < 0 ? errno : EIO);
+    got += static_cast<std::size_t>(n);
+  }
+  return bytes;
+}
+
+// Puts `image` behind those that wait, under the lock: in memory while fewer
+// than kImagesAhead wait there and none on disk, else on disk.
+[[nodiscard]] Result<void> queue_image(StreamPages& pages, std::string_view image) {
+  if (pages.on_disk.empty() && pages.images.size() < kImagesAhead) {
+    pages.images.emplace_back(image);
+    pages.most_in_memory = std::max(pages.most_in_memory, pages.images.size());
+    return {};
+  }
+  if (!pages.disk) {
+    auto file = write_temp_file({});
+    if (!file) return fail(std::move(file.error()));
+    pages.disk.emplace(std::move(*file));
+  }
+  if (const int error = write_at(pages.disk->fd(), image, pages.disk_end); error != 0)
+    return fail(ConvertError::extraction("tempfile write: " + system_error_text(error)));
+  pages.on_disk.push_back({pages.disk_end, image.size()});
+  pages.disk_end += image.size();
+  ++pages.put_on_disk;
+  return {};
+}
 
 // Reads the images as they come, each from a memory file of its own, until
 // the stream has ended and every image is read, or the text is long enough.
@@ -128,33 +233,51 @@ void read_stream_images(StreamPages& pages, std::uint64_t max_chars) {
   };
   for (;;) {
     std::string image;
+    std::optional<ImageOnDisk> on_disk;
     {
       std::unique_lock lock(pages.lock);
       const WaitEnd end =
           wait_unless_cancelled(pages.changed, lock, std::chrono::steady_clock::time_point::max(),
-                                [&] { return !pages.images.empty() || pages.rendered || pages.enough; });
+                                [&] { return pages.waiting() > 0 || pages.rendered || pages.enough; });
       if (end == WaitEnd::Cancelled) pages.enough = true;
-      if (pages.enough || pages.images.empty()) {
+      if (pages.enough || pages.waiting() == 0) {
         pages.changed.notify_all();
         return;
       }
-      image = std::move(pages.images.front());
-      pages.images.pop_front();
+      if (!pages.images.empty()) {
+        image = std::move(pages.images.front());
+        pages.images.pop_front();
+      } else {
+        on_disk = pages.on_disk.front();
+        pages.on_disk.pop_front();
+      }
       pages.changed.notify_all();
+    }
+    if (on_disk) {
+      // Its bytes stay where they are until the end: `disk` is set before
+      // the first image goes there and kept until the reader has ended.
+      const int fd = pages.disk->fd();
+      auto bytes = read_at(fd, on_disk->offset, on_disk->length);
+      if (!bytes) return stop(ConvertError::extraction("tempfile read: " + system_error_text(bytes.error())));
+      image = std::move(*bytes);
+      // The room goes back to the file system at once (where it can).
+      (void)::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(on_disk->offset),
+                        static_cast<off_t>(on_disk->length));
     }
     auto file = make_image_file();
     if (!file) return stop(std::move(file.error()));
     if (const int error = file->write(image); error != 0)
       return stop(ConvertError::extraction("OCR memory file: " + system_error_text(error)));
     std::string().swap(image);
-    auto page_text = read_page(*file, &pages.reading);
-    if (!page_text) return stop(std::move(page_text.error()));
+    auto page = read_page(*file, &pages.reading);
+    if (!page) return stop(std::move(page.error()));
     const std::lock_guard guard(pages.lock);
     // Its tesseract has ended: the stream may be read on.
     pages.changed.notify_all();
-    if (!*page_text) continue;
-    append_page(pages.text, pages.first, **page_text);
-    pages.chars += unicode::char_count(**page_text);
+    pages.unread.add(*page);
+    if (!page->text) continue;
+    append_page(pages.text, pages.first, *page->text);
+    pages.chars += unicode::char_count(*page->text);
     if (pages.chars > max_chars) {
       pages.enough = true;
       return;
@@ -196,11 +319,14 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
 // while the reader's tesseract runs: while tesseract waits for its seat, the
 // stream is read on, since that seat may be the one pdftoppm holds (a
 // machine of one seat, or every seat held by such a render), and a render
-// blocked for a reader that waits for its seat would never end.
-[[nodiscard]] Result<std::string> ocr_unlisted(const PdfSource& pdf, std::uint64_t max_chars) {
+// blocked for a reader that waits for its seat would never end. The images
+// read on past kImagesAhead wait on disk, in a file that no folder names,
+// rather than in memory: a hundred pages rendered while the reader waits
+// would otherwise all be held at once.
+[[nodiscard]] Result<OcrText> ocr_unlisted(const PdfSource& pdf, std::uint64_t max_chars) {
   auto started = start_program(
       "pdftoppm",
-      {"-scale-to", std::to_string(kMaxSide), "-png", "-l", std::to_string(kMaxOcrPages),
+      {"-scale-to", std::to_string(kMaxSide), "-cropbox", "-png", "-l", std::to_string(kMaxOcrPages),
        pdf.argument().value_or(std::string())},
       {.capture_output = true, .time_limit = kPdftoppmTimeLimit * kMaxOcrPages, .document = pdf.descriptor()});
   if (cancelled()) return fail(ConvertError::cancelled());
@@ -234,7 +360,7 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
           std::unique_lock lock(pages.lock);
           const WaitEnd end = wait_unless_cancelled(
               pages.changed, lock, std::chrono::steady_clock::time_point::max(), [&] {
-                return pages.enough || !overlapped || pages.images.size() < kImagesAhead || !pages.reading.load();
+                return pages.enough || !overlapped || pages.waiting() < kImagesAhead || !pages.reading.load();
               });
           if (end == WaitEnd::Cancelled || pages.enough) break;
         }
@@ -242,7 +368,11 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
         std::size_t taken = 0;
         const std::lock_guard guard(pages.lock);
         for (const std::string_view image : png_images_in_stream(pending)) {
-          pages.images.emplace_back(image);
+          if (auto queued = queue_image(pages, image); !queued) {
+            if (!pages.failure) pages.failure = std::move(queued.error());
+            pages.enough = true;
+            break;
+          }
           taken += image.size();
           any_image = true;
         }
@@ -264,14 +394,17 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
   if (run && !pending.empty())
     log::debug(log::kExtractorTarget, "pdftoppm's images end in bytes that are no whole PNG image; they are not read",
                {{"bytes", std::to_string(pending.size())}});
+  if (pages.put_on_disk > 0)
+    log::debug(log::kExtractorTarget, "pdftoppm's images waited on disk while tesseract waited for its seat",
+               {{"on_disk", std::to_string(pages.put_on_disk)},
+                {"most_in_memory", std::to_string(pages.most_in_memory)}});
   if (!any_image) return fail(ConvertError::extraction("pdftoppm produced no images"));
   if (pages.failure) return fail(std::move(*pages.failure));
-  return std::move(pages.text);
+  return OcrText{.text = std::move(pages.text), .unread = std::move(pages.unread).reason()};
 }
 
-// What became of one page: its text (absent when tesseract could not read
-// it), or the failure to render it.
-using PageOutcome = Result<std::optional<std::string>>;
+// What became of one page, or the failure to render it.
+using PageOutcome = Result<PageRead>;
 
 PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& size) {
   const std::string number = std::to_string(index + 1);
@@ -284,15 +417,18 @@ PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& si
   // than the raw pixels (about 1 MB for A4 at 300 dpi, not 25), the pixels
   // being the same. A TIFF is written with a seek back to its header, which a
   // pipe cannot take and a memory file can.
-  if (auto rendered = run_pdftoppm(pdf,
-                                   {"-r", std::to_string(resolution_for(size)), "-tiff", "-tiffcompression", "packbits",
-                                    "-f", number, "-l", number, "-singlefile"},
-                                   {.time_limit = kPdftoppmTimeLimit, .output = image->fd()});
+  // The crop box, the page as a viewer shows it, is what is sized and what
+  // is rendered: pdftoppm renders the media box otherwise, which a page may
+  // make as large as it likes around a small crop box.
+  std::vector<std::string> args = resolution_for(size);
+  args.insert(args.end(), {"-cropbox", "-tiff", "-tiffcompression", "packbits", "-f", number, "-l", number,
+                           "-singlefile"});
+  if (auto rendered = run_pdftoppm(pdf, std::move(args), {.time_limit = kPdftoppmTimeLimit, .output = image->fd()});
       !rendered)
     return fail(std::move(rendered.error()));
   const auto bytes = image->size();
   if (!bytes) return fail(ConvertError::extraction("OCR memory file: " + system_error_text(bytes.error())));
-  if (*bytes == 0) return std::optional<std::string>();
+  if (*bytes == 0) return PageRead{};
   return read_page(*image);
 }
 
@@ -301,7 +437,7 @@ PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& si
 // held are at most one per worker. The texts are joined in page order,
 // whatever order the pages end in, up to the page whose text brings the
 // total past `max_chars`.
-[[nodiscard]] Result<std::string> ocr_listed(const PdfSource& pdf, const std::vector<PageSize>& sizes,
+[[nodiscard]] Result<OcrText> ocr_listed(const PdfSource& pdf, const std::vector<PageSize>& sizes,
                                              std::uint64_t max_chars) {
   const std::size_t count = std::min(sizes.size(), kMaxOcrPages);
   std::vector<std::optional<PageOutcome>> outcomes(count);
@@ -326,8 +462,8 @@ PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& si
       ++counted;
       if (!done) {
         end = counted;
-      } else if (*done) {
-        chars += unicode::char_count(**done);
+      } else if (done->text) {
+        chars += unicode::char_count(*done->text);
         if (chars > max_chars) end = counted;
       }
     }
@@ -359,14 +495,17 @@ PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& si
   }
 
   if (cancelled()) return fail(ConvertError::cancelled());
-  std::string text;
+  OcrText ocr;
   bool first = true;
+  PagesUnread unread;
   for (std::size_t i = 0; i < end; ++i) {
     PageOutcome& done = *outcomes[i];
     if (!done) return fail(std::move(done.error()));
-    if (*done) append_page(text, first, **done);
+    unread.add(*done);
+    if (done->text) append_page(ocr.text, first, *done->text);
   }
-  return text;
+  ocr.unread = std::move(unread).reason();
+  return ocr;
 }
 
 // A whole PNG image at the start of `stream`: its length, or 0 when the
@@ -393,13 +532,19 @@ std::size_t png_image_length(std::string_view stream) {
 }  // namespace
 
 [[nodiscard]] Result<std::string> run_tesseract(int image, std::string_view lang, std::atomic<bool>* running) {
-  // The image is tesseract's standard input, which it opens anew by its name
-  // in /proc, from the start and as the file it is: its "stdin" would copy a
-  // page byte by byte first (half a second at 300 dpi) and keep a second
-  // copy of it. Left alone, tesseract starts a thread per core for every
-  // page; pages are read in parallel instead, each on one thread, within the
-  // process-wide limit on children.
-  auto run = run_program("tesseract", {"/proc/self/fd/0", "stdout", "-l", std::string(lang)},
+  // The image is tesseract's standard input, which it reads as "stdin" from
+  // the offset of our descriptor, which is the child's too: so the offset
+  // goes back to the start first (pdftoppm, or a first attempt, leaves it at
+  // the end). That needs no /proc, which a sandbox, or a PID namespace whose
+  // /proc is another's, may not show; the price is the copy of the image that
+  // tesseract makes first (0.04 s of CPU and 1 MB for an A4 page at 300 dpi,
+  // about 1.5 % of its reading), which opening /proc/self/fd/0 by name saved.
+  // Left alone, tesseract starts a thread per core for every page; pages are
+  // read in parallel instead, each on one thread, within the process-wide
+  // limit on children.
+  if (::lseek(image, 0, SEEK_SET) != 0)
+    return fail(ConvertError::extraction("OCR memory file: " + system_error_text(errno)));
+  auto run = run_program("tesseract", {"stdin", "stdout", "-l", std::string(lang)},
                          {.capture_output = true,
                           .time_limit = kTesseractTimeLimit,
                           .env_defaults = {{"OMP_THREAD_LIMIT", "1"}},
@@ -427,7 +572,7 @@ std::vector<std::string_view> png_images_in_stream(std::string_view stream) {
   return images;
 }
 
-[[nodiscard]] Result<std::string> ocr_pdf(const PdfSource& pdf, std::uint64_t max_chars) {
+[[nodiscard]] Result<OcrText> ocr_pdf(const PdfSource& pdf, std::uint64_t max_chars) {
   std::optional<std::vector<PageSize>> sizes;
   {
     // The programs get the file; they run only on what the size-limited read
@@ -441,7 +586,7 @@ std::vector<std::string_view> png_images_in_stream(std::string_view stream) {
   return ocr_listed(pdf, *sizes, max_chars);
 }
 
-[[nodiscard]] Result<std::string> ocr_task(const PdfSource& pdf, std::uint64_t max_chars) noexcept {
+[[nodiscard]] Result<OcrText> ocr_task(const PdfSource& pdf, std::uint64_t max_chars) noexcept {
   return guarded_step("OCR", [&] { return ocr_pdf(pdf, max_chars); });
 }
 
@@ -449,8 +594,11 @@ std::vector<std::string_view> png_images_in_stream(std::string_view stream) {
   auto ocr = ocr_task(pdf, max_chars);
   if (!ocr && ocr.error().is_cancelled()) return fail(std::move(ocr.error()));
   if (!ocr) return fail(ConvertError::ocr_unavailable(ocr.error().message()));
-  if (unicode::is_blank(*ocr)) return chosen;
-  return std::move(*ocr);
+  if (!unicode::is_blank(ocr->text)) return std::move(ocr->text);
+  // A scan that tesseract read no page of would read as empty: its failure
+  // is said instead. A text of the document's own, however short, is kept.
+  if (ocr->unread && unicode::is_blank(chosen)) return fail(ConvertError::ocr_unavailable(ocr->unread->message()));
+  return chosen;
 }
 
 }  // namespace vormell::extractor

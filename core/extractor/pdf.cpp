@@ -434,29 +434,40 @@ void run_reading(Reading& reading) {
 // after the page each of its threads is in, with nobody waiting, and frees
 // what it holds.
 //
-// Only one reading may be left so. A reading that would start while one is
-// left behind first waits for that one to end (its pages of the moment), or
-// for its own call's cancellation: so a call cancelled from the main thread,
-// one at a time, always returns at once. A call cancelled while another's
-// reading is left behind, its own having started before, may not leave its
-// own too: it waits for the page each of its threads is in.
+// Only one reading may be left so. A call that would read while one is left
+// behind first waits for that one to end (its pages of the moment), or for
+// its own call's cancellation, before anything of its own starts (pdftotext
+// included, which would hold a seat and see its time limit run out while it
+// waits): so a call cancelled from the main thread, one at a time, always
+// returns at once. A call cancelled while another's reading is left behind,
+// its own having started before, may not leave its own too: it waits for the
+// page each of its threads is in.
 class BuiltinReading {
  public:
-  // The reading of `pdf` under way; the cancellation when the call is
-  // cancelled while it waits for a reading left behind.
-  [[nodiscard]] static Result<BuiltinReading> start(std::string pdf) {
+  // Returns once no reading is left behind; the cancellation when the call
+  // is cancelled first.
+  [[nodiscard]] static Result<void> wait_for_one_left_behind() {
     if (cancelled()) return fail(ConvertError::cancelled());
+    Readings& all = readings();
+    std::unique_lock lock(all.mutex);
+    if (!all.one_left_behind) return {};
+    ++all.waiting;
+    const WaitEnd end = wait_unless_cancelled(all.changed, lock, std::chrono::steady_clock::time_point::max(),
+                                              [&] { return !all.one_left_behind; });
+    --all.waiting;
+    if (end != WaitEnd::Done) return fail(ConvertError::cancelled());
+    return {};
+  }
+
+  // The reading of `pdf` under way, started without waiting: the call has
+  // waited for the one left behind before its programs started. One left
+  // behind since, by a call cancelled meanwhile, only keeps this one from
+  // being left behind too.
+  [[nodiscard]] static BuiltinReading start(std::string pdf) {
     auto reading = std::make_shared<Reading>(std::move(pdf));
     Readings& all = readings();
     {
-      std::unique_lock lock(all.mutex);
-      if (all.one_left_behind) {
-        ++all.waiting;
-        const WaitEnd end = wait_unless_cancelled(all.changed, lock, std::chrono::steady_clock::time_point::max(),
-                                                  [&] { return !all.one_left_behind; });
-        --all.waiting;
-        if (end != WaitEnd::Done) return fail(ConvertError::cancelled());
-      }
+      const std::lock_guard lock(all.mutex);
       ++all.running;
     }
     BuiltinReading started(reading);
@@ -531,7 +542,7 @@ std::optional<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) noexce
       const fork_gate::Hold hold;
       std::unique_ptr<poppler::page> page(opened.doc->create_page(static_cast<int>(i)));
       if (!page) continue;
-      const poppler::rectf box = page->page_rect();
+      const poppler::rectf box = page->page_rect(poppler::crop_box);
       sizes[i] = {box.width(), box.height()};
     }
     return sizes;
@@ -637,12 +648,14 @@ bool has_pdf_signature(std::string_view bytes) noexcept {
   // program is started first, so it never waits for a thread to be
   // scheduled, and the built-in pass goes to a new thread, which the system
   // places on a free CPU (on the thread that had just started the program,
-  // the two overlapped less).
+  // the two overlapped less). Neither starts while a cancelled call's reading
+  // is left behind (see `BuiltinReading`).
+  if (auto waited = BuiltinReading::wait_for_one_left_behind(); !waited) return fail(std::move(waited.error()));
   auto started = start_pdftotext(source);
   if (!started) return fail(std::move(started.error()));
   std::optional<StartedProgram> program = std::move(*started);
+  if (cancelled()) return fail(ConvertError::cancelled());
   auto reading = BuiltinReading::start(std::move(*pdf));
-  if (!reading) return fail(std::move(reading.error()));
   PdftotextRun external;
   if (program) {
     try {
@@ -650,7 +663,7 @@ bool has_pdf_signature(std::string_view bytes) noexcept {
     } catch (...) {
     }
   }
-  auto builtin = reading->wait();
+  auto builtin = reading.wait();
   if (!builtin) return fail(std::move(builtin.error()));
 
   PdfText chosen;

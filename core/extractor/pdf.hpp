@@ -77,7 +77,10 @@ std::optional<std::string> run_pdftotext(const PdfSource& pdf);
 std::string choose_pdf_text(std::string builtin, std::size_t builtin_chars, std::string pdftotext);
 
 // The size of each page of the document `pdf` (its bytes) in points (1/72
-// inch), in page order; absent when the built-in reader cannot open it.
+// inch), in page order: of its crop box, the part of the page a viewer
+// shows, within its media box (what `pdftoppm -cropbox` renders); 0 by 0 for
+// a page the reader cannot make. Absent when the built-in reader cannot open
+// the document.
 struct PageSize {
   double width = 0;
   double height = 0;

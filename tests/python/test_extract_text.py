@@ -4,6 +4,8 @@ files, and PDFs through the built-in extractor, pdftotext and OCR."""
 from __future__ import annotations
 
 import os
+import shutil
+import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
@@ -16,7 +18,7 @@ from reportlab.pdfgen import canvas
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 
 import _vormell  # noqa: E402
-from documents import sds_docx, write_xls, write_xlsx  # noqa: E402
+from documents import scanned_pdf, sds_docx, write_xls, write_xlsx  # noqa: E402
 
 MARKER = "\n[テキスト省略]\n"
 MIB = 1048576
@@ -258,6 +260,49 @@ def test_short_pdf_text_is_read_by_ocr_even_under_a_dash_name(tmp_path: Path, mo
     write_pdf(tmp_path / "-scan.pdf", ["ETHANOL", "CAS 64-17-5"], size=40)
     text = _vormell.extract_text("-scan.pdf")
     assert "ETHANOL" in text and "64-17-5" in text
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="a mount namespace of its own needs root")
+def test_a_scan_by_path_is_read_without_proc(tmp_path: Path) -> None:
+    # tesseract reads each page image from its standard input, never by a
+    # name in /proc: a sandbox without /proc reads a scan as any caller does.
+    scan = scanned_pdf(tmp_path / "scan.pdf", 1)
+    with_proc = _vormell.extract_text(str(scan))
+    assert "line 30: ethanol" in with_proc
+    script = "import sys, _vormell; print(_vormell.extract_text(sys.argv[1]), end='')"
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(_vormell.__file__))
+    done = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                           'umount -l /proc && ! test -e /proc/self && exec "$0" -c "$1" "$2"',
+                           sys.executable, script, str(scan)], capture_output=True, text=True, timeout=300, env=env)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == with_proc
+
+
+@pytest.mark.parametrize(
+    ("tesseract", "reason"),
+    [
+        (None, "tesseract not found (No such file or directory). Install: `brew install tesseract tesseract-lang` / "
+               "`apt install tesseract-ocr tesseract-ocr-jpn` / https://github.com/UB-Mannheim/tesseract/wiki"),
+        ("exit 1", "tesseract exited with exit status: 1 (lang=eng; ensure the language pack is installed)"),
+    ],
+    ids=["missing", "failing"],
+)
+def test_a_scan_that_tesseract_reads_no_page_of_says_why(
+        tmp_path: Path, monkeypatch: pytest.MonkeyPatch, tesseract: str | None, reason: str) -> None:
+    # The real pdftoppm and pdftotext; tesseract missing, or failing on every page.
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    for program in ("pdftoppm", "pdftotext"):
+        (bin_dir / program).symlink_to(shutil.which(program))
+    if tesseract:
+        (bin_dir / "tesseract").write_text(f"#!/bin/sh\n{tesseract}\n")
+        (bin_dir / "tesseract").chmod(0o755)
+    monkeypatch.setenv("PATH", str(bin_dir))
+    scan = scanned_pdf(tmp_path / "scan.pdf", 2)
+    assert error_of(scan) == "PDF appears to be image-only (OCR unavailable): Extraction failed: " + reason
+    # A text of the document's own, however short, is kept.
+    short = write_pdf(tmp_path / "short.pdf", ["ETHANOL"], size=40)
+    assert _vormell.extract_text(str(short)).strip() == "ETHANOL"
 
 
 def damaged(data: bytes) -> Callable[[Path], Path]:

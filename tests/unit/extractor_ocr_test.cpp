@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/base/cancel.hpp"
+#include "core/base/log.hpp"
 #include "core/base/temp.hpp"
 #include "core/extractor/ocr.hpp"
 #include "core/extractor/program_pool.hpp"
@@ -51,32 +52,37 @@ constexpr const char* kPngFunction =
 const std::string kWritePages =
     std::string(kPngFunction) + "for p in $PAGES; do png \"$p\"; done; printf '%s' \"$TAIL\"";
 // Sets $page to the name the image holds (its lowercase letters, digits, dots
-// and dashes), read as tesseract reads it: by its name, the first argument.
-constexpr const char* kPageOnInput = "page=$(LC_ALL=C /usr/bin/tr -cd 'a-z0-9.-' < \"$1\")\n";
+// and dashes), read as tesseract reads it: from its standard input.
+constexpr const char* kPageOnInput = "page=$(LC_ALL=C /usr/bin/tr -cd 'a-z0-9.-')\n";
 // Reads a page: "text of <image name>".
 const std::string kReadPage = std::string(kPageOnInput) + "printf 'text of %s' \"$page\"";
 
 // Each page is followed by a line break, and pages are parted by a form feed.
+// A page that tesseract cannot read is skipped; when it reads none, the step
+// says why.
 TEST(OcrPdf, UnlistedPagesInStreamOrderEachFollowedByALineBreak) {
   const struct {
     const char* pages;
     const char* tail;
     std::string tesseract;
     const char* text;
+    const char* unread;  // "": some page read
   } cases[] = {
       {"page-1.png page-2.png page-3.png", "", kReadPage,
-       "text of page-1.png\n\ftext of page-2.png\n\ftext of page-3.png\n"},
+       "text of page-1.png\n\ftext of page-2.png\n\ftext of page-3.png\n", ""},
       // Bytes after the last whole image are no page.
-      {"page-1.png page-2.png", "\x89PNG-cut", kReadPage, "text of page-1.png\n\ftext of page-2.png\n"},
+      {"page-1.png page-2.png", "\x89PNG-cut", kReadPage, "text of page-1.png\n\ftext of page-2.png\n", ""},
       // Pages tesseract cannot read in either language set are skipped.
       {"page-1.png page-2.png", "", std::string(kPageOnInput) + "case $page in *-2.png) exit 1;; esac; printf 'p1'",
-       "p1\n"},
-      {"page-1.png page-2.png", "", "exit 1", ""},
-      // A page text that is not UTF-8 is skipped; an empty one (a blank page)
-      // is a page.
+       "p1\n", ""},
+      {"page-1.png page-2.png", "", "exit 1", "",
+       "Extraction failed: tesseract exited with exit status: 1 (lang=eng; ensure the language pack is installed)"},
+      // A page text that is not UTF-8 is skipped, but was read; an empty one
+      // (a blank page) is a page.
       {"page-1.png page-2.png page-3.png", "",
        std::string(kPageOnInput) + "case $page in *-2.png) printf 'bad\\377';; *-3.png) ;; *) printf 'p1';; esac",
-       "p1\n\f\n"},
+       "p1\n\f\n", ""},
+      {"page-1.png", "", "printf 'bad\\377'", "", ""},
   };
   for (const auto& c : cases) {
     OcrBench bench;
@@ -86,7 +92,8 @@ TEST(OcrPdf, UnlistedPagesInStreamOrderEachFollowedByALineBreak) {
     const ScopedEnv tail("TAIL", c.tail);
     auto text = ocr_pdf("scan.pdf");
     ASSERT_TRUE(text.has_value()) << c.pages << ": " << text.error().message();
-    EXPECT_EQ(*text, c.text) << c.pages;
+    EXPECT_EQ(text->text, c.text) << c.pages;
+    EXPECT_EQ(text->unread ? text->unread->message() : "", c.unread) << c.pages;
     EXPECT_TRUE(bench.tmp_is_empty()) << c.pages;
   }
 }
@@ -96,18 +103,18 @@ TEST(OcrPdf, ProgramsGetTheirArgumentsAndJapaneseFallsBackToEnglish) {
   bench.pdftoppm(kWritePages);
   // The first attempt reads the image and prints part of a text before it
   // fails: none of it may reach the page, and the second attempt reads the
-  // image whole.
-  bench.tesseract("[ \"$4\" = eng ] || { /bin/cat \"$1\" > /dev/null; printf 'half read'; exit 1; }\n" + kReadPage);
+  // image whole, from its start.
+  bench.tesseract("[ \"$4\" = eng ] || { /bin/cat > /dev/null; printf 'half read'; exit 1; }\n" + kReadPage);
   const ScopedEnv pages("PAGES", "page-1.png page-2.png");
   auto text = ocr_pdf("-scan.pdf");
   ASSERT_TRUE(text.has_value()) << text.error().message();
-  EXPECT_EQ(*text, "text of page-1.png\n\ftext of page-2.png\n");
+  EXPECT_EQ(text->text, "text of page-1.png\n\ftext of page-2.png\n");
   EXPECT_EQ(bench.calls(),
-            "pdftoppm -scale-to 4171 -png -l 100 ./-scan.pdf\n"
-            "tesseract /proc/self/fd/0 stdout -l jpn+eng\n"
-            "tesseract /proc/self/fd/0 stdout -l eng\n"
-            "tesseract /proc/self/fd/0 stdout -l jpn+eng\n"
-            "tesseract /proc/self/fd/0 stdout -l eng\n");
+            "pdftoppm -scale-to 4171 -cropbox -png -l 100 ./-scan.pdf\n"
+            "tesseract stdin stdout -l jpn+eng\n"
+            "tesseract stdin stdout -l eng\n"
+            "tesseract stdin stdout -l jpn+eng\n"
+            "tesseract stdin stdout -l eng\n");
   EXPECT_TRUE(bench.tmp_is_empty());
 }
 
@@ -119,7 +126,7 @@ TEST(OcrPdf, NeedsNoTemporaryDirectory) {
   const ScopedEnv tmpdir("TMPDIR", bench.tmp.file("missing"));
   auto text = ocr_pdf("scan.pdf");
   ASSERT_TRUE(text.has_value()) << text.error().message();
-  EXPECT_EQ(*text, "text of page-1.png\n");
+  EXPECT_EQ(text->text, "text of page-1.png\n");
 }
 
 // In a process forked for a test, before its first program: the machine's
@@ -157,7 +164,7 @@ TEST(OcrPdf, UnlistedPagesAreReadAsTheyComeUpToMaxChars) {
     const std::string answer = testing::answer_of_forked([&]() -> std::string {
       if (!slots_of_our_own() || program_pool().seats() < 2) return "not made";
       auto text = ocr_pdf("scan.pdf", c.max_chars);
-      return text ? *text : text.error().message();
+      return text ? text->text : text.error().message();
     });
     if (answer == "not made") GTEST_SKIP() << "needs root and two CPUs";
     EXPECT_EQ(answer, c.text) << c.max_chars;
@@ -167,27 +174,54 @@ TEST(OcrPdf, UnlistedPagesAreReadAsTheyComeUpToMaxChars) {
 
 // With a single seat, tesseract waits for the one pdftoppm holds: the stream
 // is read on meanwhile, even past what the pipe holds, so that pdftoppm ends
-// and gives its seat up rather than waiting for ever on a full pipe.
+// and gives its seat up rather than waiting for ever on a full pipe; and the
+// images read on wait on disk, all but the first two, and come back in
+// stream order. Without a temporary directory they cannot wait there, and
+// the step says why.
 TEST(OcrPdf, UnlistedPagesLargerThanThePipeAreReadWithASingleSeat) {
   OcrBench bench;
-  // Eight images of 700 000 bytes each, several times what the pipe holds.
-  bench.pdftoppm("for p in 1 2 3 4 5 6 7 8; do printf '\\211PNG\\r\\n\\032\\n\\000\\012\\256\\140DATA'; "
-                 "/usr/bin/head -c 700000 /dev/zero; "
+  // Eight images of 700 000 bytes each, several times what the pipe holds,
+  // each holding its name in a chunk of its own.
+  bench.pdftoppm("for p in 1 2 3 4 5 6 7 8; do printf '\\211PNG\\r\\n\\032\\n'; "
+                 "printf '\\000\\000\\000\\006NAMEpage-%s\\000\\000\\000\\000' $p; "
+                 "printf '\\000\\012\\256\\140DATA'; /usr/bin/head -c 700000 /dev/zero; "
                  "printf '\\000\\000\\000\\000\\000\\000\\000\\000IEND\\256B`\\202'; "
                  "done");
-  bench.tesseract("printf 'page'");
-  const std::string answer = testing::answer_of_forked([]() -> std::string {
-    if (!slots_of_our_own()) return "not made";
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(::sched_getcpu(), &one);
-    if (::sched_setaffinity(0, sizeof one, &one) != 0) return "not made";
-    if (program_pool().seats() != 1) return "seats: " + std::to_string(program_pool().seats());
-    auto text = ocr_pdf("scan.pdf");
-    return text ? *text : text.error().message();
-  });
-  if (answer == "not made") GTEST_SKIP() << "a private folder of slots and one CPU need root";
-  EXPECT_EQ(answer, "page\n\fpage\n\fpage\n\fpage\n\fpage\n\fpage\n\fpage\n\fpage\n");
+  bench.tesseract(std::string(kPageOnInput) + "printf '%s' \"$page\"");
+  const std::string missing = bench.tmp.file("missing");
+  const struct {
+    std::string tmpdir;
+    std::string answer;
+  } cases[] = {
+      {bench.tmp.path().string(),
+       "page-1\n\fpage-2\n\fpage-3\n\fpage-4\n\fpage-5\n\fpage-6\n\fpage-7\n\fpage-8\n| bounded"},
+      {missing, "Extraction failed: tempfile create: No such file or directory at path \"" + missing + "\""},
+  };
+  for (const auto& c : cases) {
+    const ScopedEnv tmpdir("TMPDIR", c.tmpdir);
+    const std::string answer = testing::answer_of_forked([]() -> std::string {
+      if (!slots_of_our_own()) return "not made";
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(::sched_getcpu(), &one);
+      if (::sched_setaffinity(0, sizeof one, &one) != 0) return "not made";
+      if (program_pool().seats() != 1) return "seats: " + std::to_string(program_pool().seats());
+      const log::ScopedLogCapture capture;
+      auto text = ocr_pdf("scan.pdf");
+      std::string answer = text ? text->text : text.error().message();
+      for (const auto& e : capture.events()) {
+        const auto in_memory = e.field("most_in_memory"), on_disk = e.field("on_disk");
+        if (!in_memory || !on_disk || !text) continue;
+        // The reader takes the first image at once or once pdftoppm has ended.
+        const bool bounded = std::stoul(*in_memory) <= 2 && std::stoul(*on_disk) >= 5;
+        answer += bounded ? "| bounded" : "| in memory at most " + *in_memory + ", on disk " + *on_disk;
+      }
+      return answer;
+    });
+    if (answer == "not made") GTEST_SKIP() << "a private folder of slots and one CPU need root";
+    EXPECT_EQ(answer, c.answer);
+  }
+  EXPECT_TRUE(bench.tmp_is_empty());
 }
 
 // A PNG image whose one chunk before IEND holds `data`.
@@ -251,14 +285,14 @@ TEST(OcrPdfPages, PagesAreJoinedInPageOrderWhateverOrderTheyEndIn) {
                   "printf 'text of %s' \"$page\"");
   auto text = ocr_pdf(pdf);
   ASSERT_TRUE(text.has_value()) << text.error().message();
-  EXPECT_EQ(*text, "text of page-1.tif\n\ftext of page-2.tif\n\ftext of page-3.tif\n");
+  EXPECT_EQ(text->text, "text of page-1.tif\n\ftext of page-2.tif\n\ftext of page-3.tif\n");
   const std::string calls = bench.calls();
   for (const char* page : {"1", "2", "3", "4"}) {
-    const std::string args = std::string("pdftoppm -r 300 -tiff -tiffcompression packbits -f ") + page + " -l " + page +
-                             " -singlefile " + pdf + "\n";
+    const std::string args = std::string("pdftoppm -r 300 -cropbox -tiff -tiffcompression packbits -f ") + page +
+                             " -l " + page + " -singlefile " + pdf + "\n";
     EXPECT_EQ(count_of(calls, args), 1u) << calls;
   }
-  EXPECT_EQ(count_of(calls, "tesseract /proc/self/fd/0 stdout -l jpn+eng\n"), 3u) << calls;
+  EXPECT_EQ(count_of(calls, "tesseract stdin stdout -l jpn+eng\n"), 3u) << calls;
   EXPECT_TRUE(bench.tmp_is_empty());
 }
 
@@ -287,13 +321,70 @@ TEST(OcrPdfPages, BoundsOnPagesPixelsAndCharacters) {
     bench.tesseract(kReadPage);
     auto text = ocr_pdf(pdf, c.max_chars);
     ASSERT_TRUE(text.has_value()) << c.name << ": " << text.error().message();
-    EXPECT_EQ(count_of(*text, "text of "), c.pages) << c.name;
+    EXPECT_EQ(count_of(text->text, "text of "), c.pages) << c.name;
     const std::string calls = bench.calls();
     if (c.renders > 0) {
       EXPECT_EQ(count_of(calls, "pdftoppm "), c.renders) << c.name;
     }
     EXPECT_EQ(count_of(calls, c.resolution), count_of(calls, "pdftoppm ")) << c.name;
     EXPECT_TRUE(bench.tmp_is_empty()) << c.name;
+  }
+}
+
+// The width and height of the first image of a TIFF file.
+std::pair<std::uint32_t, std::uint32_t> tiff_size(const std::string& tiff) {
+  const bool little = tiff.starts_with("II");
+  const auto number = [&](std::size_t at, std::size_t bytes) {
+    std::uint32_t n = 0;
+    for (std::size_t i = 0; i < bytes; ++i)
+      n = (n << 8) | static_cast<unsigned char>(tiff.at(at + (little ? bytes - 1 - i : i)));
+    return n;
+  };
+  const std::uint32_t directory = number(4, 4);
+  std::uint32_t width = 0, height = 0;
+  for (std::uint32_t i = 0, entries = number(directory, 2); i < entries; ++i) {
+    const std::size_t entry = directory + 2 + 12 * std::size_t{i};
+    const std::uint32_t tag = number(entry, 2);
+    const std::uint32_t value = number(entry + 2, 2) == 3 ? number(entry + 8, 2) : number(entry + 8, 4);  // SHORT or LONG
+    if (tag == 256) width = value;
+    if (tag == 257) height = value;
+  }
+  return {width, height};
+}
+
+// Whatever a page's boxes, pdftoppm renders its crop box, the part of the
+// page a viewer shows, and within the pixels of A3 at 300 dpi: a small crop
+// box in a huge media box at 300 dpi, a huge page at the resolution that
+// keeps it within, whatever its shape. The real pdftoppm renders here; the
+// stand-in tesseract keeps the image it is given.
+TEST(OcrPdfPages, ThePageRenderedIsTheBoxSizedWithinThePixelsOfA3) {
+  if (!fs::exists("/usr/bin/pdftoppm")) GTEST_SKIP() << "needs /usr/bin/pdftoppm";
+  constexpr double kA3At300Dpi = (297.0 / 25.4 * 300) * (420.0 / 25.4 * 300);
+  const struct {
+    const char* name;
+    const char* boxes;
+    std::uint32_t width, height;
+  } cases[] = {
+      {"A4", "/MediaBox [0 0 595 842]", 2480, 3509},
+      {"a small crop box in a huge media box", "/MediaBox [0 0 3000 3000] /CropBox [100 100 300 300]", 834, 834},
+      {"a huge crop box in a small media box", "/MediaBox [0 0 200 200] /CropBox [0 0 3000 3000]", 834, 834},
+      {"a huge media box", "/MediaBox [0 0 6000 6000]", 4167, 4167},
+      {"a huge crop box in a larger media box", "/MediaBox [0 0 9000 9000] /CropBox [0 0 5000 5000]", 4167, 4167},
+      {"a long strip", "/MediaBox [0 0 200 14400]", 489, 35200},
+  };
+  for (const auto& c : cases) {
+    const ScratchDir docs;
+    const std::string pdf = docs.write("scan.pdf", testing::pdf_with_pages({{}}, 0, 0, c.boxes));
+    OcrBench bench;
+    bench.pdftoppm("exec /usr/bin/pdftoppm \"$@\"");
+    const std::string image = bench.bin.file("page.tif");
+    bench.tesseract("/bin/cat > " + image + "; printf 'page'");
+    auto text = ocr_pdf(pdf);
+    ASSERT_TRUE(text.has_value()) << c.name << ": " << text.error().message();
+    const auto [width, height] = tiff_size(read_file(image));
+    EXPECT_LE(static_cast<double>(width) * height, kA3At300Dpi) << c.name;
+    EXPECT_EQ(width, c.width) << c.name;
+    EXPECT_EQ(height, c.height) << c.name;
   }
 }
 
@@ -363,7 +454,7 @@ TEST(RunTesseract, FailuresNameTheProgramAndTheLanguages) {
 
 TEST(RunTesseract, ReadsTheWholeImageOnOneThreadWhenTheCallerSetsNoLimit) {
   OcrBench bench;
-  bench.tesseract("printf '%s %s' \"${OMP_THREAD_LIMIT-unset}\" \"$(/bin/cat \"$1\")\"");
+  bench.tesseract("printf '%s %s' \"${OMP_THREAD_LIMIT-unset}\" \"$(/bin/cat)\"");
   const ScopedEnv restore("OMP_THREAD_LIMIT", "");  // put back whatever the run had
   ::unsetenv("OMP_THREAD_LIMIT");
   // The descriptor's offset stands at the end of what was written.
@@ -373,23 +464,42 @@ TEST(RunTesseract, ReadsTheWholeImageOnOneThreadWhenTheCallerSetsNoLimit) {
   EXPECT_EQ(*text, "1 page-1.png");
 }
 
+// A text of the scan replaces the short text. When tesseract reads no page,
+// a short text of the document's own is kept, but a document without one is
+// a scan that would read as blank: the step says why tesseract read nothing.
 TEST(OcrShortText, OcrTextReplacesTheShortTextUnlessBlank) {
+  constexpr const char* kUnavailable = "PDF appears to be image-only (OCR unavailable): Extraction failed: ";
+  const std::string exited = std::string(kUnavailable) + "tesseract exited with ";
   const struct {
-    const char* tesseract;
-    const char* text;
+    const char* chosen;
+    const char* tesseract;  // nullptr: not installed; "": not executable
+    std::string result;     // the text, or the error
   } cases[] = {
-      {"printf 'from the scan'", "from the scan\n"},
-      {"printf ' \\n\\f'", "short"},
-      {"exit 1", "short"},
+      {"short", "printf 'from the scan'", "from the scan\n\ffrom the scan\n"},
+      {"short", "printf ' \\n\\f'", "short"},
+      {"short", "exit 1", "short"},
+      {"short", nullptr, "short"},
+      {" \n", "printf ' \\n\\f'", " \n"},  // read, and blank
+      {" \n", "exit 1", exited + "exit status: 1 (lang=eng; ensure the language pack is installed)"},
+      {"", "kill -9 $$", exited + "signal: 9 (SIGKILL) (lang=eng; ensure the language pack is installed)"},
+      {"", nullptr,
+       std::string(kUnavailable) + "tesseract not found (No such file or directory). Install: `brew install "
+                                   "tesseract tesseract-lang` / `apt install tesseract-ocr tesseract-ocr-jpn` / "
+                                   "https://github.com/UB-Mannheim/tesseract/wiki"},
+      {"", "", std::string(kUnavailable) + "tesseract could not be started (Permission denied)"},
   };
   for (const auto& c : cases) {
     OcrBench bench;
     bench.pdftoppm(kWritePages);
-    bench.tesseract(c.tesseract);
-    const ScopedEnv pages("PAGES", "page-1.png");
-    auto text = ocr_short_text("short", "scan.pdf");
-    ASSERT_TRUE(text.has_value()) << text.error().message();
-    EXPECT_EQ(*text, c.text);
+    if (c.tesseract && *c.tesseract) bench.tesseract(c.tesseract);
+    if (c.tesseract && !*c.tesseract) bench.bin.write("tesseract", "#!/bin/sh\n");
+    const ScopedEnv pages("PAGES", "page-1.png page-2.png");
+    auto text = ocr_short_text(c.chosen, "scan.pdf");
+    const std::string what = std::string(c.tesseract ? c.tesseract : "no tesseract") + " after '" + c.chosen + "'";
+    EXPECT_EQ(text ? *text : text.error().message(), c.result) << what;
+    if (!text) {
+      EXPECT_EQ(text.error().kind, ErrorKind::OcrUnavailable) << what;
+    }
   }
 
   OcrBench broken;

@@ -15,6 +15,7 @@
 #include "core/extractor/extract.hpp"
 #include "core/extractor/ocr.hpp"
 #include "core/extractor/pdf.hpp"
+#include "core/extractor/program_pool.hpp"
 #include "extractor_test_support.hpp"
 #include "tests/support/corpus.hpp"
 
@@ -302,18 +303,22 @@ std::string outcome(Result<PdfText> read) {
   return read->text.substr(0, read->text.find('\n'));
 }
 
-constexpr const char* kFirstLine = "line 1 of the sample text.....";
-
 // A call cancelled while its page is read returns with the cancellation,
-// its reading left running. A call made meanwhile starts no reading of its
-// own until that one has ended, so its own cancellation ends it at once too;
-// one that is not cancelled reads as ever once the one left behind is over,
-// and then none runs. A process forked meanwhile does not wait for its
-// parent's reading.
+// its reading left running. A call made meanwhile starts nothing of its own
+// until that one has ended, not even pdftotext (whose time limit would run
+// meanwhile, and whose seat others wait for), so its own cancellation ends it
+// at once too; one that is not cancelled reads as ever once the one left
+// behind is over, and then none runs. A process forked meanwhile does not
+// wait for its parent's reading.
 TEST(ChosenPdfText, ACancelledCallLeavesItsPageBehind) {
   const ScratchDir dir, bin;
   const std::string pdf = dir.write("a.pdf", pdf_with_lines(numbered_lines(3)));
-  const ScopedEnv path("PATH", bin.path().string());  // the built-in reader alone
+  const std::string started = bin.file("pdftotext.started");
+  bin.write_program("pdftotext", ": > " + started + "; printf 'text by pdftotext\\n'");
+  const ScopedEnv path("PATH", bin.path().string());
+  const auto alone = chosen_pdf_text(pdf);  // the text, as read with no reading left behind
+  ASSERT_TRUE(alone.has_value()) << alone.error().message();
+  ASSERT_EQ(alone->text, "text by pdftotext\n");
   BuiltinReadingHold hold;
   Cancellation first_call;
   auto first = read_on_thread(pdf, &first_call);
@@ -326,13 +331,17 @@ TEST(ChosenPdfText, ACancelledCallLeavesItsPageBehind) {
   EXPECT_EQ(outcome(first.get()), "cancelled");
   EXPECT_EQ(builtin_readings_running(), 1u);
 
-  auto meanwhile = read_on_thread(pdf, nullptr);
-  Cancellation waiting_call;
+  std::filesystem::remove(started);
+  Cancellation meanwhile_call, waiting_call;
+  auto meanwhile = read_on_thread(pdf, &meanwhile_call);
   auto waiting = read_on_thread(pdf, &waiting_call);
   if (!eventually([] { return builtin_readings_waiting() == 2; })) {
     hold.release();
     FAIL() << "a call made while a reading is left behind starts its own at once";
   }
+  EXPECT_EQ(program_pool().jobs(&meanwhile_call), ProgramPool::Jobs{});
+  EXPECT_EQ(program_pool().jobs(&waiting_call), ProgramPool::Jobs{});
+  EXPECT_FALSE(std::filesystem::exists(started)) << "pdftotext started while its call waits";
   waiting_call.cancel();
   if (!returned(waiting)) {
     hold.release();
@@ -341,11 +350,14 @@ TEST(ChosenPdfText, ACancelledCallLeavesItsPageBehind) {
   EXPECT_EQ(outcome(waiting.get()), "cancelled");
   EXPECT_EQ(builtin_readings_waiting(), 1u);
   EXPECT_EQ(builtin_readings_running(), 1u);
-  EXPECT_EXIT(std::_Exit(outcome(chosen_pdf_text(pdf)) == kFirstLine ? 0 : 1), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(outcome(chosen_pdf_text(pdf)) == "text by pdftotext" ? 0 : 1), ::testing::ExitedWithCode(0),
+              "");
 
   hold.release();
   ASSERT_TRUE(returned(meanwhile));
-  EXPECT_EQ(outcome(meanwhile.get()), kFirstLine);
+  const auto read_after_the_wait = meanwhile.get();
+  ASSERT_TRUE(read_after_the_wait.has_value()) << read_after_the_wait.error().message();
+  EXPECT_EQ(read_after_the_wait->text, alone->text);
   EXPECT_TRUE(eventually([] { return builtin_readings_running() == 0; }));
 }
 
@@ -504,7 +516,9 @@ TEST(ExtractFileTextPdf, ShortTextGoesToOcrWhoseFailureIsReported) {
        "file or directory). Install poppler: `brew install poppler` / `apt install poppler-utils` / https://"},
       {"exit 1", nullptr,
        "PDF appears to be image-only (OCR unavailable): Extraction failed: pdftoppm exited with exit status: 1"},
-      {kRenderPage, nullptr, "line 1 of the sample text.....\nline 2"},  // no tesseract: short text kept
+      // Without tesseract, or one that fails, the short text is kept.
+      {kRenderPage, nullptr, "line 1 of the sample text.....\nline 2"},
+      {kRenderPage, "exit 1", "line 1 of the sample text.....\nline 2"},
       {kRenderPage, "printf ' \\n'", "line 1 of the sample text.....\nline 2"},
       {kRenderPage, "printf 'SCANNED TEXT'", "SCANNED TEXT\n"},
   };
@@ -519,6 +533,36 @@ TEST(ExtractFileTextPdf, ShortTextGoesToOcrWhoseFailureIsReported) {
     if (!text) {
       EXPECT_EQ(text.error().kind, ErrorKind::OcrUnavailable);
     }
+  }
+}
+
+// A scan, which has no text of its own, is not read as blank when
+// tesseract reads none of its pages: the call says why. A page that fails
+// among pages read is left out.
+TEST(ExtractFileTextPdf, AScanThatTesseractReadsNoPageOfSaysWhy) {
+  const ScratchDir dir;
+  const std::string scan = dir.write("scan.pdf", testing::pdf_with_pages(std::vector<std::vector<std::string>>(3)));
+  constexpr const char* kUnavailable = "PDF appears to be image-only (OCR unavailable): Extraction failed: ";
+  const struct {
+    const char* tesseract;  // nullptr: not installed
+    std::string result;     // the text, or the error
+  } cases[] = {
+      {"page=$(/usr/bin/tr -cd 'a-z0-9-'); [ $page != page-2 ] || exit 1; printf 'text of %s' $page",
+       "text of page-1\ntext of page-3\n"},
+      {"exit 1", std::string(kUnavailable) +
+                     "tesseract exited with exit status: 1 (lang=eng; ensure the language pack is installed)"},
+      {nullptr, std::string(kUnavailable) + "tesseract not found (No such file or directory). Install: `brew install "
+                                            "tesseract tesseract-lang` / `apt install tesseract-ocr "
+                                            "tesseract-ocr-jpn` / https://github.com/UB-Mannheim/tesseract/wiki"},
+  };
+  for (const auto& c : cases) {
+    const ScratchDir bin;
+    bin.write_program("pdftoppm",
+                      "while [ $# -gt 0 ]; do [ \"$1\" = -f ] && n=$2; shift; done; printf 'page-%s' \"$n\"");
+    if (c.tesseract) bin.write_program("tesseract", c.tesseract);
+    const ScopedEnv path("PATH", bin.path().string());
+    auto text = extract_file_text(scan, 80000);
+    EXPECT_EQ(text ? *text : text.error().message(), c.result) << (c.tesseract ? c.tesseract : "no tesseract");
   }
 }
 

@@ -107,9 +107,12 @@ inline std::string answer_of_forked(const std::function<std::string()>& body) {
 }
 
 // A PDF with one page per entry of `pages`, each page's text layer holding
-// its lines (ASCII) in a standard font; pages of `width` by `height` points.
+// its lines (ASCII) in a standard font; pages of `width` by `height` points,
+// or with the boxes `boxes` when given ("/MediaBox [...] /CropBox [...]").
 inline std::string pdf_with_pages(const std::vector<std::vector<std::string>>& pages, int width = 612,
-                                  int height = 842) {
+                                  int height = 842, const std::string& boxes = {}) {
+  const std::string page_boxes =
+      boxes.empty() ? "/MediaBox [0 0 " + std::to_string(width) + " " + std::to_string(height) + "]" : boxes;
   std::string kids;
   for (std::size_t i = 0; i < pages.size(); ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
   std::vector<std::string> objects = {
@@ -128,9 +131,8 @@ inline std::string pdf_with_pages(const std::vector<std::vector<std::string>>& p
       content += "(" + escaped + ") Tj T*\n";
     }
     content += "ET\n";
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " +
-                      std::to_string(height) + "] /Contents " +
-                      std::to_string(5 + 2 * i) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+    objects.push_back("<< /Type /Page /Parent 2 0 R " + page_boxes + " /Contents " + std::to_string(5 + 2 * i) +
+                      " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
     objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
   }
   std::string pdf = "%PDF-1.4\n";
