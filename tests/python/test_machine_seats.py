@@ -2,7 +2,8 @@
 CPUs: a pool of processes runs no more programs at once than the CPUs they
 may use and one more per process (its own seat), the seats of a process
 killed while it held them come back to the others, and a process that holds
-every slot for good stops no call of another."""
+every slot for good stops no call of another. Within a process, a short call
+does not wait for a long program of another call to end."""
 
 from __future__ import annotations
 
@@ -182,8 +183,9 @@ def test_a_process_holding_every_slot_for_good_stops_no_call_of_another(tmp_path
 SHORT_BESIDE_LONG = """
 import json, os, sys, threading, time
 os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})  # one CPU, so one seat: before the pool is made
+sys.path.insert(0, sys.argv[1])
 import _vormell
-held, short, started, release = sys.argv[1:5]
+held, short, started, release = sys.argv[2:6]
 texts = {}
 long_call = threading.Thread(target=lambda: texts.update(held=_vormell.extract_text(held)))
 long_call.start()
@@ -212,8 +214,9 @@ def test_a_short_call_beside_a_long_program_of_another_call_goes_first(
     held = write_pdf(tmp_path / "held.pdf", ["SAFETY DATA SHEET: acetone, CAS 67-64-1, highly flammable"] * 8)
     short = write_pdf(tmp_path / "short.pdf", ["SAFETY DATA SHEET: ethanol, CAS 64-17-5, flammable liquid"] * 8)
     try:
-        done = subprocess.run([sys.executable, "-c", SHORT_BESIDE_LONG, str(held), str(short), str(started),
-                               str(release)], capture_output=True, text=True, timeout=SHORT_BOUND)
+        module_dir = os.path.dirname(os.path.abspath(_vormell.__file__))
+        done = subprocess.run([sys.executable, "-c", SHORT_BESIDE_LONG, module_dir, str(held), str(short),
+                               str(started), str(release)], capture_output=True, text=True, timeout=SHORT_BOUND)
     except subprocess.TimeoutExpired:
         pytest.fail("the short call waited for the long program to end")
     finally:
