@@ -687,8 +687,9 @@ TEST(MachineSlots, AWaiterThatTakesNoFreeSlotCostsOnePatienceNotOneAtEachHandOff
 }
 
 // A paused program whose pool has a seat free but no slot takes the first
-// slots another pool frees, its own thread looking at its watches, though
-// no program of its pool ends and no job of it waits.
+// slots another pool frees, looked for by its own thread at its watches,
+// though no program of its pool ends and no job of it waits. The pool holds
+// a place in the line for it only while that thread looks.
 TEST(MachineSlots, APausedProgramResumesOnASlotAnotherPoolFrees) {
   const ScratchDir dir;
   const fs::path folder = dir / "seats";
@@ -697,23 +698,37 @@ TEST(MachineSlots, APausedProgramResumesOnASlotAnotherPoolFrees) {
   const int call_t = 0, call_a = 0, call_b = 0;
   auto t1 = theirs.take(&call_t), t2 = theirs.take(&call_t);
   ASSERT_TRUE(t1 && t2);
-  Watched a(ours, &call_a);  // on its own seat
-  ASSERT_TRUE(eventually([&] { return ours.jobs(&call_a).running == 1; }));
+  Sleeper program;
+  ASSERT_GE(program.pidfd, 0);
+  auto a = ours.take(&call_a);  // on its own seat
+  ASSERT_TRUE(a.has_value());
+  a->running(program.pidfd);
   move_clock(ProgramPool::kSlice);
   // B pauses A's program once that has run a slice, and runs on the own seat.
   auto b = ours.take(&call_b);
   ASSERT_TRUE(b.has_value());
   EXPECT_EQ(ours.jobs(&call_a), Jobs{.paused = 1});
-  EXPECT_TRUE(eventually([&] { return a.program().state() == 'T'; }));
+  EXPECT_TRUE(eventually([&] { return program.state() == 'T'; }));
+  // No thread of ours looks for a slot yet: no place in the line.
+  EXPECT_FALSE(holds_a_ticket(folder, ::getpid()));
+  // This thread, A's, watches its program (as process.cpp does at each poll).
+  const auto watching = [&](auto until) {
+    return eventually([&] {
+      (void)a->paused();
+      return until();
+    });
+  };
+  EXPECT_TRUE(watching([&] { return holds_a_ticket(folder, ::getpid()); }));
   // Theirs frees its slots: B moves off the own seat onto the first, and A's
   // program resumes on the second.
   t1.reset();
-  ASSERT_TRUE(eventually([&] { return ours.slots_held() == 1; }));
+  ASSERT_TRUE(watching([&] { return ours.slots_held() == 1; }));
   EXPECT_EQ(ours.jobs(&call_a), Jobs{.paused = 1});
   t2.reset();
-  ASSERT_TRUE(eventually([&] { return ours.jobs(&call_a) == Jobs{.running = 1}; }));
+  ASSERT_TRUE(watching([&] { return ours.jobs(&call_a) == Jobs{.running = 1}; }));
   EXPECT_EQ(ours.slots_held(), 2u);
-  EXPECT_TRUE(eventually([&] { return a.program().state() != 'T'; }));
+  EXPECT_TRUE(eventually([&] { return program.state() != 'T'; }));
+  a->ended();
 }
 
 // A paused program holds no slot: its slot goes to the job seated in its
