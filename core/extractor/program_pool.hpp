@@ -20,9 +20,8 @@ std::size_t allowed_cpus() noexcept;
 // The seats that children run in, as many as the process's CPUs. Calls are
 // served in turn: a seat that comes free goes to a paused program first (the
 // one paused longest), then to the call that has waited longest, and a call
-// served goes behind every call that waits, so a call's job waits for at
-// most one program (or one slice of one) of each call ahead of it; a call's
-// own programs go in the order asked.
+// served goes behind every call that waits; a call's own programs go in the
+// order asked.
 //
 // A call that has nothing running and finds every seat taken (or every slot
 // of the machine) does not wait for a long program of another call to end,
