@@ -10,62 +10,80 @@
 #include <optional>
 #include <vector>
 
+#include "core/extractor/machine_slots.hpp"
+
 namespace vormell::extractor {
 
 // The CPUs this process may run on (its affinity), at least one.
 std::size_t allowed_cpus() noexcept;
 
-// The seats that children run in. Calls are served in turn: a seat that
-// comes free goes to the call that has waited longest, and a call served
-// goes behind every call that waits, so a call's job waits for at most one
-// program of each call ahead of it; a call's own programs go in the order
-// asked. A call that has nothing running and finds every seat taken does
-// not wait for a long program of another call to end: the call with the
-// most programs running (two or more) has its latest one paused (SIGSTOP)
-// until a seat is free again, and that paused program is the next of its
-// call to get one. A paused program uses no CPU, so no more than `seats()`
-// programs ever run at once.
+// The seats that children run in, as many as the process's CPUs. Calls are
+// served in turn: a seat that comes free goes to a paused program first (the
+// one paused longest), then to the call that has waited longest, and a call
+// served goes behind every call that waits; a call's own programs go in the
+// order asked.
 //
-// A pool with machine slots also holds a slot for each program it runs, an
-// exclusive lock on one of the files `slot-<number>` of a folder, shared by
-// every pool of every process that names the same folder and slot numbers;
-// a slot of a process that dies is unlocked by the kernel. A pool with
+// A call that has nothing running and finds every seat taken (or every slot
+// of the machine) does not wait for a long program of another call to end,
+// as an operating system's scheduler would not: it pauses (SIGSTOP) a
+// program of another call and runs in its seat. The program paused is the
+// latest of the call with the most programs running, two or more (that call
+// still runs the others); else the one that has run longest, past a slice
+// (`kSlice`), even when its call runs only that one. A paused program's call
+// waits from then on, and, having nothing running, takes a seat back in the
+// same way once the program in it has run a slice: so long programs of
+// several calls take turns of a slice each, none left paused without bound.
+// A program runs at least a slice after each resume before it can be paused
+// again, so it progresses however many calls come and go; its time limit
+// does not count its pauses (`Seat::paused`). A paused program uses no CPU,
+// so no more than `seats()` programs ever run at once.
+//
+// A pool with machine slots also holds a slot for each program it runs (see
+// machine_slots.hpp for the line of the processes and its turns). A pool with
 // nothing running may always start one program without a slot, on its own
-// seat, when no slot is to be had, so no other process, however busy, stuck or hostile, can hold its
-// calls for good; the machine then runs at most its slots plus one program
-// per process. While the pool has jobs waiting, its program on the own seat
-// moves onto the first slot it may take, before a job of its queue: a busy
-// process runs on slots alone. A job that finds no slot free waits in the folder's line of
-// processes and looks again every `kSlotLook`. Slots are handed on in turn:
-// a slot that comes free is left to the process that has waited longest,
-// and a pool that ends a program while a process ahead of it waits unlocks
-// that slot rather than keep it for its own queue. A paused program holds no
-// slot: its slot goes to the job seated in its place, and it takes one
-// again to resume.
+// seat, when no slot is to be had, so no other process, however busy, stuck
+// or hostile, can hold its calls for good; the machine then runs at most its
+// slots plus one program per process. While the pool has jobs or paused
+// programs waiting, its program on the own seat moves onto the first slot it
+// may take, before a job of its queue: a busy process runs on slots alone,
+// and about one more program on its own seat. A paused program holds no
+// slot: its slot goes to the job seated in its place, and it takes one again
+// to resume, looked for by its own thread at each watch of the program.
+//
+// Debug builds, sanitizer builds and the test build check the pool's
+// invariants after each change and abort, naming the one broken: the seats
+// free plus those running are the seats; the slots held are the running
+// programs on slots plus the spares; at most one program is on the own
+// seat; a ticket is held only while a thread of the pool looks for a slot.
 class ProgramPool {
   struct Job;
 
  public:
   // Where the machine's slots are, and which of them this pool may take.
-  struct MachineSlots {
-    std::filesystem::path folder;
-    std::vector<std::size_t> numbers;
-    // How long a slot left free for a process ahead in the line stays its
-    // own: a waiter that takes none in that time (stopped, or holding a
-    // place it never uses) loses its turn to the others.
-    std::chrono::milliseconds patience{500};
-  };
+  using MachineSlots = extractor::MachineSlots;
+  // The clock of slices, pauses and patience: the steady clock, or a test's
+  // own that it moves on by hand. How often the pool looks is real time.
+  using Now = std::chrono::steady_clock::time_point (*)();
 
   // How often a job waiting for a slot held by another process looks again.
   static constexpr std::chrono::milliseconds kSlotLook{20};
+  // How long a program runs, from its start or its last resume, before a
+  // call with nothing running may pause it: a short call waits about this
+  // much beside a long program at most, and a long program runs at least
+  // this much between pauses.
+  static constexpr std::chrono::milliseconds kSlice{30};
+  // How long after its thread last looked a paused program still counts as
+  // looked after, for the pool's place in the line (its thread looks at each
+  // watch of the program, every 50 ms at most while it is paused).
+  static constexpr std::chrono::milliseconds kWatched{200};
 
   // Seats counted in this process alone.
-  explicit ProgramPool(std::size_t seats);
+  explicit ProgramPool(std::size_t seats, Now now = std::chrono::steady_clock::now);
   // A seat for each slot number, each also that slot of the machine. A
   // folder that is not safely ours (a link, another's, open to others) or
   // cannot be made is not used: the seats are then counted in this process
   // alone, and a debug event says why.
-  explicit ProgramPool(MachineSlots slots);
+  explicit ProgramPool(MachineSlots slots, Now now = std::chrono::steady_clock::now);
   ProgramPool(const ProgramPool&) = delete;
   ProgramPool& operator=(const ProgramPool&) = delete;
   ~ProgramPool();
@@ -84,7 +102,11 @@ class ProgramPool {
     // The child has ended or is about to be reaped: it is never signalled again.
     void ended();
     // How long the child has been paused so far, the current pause included:
-    // its time limit does not count that time.
+    // its time limit does not count that time. Also the look of the seat's
+    // thread, which asks at each watch of its program: a paused program
+    // takes a seat back through it when one is to be had (a slot another
+    // process freed, a slice run out), and while it asks, the pool keeps its
+    // place in the machine's line for it.
     std::chrono::steady_clock::duration paused() const;
 
    private:
@@ -108,6 +130,9 @@ class ProgramPool {
   Jobs jobs(const void* call) const;
   // The machine's slots the pool holds now, for the same use.
   std::size_t slots_held() const;
+  // How many times the pool has tried the machine's slot files so far: a
+  // test waits for a look rather than for time to pass.
+  std::size_t looks() const;
 
  private:
   struct Impl;

@@ -2,10 +2,12 @@
 CPUs: a pool of processes runs no more programs at once than the CPUs they
 may use and one more per process (its own seat), the seats of a process
 killed while it held them come back to the others, and a process that holds
-every slot for good stops no call of another."""
+every slot for good stops no call of another. Within a process, a short call
+does not wait for a long program of another call to end."""
 
 from __future__ import annotations
 
+import json
 import multiprocessing
 import os
 import shutil
@@ -27,6 +29,7 @@ from test_extract_text import write_pdf
 CPUS = 2
 PAGES = 3
 BOUND = 120.0  # seconds: a guard that ends a fault in a failure rather than a hang, never a verdict
+SHORT_BOUND = 60.0  # the same, for a wait that pdftotext's time limit (120 s) would end
 
 
 def live(pids: list[int]) -> list[int]:
@@ -175,3 +178,50 @@ def test_a_process_holding_every_slot_for_good_stops_no_call_of_another(tmp_path
     finally:
         holder.kill()
         holder.wait()
+
+
+SHORT_BESIDE_LONG = """
+import json, os, sys, threading, time
+os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})  # one CPU, so one seat: before the pool is made
+sys.path.insert(0, sys.argv[1])
+import _vormell
+held, short, started, release = sys.argv[2:6]
+texts = {}
+long_call = threading.Thread(target=lambda: texts.update(held=_vormell.extract_text(held)))
+long_call.start()
+while not os.path.exists(started):  # its pdftotext runs
+    time.sleep(0.01)
+texts["short"] = _vormell.extract_text(short)  # the long one is released only after
+open(release, "w").close()
+long_call.join()
+print(json.dumps(texts))
+"""
+
+
+def test_a_short_call_beside_a_long_program_of_another_call_goes_first(
+        tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> None:
+    # One seat: another call's pdftotext works on (a stand-in that waits to be
+    # released, then runs the real one) while a short text PDF is read, and
+    # is released only once the short call has its text. The short call
+    # pauses it and reads at once; the long one then goes on and gives its
+    # whole text.
+    started, release = tmp_path / "started", tmp_path / "release"
+    real = shutil.which("pdftotext")
+    assert real, "pdftotext is needed"
+    stand_in(tmp_path, monkeypatch, "pdftotext",
+             f'case "$*" in *held*) touch {started}; while [ ! -e {release} ]; do sleep 0.05; done;; esac; '
+             f'exec "{real}" "$@"')
+    held = write_pdf(tmp_path / "held.pdf", ["SAFETY DATA SHEET: acetone, CAS 67-64-1, highly flammable"] * 8)
+    short = write_pdf(tmp_path / "short.pdf", ["SAFETY DATA SHEET: ethanol, CAS 64-17-5, flammable liquid"] * 8)
+    try:
+        module_dir = os.path.dirname(os.path.abspath(_vormell.__file__))
+        done = subprocess.run([sys.executable, "-c", SHORT_BESIDE_LONG, module_dir, str(held), str(short),
+                               str(started), str(release)], capture_output=True, text=True, timeout=SHORT_BOUND)
+    except subprocess.TimeoutExpired:
+        pytest.fail("the short call waited for the long program to end")
+    finally:
+        release.touch()
+    assert done.returncode == 0, done.stderr
+    texts = json.loads(done.stdout)
+    assert "64-17-5" in texts["short"]
+    assert texts["held"].count("67-64-1") == 8

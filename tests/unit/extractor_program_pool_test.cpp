@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +64,13 @@ TEST(ProgramPool, SizedByTheCpusTheProcessMayUse) {
   EXPECT_EQ(allowed_cpus(), static_cast<std::size_t>(CPU_COUNT(&mine)));
 }
 
+// The state letter of /proc/PID/stat: 'T' when stopped.
+char process_state(pid_t pid) {
+  const std::string stat = testing::read_file("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
 // A stand-in program for the pool's tests: a sleeping child and the pidfd
 // the pool pauses it through.
 struct Sleeper {
@@ -80,12 +89,7 @@ struct Sleeper {
     }
     if (pidfd >= 0) ::close(pidfd);
   }
-  // The state letter of /proc/PID/stat: 'T' when stopped.
-  char state() const {
-    const std::string stat = testing::read_file("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
-  }
+  char state() const { return process_state(pid); }
 };
 
 // Waits (a few seconds at most) until `ready` holds: only a guard against a
@@ -135,6 +139,61 @@ class Asking {
   Cancellation cancellation_;
   std::mutex mutex_;
   std::optional<ProgramPool::Seat> seat_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// The pool's clock in the tests of slices and patience: it stands still
+// until the test moves it on, so a program has run a slice, or a slot has
+// stayed free past the patience, only when the test says so (the pool's
+// looks go on in real time). It starts far from the clock's zero, which the
+// pool reads as "never".
+std::atomic<std::chrono::steady_clock::rep> test_clock{
+    std::chrono::steady_clock::duration(std::chrono::hours(1)).count()};
+std::chrono::steady_clock::time_point test_now() {
+  return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(test_clock.load()));
+}
+void move_clock(std::chrono::steady_clock::duration by) { test_clock += by.count(); }
+
+// A long program of a call, run as process.cpp runs one: a thread of its own
+// takes the seat (cancelled when the test is done with it), puts the child
+// in it and, until the test lets it go, asks for its paused time at each
+// watch of it, which is how a paused program looks for its seat again.
+class Watched {
+ public:
+  Watched(ProgramPool& pool, const void* call)
+      : thread_([this, &pool, call] {
+          const CancellationScope scope(&cancellation_);
+          auto seat = pool.take(call);
+          if (!seat) return;
+          seat->running(program_.pidfd);
+          std::unique_lock lock(mutex_);
+          while (!done_) {
+            lock.unlock();
+            (void)seat->paused();
+            lock.lock();
+            woken_.wait_for(lock, std::chrono::milliseconds(2));
+          }
+          seat->ended();
+        }) {}
+  ~Watched() {
+    {
+      const std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    woken_.notify_all();
+    cancellation_.cancel();
+    thread_.join();
+  }
+  Watched(const Watched&) = delete;
+  Watched& operator=(const Watched&) = delete;
+  const Sleeper& program() const { return program_; }
+
+ private:
+  Sleeper program_;
+  Cancellation cancellation_;
+  std::mutex mutex_;
+  std::condition_variable woken_;
   bool done_ = false;
   std::thread thread_;
 };
@@ -213,7 +272,7 @@ TEST(ProgramPool, ACallThatAsksAgainGoesBehindTheCallsThatWait) {
 // one at once: the latest of them is paused until a seat is free again, and
 // its time in the pause is not counted against it.
 TEST(ProgramPool, ACallWithNothingRunningPausesAnotherCallsLatestProgram) {
-  ProgramPool pool(2);
+  ProgramPool pool(2, test_now);
   const int call_a = 0, call_b = 0, call_c = 0;
   Sleeper first, second;
   ASSERT_TRUE(first.pidfd >= 0 && second.pidfd >= 0);
@@ -227,28 +286,143 @@ TEST(ProgramPool, ACallWithNothingRunningPausesAnotherCallsLatestProgram) {
   EXPECT_EQ(pool.jobs(&call_a), (Jobs{.running = 1, .paused = 1}));
   EXPECT_TRUE(eventually([&] { return second.state() == 'T'; }));
   EXPECT_NE(first.state(), 'T');
-  EXPECT_GT(a2->paused(), std::chrono::steady_clock::duration::zero());
+  move_clock(std::chrono::milliseconds(5));  // less than a slice
+  EXPECT_EQ(a2->paused(), std::chrono::milliseconds(5));
   EXPECT_EQ(a1->paused(), std::chrono::steady_clock::duration::zero());
 
-  // A third call finds A with one program running: nothing more is paused,
-  // and it waits for its turn.
+  // A third call finds A with one program running and no program that has
+  // run a slice: nothing more is paused, and it waits.
   Asking c(pool, &call_c);
   ASSERT_TRUE(eventually([&] { return pool.jobs(&call_c).waiting == 1; }));
   EXPECT_EQ(pool.jobs(&call_a), (Jobs{.running = 1, .paused = 1}));
 
-  // A's paused program has waited since before C asked: B's seat goes to it
-  // at once...
+  // A's paused program goes first: B's seat goes to it at once. A then runs
+  // two, and C, with nothing running, takes one of them, the one not just
+  // resumed.
   b.reset();
-  EXPECT_EQ(pool.jobs(&call_a), (Jobs{.running = 2}));
-  EXPECT_TRUE(eventually([&] { return second.state() != 'T'; }));
-  EXPECT_EQ(pool.jobs(&call_c), Jobs{.waiting = 1});
-  // ... and C has the next seat that comes free.
-  a1->ended();
-  a1.reset();
   ASSERT_TRUE(c.seated());
-  const auto paused = a2->paused();
-  EXPECT_EQ(a2->paused(), paused);  // running again: its pause has ended, and no longer grows
+  EXPECT_EQ(pool.jobs(&call_a), (Jobs{.running = 1, .paused = 1}));
+  EXPECT_TRUE(eventually([&] { return second.state() != 'T' && first.state() == 'T'; }));
+  move_clock(std::chrono::milliseconds(5));
+  EXPECT_EQ(a2->paused(), std::chrono::milliseconds(5));  // running again: its pause has ended, and no longer grows
+  EXPECT_EQ(a1->paused(), std::chrono::milliseconds(5));
+  c.leave();
+  EXPECT_EQ(pool.jobs(&call_a), Jobs{.running = 2});
+  EXPECT_TRUE(eventually([&] { return first.state() != 'T'; }));
+  a1->ended();
   a2->ended();
+}
+
+// A call with nothing running that finds every seat taken by a long program
+// of another call, that call's only one, pauses it once it has run a slice
+// and starts at once. The paused program is the first to get the seat
+// again, before a call that waited meanwhile, and runs a slice before it can
+// be paused again, however long it ran before.
+TEST(ProgramPool, AShortCallBesideALongProgramOfAnotherCallStartsAtOnce) {
+  ProgramPool pool(1, test_now);
+  const int call_a = 0, call_b = 0, call_c = 0;
+  Sleeper long_one;
+  ASSERT_GE(long_one.pidfd, 0);
+  auto a = pool.take(&call_a);
+  a->running(long_one.pidfd);
+  move_clock(ProgramPool::kSlice);
+
+  auto b = pool.take(&call_b);  // the short call: it must not wait for A's program to end
+  ASSERT_TRUE(b.has_value());
+  EXPECT_EQ(pool.jobs(&call_a), Jobs{.paused = 1});
+  EXPECT_TRUE(eventually([&] { return long_one.state() == 'T'; }));
+
+  // C asks while B's program has run no slice yet: it waits...
+  Asking c(pool, &call_c);
+  ASSERT_TRUE(eventually([&] { return pool.jobs(&call_c).waiting == 1; }));
+  // ... and when B ends, A's program is seated again, not C.
+  b.reset();
+  EXPECT_EQ(pool.jobs(&call_a), Jobs{.running = 1});
+  EXPECT_TRUE(eventually([&] { return long_one.state() != 'T'; }));
+  // Resumed, it runs a slice before C may pause it, though C's thread keeps
+  // looking meanwhile.
+  EXPECT_EQ(pool.jobs(&call_c), Jobs{.waiting = 1});
+  move_clock(ProgramPool::kSlice - std::chrono::milliseconds(1));
+  EXPECT_EQ(pool.jobs(&call_c), Jobs{.waiting = 1});
+  move_clock(std::chrono::milliseconds(1));
+  ASSERT_TRUE(c.seated());
+  EXPECT_EQ(pool.jobs(&call_a), Jobs{.paused = 1});
+  c.leave();
+  EXPECT_EQ(pool.jobs(&call_a), Jobs{.running = 1});
+  a->ended();
+}
+
+// Long programs of two calls on one seat take turns of a slice each, the
+// paused one's own thread taking the seat back at its watches: neither
+// waits for the other's end, however long that is.
+TEST(ProgramPool, LongProgramsOfTwoCallsTakeTurnsSoNoneWaitsWithoutBound) {
+  ProgramPool pool(1, test_now);
+  const int call_a = 0, call_b = 0;
+  Watched a(pool, &call_a);
+  ASSERT_TRUE(eventually([&] { return pool.jobs(&call_a).running == 1; }));
+  Watched b(pool, &call_b);
+  ASSERT_TRUE(eventually([&] { return pool.jobs(&call_b).waiting == 1; }));
+  const Watched* turn[] = {&b, &a};
+  const int* call_of[] = {&call_b, &call_a};
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const int now = round % 2, other = 1 - now;
+    move_clock(ProgramPool::kSlice);
+    ASSERT_TRUE(eventually([&] { return pool.jobs(call_of[now]) == Jobs{.running = 1}; }));
+    EXPECT_EQ(pool.jobs(call_of[other]), Jobs{.paused = 1});
+    EXPECT_TRUE(eventually([&] { return turn[other]->program().state() == 'T'; }));
+    EXPECT_NE(turn[now]->program().state(), 'T');
+  }
+}
+
+// A long program paused for another call and resumed goes on where it was:
+// its reader gets its whole output, and its time limit is not spent.
+TEST(ProgramPool, AProgramPausedAndResumedKeepsItsWholeOutput) {
+  ProgramPool& pool = program_pool();
+  const ScratchDir dir;
+  const fs::path stop = dir / "stop", pid_file = dir / "pid";
+  // Every seat but one taken by a call whose seats hold nothing to pause.
+  const int holder = 0, call_b = 0;
+  std::vector<ProgramPool::Seat> held;
+  for (std::size_t i = 0; i + 1 < pool.seats(); ++i) {
+    auto seat = pool.take(&holder);
+    ASSERT_TRUE(seat.has_value());
+    held.push_back(std::move(*seat));
+  }
+  // A writer of numbered lines, a few thousand a second, until told to stop.
+  const std::string script = "echo $$ > '" + pid_file.string() + "'; i=0; while [ ! -e '" + stop.string() +
+                             "' ]; do echo $i; i=$((i+1)); [ $((i % 50)) -eq 0 ] && sleep 0.01; done; echo end";
+  Cancellation writer_call;
+  std::optional<ProgramRun> run;
+  std::thread writer([&] {
+    const CancellationScope scope(&writer_call);
+    auto started = start_program("sh", {"-c", script}, {.capture_output = true, .time_limit = std::chrono::minutes(2)});
+    if (started) run = started->finish();
+  });
+  ASSERT_TRUE(eventually([&] { return fs::exists(pid_file) && testing::read_file(pid_file).ends_with('\n'); }));
+  const pid_t writing = std::stoi(testing::read_file(pid_file));
+  {
+    Asking b(pool, &call_b);  // seated once the writer has run a slice
+    ASSERT_TRUE(b.seated());
+    EXPECT_EQ(pool.jobs(&writer_call), Jobs{.paused = 1});
+    EXPECT_TRUE(eventually([&] { return process_state(writing) == 'T'; }));
+    b.leave();
+  }
+  EXPECT_EQ(pool.jobs(&writer_call), Jobs{.running = 1});
+  EXPECT_TRUE(eventually([&] { return process_state(writing) != 'T'; }));
+  ::close(::open(stop.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+  writer.join();
+  ASSERT_TRUE(run.has_value());
+  EXPECT_TRUE(run->success()) << describe_exit(run->status);
+  std::istringstream lines(run->output);
+  std::string line;
+  long expected = 0;
+  while (std::getline(lines, line) && line != "end") {
+    ASSERT_EQ(line, std::to_string(expected)) << "line " << expected;
+    ++expected;
+  }
+  EXPECT_EQ(line, "end");
+  EXPECT_GT(expected, 0);
 }
 
 // A call cancelled while it waits, for a seat of its own pool or for a slot
@@ -417,26 +591,144 @@ TEST(MachineSlots, APoolEndingAProgramWhileAnotherProcessWaitsLetsTheSlotGo) {
   EXPECT_EQ(locked_slots(folder, {0, 1}), 2u);
 }
 
-// A process ahead in the line that leaves a free slot untaken (stopped, or
-// holding its place and never using it) loses its turn: the slot goes to
-// the others once their patience is out.
-TEST(MachineSlots, AWaiterThatTakesNoFreeSlotLosesItsTurn) {
+// Whether the process `pid` holds a place in the line of `folder`: a ticket
+// of its name ("wait-<time>-<pid>") that it keeps locked.
+bool holds_a_ticket(const fs::path& folder, pid_t pid) {
+  const std::string number = std::to_string(pid);
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("wait-") || !name.ends_with(number) || name[name.size() - number.size() - 1] != '-')
+      continue;
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    if (locked) return true;
+  }
+  return false;
+}
+
+// A waiter ahead in the line that leaves a free slot untaken, a process
+// stopped (Ctrl-Z, a debugger, a frozen cgroup) or one that holds a ticket
+// locked and never looks, costs a pool one patience, not one at each slot
+// that comes free: the first slot waits for it, and from then on the pool
+// passes it over until it goes. The slots come free one at a time from
+// another pool; the pool's clock moves only for the first.
+TEST(MachineSlots, AWaiterThatTakesNoFreeSlotCostsOnePatienceNotOneAtEachHandOff) {
+  struct Case {
+    const char* ahead;
+    bool stopped_process;
+  } cases[] = {{"a ticket held locked", false}, {"a stopped process waiting for a slot", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ahead);
+    const ScratchDir dir;
+    const fs::path folder = dir / "seats";
+    const std::chrono::milliseconds patience(100);
+    ProgramPool theirs({folder, {0, 1, 2}, std::chrono::hours(1)});
+    const int call_t = 0;
+    std::vector<ProgramPool::Seat> held;
+    for (int i = 0; i < 3; ++i) held.push_back(*theirs.take(&call_t));
+    ASSERT_EQ(theirs.slots_held(), 3u);
+
+    // The waiter ahead, in the line before ours.
+    int ticket = -1;
+    pid_t stopped = -1;
+    if (c.stopped_process) {
+      stopped = ::fork();
+      ASSERT_GE(stopped, 0);
+      if (stopped == 0) {
+        ProgramPool pool({folder, {0, 1, 2}});
+        const int call = 0;
+        auto own = pool.take(&call);  // its own seat; the next waits for a slot
+        auto next = pool.take(&call);
+        ::_exit(0);
+      }
+      ASSERT_TRUE(eventually([&] { return holds_a_ticket(folder, stopped); }));
+      ASSERT_EQ(::kill(stopped, SIGSTOP), 0);
+      int status = 0;
+      ASSERT_EQ(::waitpid(stopped, &status, WUNTRACED), stopped);
+      ASSERT_TRUE(WIFSTOPPED(status));
+    } else {
+      ticket = ::open((folder / "wait-00000000000000000001-1").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_GE(ticket, 0);
+      ASSERT_EQ(::flock(ticket, LOCK_EX | LOCK_NB), 0);
+    }
+
+    ProgramPool ours({folder, {0, 1, 2}, patience}, test_now);
+    const int call_a = 0, call_b = 0;
+    auto a = ours.take(&call_a);  // its own seat
+    ASSERT_TRUE(a.has_value());
+    Asking b1(ours, &call_b), b2(ours, &call_b);  // two more, each waiting for a slot
+    ASSERT_TRUE(eventually([&] { return ours.jobs(&call_b).waiting == 2 && holds_a_ticket(folder, ::getpid()); }));
+
+    // The first slot that comes free is left to the waiter ahead for the
+    // patience (ours has looked at it and left it)...
+    held.pop_back();
+    const std::size_t looked = ours.looks();
+    ASSERT_TRUE(eventually([&] { return ours.looks() >= looked + 2; }));
+    EXPECT_EQ(ours.slots_held(), 0u);
+    // ... and then taken (by A's program, off the own seat); the next ones
+    // are taken as they come, with no patience more.
+    move_clock(patience);
+    ASSERT_TRUE(eventually([&] { return ours.slots_held() == 1; }));
+    held.pop_back();
+    ASSERT_TRUE(eventually([&] { return ours.slots_held() == 2; }));
+    held.pop_back();
+    ASSERT_TRUE(eventually([&] { return ours.slots_held() == 3; }));
+    EXPECT_EQ(ours.jobs(&call_b), Jobs{.running = 2});
+
+    if (stopped > 0) {
+      ::kill(stopped, SIGKILL);
+      ::waitpid(stopped, nullptr, 0);
+    }
+    if (ticket >= 0) ::close(ticket);
+  }
+}
+
+// A paused program whose pool has a seat free but no slot takes the first
+// slots another pool frees, looked for by its own thread at its watches,
+// though no program of its pool ends and no job of it waits. The pool holds
+// a place in the line for it only while that thread looks.
+TEST(MachineSlots, APausedProgramResumesOnASlotAnotherPoolFrees) {
   const ScratchDir dir;
   const fs::path folder = dir / "seats";
-  const ProgramPool::MachineSlots slots{folder, {0, 1}, std::chrono::milliseconds(100)};
-  HeldElsewhere busy(folder, {1});
-  ProgramPool ours(slots);
-  // A place in the line older than any, locked by a waiter that never looks.
-  const int ticket = ::open((folder / "wait-00000000000000000001-1").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(ticket, 0);
-  ASSERT_EQ(::flock(ticket, LOCK_EX | LOCK_NB), 0);
-  const int call_a = 0, call_b = 0;
-  auto a = ours.take(&call_a);  // its own seat
+  const ProgramPool::MachineSlots slots{folder, {0, 1}, std::chrono::hours(1)};
+  ProgramPool theirs(slots), ours(slots, test_now);
+  const int call_t = 0, call_a = 0, call_b = 0;
+  auto t1 = theirs.take(&call_t), t2 = theirs.take(&call_t);
+  ASSERT_TRUE(t1 && t2);
+  Sleeper program;
+  ASSERT_GE(program.pidfd, 0);
+  auto a = ours.take(&call_a);  // on its own seat
   ASSERT_TRUE(a.has_value());
-  Asking b(ours, &call_b);  // wants the free slot, which goes to A's program once the patience is out
-  ASSERT_TRUE(eventually([&] { return ours.jobs(&call_b).waiting == 1; }));
-  EXPECT_TRUE(eventually([&] { return ours.slots_held() == 1; }));
-  ::close(ticket);
+  a->running(program.pidfd);
+  move_clock(ProgramPool::kSlice);
+  // B pauses A's program once that has run a slice, and runs on the own seat.
+  auto b = ours.take(&call_b);
+  ASSERT_TRUE(b.has_value());
+  EXPECT_EQ(ours.jobs(&call_a), Jobs{.paused = 1});
+  EXPECT_TRUE(eventually([&] { return program.state() == 'T'; }));
+  // No thread of ours looks for a slot yet: no place in the line.
+  EXPECT_FALSE(holds_a_ticket(folder, ::getpid()));
+  // This thread, A's, watches its program (as process.cpp does at each poll).
+  const auto watching = [&](auto until) {
+    return eventually([&] {
+      (void)a->paused();
+      return until();
+    });
+  };
+  EXPECT_TRUE(watching([&] { return holds_a_ticket(folder, ::getpid()); }));
+  // Theirs frees its slots: B moves off the own seat onto the first, and A's
+  // program resumes on the second.
+  t1.reset();
+  ASSERT_TRUE(watching([&] { return ours.slots_held() == 1; }));
+  EXPECT_EQ(ours.jobs(&call_a), Jobs{.paused = 1});
+  t2.reset();
+  ASSERT_TRUE(watching([&] { return ours.jobs(&call_a) == Jobs{.running = 1}; }));
+  EXPECT_EQ(ours.slots_held(), 2u);
+  EXPECT_TRUE(eventually([&] { return program.state() != 'T'; }));
+  a->ended();
 }
 
 // A paused program holds no slot: its slot goes to the job seated in its
@@ -467,7 +759,7 @@ TEST(MachineSlots, APausedProgramsSlotGoesToTheJobSeatedInItsPlace) {
   b.reset();  // theirs waited first: the slot goes there...
   ASSERT_TRUE(eventually([&] { return theirs.slots_held() == 1; }));
   EXPECT_EQ(ours.jobs(&call_a), (Jobs{.running = 1, .paused = 1}));
-  EXPECT_EQ(second.state(), 'T');
+  EXPECT_TRUE(eventually([&] { return second.state() == 'T'; }));
   // ... and A's paused program, ahead of theirs now, resumes at the next end
   // of a program of ours, on that program's slot.
   a1->ended();
@@ -480,7 +772,8 @@ TEST(MachineSlots, APausedProgramsSlotGoesToTheJobSeatedInItsPlace) {
 
 // A process killed while it holds slots gives them back by its death, even
 // when a process it forked lives on: the forked one closes its copies of the
-// slot files (which would keep them locked) without unlocking its parent's.
+// slot files (which would keep them locked) without unlocking its parent's,
+// and keeps no descriptor of the folder.
 TEST(MachineSlots, AKilledHoldersSlotsComeBackThoughAProcessItForkedLivesOn) {
   const ScratchDir dir;
   const fs::path folder = dir / "seats";
@@ -496,9 +789,18 @@ TEST(MachineSlots, AKilledHoldersSlotsComeBackThoughAProcessItForkedLivesOn) {
     auto a = pool.take(&call), b = pool.take(&call);
     if (!a || !b) ::_exit(1);
     if (::fork() == 0) {
-      // Lives until the test closes its end of `hold`.
-      const pid_t self = ::getpid();
-      if (::write(ready[1], &self, sizeof self) != sizeof self) ::_exit(1);
+      // Lives until the test closes its end of `hold`. It says whether it
+      // kept a descriptor of the folder, a slot's or the folder's own.
+      struct {
+        pid_t self;
+        int kept;
+      } said{::getpid(), 0};
+      for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const fs::path target = fs::read_symlink(entry.path(), error);
+        if (!error && (target == folder || target.parent_path() == folder)) ++said.kept;
+      }
+      if (::write(ready[1], &said, sizeof said) != sizeof said) ::_exit(1);
       char byte;
       while (::read(hold[0], &byte, 1) > 0) {
       }
@@ -509,10 +811,15 @@ TEST(MachineSlots, AKilledHoldersSlotsComeBackThoughAProcessItForkedLivesOn) {
   }
   ::close(ready[1]);
   ::close(hold[0]);
-  pid_t forked = -1;
-  const bool told = ::read(ready[0], &forked, sizeof forked) == sizeof forked;
+  struct {
+    pid_t self = -1;
+    int kept = 0;
+  } said;
+  const bool told = ::read(ready[0], &said, sizeof said) == sizeof said;
   ::close(ready[0]);
+  const pid_t forked = said.self;
   EXPECT_TRUE(told);
+  EXPECT_EQ(said.kept, 0) << "descriptors of the seat folder kept by the fork";
   EXPECT_EQ(locked_slots(folder, {0, 1}), 2u);  // the fork unlocked none of its parent's
   ::kill(holder, SIGKILL);
   ::waitpid(holder, nullptr, 0);
