@@ -113,8 +113,12 @@ def test_programs_run_at_most_one_per_allowed_cpu(tmp_path: Path, monkeypatch: p
     allowed = set(sorted(os.sched_getaffinity(0))[:2])
     running, seen = tmp_path / "running", tmp_path / "seen"
     running.mkdir()
+    # Each stand-in notes how many run, then stays until another runs beside
+    # it (or for five seconds), however slowly the pages before it render.
     stand_in(tmp_path, monkeypatch, "tesseract",
-             f'touch {running}/$$; ls {running} | wc -l >> {seen}; sleep 0.3; rm {running}/$$; echo page')
+             f'touch {running}/$$; ls {running} | wc -l >> {seen}; i=0; '
+             f'while [ "$(ls {running} | wc -l)" -lt 2 ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done; '
+             f'sleep 0.3; rm {running}/$$; echo page')
     scan = tmp_path / "scan.pdf"
     from reportlab.pdfgen import canvas
 
