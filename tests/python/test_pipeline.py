@@ -149,8 +149,9 @@ def test_ctrl_c_stops_a_conversion_soon_after_the_answer(tmp_path: Path):
     assert outcome == "finished", err
     outcome, seconds, err = interrupt_after_the_answer(path, answer)
     assert outcome == "interrupted", err
-    # About a quarter of a second on an idle machine (bench/bench_interrupt.py
-    # has the figure), and at most about a fifth of the steps left on a
-    # loaded one: a step that never looks at the cancellation would make the
-    # call wait for the rest of it.
+    # Most signals end the call within a tenth of a second; one that comes
+    # while the model's answer is read waits for that reading, which reads
+    # on through a cancellation (see list_reading_cancelled): up to about a
+    # third of the steps left. A step that never looked at the cancellation
+    # would make the call wait for the rest of it.
     assert seconds < max(1.0, (steps - 0.5) / 2), f"{seconds:.2f} s after the signal, the steps taking {steps:.2f} s"
