@@ -111,8 +111,8 @@ def big_sheet(work: Path) -> tuple[Path, str]:
 def after_the_answer(path: Path, answer: str, interrupt: bool) -> tuple[str, float, str]:
     """Converts `path` in a child process and gives how the call ended, the
     seconds to that end and the child's standard error. With `interrupt`, the
-    child gets SIGINT half a second after the model was asked, and the seconds
-    run from the signal; without, they run from the answer."""
+    child gets SIGINT half a second after the model's answer went out, and the
+    seconds run from the signal; without, they run from the answer."""
     module_dir = os.path.dirname(os.path.abspath(_vormell.__file__))
     with serve({"A": Reply(answer), "B": Reply("{}")}) as fake:
         child = subprocess.Popen([sys.executable, "-c", textwrap.dedent(CTRL_C_CALLER), module_dir, str(path)],
@@ -143,7 +143,7 @@ def interrupt_after_the_answer(path: Path, answer: str) -> tuple[str, float, str
 def test_ctrl_c_stops_a_conversion_soon_after_the_answer(tmp_path: Path):
     path, answer = big_sheet(tmp_path)
     # The same steps uninterrupted, on this machine as loaded as it is now:
-    # about 2.5 s on an idle machine, and as many times longer as the load
+    # a few seconds on an idle machine, and as many times longer as the load
     # makes them.
     outcome, steps, err = after_the_answer(path, answer, interrupt=False)
     assert outcome == "finished", err
