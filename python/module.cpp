@@ -26,6 +26,7 @@
 #include "core/base/http.hpp"
 #include "core/converter/options.hpp"
 #include "core/converter/routes.hpp"
+#include "core/extractor/pdf.hpp"
 #include "core/extractor/program_pool.hpp"
 
 namespace {
@@ -587,6 +588,22 @@ PyMethodDef functions[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
+#ifdef VORMELL_TEST_SEAMS
+// For the tests, which wait on these instead of sleeping: the built-in PDF
+// readings running in the process (one left behind by a cancelled call
+// included) and the calls waiting for the one left behind to end. Kept out
+// of __all__, and absent from the release build.
+PyObject* py_builtin_readings(PyObject*, PyObject*) {
+  return Py_BuildValue("{s:n,s:n}", "running", static_cast<Py_ssize_t>(vormell::extractor::builtin_readings_running()),
+                       "waiting", static_cast<Py_ssize_t>(vormell::extractor::builtin_readings_waiting()));
+}
+
+PyMethodDef test_seams[] = {
+    {"_builtin_readings", py_builtin_readings, METH_NOARGS, "The built-in PDF readings running and waiting."},
+    {nullptr, nullptr, 0, nullptr},
+};
+#endif
+
 PyDoc_STRVAR(module_doc,
              "Reads chemical Safety Data Sheets (PDF, DOCX, XLS/XLSX/XLSM, HTML, text, web pages)\n"
              "into MHLW standard JSON with a compliance report, through an LLM service; validates such JSON.");
@@ -625,6 +642,18 @@ int init_module(PyObject* module) {
     }
     Py_DECREF(name);
   }
+#ifdef VORMELL_TEST_SEAMS
+  for (PyMethodDef* def = test_seams; def->ml_name; ++def) {
+    PyObject* function = PyCFunction_NewEx(def, module, module_name);
+    if (!function || PyModule_AddObjectRef(module, def->ml_name, function) < 0) {
+      Py_XDECREF(function);
+      Py_DECREF(all);
+      Py_DECREF(module_name);
+      return -1;
+    }
+    Py_DECREF(function);
+  }
+#endif
   Py_DECREF(module_name);
   const int rc = PyModule_AddObjectRef(module, "__all__", all);
   Py_DECREF(all);

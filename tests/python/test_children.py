@@ -6,6 +6,7 @@ from __future__ import annotations
 
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -62,7 +63,10 @@ def stand_in(tmp_path: Path, monkeypatch: pytest.MonkeyPatch, name: str, body: s
 def test_ctrl_c_stops_a_call_in_any_program_and_leaves_nothing_behind(
     tmp_path: Path, monkeypatch: pytest.MonkeyPatch, program: str, lines: list[str]
 ) -> None:
-    stand_in(tmp_path, monkeypatch, program, "exec sleep 60")
+    # The stand-in marks its start and runs for a minute: a call that ends
+    # well within that was stopped in it, however loaded the machine is.
+    started = tmp_path / "started"
+    stand_in(tmp_path, monkeypatch, program, f"echo $$ >> {started}; exec sleep 60")
     # Children of the test process before the call (a resource tracker that
     # an earlier test's multiprocessing left running, say) are not the call's.
     earlier = set(children_of(os.getpid()))
@@ -71,27 +75,32 @@ def test_ctrl_c_stops_a_call_in_any_program_and_leaves_nothing_behind(
     monkeypatch.setenv("TMPDIR", str(work))
     pdf = write_pdf(tmp_path / "sds.pdf", lines, size=40 if len(lines) == 1 else 11)
     sent: list[float] = []
+    call_ended = threading.Event()
 
-    def interrupt() -> None:
+    def interrupt_once_the_program_runs() -> None:
+        while not started.exists():
+            if call_ended.wait(0.01):
+                return
         sent.append(time.monotonic())
         os.kill(os.getpid(), signal.SIGINT)
 
     # A run started in the background by a shell inherits SIGINT ignored, and
     # then Python installs no handler of its own; the test needs one.
     previous = signal.signal(signal.SIGINT, signal.default_int_handler)
-    timer = threading.Timer(1.0, interrupt)
-    timer.start()
+    interrupter = threading.Thread(target=interrupt_once_the_program_runs)
+    interrupter.start()
     try:
         with pytest.raises(KeyboardInterrupt):
             _vormell.extract_text(str(pdf))
         raised = time.monotonic()
     finally:
-        timer.cancel()
+        call_ended.set()
+        interrupter.join()
         signal.signal(signal.SIGINT, previous)
-    assert sent, "the call ended before the interrupt was sent"
-    # Within a poll of the program (50 ms) on an idle machine; the bound is
-    # one a loaded machine of 2 CPUs meets too.
-    assert raised - sent[0] < 3.0
+    assert sent, "the call ended before its program ran"
+    # Within a poll of the program (50 ms) on an idle machine; half the
+    # program's minute on any.
+    assert raised - sent[0] < 30
     assert set(children_of(os.getpid())) - earlier == set()
     assert list(work.iterdir()) == []
 
@@ -104,8 +113,12 @@ def test_programs_run_at_most_one_per_allowed_cpu(tmp_path: Path, monkeypatch: p
     allowed = set(sorted(os.sched_getaffinity(0))[:2])
     running, seen = tmp_path / "running", tmp_path / "seen"
     running.mkdir()
+    # Each stand-in notes how many run, then stays until another runs beside
+    # it (or for five seconds), however slowly the pages before it render.
     stand_in(tmp_path, monkeypatch, "tesseract",
-             f'touch {running}/$$; ls {running} | wc -l >> {seen}; sleep 0.3; rm {running}/$$; echo page')
+             f'touch {running}/$$; ls {running} | wc -l >> {seen}; i=0; '
+             f'while [ "$(ls {running} | wc -l)" -lt 2 ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done; '
+             f'sleep 0.3; rm {running}/$$; echo page')
     scan = tmp_path / "scan.pdf"
     from reportlab.pdfgen import canvas
 
@@ -159,12 +172,30 @@ def test_parallel_ocr_gives_the_text_of_the_page_by_page_chain(tmp_path: Path, n
     assert _vormell.extract_text(str(scan)) == _vormell.extract_text(str(chained))
 
 
+# Stand-ins ahead of the real programs on the search path that note what each
+# run was given, then become the real one: pdftoppm notes its arguments,
+# tesseract the size of the image it is given (its standard input, a file
+# that a new opening reads from its start).
+NOTING_PDFTOPPM = 'echo "$@" >> {notes}/pdftoppm; exec {real} "$@"'
+NOTING_TESSERACT = """
+import os, sys
+from PIL import Image
+notes, real = sys.argv[1:3]
+with Image.open("/proc/self/fd/0") as image, open(notes + "/tesseract", "a") as noted:
+    print(*image.size, file=noted)
+os.execv(real, [real, *sys.argv[3:]])
+"""
+A3_AT_300_DPI = (297 / 25.4 * 300) * (420 / 25.4 * 300)  # pixels
+
+
 @pytest.mark.parametrize(
     ("pages", "size"),
     [(10000, (595, 842)), (1, (6000, 6000))],
     ids=["10,000 empty pages", "one huge page"],
 )
-def test_scans_that_would_be_unbounded_end_within_bounds(tmp_path: Path, pages: int, size: tuple[int, int]) -> None:
+def test_scans_that_would_be_unbounded_end_within_bounds(
+    tmp_path: Path, monkeypatch: pytest.MonkeyPatch, pages: int, size: tuple[int, int]
+) -> None:
     from reportlab.pdfgen import canvas
 
     pdf = tmp_path / "scan.pdf"
@@ -172,9 +203,21 @@ def test_scans_that_would_be_unbounded_end_within_bounds(tmp_path: Path, pages: 
     for _ in range(pages):
         c.showPage()
     c.save()
-    started = time.monotonic()
+    notes = tmp_path / "notes"
+    notes.mkdir()
+    real = {name: shutil.which(name) for name in ("pdftoppm", "tesseract")}
+    stand_in(tmp_path, monkeypatch, "pdftoppm", NOTING_PDFTOPPM.format(notes=notes, real=real["pdftoppm"]))
+    noting = tmp_path / "noting_tesseract.py"
+    noting.write_text(NOTING_TESSERACT)
+    stand_in(tmp_path, monkeypatch, "tesseract", f'exec {sys.executable} {noting} {notes} {real["tesseract"]} "$@"')
     assert _vormell.extract_text(str(pdf)).strip() == ""  # empty pages: no text, and no error
-    assert time.monotonic() - started < 120
+    # The bounds, rather than the time they take: OCR renders at most the
+    # first 100 pages, each within the pixels of an A3 page at 300 dpi.
+    runs = [run.split() for run in (notes / "pdftoppm").read_text().splitlines()]
+    last_pages = [int(run[run.index("-l") + 1]) for run in runs]
+    assert 0 < len(runs) <= 100 and max(last_pages) <= 100, runs[:3]
+    images = [tuple(map(int, line.split())) for line in (notes / "tesseract").read_text().splitlines()]
+    assert images and all(width * height <= A3_AT_300_DPI for width, height in images), images
 
 
 # --- the programs of a process, when it is killed or forks ---------------------

@@ -110,17 +110,28 @@ def test_a_refused_request_ends_the_call(sds_file: Path) -> None:
 
 
 def test_other_python_threads_run_while_the_model_answers(sds_file: Path) -> None:
-    answers = {"A": Reply("{}", delay=0.8), "B": Reply("{}", delay=0.8)}
-    ticks = 0
-    done = threading.Event()
+    # The model answers only once another Python thread has run 20 times
+    # since it was asked: a call that held the interpreter lock while it
+    # waits would keep that thread from ever doing so (the answer then comes
+    # after a minute, and says so).
+    asked, ticked, done = threading.Event(), threading.Event(), threading.Event()
+    released_by_ticks: list[bool] = []
+
+    def answer_once_ticked(request: Request) -> Reply:
+        asked.set()
+        released_by_ticks.append(ticked.wait(60))
+        return Reply("{}")
 
     def tick() -> None:
-        nonlocal ticks
+        ticks = 0
         while not done.is_set():
-            ticks += 1
+            if asked.is_set():
+                ticks += 1
+            if ticks == 20:
+                ticked.set()
             time.sleep(0.01)
 
-    with serve(answers):
+    with FakeLlm(answer_once_ticked):
         ticker = threading.Thread(target=tick)
         ticker.start()
         try:
@@ -128,7 +139,7 @@ def test_other_python_threads_run_while_the_model_answers(sds_file: Path) -> Non
         finally:
             done.set()
             ticker.join()
-    assert ticks > 20
+    assert released_by_ticks == [True, True]
 
 
 SERVICE_NAMES = "'anthropic', 'groq', 'local', 'gemini', 'openai', 'cohere', 'mistral'"

@@ -108,10 +108,11 @@ def big_sheet(work: Path) -> tuple[Path, str]:
     return path, answer
 
 
-def interrupt_after_the_answer(path: Path, answer: str) -> tuple[str, float, str]:
-    """Converts `path` in a child process, sends it SIGINT half a second after
-    the model was asked, and gives how the call ended, the seconds from the
-    signal to that end, and the child's standard error."""
+def after_the_answer(path: Path, answer: str, interrupt: bool) -> tuple[str, float, str]:
+    """Converts `path` in a child process and gives how the call ended, the
+    seconds to that end and the child's standard error. With `interrupt`, the
+    child gets SIGINT half a second after the model's answer went out, and the
+    seconds run from the signal; without, they run from the answer."""
     module_dir = os.path.dirname(os.path.abspath(_vormell.__file__))
     with serve({"A": Reply(answer), "B": Reply("{}")}) as fake:
         child = subprocess.Popen([sys.executable, "-c", textwrap.dedent(CTRL_C_CALLER), module_dir, str(path)],
@@ -120,20 +121,37 @@ def interrupt_after_the_answer(path: Path, answer: str) -> tuple[str, float, str
             deadline = time.monotonic() + 60
             while not any(group(r) == "A" for r in fake.requests) and time.monotonic() < deadline:
                 time.sleep(0.01)
-            assert any(group(r) == "A" for r in fake.requests), "the model was never asked"
-            time.sleep(0.5)
-            sent = time.monotonic()
-            child.send_signal(signal.SIGINT)
-            out, err = child.communicate(timeout=60)
+            asked = [r for r in fake.requests if group(r) == "A"]
+            assert asked, "the model was never asked"
+            since = asked[0].answered
+            if interrupt:
+                time.sleep(0.5)
+                since = time.monotonic()
+                child.send_signal(signal.SIGINT)
+            out, err = child.communicate(timeout=600)
         finally:
             child.kill()
     outcome, at = out.split()
-    return outcome, float(at) - sent, err
+    return outcome, float(at) - since, err
+
+
+def interrupt_after_the_answer(path: Path, answer: str) -> tuple[str, float, str]:
+    """`after_the_answer` with the signal: the seconds from it to the call's end."""
+    return after_the_answer(path, answer, interrupt=True)
 
 
 def test_ctrl_c_stops_a_conversion_soon_after_the_answer(tmp_path: Path):
-    outcome, seconds, err = interrupt_after_the_answer(*big_sheet(tmp_path))
+    path, answer = big_sheet(tmp_path)
+    # The same steps uninterrupted, on this machine as loaded as it is now:
+    # a few seconds on an idle machine, and as many times longer as the load
+    # makes them.
+    outcome, steps, err = after_the_answer(path, answer, interrupt=False)
+    assert outcome == "finished", err
+    outcome, seconds, err = interrupt_after_the_answer(path, answer)
     assert outcome == "interrupted", err
-    # Within a second on an idle machine (bench/bench_interrupt.py has the
-    # figure); the bound is one a loaded machine of 2 CPUs meets too.
-    assert seconds < 3.0
+    # Most signals end the call within a tenth of a second; one that comes
+    # while the model's answer is read waits for that reading, which reads
+    # on through a cancellation (see list_reading_cancelled): up to about a
+    # third of the steps left. A step that never looked at the cancellation
+    # would make the call wait for the rest of it.
+    assert seconds < max(1.0, (steps - 0.5) / 2), f"{seconds:.2f} s after the signal, the steps taking {steps:.2f} s"

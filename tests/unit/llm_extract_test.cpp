@@ -102,14 +102,13 @@ TEST(ExtractWithLlm, AsksForBothGroupsWithTheGuardedDocumentAndMerges) {
 
 TEST(ExtractWithLlm, TheTwoRequestsOverlapInTime) {
   auto fake = fake_for({ok("{}", 600), ok("{}", 600), ok("{}")});
-  const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(extract_with_llm(testing::client_for(fake, "openai"), "t", SourceLanguage::Auto, TargetCountry::Unset));
-  const auto elapsed = std::chrono::steady_clock::now() - start;
   const auto requests = fake.requests();
   ASSERT_EQ(requests.size(), 2u);
+  // Each was asked before the other was answered: the fake's own times, not
+  // the step's, which a loaded machine stretches by seconds.
   EXPECT_LT(requests[0].received, requests[1].answered);
   EXPECT_LT(requests[1].received, requests[0].answered);
-  EXPECT_LT(elapsed, std::chrono::milliseconds(1150));
 }
 
 TEST(ExtractWithLlm, AFailedGroupFailsTheStepOnceBothHaveEnded) {
@@ -233,7 +232,8 @@ TEST(ExtractWithLlm, ACancelledCallStopsBothGroupsAndTheirWaits) {
     r = extract_with_llm(client, "t", SourceLanguage::Auto, TargetCountry::Unset);
   }
   canceller.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  // Before B's answer would have come, which the call would wait for.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind, ErrorKind::Cancelled);
 }
