@@ -224,16 +224,26 @@ struct ProgramPool::Impl {
   }
 
   // Each call with nothing running that still waits, in turn, gets the seat
-  // of a victim while there is one.
+  // of a victim while there is one. A paused program keeps its memory, so
+  // at most as many are paused as there are seats: a call whose own program
+  // is paused trades places with a victim, but a call that would start a
+  // program beside that many paused ones waits for a seat in its turn (the
+  // programs alive stay within twice the seats).
   bool preempt(Clock::time_point t) {
     std::vector<CallIt> asking;
-    for (auto c = turns.begin(); c != turns.end(); ++c)
+    std::size_t paused = 0;
+    for (auto c = turns.begin(); c != turns.end(); ++c) {
+      paused += c->paused.size();
       if (c->waits() && c->running.empty()) asking.push_back(c);
+    }
     bool granted = false;
     for (const CallIt call : asking) {
+      const bool starts = call->paused.empty();
+      if (starts && paused >= seats) continue;
       const std::optional<Victim> v = victim(t);
       if (!v) break;
       seat_next(call, pause(*v, t), t);
+      if (starts) ++paused;
       granted = true;
     }
     return granted;

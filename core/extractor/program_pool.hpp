@@ -36,7 +36,9 @@ std::size_t allowed_cpus() noexcept;
 // A program runs at least a slice after each resume before it can be paused
 // again, so it progresses however many calls come and go; its time limit
 // does not count its pauses (`Seat::paused`). A paused program uses no CPU,
-// so no more than `seats()` programs ever run at once.
+// so no more than `seats()` programs ever run at once; it keeps its memory,
+// so no more than `seats()` are paused: a call that would start a program
+// beside that many paused ones waits for a seat in its turn.
 //
 // A pool with machine slots also holds a slot for each program it runs (see
 // machine_slots.hpp for the line of the processes and its turns). A pool with

@@ -352,6 +352,46 @@ TEST(ProgramPool, AShortCallBesideALongProgramOfAnotherCallStartsAtOnce) {
   a->ended();
 }
 
+// A paused program keeps its memory: beside as many paused programs as
+// seats, a call that would start one more waits for a seat in its turn,
+// while the calls whose programs are paused go on trading places.
+TEST(ProgramPool, NoMoreProgramsArePausedThanThereAreSeats) {
+  ProgramPool pool(1, test_now);
+  const int call_a = 0, call_b = 0, call_c = 0;
+  Sleeper first, second;
+  ASSERT_TRUE(first.pidfd >= 0 && second.pidfd >= 0);
+  auto a = pool.take(&call_a);
+  a->running(first.pidfd);
+  move_clock(ProgramPool::kSlice);
+  auto b = pool.take(&call_b);  // pauses A's program
+  ASSERT_TRUE(b.has_value());
+  b->running(second.pidfd);
+  EXPECT_EQ(pool.jobs(&call_a), Jobs{.paused = 1});
+
+  Asking c(pool, &call_c);
+  ASSERT_TRUE(eventually([&] { return pool.jobs(&call_c).waiting == 1; }));
+  // Once B has run a slice, A's program takes its place back, and once A's
+  // has, B's does; C, ahead of B in the turns, would pause a second program.
+  move_clock(ProgramPool::kSlice);
+  ASSERT_TRUE(eventually([&] { return pool.jobs(&call_a) == Jobs{.running = 1}; }));
+  EXPECT_EQ(pool.jobs(&call_b), Jobs{.paused = 1});
+  move_clock(ProgramPool::kSlice);
+  ASSERT_TRUE(eventually([&] { return pool.jobs(&call_b) == Jobs{.running = 1}; }));
+  EXPECT_EQ(pool.jobs(&call_a), Jobs{.paused = 1});
+  EXPECT_EQ(pool.jobs(&call_c), Jobs{.waiting = 1});
+
+  // B ends: A's paused program goes first, and once it has run a slice C
+  // takes its seat, the one paused program again.
+  b.reset();
+  EXPECT_EQ(pool.jobs(&call_a), Jobs{.running = 1});
+  move_clock(ProgramPool::kSlice);
+  ASSERT_TRUE(c.seated());
+  EXPECT_EQ(pool.jobs(&call_a), Jobs{.paused = 1});
+  c.leave();
+  EXPECT_EQ(pool.jobs(&call_a), Jobs{.running = 1});
+  a->ended();
+}
+
 // Long programs of two calls on one seat take turns of a slice each, the
 // paused one's own thread taking the seat back at its watches: neither
 // waits for the other's end, however long that is.
