@@ -49,7 +49,8 @@ busy: P processes (--processes, 2 and 8) each reading the 2-page scan over
 and over, all on the same 2 CPUs, and a fork Pool(8) of one process whose
 workers do the same, watched for --seconds: the most and the median of the
 programs alive at once (paused ones included), the peak of their summed RSS
-and PSS (the processes and their programs together), and the median scan.
+and PSS (the processes and their programs together), and the median scan
+(of those that ended in time).
 Each also with the seat folder unusable (--folders): a FIFO where the first
 slot file should be, the folder a read-only file system, or one with no inode
 left; each process then counts its programs alone.
@@ -486,12 +487,12 @@ def mixed(builds: list[str], args: argparse.Namespace) -> None:
             near["pages_per_minute"] = near["scans"] * pages * 60 / near["span"] if near["span"] else 0.0
             results.setdefault(build, []).append((alone, near))
             print(f"  {build}: alone {json.dumps(alone)} beside {json.dumps(near)}", flush=True)
-    print(f"{'build':<34} {'alone s':>8} {'median s':>9} {'longest s':>10} {'ratio':>6} {'text calls':>10} "
-          f"{'scan pages/min':>14} {'load':>7}")
+    print(f"{'build':<34} {'alone s':>8} {'longest':>8} {'median s':>9} {'longest s':>10} {'ratio':>6} "
+          f"{'text calls':>10} {'scan pages/min':>14} {'load':>7}")
     for build, pairs in results.items():
         alone, near = [a for a, _ in pairs], [n for _, n in pairs]
-        print(f"{build:<34} {median(alone, 'median'):>8.3f} {median(near, 'median'):>9.3f} "
-              f"{median(near, 'longest'):>10.2f} {median(near, 'median') / median(alone, 'median'):>6.1f} "
+        print(f"{build:<34} {median(alone, 'median'):>8.3f} {median(alone, 'longest'):>8.2f} "
+              f"{median(near, 'median'):>9.3f} {median(near, 'longest'):>10.2f} {median(near, 'median') / median(alone, 'median'):>6.1f} "
               f"{median(near, 'text_calls'):>10.0f} {median(near, 'pages_per_minute'):>14.1f} "
               f"{loads(alone, near):>7}", flush=True)
 
@@ -561,7 +562,7 @@ def busy_case(build: str, shape: str, count: int, cpus: str, seconds: float, sca
     for r in runs:
         out, _ = r.communicate()
         calls += [json.loads(line)["call"] for line in out.splitlines() if line.startswith("{")]
-    return {**figures, "calls": len(calls), "median_call": statistics.median(calls) if calls else float("nan"),
+    return {**figures, "calls": len(calls), "median_call": statistics.median(calls) if calls else None,
             "load": os.getloadavg()[0]}
 
 
@@ -586,9 +587,11 @@ def busy(builds: list[str], args: argparse.Namespace) -> None:
     print(f"{'build':<34} {'pool':<14} {'folder':<9} {'programs most':>13} {'median':>6} {'peak RSS GiB':>12} "
           f"{'peak PSS GiB':>12} {'scan s':>7} {'load':>7}")
     for (shape, count, state, build), runs in results.items():
+        scans = [r["median_call"] for r in runs if r["median_call"] is not None]  # none: no scan ended in time
+        scan = f"{statistics.median(scans):.1f}" if scans else f">{args.seconds:.0f}"
         print(f"{build:<34} {f'{shape} {count}':<14} {state:<9} {median(runs, 'programs'):>13.0f} "
               f"{median(runs, 'median_programs'):>6.0f} {median(runs, 'rss') / GIB:>12.2f} "
-              f"{median(runs, 'pss') / GIB:>12.2f} {median(runs, 'median_call'):>7.1f} {loads(runs):>7}", flush=True)
+              f"{median(runs, 'pss') / GIB:>12.2f} {scan:>7} {loads(runs):>7}", flush=True)
 
 
 def measure(mode: str, module_dir: str, cpus: list[int], paths: list[str]) -> dict:
