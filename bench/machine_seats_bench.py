@@ -45,19 +45,21 @@ in the seat folder before the readers start (so its stamp is older), holds it
 locked with flock and never takes a slot. The calls made, and in how many of
 the samples (every 20 ms) two programs were alive at once.
 
-busy: P processes (--processes, 2 and 8) each reading the 2-page scan over
-and over, all on the same 2 CPUs, and a fork Pool(8) of one process whose
-workers do the same, watched for --seconds: the most and the median of the
-programs alive at once (paused ones included), the peak of their summed RSS
-and PSS (the processes and their programs together), and the median scan
-(of those that ended in time).
+busy: P processes each reading the 2-page scan over and over, all on the
+same 2 CPUs, a fork Pool(P) of one process whose workers do the same, and P
+threads of one process (--shapes: 2 and 8 processes, Pool(8), 8 threads),
+watched for --seconds: the most and the median of the programs alive at once
+(paused ones included), the peak of their summed RSS and PSS (the processes
+and their programs together), and the median scan (of those that ended in
+time).
 Each also with the seat folder unusable (--folders): a FIFO where the first
 slot file should be, the folder a read-only file system, or one with no inode
 left; each process then counts its programs alone.
 
     python3 bench/machine_seats_bench.py BUILD_DIR [BUILD_DIR ...]
         [--scenarios pool,turns,beside,long-page,mixed,ticket,busy] [--repeat N] [--limit N]
-        [--modes threads,fork,spawn] [--seconds S] [--processes 2,8] [--folders usable,fifo,read-only,full]
+        [--modes threads,fork,spawn] [--seconds S]
+        [--shapes processes:2,processes:8,fork:8,threads:8] [--folders usable,fifo,read-only,full]
 
 Each case is run --repeat times, the builds in turn, and each row printed as
 it comes with the machine's load (the 1-minute average as the run ends); the
@@ -92,7 +94,7 @@ PROGRAMS = {"pdftotext", "pdftoppm", "tesseract"}
 TEXT_PDF = "en/fisher_1.pdf"  # read by pdftotext in about 0.03 s
 SCAN_PDF = "en/ungerer_2.pdf"  # a scan of 2 pages
 LONG_PAGE_RUNS = 30_000  # pdftotext takes some 7 s of CPU over such a page
-BUSY_POOL = 8  # the workers of the fork Pool of busy
+BUSY_SHAPES = "processes:2,processes:8,fork:8,threads:8"
 FOLDER_STATES = ("usable", "fifo", "read-only", "full")
 GIB = 1024 * 1024  # kB
 
@@ -186,14 +188,20 @@ def ocr_forever(path: str) -> None:
     while True:
         began = time.monotonic()
         _vormell.extract_text(path)
-        print(json.dumps({"call": time.monotonic() - began}), flush=True)
+        sys.stdout.write(json.dumps({"call": time.monotonic() - began}) + "\n")  # one write: threads share it
+        sys.stdout.flush()
 
 
-def run_pool_loop(module_dir: str, cpus: list[int], workers: int, path: str) -> None:
-    import multiprocessing
-
+def run_pool_loop(module_dir: str, cpus: list[int], kind: str, workers: int, path: str) -> None:
+    """`workers` fork Pool workers (kind fork) or threads of this process reading `path` over and over."""
     load_module(module_dir, cpus)  # before the fork, as a program would
     print("reading", flush=True)
+    if kind == "threads":
+        for _ in range(workers):
+            threading.Thread(target=ocr_forever, args=(path,), daemon=True).start()
+        threading.Event().wait()
+    import multiprocessing
+
     with multiprocessing.get_context("fork").Pool(workers) as pool:
         pool.map(ocr_forever, [path] * workers, chunksize=1)
 
@@ -549,7 +557,7 @@ def busy_case(build: str, shape: str, count: int, cpus: str, seconds: float, sca
     if shape == "processes":
         commands = [[*command, "--run", "ocr-loop", scan]] * count
     else:
-        commands = [[*command, "--run", "pool-loop", "--threads", str(count), scan]]
+        commands = [[*command, "--run", "pool-loop", "--modes", shape, "--threads", str(count), scan]]
     runs = [subprocess.Popen(c, stdout=subprocess.PIPE, text=True, start_new_session=True) for c in commands]
     try:
         watch = Watch([r.pid for r in runs])
@@ -569,9 +577,10 @@ def busy_case(build: str, shape: str, count: int, cpus: str, seconds: float, sca
 def busy(builds: list[str], args: argparse.Namespace) -> None:
     scan = str(corpus_dir() / SCAN_PDF)
     cpus = cpu_list(2)
-    shapes = [("processes", int(p)) for p in args.processes.split(",")] + [("fork Pool", BUSY_POOL)]
+    shapes = [(kind, int(count)) for kind, count in (shape.split(":") for shape in args.shapes.split(","))]
     states = args.folders.split(",")
-    print(f"busy: processes reading {SCAN_PDF} over and over on CPUs {cpus} for {args.seconds:.0f} s")
+    print(f"busy: processes, a fork Pool's workers or threads reading {SCAN_PDF} over and over on CPUs {cpus} "
+          f"for {args.seconds:.0f} s")
     results: dict[tuple[str, int, str, str], list[dict]] = {}
     try:
         for _ in range(args.repeat):
@@ -644,14 +653,14 @@ def main() -> None:
     parser.add_argument("--repeat", type=int, default=1)
     parser.add_argument("--limit", type=int, default=0, help="the first N scanned PDFs only")
     parser.add_argument("--modes", default="threads,fork", help="of threads, fork, spawn")
-    parser.add_argument("--processes", default="2,8", help="the counts of processes of busy")
+    parser.add_argument("--shapes", default=BUSY_SHAPES, help="of busy: processes:N, fork:N (a Pool), threads:N")
     parser.add_argument("--folders", default=",".join(FOLDER_STATES), help=f"of {', '.join(FOLDER_STATES)}")
     args = parser.parse_args()
     cpus = [int(c) for c in args.cpus.split(",")] if args.cpus else []
     runs = {
         "turns": lambda: run_turns(args.module_dir, cpus, args.threads, args.seconds, args.builds[0]),
         "ocr-loop": lambda: run_ocr_loop(args.module_dir, cpus, args.builds[0]),
-        "pool-loop": lambda: run_pool_loop(args.module_dir, cpus, args.threads, args.builds[0]),
+        "pool-loop": lambda: run_pool_loop(args.module_dir, cpus, args.modes, args.threads, args.builds[0]),
         "reads": lambda: run_reads(args.module_dir, cpus, args.reads, args.builds[0]),
         "long-page": lambda: run_long_page(args.module_dir, cpus, args.seconds, args.builds[0],
                                            args.builds[1] if len(args.builds) > 1 else None),
