@@ -173,17 +173,16 @@ def test_parallel_ocr_gives_the_text_of_the_page_by_page_chain(tmp_path: Path, n
 
 
 # Stand-ins ahead of the real programs on the search path that note what each
-# run was given, then become the real one: pdftoppm notes its arguments,
+# run was given: pdftoppm its arguments, before it becomes the real one;
 # tesseract the size of the image it is given (its standard input, a file
-# that a new opening reads from its start).
+# that a new opening reads from its start), whose text, a blank page's, is
+# empty. A hundred real readings of blank pages would only take long.
 NOTING_PDFTOPPM = 'echo "$@" >> {notes}/pdftoppm; exec {real} "$@"'
 NOTING_TESSERACT = """
-import os, sys
+import sys
 from PIL import Image
-notes, real = sys.argv[1:3]
-with Image.open("/proc/self/fd/0") as image, open(notes + "/tesseract", "a") as noted:
+with Image.open("/proc/self/fd/0") as image, open(sys.argv[1] + "/tesseract", "a") as noted:
     print(*image.size, file=noted)
-os.execv(real, [real, *sys.argv[3:]])
 """
 A3_AT_300_DPI = (297 / 25.4 * 300) * (420 / 25.4 * 300)  # pixels
 
@@ -205,11 +204,10 @@ def test_scans_that_would_be_unbounded_end_within_bounds(
     c.save()
     notes = tmp_path / "notes"
     notes.mkdir()
-    real = {name: shutil.which(name) for name in ("pdftoppm", "tesseract")}
-    stand_in(tmp_path, monkeypatch, "pdftoppm", NOTING_PDFTOPPM.format(notes=notes, real=real["pdftoppm"]))
+    stand_in(tmp_path, monkeypatch, "pdftoppm", NOTING_PDFTOPPM.format(notes=notes, real=shutil.which("pdftoppm")))
     noting = tmp_path / "noting_tesseract.py"
     noting.write_text(NOTING_TESSERACT)
-    stand_in(tmp_path, monkeypatch, "tesseract", f'exec {sys.executable} {noting} {notes} {real["tesseract"]} "$@"')
+    stand_in(tmp_path, monkeypatch, "tesseract", f'exec {sys.executable} {noting} {notes}')
     assert _vormell.extract_text(str(pdf)).strip() == ""  # empty pages: no text, and no error
     # The bounds, rather than the time they take: OCR renders at most the
     # first 100 pages, each within the pixels of an A3 page at 300 dpi.
