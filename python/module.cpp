@@ -624,15 +624,19 @@ int init_module(PyObject* module) {
     Py_DECREF(module_name);
     return -1;
   }
-  for (PyMethodDef* def = functions; def->ml_name; ++def) {
+  // Each function of a table as a member of the module.
+  const auto add = [&](PyMethodDef* def) {
     PyObject* function = PyCFunction_NewEx(def, module, module_name);
-    if (!function || PyModule_AddObjectRef(module, def->ml_name, function) < 0) {
-      Py_XDECREF(function);
+    const bool added = function && PyModule_AddObjectRef(module, def->ml_name, function) == 0;
+    Py_XDECREF(function);
+    return added;
+  };
+  for (PyMethodDef* def = functions; def->ml_name; ++def) {
+    if (!add(def)) {
       Py_DECREF(all);
       Py_DECREF(module_name);
       return -1;
     }
-    Py_DECREF(function);
     PyObject* name = PyUnicode_FromString(def->ml_name);
     if (!name || PyList_Append(all, name) < 0) {
       Py_XDECREF(name);
@@ -644,14 +648,11 @@ int init_module(PyObject* module) {
   }
 #ifdef VORMELL_TEST_SEAMS
   for (PyMethodDef* def = test_seams; def->ml_name; ++def) {
-    PyObject* function = PyCFunction_NewEx(def, module, module_name);
-    if (!function || PyModule_AddObjectRef(module, def->ml_name, function) < 0) {
-      Py_XDECREF(function);
+    if (!add(def)) {
       Py_DECREF(all);
       Py_DECREF(module_name);
       return -1;
     }
-    Py_DECREF(function);
   }
 #endif
   Py_DECREF(module_name);

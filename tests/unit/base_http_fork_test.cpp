@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/base/http.hpp"
+#include "tests/support/waiting.hpp"
 
 // The library's start, held open while `g_hold_start` is set, until
 // `g_let_start_end`; every other start of the program goes straight on.
@@ -136,24 +137,8 @@ TEST(HttpClient, AForkedProcessOpensConnectionsOfItsOwn) {
   EXPECT_EQ(seen[3], seen[0]);
 }
 
-// Polls until `ready`; false when it never is, within a bound that only
-// keeps a fault from hanging the test.
-bool wait_until(const std::function<bool()>& ready, std::chrono::seconds bound = 30s) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
-// Whether thread `tid` of this process sleeps on a futex, as a thread waiting
-// for a lock does.
-bool waits_on_a_lock(pid_t tid) {
-  std::ifstream syscall("/proc/self/task/" + std::to_string(tid) + "/syscall");
-  long number = -1;
-  return syscall >> number && number == SYS_futex;
-}
+using vormell::testing::wait_until;
+using vormell::testing::waits_on_a_lock;
 
 // Whether `child` ends by itself within a minute (a hang is killed).
 bool ends_within_a_minute(pid_t child, int& status) {

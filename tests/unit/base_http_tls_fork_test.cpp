@@ -23,6 +23,7 @@
 
 #include "core/base/http.hpp"
 #include "tests/support/tls_server.hpp"
+#include "tests/support/waiting.hpp"
 
 // The certificates this program's transfers trust in place of the system's:
 // while a test sets it, those of its loopback TLS server.
@@ -143,24 +144,8 @@ TEST(HttpClientTls, AForkDuringOtherThreadsHttpsTransfersLeavesTheChildAbleToSen
   EXPECT_GT(sent, 0);
 }
 
-// Polls until `ready`; false when it never is, within a bound that only
-// keeps a fault from hanging the test.
-bool wait_until(const std::function<bool()>& ready, std::chrono::seconds bound = 30s) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
-// Whether thread `tid` of this process sleeps on a futex, as a thread waiting
-// for a lock does.
-bool waits_on_a_lock(pid_t tid) {
-  std::ifstream syscall("/proc/self/task/" + std::to_string(tid) + "/syscall");
-  long number = -1;
-  return syscall >> number && number == SYS_futex;
-}
+using vormell::testing::wait_until;
+using vormell::testing::waits_on_a_lock;
 
 // The same, made certain: another thread's transfer is held inside one of
 // its steps (the check of the address it connects to runs inside the
