@@ -84,6 +84,7 @@ struct ProgramPool::Job {
   Clock::time_point since{};  // seated or last resumed, by the pool's clock
   Clock::time_point paused_at{};
   Clock::duration paused_total{};
+  Clock::duration ran{};  // run up to its last pause
   Clock::time_point watched{};  // while paused: its thread's last look, in real time
 };
 
@@ -184,11 +185,19 @@ struct ProgramPool::Impl {
     Job* job;
   };
 
-  // The program to pause for a call with nothing running: the latest of the
-  // call with the most programs running, two or more, unless resumed less
-  // than a slice ago; else the one that has run longest, past a slice. Only
-  // a program of a pidfd can be paused.
-  std::optional<Victim> victim(Clock::time_point t) {
+  // When `job` may be paused for a call whose own program has run `own`
+  // (none for a call that would start one): once it has run a slice since
+  // its start or resume, and as long in all as that call's program.
+  static Clock::time_point pausable_from(const Job& job, Clock::duration own) {
+    return job.since + std::max<Clock::duration>(kSlice, own - job.ran);
+  }
+
+  // The program to pause for a call with nothing running whose own program
+  // has run `own`: the latest of the call with the most programs running,
+  // two or more, unless resumed less than a slice ago; else the one that has
+  // run longest since its start or resume, of those that may be paused for
+  // that call. Only a program of a pidfd can be paused.
+  std::optional<Victim> victim(Clock::time_point t, Clock::duration own) {
     const auto ran_a_slice = [t](const Job* j) { return t - j->since >= kSlice; };
     std::optional<Victim> found;
     std::size_t most = 1;
@@ -204,7 +213,8 @@ struct ProgramPool::Impl {
     if (found) return found;
     for (auto c = turns.begin(); c != turns.end(); ++c)
       for (Job* j : c->running)
-        if (j->pidfd >= 0 && ran_a_slice(j) && (!found || j->since < found->job->since)) found = Victim{c, j};
+        if (j->pidfd >= 0 && t >= pausable_from(*j, own) && (!found || j->since < found->job->since))
+          found = Victim{c, j};
     return found;
   }
 
@@ -216,6 +226,7 @@ struct ProgramPool::Impl {
     signal(*job, SIGSTOP);
     job->state = Job::State::Paused;
     job->paused_at = t;
+    job->ran += t - job->since;
     job->watched = {};
     std::erase(v.call->running, job);
     if (!v.call->waits()) to_back(v.call);
@@ -230,18 +241,13 @@ struct ProgramPool::Impl {
   // program beside that many paused ones waits for a seat in its turn (the
   // programs alive stay within twice the seats).
   bool preempt(Clock::time_point t) {
-    std::vector<CallIt> asking;
-    std::size_t paused = 0;
-    for (auto c = turns.begin(); c != turns.end(); ++c) {
-      paused += c->paused.size();
-      if (c->waits() && c->running.empty()) asking.push_back(c);
-    }
     bool granted = false;
-    for (const CallIt call : asking) {
-      const bool starts = call->paused.empty();
-      if (starts && paused >= seats) continue;
-      const std::optional<Victim> v = victim(t);
-      if (!v) break;
+    std::size_t paused = paused_programs();
+    for (const auto& [call, own] : asking(paused)) {
+      const bool starts = !own;
+      if (starts && paused >= seats) continue;  // a program started before took the last place
+      const std::optional<Victim> v = victim(t, own.value_or(Clock::duration{}));
+      if (!v) continue;
       seat_next(call, pause(*v, t), t);
       if (starts) ++paused;
       granted = true;
@@ -249,18 +255,41 @@ struct ProgramPool::Impl {
     return granted;
   }
 
+  std::size_t paused_programs() const {
+    std::size_t paused = 0;
+    for (const Call& c : turns) paused += c.paused.size();
+    return paused;
+  }
+
+  // The calls with nothing running that may pause a program for one of
+  // theirs, in turn, each with how long its own paused program has run
+  // (none for a call that would start one; only while fewer than `seats`
+  // programs are paused).
+  std::vector<std::pair<CallIt, std::optional<Clock::duration>>> asking(std::size_t paused) {
+    std::vector<std::pair<CallIt, std::optional<Clock::duration>>> calls;
+    for (auto c = turns.begin(); c != turns.end(); ++c) {
+      if (!c->running.empty() || !c->waits()) continue;
+      if (!c->paused.empty())
+        calls.emplace_back(c, c->paused.front()->ran);
+      else if (paused < seats)
+        calls.emplace_back(c, std::nullopt);
+    }
+    return calls;
+  }
+
   // How long a waiting thread may sleep before it looks again: until the
-  // next look at the slots, or sooner when a program's slice runs out while
-  // a call with nothing running waits.
-  Clock::duration next_look() const {
+  // next look at the slots, or sooner when a program becomes one that a
+  // call with nothing running may pause.
+  Clock::duration next_look() {
     Clock::duration wait = kSlotLook;
-    const bool asking =
-        std::any_of(turns.begin(), turns.end(), [](const Call& c) { return c.waits() && c.running.empty(); });
-    if (!asking) return wait;
+    const auto calls = asking(paused_programs());
+    if (calls.empty()) return wait;
     const auto t = now();
-    for (const Call& c : turns)
-      for (const Job* j : c.running)
-        if (j->pidfd >= 0) wait = std::min<Clock::duration>(wait, j->since + kSlice - t);
+    for (const auto& [call, own] : calls)
+      for (const Call& c : turns)
+        for (const Job* j : c.running)
+          if (j->pidfd >= 0)
+            wait = std::min<Clock::duration>(wait, pausable_from(*j, own.value_or(Clock::duration{})) - t);
     return std::max<Clock::duration>(wait, std::chrono::milliseconds(1));
   }
 

@@ -31,8 +31,11 @@ std::size_t allowed_cpus() noexcept;
 // still runs the others); else the one that has run longest, past a slice
 // (`kSlice`), even when its call runs only that one. A paused program's call
 // waits from then on, and, having nothing running, takes a seat back in the
-// same way once the program in it has run a slice: so long programs of
-// several calls take turns of a slice each, none left paused without bound.
+// same way, from a program that has run a slice and, in all, at least as
+// long as its own: so a short program is never paused for a long one (the
+// program that has had less goes first, as a scheduler's fair share would),
+// long programs of several calls take turns of a slice each, and none is
+// left paused without bound, since a seat that comes free goes to it first.
 // A program runs at least a slice after each resume before it can be paused
 // again, so it progresses however many calls come and go; its time limit
 // does not count its pauses (`Seat::paused`). A paused program uses no CPU,

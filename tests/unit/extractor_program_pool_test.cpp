@@ -415,6 +415,46 @@ TEST(ProgramPool, LongProgramsOfTwoCallsTakeTurnsSoNoneWaitsWithoutBound) {
   }
 }
 
+// The program that has had less goes first: a long program paused for a
+// short call takes its seat back only from a program that has run at least
+// as long as it has, so the short one is not paused after each slice of its
+// own, and once it has run as long the two take turns.
+TEST(ProgramPool, AShortProgramIsNeverPausedForALongOne) {
+  ProgramPool pool(1, test_now);
+  const int call_a = 0, call_b = 0;
+  Sleeper long_one, short_one;
+  ASSERT_TRUE(long_one.pidfd >= 0 && short_one.pidfd >= 0);
+  auto a = pool.take(&call_a);
+  a->running(long_one.pidfd);
+  move_clock(10 * ProgramPool::kSlice);
+  auto b = pool.take(&call_b);  // pauses A's program, which has run ten slices
+  ASSERT_TRUE(b.has_value());
+  b->running(short_one.pidfd);
+  ASSERT_EQ(pool.jobs(&call_a), Jobs{.paused = 1});
+
+  // A's watch looks (as a paused program's thread does) after each step of
+  // the clock; B's program keeps its seat until it has run ten slices too.
+  const auto a_looks = [&] { (void)a->paused(); };
+  for (const auto step : {ProgramPool::kSlice, 8 * ProgramPool::kSlice,
+                          ProgramPool::kSlice - std::chrono::milliseconds(1)}) {
+    move_clock(step);
+    a_looks();
+    EXPECT_EQ(pool.jobs(&call_b), Jobs{.running = 1});
+    EXPECT_EQ(pool.jobs(&call_a), Jobs{.paused = 1});
+  }
+  move_clock(std::chrono::milliseconds(1));
+  a_looks();
+  EXPECT_EQ(pool.jobs(&call_a), Jobs{.running = 1});
+  EXPECT_EQ(pool.jobs(&call_b), Jobs{.paused = 1});
+  // From here on they take turns of a slice.
+  move_clock(ProgramPool::kSlice);
+  (void)b->paused();
+  EXPECT_EQ(pool.jobs(&call_b), Jobs{.running = 1});
+  EXPECT_EQ(pool.jobs(&call_a), Jobs{.paused = 1});
+  b->ended();
+  a->ended();
+}
+
 // A long program paused for another call and resumed goes on where it was:
 // its reader gets its whole output, and its time limit is not spent.
 TEST(ProgramPool, AProgramPausedAndResumedKeepsItsWholeOutput) {
