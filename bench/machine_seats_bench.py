@@ -82,6 +82,7 @@ import subprocess
 import sys
 import threading
 import time
+from collections.abc import Callable
 from functools import cache
 from pathlib import Path
 
@@ -405,6 +406,21 @@ def cpu_list(count: int) -> str:
     return ",".join(map(str, sorted(os.sched_getaffinity(0))[:count]))
 
 
+def in_turn(builds: list[str], repeat: int, names: tuple[str, str],
+            pair: Callable[[str], tuple[dict, dict]]) -> dict[str, tuple[list[dict], list[dict]]]:
+    """`pair(build)` run `repeat` times for each build in turn, each pair printed as it comes: by build, the
+    first runs of the pairs and the second ones."""
+    results: dict[str, tuple[list[dict], list[dict]]] = {}
+    for _ in range(repeat):
+        for build in builds:
+            first, second = pair(build)
+            firsts, seconds = results.setdefault(build, ([], []))
+            firsts.append(first)
+            seconds.append(second)
+            print(f"  {build}: {names[0]} {json.dumps(first)} {names[1]} {json.dumps(second)}", flush=True)
+    return results
+
+
 # --- the scenarios ---------------------------------------------------------------
 
 def turns(builds: list[str], args: argparse.Namespace) -> None:
@@ -464,17 +480,14 @@ def long_page(builds: list[str], args: argparse.Namespace) -> None:
     seconds = str(args.seconds)
     print(f"long-page: {TEXT_PDF} read back to back for {seconds} s on 1 CPU, alone and while another thread reads "
           f"a page of {LONG_PAGE_RUNS} scattered text runs over and over")
-    results: dict[str, list[tuple[dict, dict]]] = {}
-    for _ in range(args.repeat):
-        for build in builds:
-            common = ("--run", "long-page", "--module-dir", build, "--cpus", cpu_list(1), "--seconds", seconds)
-            alone = one_run(*common, text)
-            near = one_run(*common, text, str(page))
-            results.setdefault(build, []).append((alone, near))
-            print(f"  {build}: alone {json.dumps(alone)} beside {json.dumps(near)}", flush=True)
+
+    def pair(build: str) -> tuple[dict, dict]:
+        common = ("--run", "long-page", "--module-dir", build, "--cpus", cpu_list(1), "--seconds", seconds)
+        return one_run(*common, text), one_run(*common, text, str(page))
+
+    results = in_turn(builds, args.repeat, ("alone", "beside"), pair)
     print(f"{'build':<34} {'alone s':>8} {'beside s':>9} {'longest s':>10} {'reads':>6} {'ratio':>7} {'load':>7}")
-    for build, pairs in results.items():
-        alone, near = [a for a, _ in pairs], [n for _, n in pairs]
+    for build, (alone, near) in results.items():
         print(f"{build:<34} {median(alone, 'median'):>8.3f} {median(near, 'median'):>9.3f} "
               f"{median(near, 'longest'):>10.2f} {median(near, 'reads'):>6.0f} "
               f"{median(near, 'median') / median(alone, 'median'):>7.1f} {loads(alone, near):>7}", flush=True)
@@ -486,19 +499,18 @@ def mixed(builds: list[str], args: argparse.Namespace) -> None:
     seconds = str(args.seconds)
     print(f"mixed: on 2 CPUs, 2 threads reading {TEXT_PDF} for {seconds} s, alone and beside 2 threads reading "
           f"{SCAN_PDF} ({pages} pages)")
-    results: dict[str, list[tuple[dict, dict]]] = {}
-    for _ in range(args.repeat):
-        for build in builds:
-            common = ("--run", "mixed", "--module-dir", build, "--cpus", cpu_list(2), "--seconds", seconds, text, scan)
-            alone = one_run(*common, "--threads", "0")
-            near = one_run(*common, "--threads", "2")
-            near["pages_per_minute"] = near["scans"] * pages * 60 / near["span"] if near["span"] else 0.0
-            results.setdefault(build, []).append((alone, near))
-            print(f"  {build}: alone {json.dumps(alone)} beside {json.dumps(near)}", flush=True)
+
+    def pair(build: str) -> tuple[dict, dict]:
+        common = ("--run", "mixed", "--module-dir", build, "--cpus", cpu_list(2), "--seconds", seconds, text, scan)
+        alone = one_run(*common, "--threads", "0")
+        near = one_run(*common, "--threads", "2")
+        near["pages_per_minute"] = near["scans"] * pages * 60 / near["span"] if near["span"] else 0.0
+        return alone, near
+
+    results = in_turn(builds, args.repeat, ("alone", "beside"), pair)
     print(f"{'build':<34} {'alone s':>8} {'longest':>8} {'median s':>9} {'longest s':>10} {'ratio':>6} "
           f"{'text calls':>10} {'scan pages/min':>14} {'load':>7}")
-    for build, pairs in results.items():
-        alone, near = [a for a, _ in pairs], [n for _, n in pairs]
+    for build, (alone, near) in results.items():
         print(f"{build:<34} {median(alone, 'median'):>8.3f} {median(alone, 'longest'):>8.2f} "
               f"{median(near, 'median'):>9.3f} {median(near, 'longest'):>10.2f} {median(near, 'median') / median(alone, 'median'):>6.1f} "
               f"{median(near, 'text_calls'):>10.0f} {median(near, 'pages_per_minute'):>14.1f} "
@@ -509,28 +521,27 @@ def ticket(builds: list[str], args: argparse.Namespace) -> None:
     text = str(corpus_dir() / TEXT_PDF)
     print(f"ticket: 2 threads on 2 CPUs reading {TEXT_PDF} for {args.seconds:.0f} s, without and beside a ticket ahead "
           f"that another process holds locked and never uses")
-    results: dict[str, list[tuple[dict, dict]]] = {}
-    for _ in range(args.repeat):
-        for build in builds:
-            common = ("--run", "turns", "--module-dir", build, "--cpus", cpu_list(2), "--threads", "2",
-                      "--seconds", str(args.seconds), text)
-            without = watched_run(*common)
-            holder = subprocess.Popen([sys.executable, __file__, "--run", "ticket-holder"], stdin=subprocess.PIPE,
-                                      stdout=subprocess.PIPE, text=True)
-            try:
-                holder.stdout.readline()
-                held = watched_run(*common)
-            finally:
-                holder.stdin.close()
-                holder.wait()
-            for r in (without, held):
-                r["made"] = sum(r["calls"])
-            results.setdefault(build, []).append((without, held))
-            print(f"  {build}: without {json.dumps(without)} beside {json.dumps(held)}", flush=True)
+
+    def pair(build: str) -> tuple[dict, dict]:
+        common = ("--run", "turns", "--module-dir", build, "--cpus", cpu_list(2), "--threads", "2",
+                  "--seconds", str(args.seconds), text)
+        without = watched_run(*common)
+        holder = subprocess.Popen([sys.executable, __file__, "--run", "ticket-holder"], stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, text=True)
+        try:
+            holder.stdout.readline()
+            held = watched_run(*common)
+        finally:
+            holder.stdin.close()
+            holder.wait()
+        for r in (without, held):
+            r["made"] = sum(r["calls"])
+        return without, held
+
+    results = in_turn(builds, args.repeat, ("without", "beside"), pair)
     print(f"{'build':<34} {'calls without':>13} {'calls beside':>12} {'ratio':>6} {'2 at once without':>17} "
           f"{'beside':>7} {'load':>7}")
-    for build, pairs in results.items():
-        without, held = [w for w, _ in pairs], [h for _, h in pairs]
+    for build, (without, held) in results.items():
         print(f"{build:<34} {median(without, 'made'):>13.0f} {median(held, 'made'):>12.0f} "
               f"{median(held, 'made') / median(without, 'made'):>6.2f} {median(without, 'two_at_once'):>17.0%} "
               f"{median(held, 'two_at_once'):>7.0%} {loads(without, held):>7}", flush=True)

@@ -165,6 +165,8 @@ std::expected<std::uint64_t, int> MemoryFile::size() const {
 
 int MemoryFile::write(std::string_view data) const { return write_all(fd_, data); }
 
+int TempFile::write(std::string_view data) const { return write_all(fd_, data); }
+
 int MemoryFile::rewind() const { return ::lseek(fd_, 0, SEEK_SET) == 0 ? 0 : errno; }
 
 [[nodiscard]] std::expected<MemoryFile, std::string> make_memory_file(const char* name) {

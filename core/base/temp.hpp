@@ -38,6 +38,8 @@ class TempFile {
 
   const std::filesystem::path& path() const { return path_; }
   int fd() const { return fd_; }
+  // Appends `data` at the offset; 0, or the errno value of a failed write.
+  int write(std::string_view data) const;
   // Closes the descriptor; 0, or the errno value of a failed close.
   int close() noexcept;
 

@@ -104,8 +104,8 @@ struct PageRead {
 // first attempt that fails midway leaves nothing in the second's, and each
 // reads the image from its start.
 Result<PageRead> read_page(const MemoryFile& image, std::atomic<bool>* running = nullptr) {
-  auto text = run_tesseract(image.fd(), "jpn+eng", running);
-  if (!text && !text.error().is_cancelled()) text = run_tesseract(image.fd(), "eng", running);
+  auto text = run_tesseract(image, "jpn+eng", running);
+  if (!text && !text.error().is_cancelled()) text = run_tesseract(image, "eng", running);
   if (!text) {
     if (text.error().is_cancelled()) return fail(std::move(text.error()));
     return PageRead{.text = std::nullopt, .unread = std::move(text.error())};
@@ -177,18 +177,6 @@ struct StreamPages {
 // is not read on past them.
 constexpr std::size_t kImagesAhead = 2;
 
-// Writes all of `data` at `offset` of `fd`: 0, or the errno value.
-int write_at(int fd, std::string_view data, std::uint64_t offset) {
-  while (!data.empty()) {
-    const ssize_t n = ::pwrite(fd, data.data(), data.size(), static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    data.remove_prefix(static_cast<std::size_t>(n));
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return 0;
-}
-
 // The `length` bytes at `offset` of `fd`, or the errno value.
 std::expected<std::string, int> read_at(int fd, std::uint64_t offset, std::size_t length) {
   std::string bytes(length, '\0');
@@ -214,7 +202,8 @@ std::expected<std::string, int> read_at(int fd, std::uint64_t offset, std::size_
     if (!file) return fail(std::move(file.error()));
     pages.disk.emplace(std::move(*file));
   }
-  if (const int error = write_at(pages.disk->fd(), image, pages.disk_end); error != 0)
+  // Written at the file's end, where its offset stands: only these writes move it.
+  if (const int error = pages.disk->write(image); error != 0)
     return fail(ConvertError::extraction("tempfile write: " + system_error_text(error)));
   pages.on_disk.push_back({pages.disk_end, image.size()});
   pages.disk_end += image.size();
@@ -531,7 +520,8 @@ std::size_t png_image_length(std::string_view stream) {
 
 }  // namespace
 
-[[nodiscard]] Result<std::string> run_tesseract(int image, std::string_view lang, std::atomic<bool>* running) {
+[[nodiscard]] Result<std::string> run_tesseract(const MemoryFile& image, std::string_view lang,
+                                                std::atomic<bool>* running) {
   // The image is tesseract's standard input, which it reads as "stdin" from
   // the offset of our descriptor, which is the child's too: so the offset
   // goes back to the start first (pdftoppm, or a first attempt, leaves it at
@@ -542,13 +532,13 @@ std::size_t png_image_length(std::string_view stream) {
   // Left alone, tesseract starts a thread per core for every page; pages are
   // read in parallel instead, each on one thread, within the process-wide
   // limit on children.
-  if (::lseek(image, 0, SEEK_SET) != 0)
-    return fail(ConvertError::extraction("OCR memory file: " + system_error_text(errno)));
+  if (const int error = image.rewind(); error != 0)
+    return fail(ConvertError::extraction("OCR memory file: " + system_error_text(error)));
   auto run = run_program("tesseract", {"stdin", "stdout", "-l", std::string(lang)},
                          {.capture_output = true,
                           .time_limit = kTesseractTimeLimit,
                           .env_defaults = {{"OMP_THREAD_LIMIT", "1"}},
-                          .input = image,
+                          .input = image.fd(),
                           .running = running});
   if (cancelled()) return fail(ConvertError::cancelled());
   if (!run)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/error.hpp"
+#include "core/base/temp.hpp"
 #include "core/extractor/pdf.hpp"
 
 namespace vormell::extractor {
@@ -41,7 +42,7 @@ Result<OcrText> ocr_task(const PdfSource& pdf, std::uint64_t max_chars = UINT64_
 // `tesseract stdin stdout -l LANG` with the file `image` as its standard
 // input, which it reads whole whatever the descriptor's offset: the text it
 // printed. `running`: as `ChildOptions::running`.
-[[nodiscard]] Result<std::string> run_tesseract(int image, std::string_view lang,
+[[nodiscard]] Result<std::string> run_tesseract(const MemoryFile& image, std::string_view lang,
                                                 std::atomic<bool>* running = nullptr);
 
 // The whole PNG images that `stream` begins with, one after the other, as

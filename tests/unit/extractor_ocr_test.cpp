@@ -446,7 +446,7 @@ TEST(RunTesseract, FailuresNameTheProgramAndTheLanguages) {
     OcrBench bench;
     if (c.tesseract) bench.tesseract(c.tesseract);
     const MemoryFile image = image_holding("page-1.png");
-    auto done = run_tesseract(image.fd(), "jpn+eng");
+    auto done = run_tesseract(image, "jpn+eng");
     ASSERT_FALSE(done.has_value());
     EXPECT_EQ(done.error().message(), c.message);
   }
@@ -459,7 +459,7 @@ TEST(RunTesseract, ReadsTheWholeImageOnOneThreadWhenTheCallerSetsNoLimit) {
   ::unsetenv("OMP_THREAD_LIMIT");
   // The descriptor's offset stands at the end of what was written.
   const MemoryFile image = image_holding("page-1.png");
-  auto text = run_tesseract(image.fd(), "eng");
+  auto text = run_tesseract(image, "eng");
   ASSERT_TRUE(text.has_value()) << text.error().message();
   EXPECT_EQ(*text, "1 page-1.png");
 }

@@ -642,13 +642,13 @@ TEST(StartError, IsWhatTheCallersOfTheProgramsGive) {
   ASSERT_TRUE(page.has_value()) << page.error();
   {
     const ScopedEnv path("PATH", dir.path().string());
-    const auto denied = run_tesseract(page->fd(), "eng");
+    const auto denied = run_tesseract(*page, "eng");
     ASSERT_FALSE(denied.has_value());
     EXPECT_EQ(denied.error().detail, "tesseract could not be started (Permission denied)");
   }
   {
     const ScopedEnv path("PATH", dir.file("empty"));
-    const auto missing = run_tesseract(page->fd(), "eng");
+    const auto missing = run_tesseract(*page, "eng");
     ASSERT_FALSE(missing.has_value());
     EXPECT_TRUE(missing.error().detail.starts_with("tesseract not found (No such file or directory). Install: "))
         << missing.error().detail;
@@ -656,7 +656,7 @@ TEST(StartError, IsWhatTheCallersOfTheProgramsGive) {
   Cancellation call;
   call.cancel();
   const CancellationScope scope(&call);
-  const auto ocr = run_tesseract(page->fd(), "eng");
+  const auto ocr = run_tesseract(*page, "eng");
   ASSERT_FALSE(ocr.has_value());
   EXPECT_TRUE(ocr.error().is_cancelled()) << ocr.error().detail;
   const auto text = chosen_pdf_text(pdf);
