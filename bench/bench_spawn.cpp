@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/extractor/process.hpp"
+#include "core/programs/process.hpp"
 
 namespace {
 
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The first start pays for the pool and the page faults of a new process.
-  if (!vormell::extractor::run_program("true", {})) {
+  if (!vormell::programs::run_program("true", {})) {
     std::fprintf(stderr, "true could not be started\n");
     return 1;
   }
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     const double cpu_start = cpu_us();
     const auto start = Clock::now();
     for (int i = 0; i < runs; ++i) {
-      const auto run = vormell::extractor::run_program("true", {});
+      const auto run = vormell::programs::run_program("true", {});
       if (!run || !run->success()) {
         std::fprintf(stderr, "true failed\n");
         return 1;

@@ -27,7 +27,7 @@
 #include "core/converter/options.hpp"
 #include "core/converter/routes.hpp"
 #include "core/extractor/pdf.hpp"
-#include "core/extractor/program_pool.hpp"
+#include "core/programs/program_pool.hpp"
 
 namespace {
 
@@ -673,7 +673,7 @@ PyMODINIT_FUNC PyInit__vormell(void) {
   // The tests' programs take the slots of a folder of their own, so that no
   // test waits for the machine's other processes (nor holds theirs).
   if (const char* folder = std::getenv("VORMELL_TEST_SEAT_FOLDER"); folder != nullptr && *folder != '\0')
-    vormell::extractor::use_slot_folder(folder);
+    vormell::programs::use_slot_folder(folder);
 #endif
   PyObject* module = PyModule_Create(&module_def);
   if (!module) return nullptr;

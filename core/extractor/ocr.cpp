@@ -20,7 +20,7 @@
 #include "core/base/unicode.hpp"
 #include "core/extractor/limits.hpp"
 #include "core/extractor/pdf.hpp"
-#include "core/extractor/process.hpp"
+#include "core/programs/process.hpp"
 #include "core/extractor/step.hpp"
 
 namespace vormell::extractor {
@@ -46,8 +46,8 @@ constexpr double kMaxPixels = (297.0 / 25.4 * kResolution) * (420.0 / 25.4 * kRe
 constexpr int kMaxSide = 4171;
 static_assert(double{kMaxSide} * kMaxSide <= kMaxPixels && double{kMaxSide + 1} * (kMaxSide + 1) > kMaxPixels);
 
-ConvertError pdftoppm_not_started(const StartFailure& failure) {
-  return start_error("pdftoppm", failure,
+ConvertError pdftoppm_not_started(const programs::StartFailure& failure) {
+  return programs::start_error("pdftoppm", failure,
                      "Install poppler: `brew install poppler` / `apt install poppler-utils` / " +
                          std::string(kPopplerDownloads));
 }
@@ -61,13 +61,13 @@ ConvertError pdftoppm_not_started(const StartFailure& failure) {
 // `pdftoppm ARGS PDF`: with no output prefix it writes the images to its
 // standard output, which `options` chooses. Its captured output, if any.
 [[nodiscard]] Result<std::string> run_pdftoppm(const PdfSource& pdf, std::vector<std::string> args,
-                                               ChildOptions options) {
+                                               programs::ChildOptions options) {
   args.push_back(pdf.argument().value_or(std::string()));
   options.document = pdf.descriptor();
-  auto run = run_program("pdftoppm", args, options);
+  auto run = programs::run_program("pdftoppm", args, options);
   if (cancelled()) return fail(ConvertError::cancelled());
   if (!run) return fail(pdftoppm_not_started(run.error()));
-  if (!run->success()) return fail(ConvertError::extraction(failure_text("pdftoppm", *run, options.time_limit)));
+  if (!run->success()) return fail(ConvertError::extraction(programs::failure_text("pdftoppm", *run, options.time_limit)));
   return std::move(run->output);
 }
 
@@ -313,19 +313,19 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
 // rather than in memory: a hundred pages rendered while the reader waits
 // would otherwise all be held at once.
 [[nodiscard]] Result<OcrText> ocr_unlisted(const PdfSource& pdf, std::uint64_t max_chars) {
-  auto started = start_program(
+  auto started = programs::start_program(
       "pdftoppm",
       {"-scale-to", std::to_string(kMaxSide), "-cropbox", "-png", "-l", std::to_string(kMaxOcrPages),
        pdf.argument().value_or(std::string())},
       {.capture_output = true, .time_limit = kPdftoppmTimeLimit * kMaxOcrPages, .document = pdf.descriptor()});
   if (cancelled()) return fail(ConvertError::cancelled());
   if (!started) return fail(pdftoppm_not_started(started.error()));
-  std::optional<StartedProgram> program(std::move(*started));
+  std::optional<programs::StartedProgram> program(std::move(*started));
 
   StreamPages pages;
   bool any_image = false;
   std::string pending;  // the start of the next image
-  std::optional<ProgramRun> run;  // how pdftoppm ended, when it was not stopped
+  std::optional<programs::ProgramRun> run;  // how pdftoppm ended, when it was not stopped
   {
     CallThread reader([&] { read_stream_pages(pages, max_chars); });
     const bool overlapped = reader.started();
@@ -335,7 +335,7 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
       // those it has, before the reader is waited for: its tesseract may be
       // waiting for that very seat.
       struct Rendered {
-        std::optional<StartedProgram>& program;
+        std::optional<programs::StartedProgram>& program;
         StreamPages& pages;
         ~Rendered() {
           program.reset();
@@ -379,7 +379,7 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
   }
   if (cancelled()) return fail(ConvertError::cancelled());
   if (run && !run->success())
-    return fail(ConvertError::extraction(failure_text("pdftoppm", *run, kPdftoppmTimeLimit * kMaxOcrPages)));
+    return fail(ConvertError::extraction(programs::failure_text("pdftoppm", *run, kPdftoppmTimeLimit * kMaxOcrPages)));
   if (run && !pending.empty())
     log::debug(log::kExtractorTarget, "pdftoppm's images end in bytes that are no whole PNG image; they are not read",
                {{"bytes", std::to_string(pending.size())}});
@@ -472,7 +472,7 @@ PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& si
 
   // One worker per seat of the pool at most; fewer when threads are short,
   // since each takes the next page.
-  const std::size_t workers = std::min(count, program_pool().seats());
+  const std::size_t workers = std::min(count, programs::program_pool().seats());
   {
     std::vector<CallThread> threads;
     threads.reserve(workers);
@@ -534,7 +534,7 @@ std::size_t png_image_length(std::string_view stream) {
   // limit on children.
   if (const int error = image.rewind(); error != 0)
     return fail(ConvertError::extraction("OCR memory file: " + system_error_text(error)));
-  auto run = run_program("tesseract", {"stdin", "stdout", "-l", std::string(lang)},
+  auto run = programs::run_program("tesseract", {"stdin", "stdout", "-l", std::string(lang)},
                          {.capture_output = true,
                           .time_limit = kTesseractTimeLimit,
                           .env_defaults = {{"OMP_THREAD_LIMIT", "1"}},
@@ -542,12 +542,12 @@ std::size_t png_image_length(std::string_view stream) {
                           .running = running});
   if (cancelled()) return fail(ConvertError::cancelled());
   if (!run)
-    return fail(start_error("tesseract", run.error(),
+    return fail(programs::start_error("tesseract", run.error(),
                             "Install: `brew install tesseract tesseract-lang` / "
                             "`apt install tesseract-ocr tesseract-ocr-jpn` / " +
                                 std::string(kTesseractDownloads)));
   if (!run->success())
-    return fail(ConvertError::extraction(failure_text("tesseract", *run, kTesseractTimeLimit) +
+    return fail(ConvertError::extraction(programs::failure_text("tesseract", *run, kTesseractTimeLimit) +
                                          " (lang=" + std::string(lang) +
                                          "; ensure the language pack is installed)"));
   return std::move(run->output);

@@ -24,7 +24,7 @@
 #include "core/base/per_process.hpp"
 #include "core/base/unicode.hpp"
 #include "core/extractor/limits.hpp"
-#include "core/extractor/process.hpp"
+#include "core/programs/process.hpp"
 
 namespace vormell::extractor {
 
@@ -273,7 +273,7 @@ BuiltinFailure without_pages(const OpenedDocument& opened, std::string_view pdf)
   if (opened.pages <= 0) return std::unexpected(without_pages(opened, pdf));
   const int pages = opened.pages;
   const auto by_pages = static_cast<std::size_t>(std::max(1, pages / kPagesPerThread));
-  const int ranges = static_cast<int>(std::min({kMaxThreads, allowed_cpus(), by_pages}));
+  const int ranges = static_cast<int>(std::min({kMaxThreads, programs::allowed_cpus(), by_pages}));
 
   std::vector<PagesRead> parts(static_cast<std::size_t>(ranges));
   std::vector<char> failed(parts.size(), 0);
@@ -552,14 +552,14 @@ std::optional<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) noexce
 }
 
 std::expected<std::string, FileFailure> PdfSource::read() const {
-  if (fd_ >= 0) return read_regular_descriptor(fd_, kDocumentPath, InputKind::Pdf);
+  if (fd_ >= 0) return read_regular_descriptor(fd_, programs::kDocumentPath, InputKind::Pdf);
   return read_regular_file(path_, InputKind::Pdf);
 }
 
 std::optional<std::string> PdfSource::argument() const {
-  if (fd_ >= 0) return std::string(kDocumentPath);
+  if (fd_ >= 0) return std::string(programs::kDocumentPath);
   if (!unicode::is_valid_utf8(path_)) return std::nullopt;
-  return path_argument(path_);
+  return programs::path_argument(path_);
 }
 
 namespace {
@@ -567,16 +567,16 @@ namespace {
 // pdftotext started on `pdf`; absent when its path is no UTF-8 text or the
 // program cannot be started (the built-in pass reads the file alone then);
 // the cancellation when the call was cancelled first.
-Result<std::optional<StartedProgram>> start_pdftotext(const PdfSource& pdf) noexcept {
+Result<std::optional<programs::StartedProgram>> start_pdftotext(const PdfSource& pdf) noexcept {
   try {
     const auto argument = pdf.argument();
     if (!argument) return std::nullopt;
-    auto started = start_program("pdftotext", {*argument, "-"},
+    auto started = programs::start_program("pdftotext", {*argument, "-"},
                                  {.capture_output = true, .time_limit = kPdftotextTimeLimit,
                                   .document = pdf.descriptor()});
-    if (started) return std::optional<StartedProgram>(std::move(*started));
-    if (started.error().reason == StartFailure::Reason::Cancelled) return fail(ConvertError::cancelled());
-    log::debug(log::kExtractorTarget, start_failure_text("pdftotext", started.error()) + "; the built-in text is used");
+    if (started) return std::optional<programs::StartedProgram>(std::move(*started));
+    if (started.error().reason == programs::StartFailure::Reason::Cancelled) return fail(ConvertError::cancelled());
+    log::debug(log::kExtractorTarget, programs::start_failure_text("pdftotext", started.error()) + "; the built-in text is used");
   } catch (...) {
   }
   return std::nullopt;
@@ -589,11 +589,11 @@ struct PdftotextRun {
   std::optional<std::string> text;
 };
 
-PdftotextRun pdftotext_output(StartedProgram& program) {
-  ProgramRun run = program.finish();
+PdftotextRun pdftotext_output(programs::StartedProgram& program) {
+  programs::ProgramRun run = program.finish();
   if (!run.success()) {
     log::debug(log::kExtractorTarget,
-               failure_text("pdftotext", run, kPdftotextTimeLimit) + "; the built-in text is used");
+               programs::failure_text("pdftotext", run, kPdftotextTimeLimit) + "; the built-in text is used");
     return {};
   }
   std::string text = unicode::is_valid_utf8(run.output) ? std::move(run.output) : unicode::decode_lossy(run.output);
@@ -653,7 +653,7 @@ bool has_pdf_signature(std::string_view bytes) noexcept {
   if (auto waited = BuiltinReading::wait_for_one_left_behind(); !waited) return fail(std::move(waited.error()));
   auto started = start_pdftotext(source);
   if (!started) return fail(std::move(started.error()));
-  std::optional<StartedProgram> program = std::move(*started);
+  std::optional<programs::StartedProgram> program = std::move(*started);
   if (cancelled()) return fail(ConvertError::cancelled());
   auto reading = BuiltinReading::start(std::move(*pdf));
   PdftotextRun external;

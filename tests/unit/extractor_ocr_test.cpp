@@ -12,7 +12,7 @@
 #include "core/base/log.hpp"
 #include "core/base/temp.hpp"
 #include "core/extractor/ocr.hpp"
-#include "core/extractor/program_pool.hpp"
+#include "core/programs/program_pool.hpp"
 #include "extractor_test_support.hpp"
 
 namespace vormell::extractor {
@@ -162,7 +162,7 @@ TEST(OcrPdf, UnlistedPagesAreReadAsTheyComeUpToMaxChars) {
     bench.tesseract(std::string(kPageOnInput) + ": > " + marks + "$page; printf 'text of %s' \"$page\"");
     // Two seats at least (pdftoppm's and tesseract's), of this process alone.
     const std::string answer = testing::answer_of_forked([&]() -> std::string {
-      if (!slots_of_our_own() || program_pool().seats() < 2) return "not made";
+      if (!slots_of_our_own() || programs::program_pool().seats() < 2) return "not made";
       auto text = ocr_pdf("scan.pdf", c.max_chars);
       return text ? text->text : text.error().message();
     });
@@ -205,7 +205,7 @@ TEST(OcrPdf, UnlistedPagesLargerThanThePipeAreReadWithASingleSeat) {
       CPU_ZERO(&one);
       CPU_SET(::sched_getcpu(), &one);
       if (::sched_setaffinity(0, sizeof one, &one) != 0) return "not made";
-      if (program_pool().seats() != 1) return "seats: " + std::to_string(program_pool().seats());
+      if (programs::program_pool().seats() != 1) return "seats: " + std::to_string(programs::program_pool().seats());
       const log::ScopedLogCapture capture;
       auto text = ocr_pdf("scan.pdf");
       std::string answer = text ? text->text : text.error().message();

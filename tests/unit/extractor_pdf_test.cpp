@@ -15,7 +15,7 @@
 #include "core/extractor/extract.hpp"
 #include "core/extractor/ocr.hpp"
 #include "core/extractor/pdf.hpp"
-#include "core/extractor/program_pool.hpp"
+#include "core/programs/program_pool.hpp"
 #include "extractor_test_support.hpp"
 #include "tests/support/corpus.hpp"
 
@@ -339,8 +339,8 @@ TEST(ChosenPdfText, ACancelledCallLeavesItsPageBehind) {
     hold.release();
     FAIL() << "a call made while a reading is left behind starts its own at once";
   }
-  EXPECT_EQ(program_pool().jobs(&meanwhile_call), ProgramPool::Jobs{});
-  EXPECT_EQ(program_pool().jobs(&waiting_call), ProgramPool::Jobs{});
+  EXPECT_EQ(programs::program_pool().jobs(&meanwhile_call), programs::ProgramPool::Jobs{});
+  EXPECT_EQ(programs::program_pool().jobs(&waiting_call), programs::ProgramPool::Jobs{});
   EXPECT_FALSE(std::filesystem::exists(started)) << "pdftotext started while its call waits";
   waiting_call.cancel();
   if (!returned(waiting)) {

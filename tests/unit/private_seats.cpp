@@ -9,9 +9,9 @@
 #include <string>
 #include <system_error>
 
-#include "core/extractor/program_pool.hpp"
+#include "core/programs/program_pool.hpp"
 
-namespace vormell::extractor {
+namespace vormell::programs {
 namespace {
 
 struct PrivateSeats {
@@ -36,4 +36,4 @@ struct PrivateSeats {
 const PrivateSeats private_seats;
 
 }  // namespace
-}  // namespace vormell::extractor
+}  // namespace vormell::programs

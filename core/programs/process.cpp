@@ -1,4 +1,4 @@
-#include "core/extractor/process.hpp"
+#include "core/programs/process.hpp"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -41,7 +41,7 @@ extern char** environ;
 // `look` (from 0) answers ESRCH.
 extern "C" [[gnu::weak]] bool vormell_test_no_status_yet(int look);
 
-namespace vormell::extractor {
+namespace vormell::programs {
 
 namespace {
 
@@ -734,4 +734,4 @@ std::string path_argument(std::string_view path) {
   return std::string(path);
 }
 
-}  // namespace vormell::extractor
+}  // namespace vormell::programs

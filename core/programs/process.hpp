@@ -31,9 +31,9 @@
 #include <vector>
 
 #include "core/base/error.hpp"
-#include "core/extractor/program_pool.hpp"
+#include "core/programs/program_pool.hpp"
 
-namespace vormell::extractor {
+namespace vormell::programs {
 
 // How a child ended: a normal exit with its status, or the signal that ended it.
 struct ExitStatus {
@@ -204,4 +204,4 @@ std::string failure_text(std::string_view program, const ProgramRun& run,
 // path beginning with "-" gets a "./" in front, which names the same file.
 std::string path_argument(std::string_view path);
 
-}  // namespace vormell::extractor
+}  // namespace vormell::programs

@@ -38,7 +38,7 @@
 #include "core/base/temp.hpp"
 #include "core/extractor/ocr.hpp"
 #include "core/extractor/pdf.hpp"
-#include "core/extractor/process.hpp"
+#include "core/programs/process.hpp"
 #include "extractor_test_support.hpp"
 
 extern char** environ;
@@ -54,12 +54,12 @@ extern "C" bool vormell_test_no_status_yet(int look) {
   return true;
 }
 
-namespace vormell::extractor {
+namespace vormell::programs {
 namespace {
 
-using testing::answer_of_forked;
-using testing::ScopedEnv;
-using testing::ScratchDir;
+using extractor::testing::answer_of_forked;
+using extractor::testing::ScopedEnv;
+using extractor::testing::ScratchDir;
 
 TEST(DescribeExit, ExitStatusOrSignal) {
   const struct {
@@ -219,7 +219,7 @@ TEST(RunProgram, StandardErrorIsKeptNotPassedOn) {
   EXPECT_EQ(run->status.code, 3);
   EXPECT_EQ(run->error_tail.size(), kErrorTailBytes);
   EXPECT_TRUE(run->error_tail.ends_with("xxxxLAST\n"));
-  EXPECT_EQ(testing::read_file(ours), "");
+  EXPECT_EQ(extractor::testing::read_file(ours), "");
 }
 
 TEST(RunProgram, AChildPastItsTimeLimitOrOfACancelledCallIsKilled) {
@@ -302,7 +302,7 @@ TEST(RunProgram, ChildrenShareThePoolsSeats) {
   for (std::size_t i = 0; i < 3 * seats; ++i)
     calls.emplace_back([&] { ASSERT_TRUE(run_program("sh", {"-c", body}).has_value()); });
   for (auto& t : calls) t.join();
-  std::istringstream counts(testing::read_file(seen));
+  std::istringstream counts(extractor::testing::read_file(seen));
   std::size_t most = 0, lines = 0;
   for (std::size_t n; counts >> n; ++lines) most = std::max(most, n);
   EXPECT_EQ(lines, 3 * seats);
@@ -636,19 +636,19 @@ TEST(StartError, AdvisesAnInstallOnlyForAProgramNotFound) {
 // only for one not found, and a cancelled start the call's cancellation.
 TEST(StartError, IsWhatTheCallersOfTheProgramsGive) {
   const ScratchDir dir;
-  const std::string pdf = dir.write("sds.pdf", testing::pdf_with_lines({"ETHANOL"}));
+  const std::string pdf = dir.write("sds.pdf", extractor::testing::pdf_with_lines({"ETHANOL"}));
   dir.write("tesseract", "#!/bin/sh\n");  // not executable
   const auto page = make_memory_file("page");
   ASSERT_TRUE(page.has_value()) << page.error();
   {
     const ScopedEnv path("PATH", dir.path().string());
-    const auto denied = run_tesseract(*page, "eng");
+    const auto denied = extractor::run_tesseract(*page, "eng");
     ASSERT_FALSE(denied.has_value());
     EXPECT_EQ(denied.error().detail, "tesseract could not be started (Permission denied)");
   }
   {
     const ScopedEnv path("PATH", dir.file("empty"));
-    const auto missing = run_tesseract(*page, "eng");
+    const auto missing = extractor::run_tesseract(*page, "eng");
     ASSERT_FALSE(missing.has_value());
     EXPECT_TRUE(missing.error().detail.starts_with("tesseract not found (No such file or directory). Install: "))
         << missing.error().detail;
@@ -656,10 +656,10 @@ TEST(StartError, IsWhatTheCallersOfTheProgramsGive) {
   Cancellation call;
   call.cancel();
   const CancellationScope scope(&call);
-  const auto ocr = run_tesseract(*page, "eng");
+  const auto ocr = extractor::run_tesseract(*page, "eng");
   ASSERT_FALSE(ocr.has_value());
   EXPECT_TRUE(ocr.error().is_cancelled()) << ocr.error().detail;
-  const auto text = chosen_pdf_text(pdf);
+  const auto text = extractor::chosen_pdf_text(pdf);
   ASSERT_FALSE(text.has_value());
   EXPECT_TRUE(text.error().is_cancelled()) << text.error().detail;
 }
@@ -800,4 +800,4 @@ TEST(RunProgram, TheChildHasTheSignalsOfTheLibrarysOwnSpawn) {
 }
 
 }  // namespace
-}  // namespace vormell::extractor
+}  // namespace vormell::programs

@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/extractor/machine_slots.hpp"
+#include "core/programs/machine_slots.hpp"
 
-namespace vormell::extractor {
+namespace vormell::programs {
 
 // The CPUs this process may run on (its affinity), at least one.
 std::size_t allowed_cpus() noexcept;
@@ -65,7 +65,7 @@ class ProgramPool {
 
  public:
   // Where the machine's slots are, and which of them this pool may take.
-  using MachineSlots = extractor::MachineSlots;
+  using MachineSlots = programs::MachineSlots;
   // The clock of slices, pauses and patience: the steady clock, or a test's
   // own that it moves on by hand. How often the pool looks is real time.
   using Now = std::chrono::steady_clock::time_point (*)();
@@ -161,4 +161,4 @@ std::filesystem::path machine_slot_folder();
 // programs must not wait for the machine's other processes or hold theirs.
 void use_slot_folder(std::filesystem::path folder);
 
-}  // namespace vormell::extractor
+}  // namespace vormell::programs

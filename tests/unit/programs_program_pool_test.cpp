@@ -27,18 +27,18 @@
 
 #include "core/base/cancel.hpp"
 #include "core/base/log.hpp"
-#include "core/extractor/process.hpp"
-#include "core/extractor/program_pool.hpp"
+#include "core/programs/process.hpp"
+#include "core/programs/program_pool.hpp"
 #include "extractor_test_support.hpp"
 
 extern char** environ;
 
-namespace vormell::extractor {
+namespace vormell::programs {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScopedEnv;
-using testing::ScratchDir;
+using extractor::testing::ScopedEnv;
+using extractor::testing::ScratchDir;
 using Jobs = ProgramPool::Jobs;
 
 // The pool has a seat for each CPU the process may use: a process allowed
@@ -66,7 +66,7 @@ TEST(ProgramPool, SizedByTheCpusTheProcessMayUse) {
 
 // The state letter of /proc/PID/stat: 'T' when stopped.
 char process_state(pid_t pid) {
-  const std::string stat = testing::read_file("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = extractor::testing::read_file("/proc/" + std::to_string(pid) + "/stat");
   const auto close = stat.rfind(')');
   return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
@@ -479,8 +479,8 @@ TEST(ProgramPool, AProgramPausedAndResumedKeepsItsWholeOutput) {
     auto started = start_program("sh", {"-c", script}, {.capture_output = true, .time_limit = std::chrono::minutes(2)});
     if (started) run = started->finish();
   });
-  ASSERT_TRUE(eventually([&] { return fs::exists(pid_file) && testing::read_file(pid_file).ends_with('\n'); }));
-  const pid_t writing = std::stoi(testing::read_file(pid_file));
+  ASSERT_TRUE(eventually([&] { return fs::exists(pid_file) && extractor::testing::read_file(pid_file).ends_with('\n'); }));
+  const pid_t writing = std::stoi(extractor::testing::read_file(pid_file));
   {
     Asking b(pool, &call_b);  // seated once the writer has run a slice
     ASSERT_TRUE(b.seated());
@@ -1098,4 +1098,4 @@ TEST(ProgramPool, AForkedProcessStartsWithAnEmptyPoolOfItsOwn) {
 }
 
 }  // namespace
-}  // namespace vormell::extractor
+}  // namespace vormell::programs

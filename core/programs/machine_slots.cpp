@@ -1,4 +1,4 @@
-#include "core/extractor/machine_slots.hpp"
+#include "core/programs/machine_slots.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,7 +18,7 @@
 #include "core/base/fork_gate.hpp"
 #include "core/base/log.hpp"
 
-namespace vormell::extractor {
+namespace vormell::programs {
 
 // Every slot set of the process with descriptors open, so that a forked
 // child can close its copies: a lock belongs to the open file description,
@@ -301,4 +301,4 @@ void MachineSlotSet::drop_ticket() {
   ticket_name_.clear();
 }
 
-}  // namespace vormell::extractor
+}  // namespace vormell::programs

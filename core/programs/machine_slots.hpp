@@ -62,7 +62,7 @@
 #include <string>
 #include <vector>
 
-namespace vormell::extractor {
+namespace vormell::programs {
 
 // Where the machine's slots are, and which of them a pool may take.
 struct MachineSlots {
@@ -147,4 +147,4 @@ class MachineSlotSet {
   std::set<std::string> passed_over_;                    // tickets that lost their turn, by name
 };
 
-}  // namespace vormell::extractor
+}  // namespace vormell::programs

@@ -1,4 +1,4 @@
-#include "core/extractor/program_pool.hpp"
+#include "core/programs/program_pool.hpp"
 
 #include <sched.h>
 #include <sys/syscall.h>
@@ -23,7 +23,7 @@
 #include "core/base/per_process.hpp"
 #include "core/base/sanitizer.hpp"
 
-namespace vormell::extractor {
+namespace vormell::programs {
 
 namespace {
 
@@ -521,4 +521,4 @@ ProgramPool& program_pool() {
   return process_pool.get([] { return std::make_unique<ProgramPool>(process_slots()); });
 }
 
-}  // namespace vormell::extractor
+}  // namespace vormell::programs
