@@ -1,7 +1,15 @@
 #include "core/base/http.hpp"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,8 +21,10 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <variant>
 
+#include "core/base/ascii.hpp"
 #include "core/base/cancel.hpp"
 #include "core/base/error.hpp"
 #include "core/base/fork_gate.hpp"
@@ -39,6 +49,87 @@ extern "C" [[gnu::weak, gnu::visibility("hidden")]] const char* vormell_test_tru
 namespace vormell::http {
 namespace {
 
+// libcurl (7.88) makes socket pairs of its own, without close-on-exec: one
+// for each multi handle (to be woken from its wait) and one for each name
+// its look-up thread looks up. A program that another thread starts would
+// hold them, as long as it runs. The library's entry for `socketpair` in its
+// table of imported functions is pointed at this one, so that each pair is
+// closed on exec from its making: marked afterwards, a pair would be
+// inherited by a program started meanwhile (a `posix_spawn` passes no fork
+// handler). A library that asks for it itself loses nothing.
+int socketpair_closed_on_exec(int domain, int type, int protocol, int pair[2]) {
+  return ::socketpair(domain, type | SOCK_CLOEXEC, protocol, pair);
+}
+
+// Points libcurl's imported `socketpair` at the one above; nothing when the
+// library or its entry cannot be found (the pairs are then inherited, as
+// before). Once, at the library's start, before any handle is made.
+void make_library_pairs_closed_on_exec() {
+  Dl_info info{};
+  void* const library_function = ::dlsym(RTLD_DEFAULT, "curl_multi_init");
+  if (library_function == nullptr || ::dladdr(library_function, &info) == 0) return;
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* object, std::size_t, void* base) -> int {
+        const ElfW(Dyn)* dynamic = nullptr;
+        bool ours = false;
+        std::uintptr_t relro_begin = 0, relro_end = 0;
+        for (int i = 0; i < object->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& ph = object->dlpi_phdr[i];
+          if (ph.p_type == PT_LOAD && ph.p_offset == 0)
+            ours = reinterpret_cast<void*>(object->dlpi_addr + ph.p_vaddr) == base;
+          if (ph.p_type == PT_DYNAMIC) dynamic = reinterpret_cast<const ElfW(Dyn)*>(object->dlpi_addr + ph.p_vaddr);
+          if (ph.p_type == PT_GNU_RELRO) {
+            relro_begin = object->dlpi_addr + ph.p_vaddr;
+            relro_end = relro_begin + ph.p_memsz;
+          }
+        }
+        if (!ours || dynamic == nullptr) return 0;
+        // The loader has made most of these addresses absolute; some
+        // systems leave them relative to the object.
+        const auto at = [&](ElfW(Addr) a) { return a < object->dlpi_addr ? a + object->dlpi_addr : a; };
+        const ElfW(Sym)* symbols = nullptr;
+        const char* names = nullptr;
+        const ElfW(Rela)* tables[2] = {};
+        std::size_t sizes[2] = {};
+        for (const ElfW(Dyn)* d = dynamic; d->d_tag != DT_NULL; ++d) {
+          switch (d->d_tag) {
+            case DT_SYMTAB: symbols = reinterpret_cast<const ElfW(Sym)*>(at(d->d_un.d_ptr)); break;
+            case DT_STRTAB: names = reinterpret_cast<const char*>(at(d->d_un.d_ptr)); break;
+            case DT_JMPREL: tables[0] = reinterpret_cast<const ElfW(Rela)*>(at(d->d_un.d_ptr)); break;
+            case DT_PLTRELSZ: sizes[0] = d->d_un.d_val; break;
+            case DT_RELA: tables[1] = reinterpret_cast<const ElfW(Rela)*>(at(d->d_un.d_ptr)); break;
+            case DT_RELASZ: sizes[1] = d->d_un.d_val; break;
+            default: break;
+          }
+        }
+        if (symbols == nullptr || names == nullptr) return 1;
+        const long page = ::sysconf(_SC_PAGESIZE);
+        for (int t = 0; t < 2; ++t) {
+          for (std::size_t i = 0; tables[t] != nullptr && i < sizes[t] / sizeof(ElfW(Rela)); ++i) {
+            const ElfW(Rela)& r = tables[t][i];
+            const auto type = ELF64_R_TYPE(r.r_info);
+#if defined(__x86_64__)
+            if (type != R_X86_64_JUMP_SLOT && type != R_X86_64_GLOB_DAT) continue;
+#elif defined(__aarch64__)
+            if (type != R_AARCH64_JUMP_SLOT && type != R_AARCH64_GLOB_DAT) continue;
+#else
+            continue;
+#endif
+            if (std::strcmp(names + symbols[ELF64_R_SYM(r.r_info)].st_name, "socketpair") != 0) continue;
+            const std::uintptr_t slot = object->dlpi_addr + r.r_offset;
+            const std::uintptr_t first = slot & ~static_cast<std::uintptr_t>(page - 1);
+            const bool read_only = slot >= relro_begin && slot < relro_end;
+            auto* const entry = reinterpret_cast<void**>(slot);
+            if (read_only && ::mprotect(reinterpret_cast<void*>(first), page, PROT_READ | PROT_WRITE) != 0) continue;
+            __atomic_store_n(entry, reinterpret_cast<void*>(&socketpair_closed_on_exec), __ATOMIC_RELEASE);
+            if (read_only) ::mprotect(reinterpret_cast<void*>(first), page, PROT_READ);
+          }
+        }
+        return 1;
+      },
+      info.dli_fbase);
+}
+
 // libcurl's global start and every `curl_easy_init` take a spin lock of the
 // library's: a fork while another thread holds it leaves the child spinning
 // at its first handle, so both run under the fork gate.
@@ -46,6 +137,7 @@ void ensure_library(std::string_view what) {
   static fork_gate::Once<CURLcode> library;
   const CURLcode rc = library.get([] {
     if (vormell_test_while_http_library_starts) vormell_test_while_http_library_starts();
+    make_library_pairs_closed_on_exec();
     return curl_global_init(CURL_GLOBAL_DEFAULT);
   });
   if (rc != CURLE_OK)
@@ -249,7 +341,9 @@ curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* address) {
   }
   // The library makes the socket as this does, but keeps no word of why it
   // could not: too many open files would read as a server that refused.
-  const curl_socket_t made = socket(address->family, address->socktype, address->protocol);
+  // Closed on exec from its making: a program another thread starts holds
+  // no connection of ours.
+  const curl_socket_t made = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
   if (made == CURL_SOCKET_BAD && out_of_descriptors(errno)) t.no_descriptor = errno;
   return made;
 }
@@ -292,6 +386,102 @@ int missing_descriptor(CURLcode rc, const Transfer& t) {
     default:
       return 0;
   }
+}
+
+// The authorities an HTTPS connection trusts, read once for the process
+// into one store that every connection shares. libcurl reads them for each
+// new connection, inside one step, under the fork gate: the system's file of
+// some 140 took tens of milliseconds there, and a fork beside threads
+// opening connections waited as long. The store is the one libcurl would
+// have read (its built-in file and folder of the system's authorities),
+// with the flags it would have set on it; every check of the peer is made
+// as before. A file that cannot be read now makes no store, and the
+// connection reads it as libcurl does, with its texts.
+X509_STORE* new_store() {
+  X509_STORE* store = X509_STORE_new();
+  if (store != nullptr) X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+  return store;
+}
+
+X509_STORE* store_of_system(CURL* h) {
+  char* file = nullptr;
+  char* folder = nullptr;
+  curl_easy_getinfo(h, CURLINFO_CAINFO, &file);
+  curl_easy_getinfo(h, CURLINFO_CAPATH, &folder);
+  if (file == nullptr && folder == nullptr) throw std::runtime_error("no authorities built in");
+  X509_STORE* store = new_store();
+  if (store == nullptr || (file != nullptr && X509_STORE_load_file(store, file) != 1) ||
+      (folder != nullptr && X509_STORE_load_path(store, folder) != 1)) {
+    X509_STORE_free(store);
+    ERR_clear_error();
+    throw std::runtime_error("authorities not read");
+  }
+  return store;
+}
+
+// A test's certificates (`vormell_test_trusted_certificates`): read once for
+// each text a test sets, as the system's are read once.
+X509_STORE* store_of_pem(const char* pem) {
+  X509_STORE* store = new_store();
+  BIO* text = BIO_new_mem_buf(pem, -1);
+  STACK_OF(X509_INFO)* read = text != nullptr ? PEM_X509_INFO_read_bio(text, nullptr, nullptr, nullptr) : nullptr;
+  BIO_free(text);
+  bool added = store != nullptr && read != nullptr && sk_X509_INFO_num(read) > 0;
+  for (int i = 0; added && i < sk_X509_INFO_num(read); ++i) {
+    X509* certificate = sk_X509_INFO_value(read, i)->x509;
+    added = certificate != nullptr && X509_STORE_add_cert(store, certificate) == 1;
+  }
+  sk_X509_INFO_pop_free(read, X509_INFO_free);
+  ERR_clear_error();
+  if (!added) {
+    X509_STORE_free(store);
+    return nullptr;
+  }
+  return store;
+}
+
+struct TestStore {
+  std::mutex mutex;  // only taken under the fork gate
+  std::string pem;
+  X509_STORE* store = nullptr;
+};
+TestStore g_test_store;
+
+// A reference of the caller's to the store a connection of `h` trusts, or
+// null when there is none (the connection then reads the authorities).
+// Under the fork gate: reading them and the store's count take OpenSSL's
+// locks.
+X509_STORE* trusted_store(CURL* h) {
+  const fork_gate::Hold hold;
+  if (vormell_test_trusted_certificates) {
+    if (const char* pem = vormell_test_trusted_certificates()) {
+      const std::lock_guard lock(g_test_store.mutex);
+      if (g_test_store.store == nullptr || g_test_store.pem != pem) {
+        X509_STORE* made = store_of_pem(pem);
+        if (made == nullptr) return nullptr;
+        X509_STORE_free(g_test_store.store);  // connections keep references of their own
+        g_test_store.store = made;
+        g_test_store.pem = pem;
+      }
+      X509_STORE_up_ref(g_test_store.store);
+      return g_test_store.store;
+    }
+  }
+  static fork_gate::Once<X509_STORE*> system;
+  try {
+    X509_STORE* store = system.get([h] { return store_of_system(h); });
+    X509_STORE_up_ref(store);
+    return store;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// The connection's context trusts the shared store; the library has set up
+// the context's own empty one (no file, no folder) before it asks.
+CURLcode on_ssl_context(CURL*, void* context, void* store) {
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), static_cast<X509_STORE*>(store));
+  return CURLE_OK;
 }
 
 // Aborts the transfer of a call that was cancelled; libcurl asks at least
@@ -554,12 +744,18 @@ Client& Client::operator=(Client&&) noexcept = default;
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  if (vormell_test_trusted_certificates) {
-    if (const char* pem = vormell_test_trusted_certificates()) {
-      curl_blob trusted{const_cast<char*>(pem), std::strlen(pem), CURL_BLOB_COPY};
-      curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &trusted);
-      curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+  struct StoreReference {
+    X509_STORE* store;
+    ~StoreReference() {
+      if (store != nullptr) fork_gate::held([&] { X509_STORE_free(store); });
     }
+  } const trusted{request.url.size() > 6 && ascii::to_lower(request.url.substr(0, 6)) == "https:" ? trusted_store(h)
+                                                                                                  : nullptr};
+  if (trusted.store != nullptr) {
+    curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &on_ssl_context);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, trusted.store);
   }
   auto total = settings_.total_timeout;
   if (request.timeout.count() > 0 && (total.count() == 0 || request.timeout < total)) total = request.timeout;

@@ -36,7 +36,8 @@ bool leave_spare_descriptors(int spare) {
 TEST(HttpDescriptors, ARequestThatCouldNotMakeADescriptorSaysTooManyOpenFiles) {
   const test::HttpServer plain([](const std::string&) { return test::html_reply("ok"); });
   // Its certificate is trusted by no one here: the client reads the system's
-  // authorities from their file, and the handshake fails when it has them.
+  // authorities from their file once, before its first connection, and the
+  // handshake fails when it has them.
   const test::TlsServer tls;
   const struct {
     const char* what;
@@ -47,7 +48,8 @@ TEST(HttpDescriptors, ARequestThatCouldNotMakeADescriptorSaysTooManyOpenFiles) {
   } cases[] = {
       {"no socket", plain.url(), 0, "Failed to connect to 127.0.0.1 port " + std::to_string(plain.port()), true},
       {"a socket", plain.url(), 1, "ok", false},
-      {"a socket, not the file of authorities", tls.url(), 1, "error setting certificate file: ", true},
+      {"a socket, the authorities read before it", tls.url(), 1, "SSL certificate problem: self-signed certificate",
+       false},
       {"both, and the server unknown", tls.url(), 3, "SSL certificate problem: self-signed certificate", false},
   };
   for (const auto& c : cases) {

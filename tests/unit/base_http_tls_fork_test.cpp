@@ -6,6 +6,8 @@
 // another thread held one would leave it taken in the child for good: the
 // child would wait at its first connection.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <openssl/crypto.h>
 
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -16,11 +18,14 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/base/cancel.hpp"
+#include "core/base/fork_gate.hpp"
 #include "core/base/http.hpp"
 #include "tests/support/tls_server.hpp"
 #include "tests/support/waiting.hpp"
@@ -30,6 +35,23 @@
 std::atomic<const char*> g_trusted_certificates{nullptr};
 
 extern "C" const char* vormell_test_trusted_certificates() { return g_trusted_certificates.load(); }
+
+// While set, each of OpenSSL's write locks taken outside the fork gate is
+// held a little longer, so that a fork while one is taken there finds it
+// taken nearly always, not once in a few thousand. OpenSSL takes them
+// through this program's definition.
+std::atomic<bool> g_lingering_write_locks{false};
+
+extern "C" int CRYPTO_THREAD_write_lock(CRYPTO_RWLOCK* lock) {
+  using Lock = int (*)(CRYPTO_RWLOCK*);
+  static const Lock take = reinterpret_cast<Lock>(::dlsym(RTLD_NEXT, "CRYPTO_THREAD_write_lock"));
+  const int taken = take(lock);
+  if (g_lingering_write_locks.load(std::memory_order_relaxed) && !vormell::fork_gate::holding()) {
+    const timespec linger{0, 2'000'000};
+    ::nanosleep(&linger, nullptr);
+  }
+  return taken;
+}
 
 namespace vormell::http {
 namespace {
@@ -140,6 +162,82 @@ TEST(HttpClientTls, AForkDuringOtherThreadsHttpsTransfersLeavesTheChildAbleToSen
   EXPECT_EQ(ends.hung, 0) << ends.hung << " of " << children.size() << " children hung";
   EXPECT_EQ(ends.failed, 0);
   EXPECT_EQ(ends.succeeded, static_cast<int>(children.size()));
+  EXPECT_EQ(failed, 0);
+  EXPECT_GT(sent, 0);
+}
+
+// Calls' threads talk HTTPS and end while this thread and another fork at
+// random moments. OpenSSL frees a thread's state when it ends, under the
+// write lock of its register of threads, which a thread that uses its
+// errors for the first time takes too: a fork while a thread of ours ended
+// outside the gate left that lock taken in the child, which waited for good
+// at its first connection. Each child's own request is sent from a new
+// thread, as a call's is.
+TEST(HttpClientTls, AForkWhileThreadsThatTalkedHttpsEndLeavesTheChildAbleToSendOverHttps) {
+  const test::TlsServer server;
+  const Trusting trusting(server);
+  Request request;
+  request.url = server.url();
+  struct Lingering {
+    Lingering() { g_lingering_write_locks = true; }
+    ~Lingering() { g_lingering_write_locks = false; }
+  } const lingering;
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> sent{0}, failed{0};
+  const auto send_once = [&] {
+    const Client own({60s, 30s}, "call's client");
+    const auto got = own.send(request);
+    if (got && got->body == "ok") {
+      ++sent;
+    } else if (++failed == 1) {
+      std::fprintf(stderr, "a transfer failed: %s\n", got ? "not the server's body" : got.error().message.c_str());
+    }
+  };
+  // As a conversion does: two threads of its own at a time, which end.
+  std::vector<std::thread> callers;
+  for (int i = 0; i < 32; ++i) {
+    callers.emplace_back([&] {
+      while (!stop) {
+        CallThread a(send_once), b(send_once);
+        if (!a.started()) send_once();
+        if (!b.started()) send_once();
+      }
+    });
+  }
+  const auto child_sends = [&] {
+    int status = 2;
+    CallThread own([&] {
+      const Client client({30s, 10s}, "child's client");
+      const auto got = client.send(request);
+      status = got && got->body == "ok" ? 0 : 2;
+    });
+    own.join();
+    ::_exit(status);
+  };
+  constexpr int kForks = 40;
+  std::mutex forked;
+  std::vector<pid_t> children;
+  const auto fork_at_random_moments = [&] {
+    std::mt19937 random(std::random_device{}());
+    for (int i = 0; i < kForks; ++i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+      const pid_t child = ::fork();
+      if (child == 0) child_sends();
+      const std::lock_guard lock(forked);
+      if (child > 0) children.push_back(child);
+    }
+  };
+  std::thread other_forker(fork_at_random_moments);
+  fork_at_random_moments();
+  other_forker.join();
+  stop = true;
+  for (auto& caller : callers) caller.join();
+  const Ends ends = wait_for_children(children);
+
+  EXPECT_EQ(children.size(), static_cast<std::size_t>(2 * kForks));
+  EXPECT_EQ(ends.hung, 0) << ends.hung << " of " << children.size() << " children hung";
+  EXPECT_EQ(ends.failed, 0);
   EXPECT_EQ(failed, 0);
   EXPECT_GT(sent, 0);
 }
