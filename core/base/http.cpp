@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
+#include <netdb.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -61,15 +62,44 @@ int socketpair_closed_on_exec(int domain, int type, int protocol, int pair[2]) {
   return ::socketpair(domain, type | SOCK_CLOEXEC, protocol, pair);
 }
 
-// Points libcurl's imported `socketpair` at the one above; nothing when the
-// library or its entry cannot be found (the pairs are then inherited, as
-// before). Once, at the library's start, before any handle is made.
-void make_library_pairs_closed_on_exec() {
-  Dl_info info{};
-  void* const library_function = ::dlsym(RTLD_DEFAULT, "curl_multi_init");
-  if (library_function == nullptr || ::dladdr(library_function, &info) == 0) return;
+// How many look-ups of the library's failed for want of descriptors, and
+// the last errno of such a failure: its look-up thread keeps no word of why
+// a name could not be found. Lock-free: that thread ends outside the gate.
+std::atomic<unsigned> g_lookups_short{0};
+std::atomic<int> g_lookup_short_of{0};
+
+int getaddrinfo_noting_shortage(const char* node, const char* service, const addrinfo* hints, addrinfo** found) {
+  int short_of = 0;
+  const int rc = look_up(node, service, hints, found, short_of);
+  if (short_of != 0) {
+    g_lookup_short_of.store(short_of, std::memory_order_relaxed);
+    g_lookups_short.fetch_add(1, std::memory_order_release);
+  }
+  return rc;
+}
+
+// Points libcurl's imported `socketpair` and `getaddrinfo` at the ones
+// above; nothing when the library or an entry cannot be found (the pairs
+// are then inherited, and a look-up short of descriptors reads as a name not
+// known, as before). Once, at the library's start, before any handle.
+void redirect_library_imports() {
+  struct Import {
+    const char* name;
+    void* replacement;
+  };
+  static const Import imports[] = {
+      {"socketpair", reinterpret_cast<void*>(&socketpair_closed_on_exec)},
+      {"getaddrinfo", reinterpret_cast<void*>(&getaddrinfo_noting_shortage)},
+  };
+  // The library by one of its functions: a module loaded on its own (as
+  // Python loads one) does not see it by name.
+  Dl_info info{}, ours{};
+  if (::dladdr(reinterpret_cast<void*>(&curl_multi_init), &info) == 0 ||
+      ::dladdr(reinterpret_cast<void*>(&socketpair_closed_on_exec), &ours) == 0 || info.dli_fbase == ours.dli_fbase)
+    return;
   ::dl_iterate_phdr(
       [](dl_phdr_info* object, std::size_t, void* base) -> int {
+        // (a lambda without captures: `imports` is static)
         const ElfW(Dyn)* dynamic = nullptr;
         bool ours = false;
         std::uintptr_t relro_begin = 0, relro_end = 0;
@@ -115,13 +145,16 @@ void make_library_pairs_closed_on_exec() {
 #else
             continue;
 #endif
-            if (std::strcmp(names + symbols[ELF64_R_SYM(r.r_info)].st_name, "socketpair") != 0) continue;
+            const char* const name = names + symbols[ELF64_R_SYM(r.r_info)].st_name;
+            const auto import =
+                std::ranges::find_if(imports, [&](const Import& i) { return std::strcmp(i.name, name) == 0; });
+            if (import == std::end(imports)) continue;
             const std::uintptr_t slot = object->dlpi_addr + r.r_offset;
             const std::uintptr_t first = slot & ~static_cast<std::uintptr_t>(page - 1);
             const bool read_only = slot >= relro_begin && slot < relro_end;
             auto* const entry = reinterpret_cast<void**>(slot);
             if (read_only && ::mprotect(reinterpret_cast<void*>(first), page, PROT_READ | PROT_WRITE) != 0) continue;
-            __atomic_store_n(entry, reinterpret_cast<void*>(&socketpair_closed_on_exec), __ATOMIC_RELEASE);
+            __atomic_store_n(entry, import->replacement, __ATOMIC_RELEASE);
             if (read_only) ::mprotect(reinterpret_cast<void*>(first), page, PROT_READ);
           }
         }
@@ -137,7 +170,7 @@ void ensure_library(std::string_view what) {
   static fork_gate::Once<CURLcode> library;
   const CURLcode rc = library.get([] {
     if (vormell_test_while_http_library_starts) vormell_test_while_http_library_starts();
-    make_library_pairs_closed_on_exec();
+    redirect_library_imports();
     return curl_global_init(CURL_GLOBAL_DEFAULT);
   });
   if (rc != CURLE_OK)
@@ -164,6 +197,7 @@ struct Transfer {
   bool outside_loopback = false;  // refused for that
   bool out_of_memory = false;
   int no_descriptor = 0;  // EMFILE or ENFILE: a socket of this transfer could not be made
+  unsigned lookups_short = 0;  // the library's look-ups short of descriptors before this transfer
   std::uint64_t size = 0;
 };
 
@@ -376,8 +410,12 @@ int missing_descriptor(CURLcode rc, const Transfer& t) {
       return t.no_descriptor;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-      // The look-up thread signals on a pair of sockets, and `getaddrinfo`
-      // opens a file or a socket: fewer than three free, no name is found.
+      // The look-up thread's `getaddrinfo` failed for it (noted there, at
+      // the failure: checked afterwards, another thread may have freed
+      // some); or the look-up thread's pair could not be made: fewer than
+      // three free, no name is found.
+      if (t.lookups_short != g_lookups_short.load(std::memory_order_acquire))
+        return g_lookup_short_of.load(std::memory_order_relaxed);
       return descriptor_shortage(3);
     case CURLE_SSL_CACERT_BADFILE:
       // The connection's socket is closed again by now; its file of
@@ -699,6 +737,19 @@ Client::Client(const ClientSettings& settings, std::string_view what)
 
 bool refused_while_held(const Request& request) { return held_to_loopback() && !may_hold_to_loopback(request); }
 
+int look_up(const char* node, const char* service, const addrinfo* hints, addrinfo** found, int& short_of) {
+  short_of = 0;
+  errno = 0;  // what it leaves is its own
+  const int rc = ::getaddrinfo(node, service, hints, found);
+  if (rc == 0) return rc;
+  const int error = errno;
+  // Its files (hosts, the resolver's settings) and a socket to the name
+  // server: fewer than three free, no name is found.
+  short_of = out_of_descriptors(error) ? error : descriptor_shortage(3);
+  errno = error;
+  return rc;
+}
+
 Client::~Client() = default;
 Client::Client(Client&&) noexcept = default;
 Client& Client::operator=(Client&&) noexcept = default;
@@ -791,6 +842,7 @@ Client& Client::operator=(Client&&) noexcept = default;
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   }
 
+  t.lookups_short = g_lookups_short.load(std::memory_order_acquire);
   const CURLcode rc = perform(handles);
   long status = 0;
   if (rc == CURLE_OK || t.headers_done) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/base/error.hpp"
 #include "core/base/http.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/tls_server.hpp"
@@ -75,6 +77,36 @@ TEST(HttpDescriptors, ARequestThatCouldNotMakeADescriptorSaysTooManyOpenFiles) {
     });
     EXPECT_TRUE(answer.starts_with(c.answer)) << answer;
     EXPECT_EQ(answer.ends_with(" (Too many open files)"), c.named) << answer;
+  }
+}
+
+// A look-up that could not open its files or a socket says so: the web
+// fetch and the library's look-up thread name it in their texts. Of this
+// machine's name, which the hosts file holds: no query leaves the machine,
+// and none can be sent without a descriptor.
+TEST(HttpDescriptors, ALookUpThatCouldNotMakeADescriptorSaysWhy) {
+  const struct {
+    const char* what;
+    int spare;  // -1: no limit
+    std::string answer;
+  } cases[] = {
+      {"none to be had", 0, "not found, Too many open files"},
+      {"as many as it needs", -1, "found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string answer = answer_of_forked([&]() -> std::string {
+      if (c.spare >= 0 && !leave_spare_descriptors(c.spare)) return "no limit";
+      addrinfo hints{};
+      hints.ai_socktype = SOCK_STREAM;
+      addrinfo* found = nullptr;
+      int short_of = 0;
+      const int rc = look_up("localhost", nullptr, &hints, &found, short_of);
+      if (rc == 0) ::freeaddrinfo(found);
+      return rc == 0 ? (short_of == 0 ? "found" : "found, short of descriptors")
+                     : "not found" + (short_of != 0 ? ", " + system_error_text(short_of) : std::string());
+    });
+    EXPECT_EQ(answer, c.answer);
   }
 }
 
