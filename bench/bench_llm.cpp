@@ -161,7 +161,8 @@ int https() {
     return 1;
   const Spread quiet = fork_waits(50);
   // Forks beside two threads sending to `url`, one request after another.
-  const auto forks_beside = [&](const std::string& url, Spread& beside) {
+  // `fail`: every transfer is to fail (its handshake), and fails.
+  const auto forks_beside = [&](const std::string& url, Spread& beside, bool fail = false) {
     std::atomic<bool> stop{false};
     std::atomic<int> failed{0};
     std::vector<std::thread> senders;
@@ -169,23 +170,33 @@ int https() {
       senders.emplace_back([&] {
         vormell::http::Request request;
         request.url = url;
-        while (!stop)
-          if (!client.send(request)) ++failed;
+        while (!stop) {
+          const auto got = client.send(request);
+          if (!got != fail && ++failed == 1)
+            std::fprintf(stderr, "%s: %s\n", url.c_str(), got ? got->body.c_str() : got.error().message.c_str());
+        }
       });
     }
     beside = fork_waits(100);
     stop = true;
     for (auto& sender : senders) sender.join();
-    if (failed > 0) std::fprintf(stderr, "%d transfers beside the forks failed\n", failed.load());
+    if (failed > 0) std::fprintf(stderr, "%d transfers beside the forks went otherwise\n", failed.load());
     return failed == 0;
   };
   const vormell::test::HttpServer plain([](const std::string&) { return vormell::test::html_reply("ok"); },
                                         std::chrono::seconds(600), 1 << 30);
-  Spread over_https{}, over_http{};
+  Spread over_https{}, over_http{}, system_trusted{};
   if (!forks_beside(fresh.url(), over_https) || !forks_beside(plain.url(), over_http)) return 1;
+  // Trusting the system's authorities, which the server's certificate is not
+  // among: each connection's start is what it is with a real service, and
+  // its handshake then fails.
+  g_trusted_certificates = nullptr;
+  if (!forks_beside(fresh.url(), system_trusted, true)) return 1;
   std::printf("fork alone median %.2f ms, at most %.2f ms; beside two threads sending over new HTTPS connections "
-              "median %.2f ms, at most %.2f ms; over plain HTTP median %.2f ms, at most %.2f ms\n",
-              quiet.median, quiet.most, over_https.median, over_https.most, over_http.median, over_http.most);
+              "median %.2f ms, at most %.2f ms (trusting the system's authorities: median %.2f ms, at most %.2f ms); "
+              "over plain HTTP median %.2f ms, at most %.2f ms\n",
+              quiet.median, quiet.most, over_https.median, over_https.most, system_trusted.median,
+              system_trusted.most, over_http.median, over_http.most);
 
   // The LLM step of a conversion: both groups, each on a new connection.
   const vormell::test::TlsServer service(

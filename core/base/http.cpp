@@ -426,99 +426,147 @@ int missing_descriptor(CURLcode rc, const Transfer& t) {
   }
 }
 
-// The authorities an HTTPS connection trusts, read once for the process
-// into one store that every connection shares. libcurl reads them for each
-// new connection, inside one step, under the fork gate: the system's file of
-// some 140 took tens of milliseconds there, and a fork beside threads
-// opening connections waited as long. The store is the one libcurl would
-// have read (its built-in file and folder of the system's authorities),
-// with the flags it would have set on it; every check of the peer is made
-// as before. A file that cannot be read now makes no store, and the
-// connection reads it as libcurl does, with its texts.
-X509_STORE* new_store() {
-  X509_STORE* store = X509_STORE_new();
-  if (store != nullptr) X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
-  return store;
-}
+// The authorities an HTTPS connection trusts, read once for the process.
+// libcurl reads them for each new connection, inside one step, under the
+// fork gate (7.88 keeps its cache per multi handle, and each transfer has
+// its own): the system's file of some 140 took tens of milliseconds there,
+// and a fork beside threads opening connections waited as long. They are
+// the ones libcurl would have read (its built-in file and folder of the
+// system's), and every check of the peer is made as before: each
+// connection has a store of its own, with the flags libcurl sets on it,
+// which finds its issuers among the certificates read (and in the folder,
+// as libcurl's would), so that nothing of one connection's checks is
+// written into another's. A file that cannot be read now makes none, and
+// the connection reads it as libcurl does, with its texts.
+struct Authorities {
+  STACK_OF(X509)* certificates = nullptr;  // never changed once read
+  const char* folder = nullptr;            // libcurl's built-in one, or null
+};
 
-X509_STORE* store_of_system(CURL* h) {
+Authorities authorities_of_system(CURL* h) {
   char* file = nullptr;
   char* folder = nullptr;
   curl_easy_getinfo(h, CURLINFO_CAINFO, &file);
   curl_easy_getinfo(h, CURLINFO_CAPATH, &folder);
   if (file == nullptr && folder == nullptr) throw std::runtime_error("no authorities built in");
-  X509_STORE* store = new_store();
-  if (store == nullptr || (file != nullptr && X509_STORE_load_file(store, file) != 1) ||
-      (folder != nullptr && X509_STORE_load_path(store, folder) != 1)) {
+  Authorities read{nullptr, folder};
+  if (file != nullptr) {
+    X509_STORE* store = X509_STORE_new();
+    if (store != nullptr && X509_STORE_load_file(store, file) == 1) read.certificates = X509_STORE_get1_all_certs(store);
     X509_STORE_free(store);
     ERR_clear_error();
-    throw std::runtime_error("authorities not read");
+    if (read.certificates == nullptr) throw std::runtime_error("authorities not read");
+  } else {
+    read.certificates = sk_X509_new_null();
+    if (read.certificates == nullptr) throw std::bad_alloc();
   }
-  return store;
+  return read;
 }
 
-// A test's certificates (`vormell_test_trusted_certificates`): read once for
-// each text a test sets, as the system's are read once.
-X509_STORE* store_of_pem(const char* pem) {
-  X509_STORE* store = new_store();
+// A test's certificates (`vormell_test_trusted_certificates`), in place of
+// the system's.
+Authorities authorities_of_pem(const char* pem) {
+  Authorities read;
   BIO* text = BIO_new_mem_buf(pem, -1);
-  STACK_OF(X509_INFO)* read = text != nullptr ? PEM_X509_INFO_read_bio(text, nullptr, nullptr, nullptr) : nullptr;
+  STACK_OF(X509_INFO)* infos = text != nullptr ? PEM_X509_INFO_read_bio(text, nullptr, nullptr, nullptr) : nullptr;
   BIO_free(text);
-  bool added = store != nullptr && read != nullptr && sk_X509_INFO_num(read) > 0;
-  for (int i = 0; added && i < sk_X509_INFO_num(read); ++i) {
-    X509* certificate = sk_X509_INFO_value(read, i)->x509;
-    added = certificate != nullptr && X509_STORE_add_cert(store, certificate) == 1;
+  read.certificates = infos != nullptr ? sk_X509_new_null() : nullptr;
+  for (int i = 0; read.certificates != nullptr && i < sk_X509_INFO_num(infos); ++i) {
+    X509* certificate = sk_X509_INFO_value(infos, i)->x509;
+    if (certificate != nullptr && X509_up_ref(certificate) == 1 && sk_X509_push(read.certificates, certificate) <= 0)
+      X509_free(certificate);
   }
-  sk_X509_INFO_pop_free(read, X509_INFO_free);
+  sk_X509_INFO_pop_free(infos, X509_INFO_free);
   ERR_clear_error();
-  if (!added) {
-    X509_STORE_free(store);
-    return nullptr;
-  }
-  return store;
+  return read;
 }
 
-struct TestStore {
+// Each test's certificates, read once for each text a test sets; kept to
+// the end, since a connection's store may still look in them.
+struct TestAuthorities {
   std::mutex mutex;  // only taken under the fork gate
-  std::string pem;
-  X509_STORE* store = nullptr;
+  std::vector<std::pair<std::string, Authorities>> read;
 };
-TestStore g_test_store;
+TestAuthorities g_test_authorities;
 
-// A reference of the caller's to the store a connection of `h` trusts, or
-// null when there is none (the connection then reads the authorities).
-// Under the fork gate: reading them and the store's count take OpenSSL's
-// locks.
-X509_STORE* trusted_store(CURL* h) {
+// What a connection of `h` trusts, or null when it is to read the
+// authorities itself; `tests` when they are a test's. Under the fork gate:
+// reading them takes OpenSSL's locks.
+const Authorities* trusted_authorities(CURL* h, bool& tests) {
   const fork_gate::Hold hold;
+  tests = false;
   if (vormell_test_trusted_certificates) {
     if (const char* pem = vormell_test_trusted_certificates()) {
-      const std::lock_guard lock(g_test_store.mutex);
-      if (g_test_store.store == nullptr || g_test_store.pem != pem) {
-        X509_STORE* made = store_of_pem(pem);
-        if (made == nullptr) return nullptr;
-        X509_STORE_free(g_test_store.store);  // connections keep references of their own
-        g_test_store.store = made;
-        g_test_store.pem = pem;
+      tests = true;
+      const std::lock_guard lock(g_test_authorities.mutex);
+      auto& read = g_test_authorities.read;
+      if (read.empty() || read.back().first != pem) {
+        const Authorities made = authorities_of_pem(pem);
+        if (made.certificates == nullptr) return nullptr;
+        read.emplace_back(pem, made);
       }
-      X509_STORE_up_ref(g_test_store.store);
-      return g_test_store.store;
+      return &read.back().second;
     }
   }
-  static fork_gate::Once<X509_STORE*> system;
+  static fork_gate::Once<Authorities> system;
   try {
-    X509_STORE* store = system.get([h] { return store_of_system(h); });
-    X509_STORE_up_ref(store);
-    return store;
+    return &system.get([h] { return authorities_of_system(h); });
   } catch (...) {
     return nullptr;
   }
 }
 
-// The connection's context trusts the shared store; the library has set up
-// the context's own empty one (no file, no folder) before it asks.
-CURLcode on_ssl_context(CURL*, void* context, void* store) {
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), static_cast<X509_STORE*>(store));
+// The issuers a connection's store looks for, among the certificates read:
+// every one of the subject sought goes into that store, as the folder's
+// lookup puts every file of a subject's hash there.
+int find_by_subject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name, X509_OBJECT* found) {
+  if (type != X509_LU_X509) return 0;
+  const auto* read = static_cast<const Authorities*>(X509_LOOKUP_get_method_data(lookup));
+  X509_STORE* store = X509_LOOKUP_get_store(lookup);
+  bool any = false;
+  for (int i = 0; i < sk_X509_num(read->certificates); ++i) {
+    X509* certificate = sk_X509_value(read->certificates, i);
+    if (X509_NAME_cmp(X509_get_subject_name(certificate), name) != 0) continue;
+    X509_STORE_add_cert(store, certificate);
+    // Lent, as the folder's lookup lends what it finds: the caller takes its
+    // own reference, and the certificates read keep theirs.
+    if (!any && X509_OBJECT_set1_X509(found, certificate) == 1) {
+      X509_free(certificate);
+      any = true;
+    }
+  }
+  ERR_clear_error();  // a certificate already there
+  return any ? 1 : 0;
+}
+
+const X509_LOOKUP_METHOD* lookup_method() {
+  static fork_gate::Once<X509_LOOKUP_METHOD*> method;
+  return method.get([] {
+    X509_LOOKUP_METHOD* made = X509_LOOKUP_meth_new("authorities read once");
+    if (made == nullptr || X509_LOOKUP_meth_set_get_by_subject(made, &find_by_subject) != 1)
+      throw std::bad_alloc();
+    return made;
+  });
+}
+
+// The connection's context trusts a store of its own over the certificates
+// read; libcurl sets its flags on it next, and reads no file into it (it is
+// given none).
+CURLcode on_ssl_context(CURL*, void* context, void* data) {
+  const auto* read = static_cast<const Authorities*>(data);
+  X509_STORE* store = X509_STORE_new();
+  X509_LOOKUP* lookup = nullptr;
+  try {
+    lookup = store != nullptr ? X509_STORE_add_lookup(store, const_cast<X509_LOOKUP_METHOD*>(lookup_method())) : nullptr;
+  } catch (...) {
+  }
+  if (lookup == nullptr || X509_LOOKUP_set_method_data(lookup, const_cast<Authorities*>(read)) != 1 ||
+      (read->folder != nullptr && X509_STORE_load_path(store, read->folder) != 1)) {
+    X509_STORE_free(store);
+    ERR_clear_error();
+    return CURLE_OUT_OF_MEMORY;
+  }
+  SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(context), store);
   return CURLE_OK;
 }
 
@@ -795,18 +843,23 @@ Client& Client::operator=(Client&&) noexcept = default;
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  struct StoreReference {
-    X509_STORE* store;
-    ~StoreReference() {
-      if (store != nullptr) fork_gate::held([&] { X509_STORE_free(store); });
-    }
-  } const trusted{request.url.size() > 6 && ascii::to_lower(request.url.substr(0, 6)) == "https:" ? trusted_store(h)
-                                                                                                  : nullptr};
-  if (trusted.store != nullptr) {
+  bool tests_certificates = false;
+  const Authorities* trusted = request.url.size() > 6 && ascii::to_lower(request.url.substr(0, 6)) == "https:"
+                                   ? trusted_authorities(h, tests_certificates)
+                                   : nullptr;
+  if (trusted != nullptr) {
     curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    // Its cache would give a later connection of the multi handle the first
+    // one's store in place of its own.
+    curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &on_ssl_context);
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, trusted.store);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, trusted);
+    // The library resumes a TLS session, unchecked, where the settings it
+    // knows of are the same, and what is trusted is not one of them. The
+    // system's authorities are the whole process's, but a test's change: a
+    // session checked against one test's is not resumed under another's.
+    if (tests_certificates) curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
   }
   auto total = settings_.total_timeout;
   if (request.timeout.count() > 0 && (total.count() == 0 || request.timeout < total)) total = request.timeout;
