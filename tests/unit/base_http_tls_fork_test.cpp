@@ -28,6 +28,7 @@
 #include "core/base/fork_gate.hpp"
 #include "core/base/http.hpp"
 #include "tests/support/tls_server.hpp"
+#include "tests/unit/extractor_test_support.hpp"
 #include "tests/support/waiting.hpp"
 
 // The certificates this program's transfers trust in place of the system's:
@@ -85,17 +86,17 @@ class Trusting {
   ::_exit(got && got->body == "ok" ? 0 : 2);
 }
 
-// Waits for every child, a minute at most for all of them together (the
+// Waits for every child, `bound` at most for all of them together (the
 // bound only keeps a hung child from hanging the test; a child that ends
 // takes a fraction of a second), kills those still there, and counts how
 // they ended: by themselves with 0, by themselves otherwise, or not at all.
 struct Ends {
   int succeeded = 0, failed = 0, hung = 0;
 };
-Ends wait_for_children(const std::vector<pid_t>& children) {
+Ends wait_for_children(const std::vector<pid_t>& children, std::chrono::seconds bound = 60s) {
   Ends ends;
   std::vector<pid_t> left = children;
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  const auto deadline = std::chrono::steady_clock::now() + bound;
   while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
     std::erase_if(left, [&](pid_t child) {
       int status = 0;
@@ -173,73 +174,77 @@ TEST(HttpClientTls, AForkDuringOtherThreadsHttpsTransfersLeavesTheChildAbleToSen
 // outside the gate left that lock taken in the child, which waited for good
 // at its first connection. Each child's own request is sent from a new
 // thread, as a call's is.
+// Run in a process of its own: the threads it starts and ends leave the C
+// library's memory arenas behind, which would crowd the address space of
+// later tests' capped children.
 TEST(HttpClientTls, AForkWhileThreadsThatTalkedHttpsEndLeavesTheChildAbleToSendOverHttps) {
-  const test::TlsServer server;
-  const Trusting trusting(server);
-  Request request;
-  request.url = server.url();
-  struct Lingering {
-    Lingering() { g_lingering_write_locks = true; }
-    ~Lingering() { g_lingering_write_locks = false; }
-  } const lingering;
+  const std::string answer = extractor::testing::answer_of_forked([]() -> std::string {
+    const test::TlsServer server;
+    const Trusting trusting(server);
+    Request request;
+    request.url = server.url();
+    struct Lingering {
+      Lingering() { g_lingering_write_locks = true; }
+      ~Lingering() { g_lingering_write_locks = false; }
+    } const lingering;
 
-  std::atomic<bool> stop{false};
-  std::atomic<int> sent{0}, failed{0};
-  const auto send_once = [&] {
-    const Client own({60s, 30s}, "call's client");
-    const auto got = own.send(request);
-    if (got && got->body == "ok") {
-      ++sent;
-    } else if (++failed == 1) {
-      std::fprintf(stderr, "a transfer failed: %s\n", got ? "not the server's body" : got.error().message.c_str());
-    }
-  };
-  // As a conversion does: two threads of its own at a time, which end.
-  std::vector<std::thread> callers;
-  for (int i = 0; i < 32; ++i) {
-    callers.emplace_back([&] {
-      while (!stop) {
-        CallThread a(send_once), b(send_once);
-        if (!a.started()) send_once();
-        if (!b.started()) send_once();
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0}, failed{0};
+    const auto send_once = [&] {
+      const Client own({60s, 30s}, "call's client");
+      const auto got = own.send(request);
+      if (got && got->body == "ok") {
+        ++sent;
+      } else if (++failed == 1) {
+        std::fprintf(stderr, "a transfer failed: %s\n", got ? "not the server's body" : got.error().message.c_str());
       }
-    });
-  }
-  const auto child_sends = [&] {
-    int status = 2;
-    CallThread own([&] {
-      const Client client({30s, 10s}, "child's client");
-      const auto got = client.send(request);
-      status = got && got->body == "ok" ? 0 : 2;
-    });
-    own.join();
-    ::_exit(status);
-  };
-  constexpr int kForks = 40;
-  std::mutex forked;
-  std::vector<pid_t> children;
-  const auto fork_at_random_moments = [&] {
-    std::mt19937 random(std::random_device{}());
-    for (int i = 0; i < kForks; ++i) {
-      std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
-      const pid_t child = ::fork();
-      if (child == 0) child_sends();
-      const std::lock_guard lock(forked);
-      if (child > 0) children.push_back(child);
+    };
+    // As a conversion does: two threads of its own at a time, which end.
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 32; ++i) {
+      callers.emplace_back([&] {
+        while (!stop) {
+          CallThread a(send_once), b(send_once);
+          if (!a.started()) send_once();
+          if (!b.started()) send_once();
+        }
+      });
     }
-  };
-  std::thread other_forker(fork_at_random_moments);
-  fork_at_random_moments();
-  other_forker.join();
-  stop = true;
-  for (auto& caller : callers) caller.join();
-  const Ends ends = wait_for_children(children);
-
-  EXPECT_EQ(children.size(), static_cast<std::size_t>(2 * kForks));
-  EXPECT_EQ(ends.hung, 0) << ends.hung << " of " << children.size() << " children hung";
-  EXPECT_EQ(ends.failed, 0);
-  EXPECT_EQ(failed, 0);
-  EXPECT_GT(sent, 0);
+    const auto child_sends = [&] {
+      int status = 2;
+      CallThread own([&] {
+        const Client client({30s, 10s}, "child's client");
+        const auto got = client.send(request);
+        status = got && got->body == "ok" ? 0 : 2;
+      });
+      own.join();
+      ::_exit(status);
+    };
+    constexpr int kForks = 40;
+    std::mutex forked;
+    std::vector<pid_t> children;
+    const auto fork_at_random_moments = [&] {
+      std::mt19937 random(std::random_device{}());
+      for (int i = 0; i < kForks; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        const pid_t child = ::fork();
+        if (child == 0) child_sends();
+        const std::lock_guard lock(forked);
+        if (child > 0) children.push_back(child);
+      }
+    };
+    std::thread other_forker(fork_at_random_moments);
+    fork_at_random_moments();
+    other_forker.join();
+    stop = true;
+    for (auto& caller : callers) caller.join();
+    // Within the bound of the process it runs in.
+    const Ends ends = wait_for_children(children, 30s);
+    return std::to_string(children.size()) + " forked: " + std::to_string(ends.succeeded) + " sent, " +
+           std::to_string(ends.failed) + " failed, " + std::to_string(ends.hung) + " hung; " +
+           (sent > 0 && failed == 0 ? "the threads' transfers all ended" : "a thread's transfer failed");
+  });
+  EXPECT_EQ(answer, "80 forked: 80 sent, 0 failed, 0 hung; the threads' transfers all ended");
 }
 
 using vormell::testing::wait_until;
