@@ -99,7 +99,6 @@ void redirect_library_imports() {
     return;
   ::dl_iterate_phdr(
       [](dl_phdr_info* object, std::size_t, void* base) -> int {
-        // (a lambda without captures: `imports` is static)
         const ElfW(Dyn)* dynamic = nullptr;
         bool ours = false;
         std::uintptr_t relro_begin = 0, relro_end = 0;
