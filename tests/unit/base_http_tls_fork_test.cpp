@@ -118,65 +118,57 @@ Ends wait_for_children(const std::vector<pid_t>& children, std::chrono::seconds 
 // own (the server closes it), while this one forks at random moments. More
 // threads than most machines have cores, so that some are always inside a
 // step, some of them stopped there by the scheduler. (Sent one at a time,
-// 60 forks left 2 to 10 children hung; 47 of 480 over eight runs.)
+// 60 forks left 2 to 10 children hung; 47 of 480 over eight runs.) In a
+// process of its own, as the next.
 TEST(HttpClientTls, AForkDuringOtherThreadsHttpsTransfersLeavesTheChildAbleToSendOverHttps) {
-  const test::TlsServer server;
-  const Trusting trusting(server);
-  const Client client({60s, 30s}, "test client");
-  Request request;
-  request.url = server.url();
-  {
-    const auto got = client.send(request);
-    ASSERT_TRUE(got) << got.error().message;
-    ASSERT_EQ(got->body, "ok");
-  }
+  const std::string answer = extractor::testing::answer_of_forked([]() -> std::string {
+    const test::TlsServer server;
+    const Trusting trusting(server);
+    const Client client({60s, 30s}, "test client");
+    Request request;
+    request.url = server.url();
+    {
+      const auto got = client.send(request);
+      if (!got || got->body != "ok") return "the first request failed: " + (got ? got->body : got.error().message);
+    }
 
-  std::atomic<bool> stop{false};
-  std::atomic<int> sent{0}, failed{0};
-  std::vector<std::thread> senders;
-  for (int i = 0; i < 32; ++i) {
-    senders.emplace_back([&] {
-      while (!stop) {
-        const auto got = client.send(request);
-        if (got && got->body == "ok") {
-          ++sent;
-        } else if (++failed == 1) {
-          std::fprintf(stderr, "a transfer failed: %s\n", got ? "not the server's body" : got.error().message.c_str());
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0}, failed{0};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 32; ++i) {
+      senders.emplace_back([&] {
+        while (!stop) {
+          const auto got = client.send(request);
+          if (got && got->body == "ok") {
+            ++sent;
+          } else if (++failed == 1) {
+            std::fprintf(stderr, "a transfer failed: %s\n", got ? "not the server's body" : got.error().message.c_str());
+          }
         }
-      }
-    });
-  }
-  constexpr int kForks = 60;
-  std::mt19937 random(std::random_device{}());
-  std::vector<pid_t> children;
-  for (int i = 0; i < kForks; ++i) {
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 10000));
-    const pid_t child = ::fork();
-    if (child == 0) send_as_the_child(request);
-    if (child > 0) children.push_back(child);
-  }
-  stop = true;
-  for (auto& sender : senders) sender.join();
-  const Ends ends = wait_for_children(children);
-
-  EXPECT_EQ(children.size(), static_cast<std::size_t>(kForks));
-  EXPECT_EQ(ends.hung, 0) << ends.hung << " of " << children.size() << " children hung";
-  EXPECT_EQ(ends.failed, 0);
-  EXPECT_EQ(ends.succeeded, static_cast<int>(children.size()));
-  EXPECT_EQ(failed, 0);
-  EXPECT_GT(sent, 0);
+      });
+    }
+    constexpr int kForks = 60;
+    std::mt19937 random(std::random_device{}());
+    std::vector<pid_t> children;
+    for (int i = 0; i < kForks; ++i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 10000));
+      const pid_t child = ::fork();
+      if (child == 0) send_as_the_child(request);
+      if (child > 0) children.push_back(child);
+    }
+    stop = true;
+    for (auto& sender : senders) sender.join();
+    const Ends ends = wait_for_children(children, 30s);
+    return std::to_string(children.size()) + " forked: " + std::to_string(ends.succeeded) + " sent, " +
+           std::to_string(ends.failed) + " failed, " + std::to_string(ends.hung) + " hung; " +
+           (sent > 0 && failed == 0 ? "the threads' transfers all ended" : "a thread's transfer failed");
+  });
+  EXPECT_EQ(answer, "60 forked: 60 sent, 0 failed, 0 hung; the threads' transfers all ended");
 }
 
-// Calls' threads talk HTTPS and end while this thread and another fork at
-// random moments. OpenSSL frees a thread's state when it ends, under the
-// write lock of its register of threads, which a thread that uses its
-// errors for the first time takes too: a fork while a thread of ours ended
-// outside the gate left that lock taken in the child, which waited for good
-// at its first connection. Each child's own request is sent from a new
-// thread, as a call's is.
-// Run in a process of its own: the threads it starts and ends leave the C
-// library's memory arenas behind, which would crowd the address space of
-// later tests' capped children.
+// Run in a process of its own: its threads leave the C library's memory
+// arenas behind, which would crowd the address space of later tests'
+// capped children.
 TEST(HttpClientTls, AForkWhileThreadsThatTalkedHttpsEndLeavesTheChildAbleToSendOverHttps) {
   const std::string answer = extractor::testing::answer_of_forked([]() -> std::string {
     const test::TlsServer server;
