@@ -2,8 +2,11 @@
 // loopback service that answers each after one second; the step should last
 // little more than the slower answer. `bench_llm parse FILE`: repairing and
 // reading one answer, best of 7. `bench_llm https`: requests to a loopback
-// HTTPS server, on a kept connection and on a new one each, and what a fork
-// waits for beside two threads sending (as a conversion's two groups do).
+// HTTPS server, on a kept connection and on a new one each; what a fork
+// waits for beside two threads sending (as a conversion's two groups do)
+// over new HTTPS connections, and over plain HTTP; and the LLM step of a
+// conversion against a loopback HTTPS service, with a client of its own
+// each time, as a call builds one.
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,6 +26,7 @@
 #include "core/base/http.hpp"
 #include "core/llm/extract.hpp"
 #include "core/llm/sections.hpp"
+#include "tests/support/http_server.hpp"
 #include "tests/support/llm_fake.hpp"
 #include "tests/support/tls_server.hpp"
 
@@ -156,27 +160,66 @@ int https() {
       !time_requests(client, fresh.url(), 100, "new connection"))
     return 1;
   const Spread quiet = fork_waits(50);
-  std::atomic<bool> stop{false};
-  std::atomic<int> failed{0};
-  std::vector<std::thread> senders;
-  for (int i = 0; i < 2; ++i) {
-    senders.emplace_back([&] {
-      vormell::http::Request request;
-      request.url = fresh.url();
-      while (!stop)
-        if (!client.send(request)) ++failed;
-    });
+  // Forks beside two threads sending to `url`, one request after another.
+  // `fail`: every transfer is to fail (its handshake), and fails.
+  const auto forks_beside = [&](const std::string& url, Spread& beside, bool fail = false) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 2; ++i) {
+      senders.emplace_back([&] {
+        vormell::http::Request request;
+        request.url = url;
+        while (!stop) {
+          const auto got = client.send(request);
+          if (!got != fail && ++failed == 1)
+            std::fprintf(stderr, "%s: %s\n", url.c_str(), got ? got->body.c_str() : got.error().message.c_str());
+        }
+      });
+    }
+    beside = fork_waits(100);
+    stop = true;
+    for (auto& sender : senders) sender.join();
+    if (failed > 0) std::fprintf(stderr, "%d transfers beside the forks went otherwise\n", failed.load());
+    return failed == 0;
+  };
+  const vormell::test::HttpServer plain([](const std::string&) { return vormell::test::html_reply("ok"); },
+                                        std::chrono::seconds(600), 1 << 30);
+  Spread over_https{}, over_http{}, system_trusted{};
+  if (!forks_beside(fresh.url(), over_https) || !forks_beside(plain.url(), over_http)) return 1;
+  // Trusting the system's authorities, which the server's certificate is not
+  // among: each connection's start is what it is with a real service, and
+  // its handshake then fails.
+  g_trusted_certificates = nullptr;
+  if (!forks_beside(fresh.url(), system_trusted, true)) return 1;
+  std::printf("fork alone median %.2f ms, at most %.2f ms; beside two threads sending over new HTTPS connections "
+              "median %.2f ms, at most %.2f ms (trusting the system's authorities: median %.2f ms, at most %.2f ms); "
+              "over plain HTTP median %.2f ms, at most %.2f ms\n",
+              quiet.median, quiet.most, over_https.median, over_https.most, system_trusted.median,
+              system_trusted.most, over_http.median, over_http.most);
+
+  // The LLM step of a conversion: both groups, each on a new connection.
+  const vormell::test::TlsServer service(
+      vormell::test::openai_body(R"({"Datasheet":{"IssueDate":"2024-04-01"}})"), false);
+  const std::string service_trusted = trusted + service.certificate();
+  g_trusted_certificates = service_trusted.c_str();
+  std::string base = service.url();
+  base.pop_back();  // "https://127.0.0.1:{port}"
+  const std::string text(20000, 'x');
+  std::vector<double> steps;
+  for (int round = 0; round <= 40; ++round) {
+    const auto start = Clock::now();
+    auto llm = vormell::llm::build_llm_client(*vormell::llm::find_service("local"), "", "bench", 16384, base);
+    auto r = vormell::llm::extract_with_llm(llm, text, vormell::SourceLanguage::Auto, vormell::TargetCountry::Unset);
+    if (!r) {
+      std::fprintf(stderr, "conversion failed: %s\n", r.error().message().c_str());
+      return 1;
+    }
+    if (round > 0) steps.push_back(seconds_since(start) * 1e3);
   }
-  const Spread beside = fork_waits(100);
-  stop = true;
-  for (auto& sender : senders) sender.join();
-  if (failed > 0) {
-    std::fprintf(stderr, "%d transfers beside the forks failed\n", failed.load());
-    return 1;
-  }
-  std::printf("fork alone median %.2f ms, at most %.2f ms; beside two threads sending over new connections "
-              "median %.2f ms, at most %.2f ms\n",
-              quiet.median, quiet.most, beside.median, beside.most);
+  const Spread step = spread_of(steps);
+  std::printf("LLM step over HTTPS, a client of its own each: median %.2f ms, at most %.2f ms of %zu\n", step.median,
+              step.most, steps.size());
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "core/base/fork_gate.hpp"
 
+#include <openssl/crypto.h>
 #include <pthread.h>
 
 namespace vormell::fork_gate {
@@ -39,6 +40,13 @@ Hold::Hold() noexcept {
 
 Hold::~Hold() {
   if (--holds == 0) ::pthread_rwlock_unlock(&gate);
+}
+
+bool holding() noexcept { return holds > 0; }
+
+void end_thread_state() noexcept {
+  const Hold hold;
+  ::OPENSSL_thread_stop();
 }
 
 }  // namespace vormell::fork_gate

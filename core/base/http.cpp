@@ -1,7 +1,16 @@
 #include "core/base/http.hpp"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+#include <netdb.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,8 +22,10 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <variant>
 
+#include "core/base/ascii.hpp"
 #include "core/base/cancel.hpp"
 #include "core/base/error.hpp"
 #include "core/base/fork_gate.hpp"
@@ -39,6 +50,118 @@ extern "C" [[gnu::weak, gnu::visibility("hidden")]] const char* vormell_test_tru
 namespace vormell::http {
 namespace {
 
+// libcurl (7.88) makes socket pairs of its own, without close-on-exec: one
+// for each multi handle (to be woken from its wait) and one for each name
+// its look-up thread looks up. A program that another thread starts would
+// hold them, as long as it runs. The library's entry for `socketpair` in its
+// table of imported functions is pointed at this one, so that each pair is
+// closed on exec from its making: marked afterwards, a pair would be
+// inherited by a program started meanwhile (a `posix_spawn` passes no fork
+// handler). A library that asks for it itself loses nothing.
+int socketpair_closed_on_exec(int domain, int type, int protocol, int pair[2]) {
+  return ::socketpair(domain, type | SOCK_CLOEXEC, protocol, pair);
+}
+
+// How many look-ups of the library's failed for want of descriptors, and
+// the last errno of such a failure: its look-up thread keeps no word of why
+// a name could not be found. Lock-free: that thread ends outside the gate.
+std::atomic<unsigned> g_lookups_short{0};
+std::atomic<int> g_lookup_short_of{0};
+
+int getaddrinfo_noting_shortage(const char* node, const char* service, const addrinfo* hints, addrinfo** found) {
+  int short_of = 0;
+  const int rc = look_up(node, service, hints, found, short_of);
+  if (short_of != 0) {
+    g_lookup_short_of.store(short_of, std::memory_order_relaxed);
+    g_lookups_short.fetch_add(1, std::memory_order_release);
+  }
+  return rc;
+}
+
+// Points libcurl's imported `socketpair` and `getaddrinfo` at the ones
+// above; nothing when the library or an entry cannot be found (the pairs
+// are then inherited, and a look-up short of descriptors reads as a name not
+// known, as before). Once, at the library's start, before any handle.
+void redirect_library_imports() {
+  struct Import {
+    const char* name;
+    void* replacement;
+  };
+  static const Import imports[] = {
+      {"socketpair", reinterpret_cast<void*>(&socketpair_closed_on_exec)},
+      {"getaddrinfo", reinterpret_cast<void*>(&getaddrinfo_noting_shortage)},
+  };
+  // The library by one of its functions: a module loaded on its own (as
+  // Python loads one) does not see it by name.
+  Dl_info info{}, ours{};
+  if (::dladdr(reinterpret_cast<void*>(&curl_multi_init), &info) == 0 ||
+      ::dladdr(reinterpret_cast<void*>(&socketpair_closed_on_exec), &ours) == 0 || info.dli_fbase == ours.dli_fbase)
+    return;
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* object, std::size_t, void* base) -> int {
+        const ElfW(Dyn)* dynamic = nullptr;
+        bool ours = false;
+        std::uintptr_t relro_begin = 0, relro_end = 0;
+        for (int i = 0; i < object->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& ph = object->dlpi_phdr[i];
+          if (ph.p_type == PT_LOAD && ph.p_offset == 0)
+            ours = reinterpret_cast<void*>(object->dlpi_addr + ph.p_vaddr) == base;
+          if (ph.p_type == PT_DYNAMIC) dynamic = reinterpret_cast<const ElfW(Dyn)*>(object->dlpi_addr + ph.p_vaddr);
+          if (ph.p_type == PT_GNU_RELRO) {
+            relro_begin = object->dlpi_addr + ph.p_vaddr;
+            relro_end = relro_begin + ph.p_memsz;
+          }
+        }
+        if (!ours || dynamic == nullptr) return 0;
+        // The loader has made most of these addresses absolute; some
+        // systems leave them relative to the object.
+        const auto at = [&](ElfW(Addr) a) { return a < object->dlpi_addr ? a + object->dlpi_addr : a; };
+        const ElfW(Sym)* symbols = nullptr;
+        const char* names = nullptr;
+        const ElfW(Rela)* tables[2] = {};
+        std::size_t sizes[2] = {};
+        for (const ElfW(Dyn)* d = dynamic; d->d_tag != DT_NULL; ++d) {
+          switch (d->d_tag) {
+            case DT_SYMTAB: symbols = reinterpret_cast<const ElfW(Sym)*>(at(d->d_un.d_ptr)); break;
+            case DT_STRTAB: names = reinterpret_cast<const char*>(at(d->d_un.d_ptr)); break;
+            case DT_JMPREL: tables[0] = reinterpret_cast<const ElfW(Rela)*>(at(d->d_un.d_ptr)); break;
+            case DT_PLTRELSZ: sizes[0] = d->d_un.d_val; break;
+            case DT_RELA: tables[1] = reinterpret_cast<const ElfW(Rela)*>(at(d->d_un.d_ptr)); break;
+            case DT_RELASZ: sizes[1] = d->d_un.d_val; break;
+            default: break;
+          }
+        }
+        if (symbols == nullptr || names == nullptr) return 1;
+        const long page = ::sysconf(_SC_PAGESIZE);
+        for (int t = 0; t < 2; ++t) {
+          for (std::size_t i = 0; tables[t] != nullptr && i < sizes[t] / sizeof(ElfW(Rela)); ++i) {
+            const ElfW(Rela)& r = tables[t][i];
+            const auto type = ELF64_R_TYPE(r.r_info);
+#if defined(__x86_64__)
+            if (type != R_X86_64_JUMP_SLOT && type != R_X86_64_GLOB_DAT) continue;
+#elif defined(__aarch64__)
+            if (type != R_AARCH64_JUMP_SLOT && type != R_AARCH64_GLOB_DAT) continue;
+#else
+            continue;
+#endif
+            const char* const name = names + symbols[ELF64_R_SYM(r.r_info)].st_name;
+            const auto import =
+                std::ranges::find_if(imports, [&](const Import& i) { return std::strcmp(i.name, name) == 0; });
+            if (import == std::end(imports)) continue;
+            const std::uintptr_t slot = object->dlpi_addr + r.r_offset;
+            const std::uintptr_t first = slot & ~static_cast<std::uintptr_t>(page - 1);
+            const bool read_only = slot >= relro_begin && slot < relro_end;
+            auto* const entry = reinterpret_cast<void**>(slot);
+            if (read_only && ::mprotect(reinterpret_cast<void*>(first), page, PROT_READ | PROT_WRITE) != 0) continue;
+            __atomic_store_n(entry, import->replacement, __ATOMIC_RELEASE);
+            if (read_only) ::mprotect(reinterpret_cast<void*>(first), page, PROT_READ);
+          }
+        }
+        return 1;
+      },
+      info.dli_fbase);
+}
+
 // libcurl's global start and every `curl_easy_init` take a spin lock of the
 // library's: a fork while another thread holds it leaves the child spinning
 // at its first handle, so both run under the fork gate.
@@ -46,6 +169,7 @@ void ensure_library(std::string_view what) {
   static fork_gate::Once<CURLcode> library;
   const CURLcode rc = library.get([] {
     if (vormell_test_while_http_library_starts) vormell_test_while_http_library_starts();
+    redirect_library_imports();
     return curl_global_init(CURL_GLOBAL_DEFAULT);
   });
   if (rc != CURLE_OK)
@@ -72,6 +196,7 @@ struct Transfer {
   bool outside_loopback = false;  // refused for that
   bool out_of_memory = false;
   int no_descriptor = 0;  // EMFILE or ENFILE: a socket of this transfer could not be made
+  unsigned lookups_short = 0;  // the library's look-ups short of descriptors before this transfer
   std::uint64_t size = 0;
 };
 
@@ -249,7 +374,9 @@ curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* address) {
   }
   // The library makes the socket as this does, but keeps no word of why it
   // could not: too many open files would read as a server that refused.
-  const curl_socket_t made = socket(address->family, address->socktype, address->protocol);
+  // Closed on exec from its making: a program another thread starts holds
+  // no connection of ours.
+  const curl_socket_t made = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
   if (made == CURL_SOCKET_BAD && out_of_descriptors(errno)) t.no_descriptor = errno;
   return made;
 }
@@ -282,8 +409,12 @@ int missing_descriptor(CURLcode rc, const Transfer& t) {
       return t.no_descriptor;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-      // The look-up thread signals on a pair of sockets, and `getaddrinfo`
-      // opens a file or a socket: fewer than three free, no name is found.
+      // The look-up thread's `getaddrinfo` failed for it (noted there, at
+      // the failure: checked afterwards, another thread may have freed
+      // some); or the look-up thread's pair could not be made: fewer than
+      // three free, no name is found.
+      if (t.lookups_short != g_lookups_short.load(std::memory_order_acquire))
+        return g_lookup_short_of.load(std::memory_order_relaxed);
       return descriptor_shortage(3);
     case CURLE_SSL_CACERT_BADFILE:
       // The connection's socket is closed again by now; its file of
@@ -292,6 +423,150 @@ int missing_descriptor(CURLcode rc, const Transfer& t) {
     default:
       return 0;
   }
+}
+
+// The authorities an HTTPS connection trusts, read once for the process.
+// libcurl reads them for each new connection, inside one step, under the
+// fork gate (7.88 keeps its cache per multi handle, and each transfer has
+// its own): the system's file of some 140 took tens of milliseconds there,
+// and a fork beside threads opening connections waited as long. They are
+// the ones libcurl would have read (its built-in file and folder of the
+// system's), and every check of the peer is made as before: each
+// connection has a store of its own, with the flags libcurl sets on it,
+// which finds its issuers among the certificates read (and in the folder,
+// as libcurl's would), so that nothing of one connection's checks is
+// written into another's. A file that cannot be read now makes none, and
+// the connection reads it as libcurl does, with its texts.
+struct Authorities {
+  STACK_OF(X509)* certificates = nullptr;  // never changed once read
+  const char* folder = nullptr;            // libcurl's built-in one, or null
+};
+
+Authorities authorities_of_system(CURL* h) {
+  char* file = nullptr;
+  char* folder = nullptr;
+  curl_easy_getinfo(h, CURLINFO_CAINFO, &file);
+  curl_easy_getinfo(h, CURLINFO_CAPATH, &folder);
+  if (file == nullptr && folder == nullptr) throw std::runtime_error("no authorities built in");
+  Authorities read{nullptr, folder};
+  if (file != nullptr) {
+    X509_STORE* store = X509_STORE_new();
+    if (store != nullptr && X509_STORE_load_file(store, file) == 1) read.certificates = X509_STORE_get1_all_certs(store);
+    X509_STORE_free(store);
+    ERR_clear_error();
+    if (read.certificates == nullptr) throw std::runtime_error("authorities not read");
+  } else {
+    read.certificates = sk_X509_new_null();
+    if (read.certificates == nullptr) throw std::bad_alloc();
+  }
+  return read;
+}
+
+// A test's certificates (`vormell_test_trusted_certificates`), in place of
+// the system's.
+Authorities authorities_of_pem(const char* pem) {
+  Authorities read;
+  BIO* text = BIO_new_mem_buf(pem, -1);
+  STACK_OF(X509_INFO)* infos = text != nullptr ? PEM_X509_INFO_read_bio(text, nullptr, nullptr, nullptr) : nullptr;
+  BIO_free(text);
+  read.certificates = infos != nullptr ? sk_X509_new_null() : nullptr;
+  for (int i = 0; read.certificates != nullptr && i < sk_X509_INFO_num(infos); ++i) {
+    X509* certificate = sk_X509_INFO_value(infos, i)->x509;
+    if (certificate != nullptr && X509_up_ref(certificate) == 1 && sk_X509_push(read.certificates, certificate) <= 0)
+      X509_free(certificate);
+  }
+  sk_X509_INFO_pop_free(infos, X509_INFO_free);
+  ERR_clear_error();
+  return read;
+}
+
+// Each test's certificates, read once for each text a test sets; kept to
+// the end, since a connection's store may still look in them.
+struct TestAuthorities {
+  std::mutex mutex;  // only taken under the fork gate
+  std::vector<std::pair<std::string, Authorities>> read;
+};
+TestAuthorities g_test_authorities;
+
+// What a connection of `h` trusts, or null when it is to read the
+// authorities itself; `tests` when they are a test's. Under the fork gate:
+// reading them takes OpenSSL's locks.
+const Authorities* trusted_authorities(CURL* h, bool& tests) {
+  const fork_gate::Hold hold;
+  tests = false;
+  if (vormell_test_trusted_certificates) {
+    if (const char* pem = vormell_test_trusted_certificates()) {
+      tests = true;
+      const std::lock_guard lock(g_test_authorities.mutex);
+      auto& read = g_test_authorities.read;
+      if (read.empty() || read.back().first != pem) {
+        const Authorities made = authorities_of_pem(pem);
+        if (made.certificates == nullptr) return nullptr;
+        read.emplace_back(pem, made);
+      }
+      return &read.back().second;
+    }
+  }
+  static fork_gate::Once<Authorities> system;
+  try {
+    return &system.get([h] { return authorities_of_system(h); });
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// The issuers a connection's store looks for, among the certificates read:
+// every one of the subject sought goes into that store, as the folder's
+// lookup puts every file of a subject's hash there.
+int find_by_subject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name, X509_OBJECT* found) {
+  if (type != X509_LU_X509) return 0;
+  const auto* read = static_cast<const Authorities*>(X509_LOOKUP_get_method_data(lookup));
+  X509_STORE* store = X509_LOOKUP_get_store(lookup);
+  bool any = false;
+  for (int i = 0; i < sk_X509_num(read->certificates); ++i) {
+    X509* certificate = sk_X509_value(read->certificates, i);
+    if (X509_NAME_cmp(X509_get_subject_name(certificate), name) != 0) continue;
+    X509_STORE_add_cert(store, certificate);
+    // Lent, as the folder's lookup lends what it finds: the caller takes its
+    // own reference, and the certificates read keep theirs.
+    if (!any && X509_OBJECT_set1_X509(found, certificate) == 1) {
+      X509_free(certificate);
+      any = true;
+    }
+  }
+  ERR_clear_error();  // a certificate already there
+  return any ? 1 : 0;
+}
+
+const X509_LOOKUP_METHOD* lookup_method() {
+  static fork_gate::Once<X509_LOOKUP_METHOD*> method;
+  return method.get([] {
+    X509_LOOKUP_METHOD* made = X509_LOOKUP_meth_new("authorities read once");
+    if (made == nullptr || X509_LOOKUP_meth_set_get_by_subject(made, &find_by_subject) != 1)
+      throw std::bad_alloc();
+    return made;
+  });
+}
+
+// The connection's context trusts a store of its own over the certificates
+// read; libcurl sets its flags on it next, and reads no file into it (it is
+// given none).
+CURLcode on_ssl_context(CURL*, void* context, void* data) {
+  const auto* read = static_cast<const Authorities*>(data);
+  X509_STORE* store = X509_STORE_new();
+  X509_LOOKUP* lookup = nullptr;
+  try {
+    lookup = store != nullptr ? X509_STORE_add_lookup(store, const_cast<X509_LOOKUP_METHOD*>(lookup_method())) : nullptr;
+  } catch (...) {
+  }
+  if (lookup == nullptr || X509_LOOKUP_set_method_data(lookup, const_cast<Authorities*>(read)) != 1 ||
+      (read->folder != nullptr && X509_STORE_load_path(store, read->folder) != 1)) {
+    X509_STORE_free(store);
+    ERR_clear_error();
+    return CURLE_OUT_OF_MEMORY;
+  }
+  SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(context), store);
+  return CURLE_OK;
 }
 
 // Aborts the transfer of a call that was cancelled; libcurl asks at least
@@ -509,6 +784,19 @@ Client::Client(const ClientSettings& settings, std::string_view what)
 
 bool refused_while_held(const Request& request) { return held_to_loopback() && !may_hold_to_loopback(request); }
 
+int look_up(const char* node, const char* service, const addrinfo* hints, addrinfo** found, int& short_of) {
+  short_of = 0;
+  errno = 0;  // what it leaves is its own
+  const int rc = ::getaddrinfo(node, service, hints, found);
+  if (rc == 0) return rc;
+  const int error = errno;
+  // Its files (hosts, the resolver's settings) and a socket to the name
+  // server: fewer than three free, no name is found.
+  short_of = out_of_descriptors(error) ? error : descriptor_shortage(3);
+  errno = error;
+  return rc;
+}
+
 Client::~Client() = default;
 Client::Client(Client&&) noexcept = default;
 Client& Client::operator=(Client&&) noexcept = default;
@@ -554,12 +842,23 @@ Client& Client::operator=(Client&&) noexcept = default;
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  if (vormell_test_trusted_certificates) {
-    if (const char* pem = vormell_test_trusted_certificates()) {
-      curl_blob trusted{const_cast<char*>(pem), std::strlen(pem), CURL_BLOB_COPY};
-      curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &trusted);
-      curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
-    }
+  bool tests_certificates = false;
+  const Authorities* trusted = request.url.size() > 6 && ascii::to_lower(request.url.substr(0, 6)) == "https:"
+                                   ? trusted_authorities(h, tests_certificates)
+                                   : nullptr;
+  if (trusted != nullptr) {
+    curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    // Its cache would give a later connection of the multi handle the first
+    // one's store in place of its own.
+    curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &on_ssl_context);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, trusted);
+    // The library resumes a TLS session, unchecked, where the settings it
+    // knows of are the same, and what is trusted is not one of them. The
+    // system's authorities are the whole process's, but a test's change: a
+    // session checked against one test's is not resumed under another's.
+    if (tests_certificates) curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
   }
   auto total = settings_.total_timeout;
   if (request.timeout.count() > 0 && (total.count() == 0 || request.timeout < total)) total = request.timeout;
@@ -595,6 +894,7 @@ Client& Client::operator=(Client&&) noexcept = default;
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   }
 
+  t.lookups_short = g_lookups_short.load(std::memory_order_acquire);
   const CURLcode rc = perform(handles);
   long status = 0;
   if (rc == CURLE_OK || t.headers_done) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+struct addrinfo;
 struct sockaddr;
 
 namespace vormell {
@@ -126,6 +127,13 @@ class LoopbackOnlyCall {
  private:
   const Cancellation* call_;
 };
+
+// `getaddrinfo`, as every look-up of ours calls it (the web fetch's, and
+// the client's library's own): when it fails for want of descriptors (the
+// look-up thread's errno at the failure, or, when that says nothing, too few
+// free at that moment for its files and sockets), `short_of` is EMFILE or
+// ENFILE, else 0. Without it the failure reads as a name not known.
+int look_up(const char* node, const char* service, const addrinfo* hints, addrinfo** found, int& short_of);
 
 // The standard reason phrase of a status ("Service Unavailable" for 503),
 // "<unknown status code>" for a code without one.

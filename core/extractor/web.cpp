@@ -13,6 +13,7 @@
 
 #include "core/base/ascii.hpp"
 #include "core/base/cancel.hpp"
+#include "core/base/error.hpp"
 #include "core/base/fork_gate.hpp"
 #include "core/base/temp.hpp"
 #include "core/base/url.hpp"
@@ -37,8 +38,15 @@ Addresses system_resolve(const std::string& host, std::uint16_t) {
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  if (rc != 0) return std::unexpected(std::string("could not resolve host: ") + gai_strerror(rc));
+  int short_of = 0;
+  const int rc = http::look_up(host.c_str(), nullptr, &hints, &found, short_of);
+  if (rc != 0) {
+    // "... Name or service not known (Too many open files)", as the other
+    // texts of a process short of descriptors say.
+    std::string text = std::string("could not resolve host: ") + gai_strerror(rc);
+    if (short_of != 0) text += " (" + system_error_text(short_of) + ")";
+    return std::unexpected(std::move(text));
+  }
   const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owned(found, &freeaddrinfo);
   std::vector<net::IpAddress> addresses;
   for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {

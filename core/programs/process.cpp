@@ -145,6 +145,8 @@ void kill_child(int pidfd) { ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nu
 
 // What a captured pipe holds before the program must wait for its reader.
 constexpr int kPipeRoom = 1 << 20;
+// What one look reads from a stream at most.
+constexpr int kReadSize = 1 << 16;
 
 enum class Keep : std::uint8_t { All, Tail, Nothing };
 
@@ -153,7 +155,7 @@ enum class Drained : std::uint8_t { More, End, Failed };
 // Reads what is there into `out`, all of it, its tail (standard error) or
 // nothing. Failed leaves the reason in errno.
 Drained drain(int fd, std::string& out, Keep keep) {
-  char buffer[65536];
+  char buffer[kReadSize];
   const ssize_t n = ::read(fd, buffer, sizeof buffer);
   if (n < 0) return errno == EINTR || errno == EAGAIN ? Drained::More : Drained::Failed;
   if (n == 0) return Drained::End;
@@ -226,6 +228,10 @@ struct StartedProgram::State {
   ProgramRun run;
   bool out_open = true, err_open = true;
   std::optional<ExitStatus> ended;
+  // Looks past the time limit at an ended program's streams: enough to read
+  // both pipes' room, one read of each at a look.
+  static constexpr int kLooksPastLimit = 2 * (kPipeRoom / kReadSize + 2);
+  int looks_past_limit = 0;
 
   State(std::string p, ChildOptions o, ProgramPool::Seat s)
       : program(std::move(p)), options(std::move(o)), seat(std::move(s)) {
@@ -653,11 +659,20 @@ StartFailure start_failure(const SpawnFailure& failure, const ChildStart& start,
 
 bool StartedProgram::State::watch() {
   if (!(out_open || err_open || !ended) || run.stopped != Stopped::No) return false;
-  // Time spent paused by the pool is not the program's.
+  if (cancelled()) {
+    run.stopped = Stopped::Cancelled;
+    return false;
+  }
+  // Time spent paused by the pool is not the program's. Past its limit, the
+  // program's end and its streams are looked at once more, at once, before
+  // it counts as timed out: a caller stopped past the limit (Ctrl-Z, a
+  // debugger, a frozen group) finds at its resume a program that ran on and
+  // ended meanwhile, and its text is whole. It is timed out when it has not
+  // ended, or when its streams hold nothing more and are still open, or
+  // hold more than both pipes' room (a process it left behind keeps them,
+  // or writes on).
   const bool limited = options.time_limit.count() > 0;
-  if (cancelled()) run.stopped = Stopped::Cancelled;
-  else if (limited && Clock::now() - began - seat.paused() >= options.time_limit) run.stopped = Stopped::TimedOut;
-  if (run.stopped != Stopped::No) return false;
+  const bool past_limit = limited && Clock::now() - began - seat.paused() >= options.time_limit;
   // Every way out of the watch but the program's own end and its streams'
   // kills it: a program left running could block on a full pipe, or run on
   // past its time limit with no one looking.
@@ -670,13 +685,15 @@ bool StartedProgram::State::watch() {
   if (out_open) fds[n++] = {out.read.fd, POLLIN, 0};
   if (err_open) fds[n++] = {err.read.fd, POLLIN, 0};
   if (!ended) fds[n++] = {pidfd.fd, POLLIN, 0};
-  if (::poll(fds, n, static_cast<int>(kCancelPoll.count())) < 0) {
+  if (::poll(fds, n, past_limit ? 0 : static_cast<int>(kCancelPoll.count())) < 0) {
     if (errno != EINTR) unreadable(errno);
     return run.stopped == Stopped::No;
   }
   const Keep keep_output = options.capture_output ? Keep::All : Keep::Nothing;
+  bool seen = false;
   for (nfds_t i = 0; i < n && run.stopped == Stopped::No; ++i) {
     if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
+    seen = true;
     if (fds[i].fd == pidfd.fd) {
       ended = reap(pidfd.fd, false);
       continue;
@@ -693,6 +710,8 @@ bool StartedProgram::State::watch() {
         break;
     }
   }
+  if (past_limit && run.stopped == Stopped::No && !(ended && seen && ++looks_past_limit <= kLooksPastLimit))
+    run.stopped = Stopped::TimedOut;
   return run.stopped == Stopped::No;
 }
 

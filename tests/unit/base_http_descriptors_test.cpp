@@ -3,14 +3,27 @@
 // listens). Each case runs in a process of its own, whose limit it lowers.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/base/error.hpp"
 #include "core/base/http.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/tls_server.hpp"
@@ -36,7 +49,8 @@ bool leave_spare_descriptors(int spare) {
 TEST(HttpDescriptors, ARequestThatCouldNotMakeADescriptorSaysTooManyOpenFiles) {
   const test::HttpServer plain([](const std::string&) { return test::html_reply("ok"); });
   // Its certificate is trusted by no one here: the client reads the system's
-  // authorities from their file, and the handshake fails when it has them.
+  // authorities from their file once, before its first connection, and the
+  // handshake fails when it has them.
   const test::TlsServer tls;
   const struct {
     const char* what;
@@ -47,7 +61,8 @@ TEST(HttpDescriptors, ARequestThatCouldNotMakeADescriptorSaysTooManyOpenFiles) {
   } cases[] = {
       {"no socket", plain.url(), 0, "Failed to connect to 127.0.0.1 port " + std::to_string(plain.port()), true},
       {"a socket", plain.url(), 1, "ok", false},
-      {"a socket, not the file of authorities", tls.url(), 1, "error setting certificate file: ", true},
+      {"a socket, the authorities read before it", tls.url(), 1, "SSL certificate problem: self-signed certificate",
+       false},
       {"both, and the server unknown", tls.url(), 3, "SSL certificate problem: self-signed certificate", false},
   };
   for (const auto& c : cases) {
@@ -63,6 +78,107 @@ TEST(HttpDescriptors, ARequestThatCouldNotMakeADescriptorSaysTooManyOpenFiles) {
     EXPECT_TRUE(answer.starts_with(c.answer)) << answer;
     EXPECT_EQ(answer.ends_with(" (Too many open files)"), c.named) << answer;
   }
+}
+
+// A look-up that could not open its files or a socket says so: the web
+// fetch and the library's look-up thread name it in their texts. Of this
+// machine's name, which the hosts file holds: no query leaves the machine,
+// and none can be sent without a descriptor.
+TEST(HttpDescriptors, ALookUpThatCouldNotMakeADescriptorSaysWhy) {
+  const struct {
+    const char* what;
+    int spare;  // -1: no limit
+    std::string answer;
+  } cases[] = {
+      {"none to be had", 0, "not found, Too many open files"},
+      {"as many as it needs", -1, "found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string answer = answer_of_forked([&]() -> std::string {
+      if (c.spare >= 0 && !leave_spare_descriptors(c.spare)) return "no limit";
+      addrinfo hints{};
+      hints.ai_socktype = SOCK_STREAM;
+      addrinfo* found = nullptr;
+      int short_of = 0;
+      const int rc = look_up("localhost", nullptr, &hints, &found, short_of);
+      if (rc == 0) ::freeaddrinfo(found);
+      return rc == 0 ? (short_of == 0 ? "found" : "found, short of descriptors")
+                     : "not found" + (short_of != 0 ? ", " + system_error_text(short_of) : std::string());
+    });
+    EXPECT_EQ(answer, c.answer);
+  }
+}
+
+// This process's sockets by descriptor.
+std::set<int> open_sockets() {
+  std::set<int> sockets;
+  DIR* listing = ::opendir("/proc/self/fd");
+  if (listing == nullptr) return sockets;
+  while (const dirent* entry = ::readdir(listing)) {
+    const int fd = std::atoi(entry->d_name);
+    struct stat st{};
+    if (entry->d_name[0] != '.' && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode)) sockets.insert(fd);
+  }
+  ::closedir(listing);
+  return sockets;
+}
+
+// The descriptors a program started now holds, as `os.system` starts one
+// (posix_spawn: no fork handler of ours runs).
+std::set<int> descriptors_of_a_program_started_now() {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  const char* argv[] = {"/bin/sh", "-c", "exec ls /proc/self/fd", nullptr};
+  pid_t program = 0;
+  const int rc = ::posix_spawn(&program, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string listing;
+  char buffer[4096];
+  for (ssize_t n; rc == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;) listing.append(buffer, n);
+  ::close(out[0]);
+  if (rc == 0) ::waitpid(program, nullptr, 0);
+  std::set<int> held;
+  std::istringstream numbers(listing);
+  for (int fd; numbers >> fd;) held.insert(fd);
+  return held;
+}
+
+// A request is under way (its server on loopback has taken the connection
+// and does not answer) while another thread starts a program: the program
+// holds neither the connection nor the socket pair of the library's multi
+// handle.
+TEST(HttpDescriptors, AProgramStartedDuringARequestHoldsNoneOfItsDescriptors) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+  const std::set<int> before = open_sockets();
+  const Client client({20s, 10s}, "test client");
+  Request request;
+  request.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  std::thread sender([&] { (void)client.send(request); });
+  // Connected once the server has the connection to take (it never does).
+  pollfd pending{listener, POLLIN, 0};
+  ASSERT_EQ(::poll(&pending, 1, 20000), 1);
+  std::vector<int> transfers;
+  std::ranges::set_difference(open_sockets(), before, std::back_inserter(transfers));
+  const std::set<int> held = descriptors_of_a_program_started_now();
+  ::close(listener);  // the connection is reset, and the request ends
+  sender.join();
+
+  EXPECT_GE(transfers.size(), 3u) << "the connection and the library's pair";
+  for (const int fd : transfers) EXPECT_FALSE(held.contains(fd)) << "the program holds descriptor " << fd;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 // another thread held one would leave it taken in the child for good: the
 // child would wait at its first connection.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <openssl/crypto.h>
 
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -16,13 +18,17 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/base/cancel.hpp"
+#include "core/base/fork_gate.hpp"
 #include "core/base/http.hpp"
 #include "tests/support/tls_server.hpp"
+#include "tests/unit/extractor_test_support.hpp"
 #include "tests/support/waiting.hpp"
 
 // The certificates this program's transfers trust in place of the system's:
@@ -30,6 +36,23 @@
 std::atomic<const char*> g_trusted_certificates{nullptr};
 
 extern "C" const char* vormell_test_trusted_certificates() { return g_trusted_certificates.load(); }
+
+// While set, each of OpenSSL's write locks taken outside the fork gate is
+// held a little longer, so that a fork while one is taken there finds it
+// taken nearly always, not once in a few thousand. OpenSSL takes them
+// through this program's definition.
+std::atomic<bool> g_lingering_write_locks{false};
+
+extern "C" int CRYPTO_THREAD_write_lock(CRYPTO_RWLOCK* lock) {
+  using Lock = int (*)(CRYPTO_RWLOCK*);
+  static const Lock take = reinterpret_cast<Lock>(::dlsym(RTLD_NEXT, "CRYPTO_THREAD_write_lock"));
+  const int taken = take(lock);
+  if (g_lingering_write_locks.load(std::memory_order_relaxed) && !vormell::fork_gate::holding()) {
+    const timespec linger{0, 2'000'000};
+    ::nanosleep(&linger, nullptr);
+  }
+  return taken;
+}
 
 namespace vormell::http {
 namespace {
@@ -63,17 +86,17 @@ class Trusting {
   ::_exit(got && got->body == "ok" ? 0 : 2);
 }
 
-// Waits for every child, a minute at most for all of them together (the
+// Waits for every child, `bound` at most for all of them together (the
 // bound only keeps a hung child from hanging the test; a child that ends
 // takes a fraction of a second), kills those still there, and counts how
 // they ended: by themselves with 0, by themselves otherwise, or not at all.
 struct Ends {
   int succeeded = 0, failed = 0, hung = 0;
 };
-Ends wait_for_children(const std::vector<pid_t>& children) {
+Ends wait_for_children(const std::vector<pid_t>& children, std::chrono::seconds bound = 60s) {
   Ends ends;
   std::vector<pid_t> left = children;
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  const auto deadline = std::chrono::steady_clock::now() + bound;
   while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
     std::erase_if(left, [&](pid_t child) {
       int status = 0;
@@ -95,53 +118,125 @@ Ends wait_for_children(const std::vector<pid_t>& children) {
 // own (the server closes it), while this one forks at random moments. More
 // threads than most machines have cores, so that some are always inside a
 // step, some of them stopped there by the scheduler. (Sent one at a time,
-// 60 forks left 2 to 10 children hung; 47 of 480 over eight runs.)
+// 60 forks left 2 to 10 children hung; 47 of 480 over eight runs.) In a
+// process of its own, as the next.
 TEST(HttpClientTls, AForkDuringOtherThreadsHttpsTransfersLeavesTheChildAbleToSendOverHttps) {
-  const test::TlsServer server;
-  const Trusting trusting(server);
-  const Client client({60s, 30s}, "test client");
-  Request request;
-  request.url = server.url();
-  {
-    const auto got = client.send(request);
-    ASSERT_TRUE(got) << got.error().message;
-    ASSERT_EQ(got->body, "ok");
-  }
+  const std::string answer = extractor::testing::answer_of_forked([]() -> std::string {
+    const test::TlsServer server;
+    const Trusting trusting(server);
+    const Client client({60s, 30s}, "test client");
+    Request request;
+    request.url = server.url();
+    {
+      const auto got = client.send(request);
+      if (!got || got->body != "ok") return "the first request failed: " + (got ? got->body : got.error().message);
+    }
 
-  std::atomic<bool> stop{false};
-  std::atomic<int> sent{0}, failed{0};
-  std::vector<std::thread> senders;
-  for (int i = 0; i < 32; ++i) {
-    senders.emplace_back([&] {
-      while (!stop) {
-        const auto got = client.send(request);
-        if (got && got->body == "ok") {
-          ++sent;
-        } else if (++failed == 1) {
-          std::fprintf(stderr, "a transfer failed: %s\n", got ? "not the server's body" : got.error().message.c_str());
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0}, failed{0};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 32; ++i) {
+      senders.emplace_back([&] {
+        while (!stop) {
+          const auto got = client.send(request);
+          if (got && got->body == "ok") {
+            ++sent;
+          } else if (++failed == 1) {
+            std::fprintf(stderr, "a transfer failed: %s\n", got ? "not the server's body" : got.error().message.c_str());
+          }
         }
-      }
-    });
-  }
-  constexpr int kForks = 60;
-  std::mt19937 random(std::random_device{}());
-  std::vector<pid_t> children;
-  for (int i = 0; i < kForks; ++i) {
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 10000));
-    const pid_t child = ::fork();
-    if (child == 0) send_as_the_child(request);
-    if (child > 0) children.push_back(child);
-  }
-  stop = true;
-  for (auto& sender : senders) sender.join();
-  const Ends ends = wait_for_children(children);
+      });
+    }
+    constexpr int kForks = 60;
+    std::mt19937 random(std::random_device{}());
+    std::vector<pid_t> children;
+    for (int i = 0; i < kForks; ++i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 10000));
+      const pid_t child = ::fork();
+      if (child == 0) send_as_the_child(request);
+      if (child > 0) children.push_back(child);
+    }
+    stop = true;
+    for (auto& sender : senders) sender.join();
+    const Ends ends = wait_for_children(children, 30s);
+    return std::to_string(children.size()) + " forked: " + std::to_string(ends.succeeded) + " sent, " +
+           std::to_string(ends.failed) + " failed, " + std::to_string(ends.hung) + " hung; " +
+           (sent > 0 && failed == 0 ? "the threads' transfers all ended" : "a thread's transfer failed");
+  });
+  EXPECT_EQ(answer, "60 forked: 60 sent, 0 failed, 0 hung; the threads' transfers all ended");
+}
 
-  EXPECT_EQ(children.size(), static_cast<std::size_t>(kForks));
-  EXPECT_EQ(ends.hung, 0) << ends.hung << " of " << children.size() << " children hung";
-  EXPECT_EQ(ends.failed, 0);
-  EXPECT_EQ(ends.succeeded, static_cast<int>(children.size()));
-  EXPECT_EQ(failed, 0);
-  EXPECT_GT(sent, 0);
+// Run in a process of its own: its threads leave the C library's memory
+// arenas behind, which would crowd the address space of later tests'
+// capped children.
+TEST(HttpClientTls, AForkWhileThreadsThatTalkedHttpsEndLeavesTheChildAbleToSendOverHttps) {
+  const std::string answer = extractor::testing::answer_of_forked([]() -> std::string {
+    const test::TlsServer server;
+    const Trusting trusting(server);
+    Request request;
+    request.url = server.url();
+    struct Lingering {
+      Lingering() { g_lingering_write_locks = true; }
+      ~Lingering() { g_lingering_write_locks = false; }
+    } const lingering;
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0}, failed{0};
+    const auto send_once = [&] {
+      const Client own({60s, 30s}, "call's client");
+      const auto got = own.send(request);
+      if (got && got->body == "ok") {
+        ++sent;
+      } else if (++failed == 1) {
+        std::fprintf(stderr, "a transfer failed: %s\n", got ? "not the server's body" : got.error().message.c_str());
+      }
+    };
+    // As a conversion does: two threads of its own at a time, which end.
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 32; ++i) {
+      callers.emplace_back([&] {
+        while (!stop) {
+          CallThread a(send_once), b(send_once);
+          if (!a.started()) send_once();
+          if (!b.started()) send_once();
+        }
+      });
+    }
+    const auto child_sends = [&] {
+      int status = 2;
+      CallThread own([&] {
+        const Client client({30s, 10s}, "child's client");
+        const auto got = client.send(request);
+        status = got && got->body == "ok" ? 0 : 2;
+      });
+      own.join();
+      ::_exit(status);
+    };
+    constexpr int kForks = 40;
+    std::mutex forked;
+    std::vector<pid_t> children;
+    const auto fork_at_random_moments = [&] {
+      std::mt19937 random(std::random_device{}());
+      for (int i = 0; i < kForks; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        const pid_t child = ::fork();
+        if (child == 0) child_sends();
+        const std::lock_guard lock(forked);
+        if (child > 0) children.push_back(child);
+      }
+    };
+    std::thread other_forker(fork_at_random_moments);
+    fork_at_random_moments();
+    other_forker.join();
+    stop = true;
+    for (auto& caller : callers) caller.join();
+    // Within the bound of the process it runs in.
+    const Ends ends = wait_for_children(children, 30s);
+    return std::to_string(children.size()) + " forked: " + std::to_string(ends.succeeded) + " sent, " +
+           std::to_string(ends.failed) + " failed, " + std::to_string(ends.hung) + " hung; " +
+           (sent > 0 && failed == 0 ? "the threads' transfers all ended" : "a thread's transfer failed");
+  });
+  EXPECT_EQ(answer, "80 forked: 80 sent, 0 failed, 0 hung; the threads' transfers all ended");
 }
 
 using vormell::testing::wait_until;

@@ -40,6 +40,7 @@
 #include "core/extractor/pdf.hpp"
 #include "core/programs/process.hpp"
 #include "extractor_test_support.hpp"
+#include "tests/support/waiting.hpp"
 
 extern char** environ;
 
@@ -249,6 +250,83 @@ TEST(RunProgram, AChildPastItsTimeLimitOrOfACancelledCallIsKilled) {
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().reason, StartFailure::Reason::Cancelled);
   EXPECT_TRUE(start_error("true", refused.error(), "Install it").is_cancelled());
+}
+
+// The caller is stopped (Ctrl-Z, a debugger, a frozen group) while its
+// program runs on in a group of its own and ends; the caller resumes past
+// the program's limit. The program ended, so its whole text counts, as when
+// the caller was never stopped; one that has not ended when the caller
+// resumes is timed out.
+TEST(RunProgram, AProgramThatEndedWhileTheCallerWasStoppedPastItsLimitCountsAsEnded) {
+  constexpr auto kLimit = std::chrono::milliseconds(300);
+  using vormell::testing::wait_until;
+  const struct {
+    const char* what;
+    bool stopped;
+    bool ends;  // while the caller is stopped
+    std::string answer;
+  } cases[] = {
+      {"never stopped", false, true, "page text\n|ended"},
+      {"stopped past the limit", true, true, "page text\n|ended"},
+      {"stopped past the limit, running on", true, false, "|timed out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDir dir;
+    const std::string started = dir.file("started");
+    int go[2], answer[2];
+    ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(answer, O_CLOEXEC), 0);
+    const pid_t caller = ::fork();
+    ASSERT_GE(caller, 0);
+    if (caller == 0) {
+      // The stand-in writes its pid, waits for a line and gives its text.
+      const auto run = run_program("sh", {"-c", "echo $$ > " + started + "; read line; echo page text"},
+                                   {.capture_output = true, .time_limit = kLimit, .input = go[0]});
+      const std::string text = !run ? "not started"
+                               : run->output + (run->stopped == Stopped::TimedOut ? "|timed out"
+                                                : run->success()                   ? "|ended"
+                                                                                   : "|failed");
+      ::_exit(::write(answer[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    ::close(go[0]);
+    ::close(answer[1]);
+    std::string pid;
+    ASSERT_TRUE(wait_until([&] {
+      pid = extractor::testing::read_file(started);
+      return pid.ends_with('\n');
+    }));
+    pid.pop_back();
+    if (c.stopped) {
+      ASSERT_EQ(::kill(caller, SIGSTOP), 0);
+      int status = 0;
+      ASSERT_EQ(::waitpid(caller, &status, WUNTRACED), caller);
+      ASSERT_TRUE(WIFSTOPPED(status));
+    }
+    if (c.ends) {
+      ASSERT_EQ(::write(go[1], "\n", 1), 1);
+      // Ended: a zombie, which nobody reaps while the caller is stopped.
+      if (c.stopped) {
+        ASSERT_TRUE(wait_until([&] {
+          const std::string stat = extractor::testing::read_file("/proc/" + pid + "/stat");
+          const auto paren = stat.rfind(')');
+          return paren != std::string::npos && stat.size() > paren + 2 && stat[paren + 2] == 'Z';
+        }));
+      }
+    }
+    if (c.stopped) {
+      std::this_thread::sleep_for(2 * kLimit);  // past the limit on any clock
+      ASSERT_EQ(::kill(caller, SIGCONT), 0);
+    }
+    std::string got;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+    ::close(answer[0]);
+    ::close(go[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(caller, &status, 0), caller);
+    EXPECT_EQ(got, c.answer);
+  }
 }
 
 // A process forked while another thread starts programs has no copy of a
