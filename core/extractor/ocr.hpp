@@ -38,8 +38,9 @@ struct OcrText {
 // The OCR of `pdf`. Reads the first kMaxOcrPages pages at most, and no page
 // after the one whose text brings the total past `max_chars` characters.
 // Makes no file that has a name: images and texts stay in memory and in the
-// programs' standard streams. Fails when a page cannot be rendered; a
-// cancelled call gives the cancellation error.
+// programs' standard streams. A program that fails is the failure of its
+// page (`OcrText`); the call fails only for a failure of our own (a memory
+// or temporary file), and a cancelled call gives the cancellation error.
 Result<OcrText> ocr_pdf(const PdfSource& pdf, std::uint64_t max_chars = UINT64_MAX);
 
 // `ocr_pdf`, with a failure of our own (an exception) as an `Extraction` error.
