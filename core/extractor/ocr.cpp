@@ -39,12 +39,13 @@ constexpr std::string_view kTesseractDownloads = "https://github.com/UB-Mannheim
 
 constexpr std::chrono::milliseconds kPdftoppmTimeLimit = std::chrono::seconds(60);   // a page
 constexpr std::chrono::milliseconds kTesseractTimeLimit = std::chrono::seconds(120);  // a page
-std::atomic<std::int64_t> test_time_limit_ms{0};  // OcrTimeLimitForTests; 0: none
+std::atomic<std::int64_t> test_time_limit_ms{0};  // TesseractTimeLimitForTests; 0: none
 
-std::chrono::milliseconds time_limit_of(std::chrono::milliseconds limit) {
+std::chrono::milliseconds tesseract_time_limit() {
   const std::int64_t test = test_time_limit_ms.load();
-  return test > 0 ? std::chrono::milliseconds(test) : limit;
+  return test > 0 ? std::chrono::milliseconds(test) : kTesseractTimeLimit;
 }
+
 constexpr int kResolution = 300;
 // A page is rendered with at most the pixels of an A3 page at 300 dpi.
 constexpr double kMaxPixels = (297.0 / 25.4 * kResolution) * (420.0 / 25.4 * kResolution);
@@ -490,7 +491,7 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
       "pdftoppm",
       {"-scale-to", std::to_string(kMaxSide), "-cropbox", "-png", "-l", std::to_string(kMaxOcrPages),
        pdf.argument().value_or(std::string())},
-      {.capture_output = true, .time_limit = time_limit_of(kPdftoppmTimeLimit) * kMaxOcrPages, .document = pdf.descriptor()});
+      {.capture_output = true, .time_limit = kPdftoppmTimeLimit * kMaxOcrPages, .document = pdf.descriptor()});
   if (cancelled()) return fail(ConvertError::cancelled());
   if (!started) {
     ConvertError why = pdftoppm_not_started(started.error());
@@ -562,7 +563,7 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
   // pages read before stand, and the rest is told.
   if (run && !run->success())
     pages.tally.stopped(pages.pages_read, ConvertError::extraction(programs::failure_text(
-                                              "pdftoppm", *run, time_limit_of(kPdftoppmTimeLimit) * kMaxOcrPages)));
+                                              "pdftoppm", *run, kPdftoppmTimeLimit * kMaxOcrPages)));
   else if (!any_image)
     pages.tally.stopped(0, ConvertError::extraction("pdftoppm produced no images"));
   if (run && !pending.empty())
@@ -599,7 +600,7 @@ PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& si
   args.insert(args.end(), {"-tiff", "-tiffcompression", "packbits", "-f", number, "-l", number, "-singlefile",
                            pdf.argument().value_or(std::string())});
   const programs::ChildOptions options{
-      .time_limit = time_limit_of(kPdftoppmTimeLimit), .output = image->fd(), .document = pdf.descriptor()};
+      .time_limit = kPdftoppmTimeLimit, .output = image->fd(), .document = pdf.descriptor()};
   auto run = programs::run_program("pdftoppm", args, options);
   if (cancelled()) return fail(ConvertError::cancelled());
   // A failure of pdftoppm is the page's, as one of tesseract is.
@@ -739,7 +740,7 @@ namespace {
     return fail(ConvertError::extraction("OCR memory file: " + system_error_text(error)));
   auto run = programs::run_program("tesseract", {"stdin", "stdout", "-l", std::string(lang)},
                          {.capture_output = true,
-                          .time_limit = time_limit_of(kTesseractTimeLimit),
+                          .time_limit = tesseract_time_limit(),
                           .env_defaults = {{"OMP_THREAD_LIMIT", "1"}},
                           .input = image.fd(),
                           .running = running});
@@ -763,7 +764,7 @@ namespace {
     attempt.what = "tesseract printed text that is not UTF-8";
     return attempt;
   }
-  attempt.what = programs::failure_text("tesseract", *run, time_limit_of(kTesseractTimeLimit));
+  attempt.what = programs::failure_text("tesseract", *run, tesseract_time_limit());
   attempt.ran_out_of_time = run->stopped == programs::Stopped::TimedOut;
   // A crash or a kill is its signal; a time-out or a stop is ours.
   if (run->stopped != programs::Stopped::No || run->status.signaled) return attempt;
@@ -783,8 +784,10 @@ namespace {
   return std::move(*attempt->text);
 }
 
-OcrTimeLimitForTests::OcrTimeLimitForTests(std::chrono::milliseconds limit) { test_time_limit_ms = limit.count(); }
-OcrTimeLimitForTests::~OcrTimeLimitForTests() { test_time_limit_ms = 0; }
+TesseractTimeLimitForTests::TesseractTimeLimitForTests(std::chrono::milliseconds limit) {
+  test_time_limit_ms = limit.count();
+}
+TesseractTimeLimitForTests::~TesseractTimeLimitForTests() { test_time_limit_ms = 0; }
 
 std::vector<std::string_view> png_images_in_stream(std::string_view stream) {
   std::vector<std::string_view> images;

@@ -54,15 +54,15 @@ Result<OcrText> ocr_task(const PdfSource& pdf, std::uint64_t max_chars = UINT64_
 [[nodiscard]] Result<std::string> run_tesseract(const MemoryFile& image, std::string_view lang,
                                                 std::atomic<bool>* running = nullptr);
 
-// For the tests: while one lasts, pdftoppm and tesseract have `limit` as
-// their time limit a page (60 s and 120 s otherwise), so that a program that
-// hangs is shown without waiting for minutes.
-class OcrTimeLimitForTests {
+// For the tests: while one lasts, tesseract has `limit` as its time limit
+// a page (120 s otherwise), so that one that hangs is shown without waiting
+// for minutes.
+class TesseractTimeLimitForTests {
  public:
-  explicit OcrTimeLimitForTests(std::chrono::milliseconds limit);
-  ~OcrTimeLimitForTests();
-  OcrTimeLimitForTests(const OcrTimeLimitForTests&) = delete;
-  OcrTimeLimitForTests& operator=(const OcrTimeLimitForTests&) = delete;
+  explicit TesseractTimeLimitForTests(std::chrono::milliseconds limit);
+  ~TesseractTimeLimitForTests();
+  TesseractTimeLimitForTests(const TesseractTimeLimitForTests&) = delete;
+  TesseractTimeLimitForTests& operator=(const TesseractTimeLimitForTests&) = delete;
 };
 
 // The whole PNG images that `stream` begins with, one after the other, as

@@ -505,7 +505,8 @@ TEST(OcrPdf, TesseractSaysWhyAndIsTriedAgainOnlyForItsData) {
        "1 of 1 page not read (page 1 first): tesseract exited with exit status: 1 (lang=jpn+eng, then eng; ensure "
        "the language pack is installed): \"Failed loading language 'eng'\""},
       {"an image too large", "printf 'Image too large: (348, 50000)\\nError during processing.\\n' >&2; exit 1",
-       "", 1, "", "Extraction failed: tesseract exited with exit status: 1 (lang=jpn+eng): \"Image too large: (348, 50000)\"",
+       "", 1, "",
+       "Extraction failed: tesseract exited with exit status: 1 (lang=jpn+eng): \"Image too large: (348, 50000)\"",
        "1 of 1 page not read (page 1 first): tesseract exited with exit status: 1 (lang=jpn+eng): \"Image too large: "
        "(348, 50000)\""},
       {"a crash", "echo 'Warning: something' >&2; kill -SEGV $$", "", 1, "",
@@ -532,7 +533,7 @@ TEST(OcrPdf, TesseractSaysWhyAndIsTriedAgainOnlyForItsData) {
 // taken after them: the document's OCR ends there, and says why. A page
 // that hangs among pages read is left out, and told.
 TEST(OcrPdf, AHangingProgramCostsItsLimitOnceAPageAndTwoPagesAtMost) {
-  const OcrTimeLimitForTests limit(std::chrono::seconds(1));
+  const TesseractTimeLimitForTests limit(std::chrono::seconds(1));
   const std::string stopped = "tesseract was stopped after its time limit of 1 s (lang=jpn+eng)";
   {
     OcrBench bench;
