@@ -1,5 +1,6 @@
 #include "core/converter/pipeline.hpp"
 
+#include <optional>
 #include <utility>
 
 #include "core/base/cancel.hpp"
@@ -40,8 +41,11 @@ namespace {
 // The steps after the model's answer look at the call's cancellation between
 // entries and stop early, leaving partial results: the next step is not
 // begun, and the caller gives the cancellation error.
-Result<Conversion> convert_text(Result<std::string> text, const llm::LlmClient& client,
-                                const ConvertOptions& options, const enrichment::PubChemSettings* pubchem) {
+// `ocr_warning`: the text extraction's word on an OCR reading that is not
+// whole, the first warning of the report.
+Result<Conversion> convert_text(Result<std::string> text, std::optional<std::string> ocr_warning,
+                                const llm::LlmClient& client, const ConvertOptions& options,
+                                const enrichment::PubChemSettings* pubchem) {
   if (!text) return fail(std::move(text.error()));
   if (is_blank_text(*text))
     return fail(ConvertError::extraction("No text extracted — document may be image-only or empty"));
@@ -52,7 +56,9 @@ Result<Conversion> convert_text(Result<std::string> text, const llm::LlmClient& 
   auto extraction = llm::extract_with_llm(client, *text, options.lang, reading.country);
   if (!extraction) return fail(std::move(extraction.error()));
   schema::SdsRoot sheet = std::move(extraction->sheet);
-  Warnings warnings = std::move(extraction->warnings);
+  Warnings warnings;
+  if (ocr_warning) warnings.push_back(*ocr_warning);
+  warnings.append(std::move(extraction->warnings));
 
   split_joined_cas_numbers(sheet);
   default_hazard_identification(sheet);
@@ -89,14 +95,16 @@ Result<Conversion> convert_text(Result<std::string> text, const llm::LlmClient& 
 
 Result<Conversion> convert_file(const std::string& path, const llm::LlmClient& client,
                                 const ConvertOptions& options, const enrichment::PubChemSettings* pubchem) {
-  return unless_cancelled(
-      convert_text(extractor::extract_file_text(path, options.max_chars), client, options, pubchem));
+  std::optional<std::string> ocr_warning;
+  auto text = extractor::extract_file_text(path, options.max_chars, &ocr_warning);
+  return unless_cancelled(convert_text(std::move(text), std::move(ocr_warning), client, options, pubchem));
 }
 
 Result<Conversion> convert_document_bytes(std::string_view data, std::string_view suffix,
                                           const llm::LlmClient& client, const ConvertOptions& options) {
-  return unless_cancelled(
-      convert_text(extractor::extract_bytes_text(data, suffix, options.max_chars), client, options, nullptr));
+  std::optional<std::string> ocr_warning;
+  auto text = extractor::extract_bytes_text(data, suffix, options.max_chars, &ocr_warning);
+  return unless_cancelled(convert_text(std::move(text), std::move(ocr_warning), client, options, nullptr));
 }
 
 namespace {

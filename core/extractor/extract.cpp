@@ -20,7 +20,8 @@ namespace vormell::extractor {
 
 namespace {
 
-[[nodiscard]] Result<std::string> raw_text(const std::string& path, InputKind kind, std::uint64_t max_chars) {
+[[nodiscard]] Result<std::string> raw_text(const std::string& path, InputKind kind, std::uint64_t max_chars,
+                                           std::optional<std::string>* ocr_warning) {
   switch (kind) {
     case InputKind::Docx:
       return guarded_step("DOCX reading", [&] { return extract_docx_text(path); });
@@ -35,7 +36,7 @@ namespace {
         return html_to_text(*html);
       });
     case InputKind::Pdf:
-      return extract_pdf_text(path, max_chars);
+      return extract_pdf_text(path, max_chars, ocr_warning);
     case InputKind::Url:
       break;
   }
@@ -45,7 +46,7 @@ namespace {
 // As `raw_text`, for a document held in memory. Only the PDF programs need
 // a file: for them alone the bytes go to a private one, removed when read.
 [[nodiscard]] Result<std::string> raw_bytes_text(std::string_view data, std::string_view suffix, InputKind kind,
-                                                 std::uint64_t max_chars) {
+                                                 std::uint64_t max_chars, std::optional<std::string>* ocr_warning) {
   switch (kind) {
     case InputKind::Docx:
       return guarded_step("DOCX reading", [&] { return docx_text(data); });
@@ -66,7 +67,7 @@ namespace {
     case InputKind::Pdf: {
       auto file = write_temp_file(data);
       if (!file) return fail(std::move(file.error()));
-      return extract_pdf_text(PdfSource::of_descriptor(file->fd()), max_chars);
+      return extract_pdf_text(PdfSource::of_descriptor(file->fd()), max_chars, ocr_warning);
     }
     case InputKind::Url:
       break;
@@ -76,7 +77,8 @@ namespace {
 
 }  // namespace
 
-[[nodiscard]] Result<std::string> extract_pdf_text(const PdfSource& pdf, std::uint64_t max_chars) {
+[[nodiscard]] Result<std::string> extract_pdf_text(const PdfSource& pdf, std::uint64_t max_chars,
+                                                   std::optional<std::string>* ocr_warning) {
   PdfText chosen;
   try {
     auto got = chosen_pdf_text(pdf);
@@ -85,29 +87,39 @@ namespace {
   } catch (...) {
     // Both candidates are lost; the scan reader may still find the text.
   }
+  const auto told = [&](std::optional<std::string> warning) {
+    if (ocr_warning) *ocr_warning = std::move(warning);
+  };
   if (trimmed_char_count(chosen.text) < kShortPdfText) {
-    auto text = ocr_short_text(std::move(chosen.text), pdf, max_chars);
-    if (!text && text.error().is_cancelled()) return text;
+    auto reading = ocr_short_text(std::move(chosen.text), pdf, max_chars);
+    if (!reading && reading.error().is_cancelled()) return fail(std::move(reading.error()));
     // OCR failing on a file that no reader could read, or seeing nothing in
     // it (poppler renders a page it cannot find blank), says nothing about
     // OCR: the file is damaged.
-    if (chosen.unreadable && (!text || unicode::is_blank(*text)))
+    if (chosen.unreadable && (!reading || unicode::is_blank(reading->text)))
       return fail(ConvertError::extraction("the PDF is damaged: " + *chosen.unreadable));
-    return text;
+    if (!reading) return fail(std::move(reading.error()));
+    told(std::move(reading->warning));
+    return std::move(reading->text);
   }
   if (!text_layer_unreadable(chosen.text)) return std::move(chosen.text);
   // The page images still show the text. Without OCR the layer is all there
   // is, so it is kept rather than failing a document that has text.
   auto ocr = ocr_task(pdf, max_chars);
   if (!ocr && ocr.error().is_cancelled()) return fail(std::move(ocr.error()));
-  if (ocr && !unicode::is_blank(ocr->text)) return std::move(ocr->text);
+  if (ocr && !unicode::is_blank(ocr->text)) {
+    if (!ocr->degraded.empty()) told("[OCR] " + ocr->degraded);
+    return std::move(ocr->text);
+  }
   const std::optional<ConvertError>& why = ocr ? ocr->unread : std::optional<ConvertError>(ocr.error());
   log::debug(log::kExtractorTarget, "PDF text layer looks unreadable and OCR gave no text; keeping the text layer",
              {{"error", why ? why->message() : std::string()}});
+  if (why) told("[OCR] no page read: " + why->detail + "; the document's own text, which looks unreadable, is used");
   return std::move(chosen.text);
 }
 
-[[nodiscard]] Result<std::string> extract_file_text(std::string_view path_text, std::uint64_t max_chars) {
+[[nodiscard]] Result<std::string> extract_file_text(std::string_view path_text, std::uint64_t max_chars,
+                                                    std::optional<std::string>* ocr_warning) {
   auto kind = detect_input_kind_of_path(path_text);
   if (!kind) return fail(std::move(kind.error()));
   // Refused before the file system is touched: a URL is never a file name here.
@@ -115,17 +127,17 @@ namespace {
 
   const std::string path(path_text);
   if (auto size = check_file_size(path, *kind); !size) return fail(std::move(size.error()));
-  auto text = raw_text(path, *kind, max_chars);
+  auto text = raw_text(path, *kind, max_chars, ocr_warning);
   if (!text) return fail(std::move(text.error()));
   return clean_and_truncate_text(*text, max_chars);
 }
 
 [[nodiscard]] Result<std::string> extract_bytes_text(std::string_view data, std::string_view suffix,
-                                                     std::uint64_t max_chars) {
+                                                     std::uint64_t max_chars, std::optional<std::string>* ocr_warning) {
   auto kind = detect_input_kind_of_suffix(suffix);
   if (!kind) return fail(std::move(kind.error()));
   if (data.size() > size_limit(*kind)) return fail(too_large(data.size(), *kind));
-  auto text = raw_bytes_text(data, suffix, *kind, max_chars);
+  auto text = raw_bytes_text(data, suffix, *kind, max_chars, ocr_warning);
   if (!text) return fail(std::move(text.error()));
   return clean_and_truncate_text(*text, max_chars);
 }

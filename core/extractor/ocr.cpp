@@ -16,6 +16,7 @@
 
 #include "core/base/cancel.hpp"
 #include "core/base/log.hpp"
+#include "core/base/redact.hpp"
 #include "core/base/temp.hpp"
 #include "core/base/unicode.hpp"
 #include "core/extractor/limits.hpp"
@@ -38,6 +39,13 @@ constexpr std::string_view kTesseractDownloads = "https://github.com/UB-Mannheim
 
 constexpr std::chrono::milliseconds kPdftoppmTimeLimit = std::chrono::seconds(60);   // a page
 constexpr std::chrono::milliseconds kTesseractTimeLimit = std::chrono::seconds(120);  // a page
+std::atomic<std::int64_t> test_time_limit_ms{0};  // TesseractTimeLimitForTests; 0: none
+
+std::chrono::milliseconds tesseract_time_limit() {
+  const std::int64_t test = test_time_limit_ms.load();
+  return test > 0 ? std::chrono::milliseconds(test) : kTesseractTimeLimit;
+}
+
 constexpr int kResolution = 300;
 // A page is rendered with at most the pixels of an A3 page at 300 dpi.
 constexpr double kMaxPixels = (297.0 / 25.4 * kResolution) * (420.0 / 25.4 * kResolution);
@@ -58,79 +66,238 @@ ConvertError pdftoppm_not_started(const programs::StartFailure& failure) {
   return std::move(*file);
 }
 
-// `pdftoppm ARGS PDF`: with no output prefix it writes the images to its
-// standard output, which `options` chooses. Its captured output, if any.
-[[nodiscard]] Result<std::string> run_pdftoppm(const PdfSource& pdf, std::vector<std::string> args,
-                                               programs::ChildOptions options) {
-  args.push_back(pdf.argument().value_or(std::string()));
-  options.document = pdf.descriptor();
-  auto run = programs::run_program("pdftoppm", args, options);
-  if (cancelled()) return fail(ConvertError::cancelled());
-  if (!run) return fail(pdftoppm_not_started(run.error()));
-  if (!run->success()) return fail(ConvertError::extraction(programs::failure_text("pdftoppm", *run, options.time_limit)));
-  return std::move(run->output);
+// The most pixels tesseract takes on either side of an image: a page
+// rendered past it is refused whole ("Image too large: (348, 50000)").
+constexpr int kMaxTesseractSide = 32767;
+
+// What became of one page: its text, when it was read (an empty text is a
+// blank page); why it was not, when it was not: a failure of pdftoppm or of
+// tesseract, named; whether that failure was a program outliving its time
+// limit; and, for a page read with fewer languages than asked, which and why
+// ("eng", "tesseract has no jpn data").
+struct PageRead {
+  std::optional<std::string> text;
+  std::optional<ConvertError> unread;
+  bool ran_out_of_time = false;
+  std::optional<std::string> read_with;
+  std::string fewer_why;
+};
+
+PageRead unread_page(ConvertError why, bool ran_out_of_time = false) {
+  PageRead page;
+  page.unread = std::move(why);
+  page.ran_out_of_time = ran_out_of_time;
+  return page;
 }
 
-// The pixels of a page of `size` points rendered at `dpi`, each side
-// rounded up as pdftoppm rounds it.
-double pixels_at(const PageSize& size, int dpi) {
-  return std::ceil(size.width * dpi / 72.0) * std::ceil(size.height * dpi / 72.0);
+// One run of tesseract on a page: its text, or what its failure is made of.
+struct TesseractAttempt {
+  std::optional<std::string> text;
+  std::optional<ConvertError> not_started;  // its start failure, install advice included
+  std::string what;       // "tesseract exited with exit status: 1", "... printed text that is not UTF-8"
+  std::string last_line;  // of its standard error; none after a signal or a stop
+  bool about_data = false;  // its standard error is about its language data
+  bool may_be_data = false;  // a failure that another language set may not have
+  bool ran_out_of_time = false;
+  std::vector<std::string> missing;  // languages it said it could not load, read or not
+};
+
+// The languages tesseract said it could not load ("Failed loading language
+// 'jpn'"), in the order it said so.
+std::vector<std::string> languages_not_loaded(std::string_view error) {
+  static constexpr std::string_view kFailed = "Failed loading language '";
+  std::vector<std::string> missing;
+  for (std::size_t at = error.find(kFailed); at != std::string_view::npos; at = error.find(kFailed, at)) {
+    at += kFailed.size();
+    const std::size_t end = error.find('\'', at);
+    if (end == std::string_view::npos) break;
+    std::string lang(error.substr(at, end - at));
+    if (std::ranges::find(missing, lang) == missing.end()) missing.push_back(std::move(lang));
+  }
+  return missing;
 }
 
-// How pdftoppm is to size the crop box of a page of `size` points within
-// kMaxPixels: at 300 dpi, or at the highest resolution below that keeps it
-// within; a page that even 1 dpi does not keep within, or whose size is not
-// known, is scaled to fit a square of kMaxSide pixels a side.
+// The last line of `error` that says more than that tesseract failed, as
+// it may be quoted: the lines it closes every failure with name no cause.
+std::string last_line_of(std::string_view error) {
+  static constexpr std::string_view kClosing[] = {"Error during processing.", "Could not initialize tesseract.",
+                                                  "Tesseract couldn't load any languages!"};
+  while (!error.empty()) {
+    const std::size_t cut = error.rfind('\n');
+    const std::string_view line = unicode::trim(cut == std::string_view::npos ? error : error.substr(cut + 1));
+    if (!line.empty() && std::ranges::find(kClosing, line) == std::end(kClosing))
+      return quote_service_text(unicode::decode_lossy(line));
+    if (cut == std::string_view::npos) break;
+    error = error.substr(0, cut);
+  }
+  return {};
+}
+
+// The failure of the last attempt at a page, with every language set tried
+// ("jpn+eng, then eng"): the language-pack advice only where tesseract spoke
+// of its data, and its own last word quoted, but for a crash or a kill,
+// which its signal names.
+ConvertError attempt_failure(const TesseractAttempt& last, std::string_view langs) {
+  if (last.not_started) return *last.not_started;
+  std::string text = last.what + " (lang=" + std::string(langs);
+  if (last.about_data) text += "; ensure the language pack is installed";
+  text += ")";
+  if (!last.last_line.empty()) text += ": \"" + last.last_line + "\"";
+  return ConvertError::extraction(std::move(text));
+}
+
+[[nodiscard]] Result<TesseractAttempt> attempt_tesseract(const MemoryFile& image, std::string_view lang,
+                                                         std::atomic<bool>* running);
+
+std::string joined(const std::vector<std::string>& parts, std::string_view between) {
+  std::string text;
+  for (const auto& part : parts) {
+    if (!text.empty()) text += between;
+    text += part;
+  }
+  return text;
+}
+
+// The languages of `asked` ("jpn+eng") but `missing`.
+std::string languages_but(std::string_view asked, const std::vector<std::string>& missing) {
+  std::vector<std::string> kept;
+  for (std::size_t start = 0; start <= asked.size();) {
+    std::size_t end = asked.find('+', start);
+    if (end == std::string_view::npos) end = asked.size();
+    std::string lang(asked.substr(start, end - start));
+    if (std::ranges::find(missing, lang) == missing.end()) kept.push_back(std::move(lang));
+    start = end + 1;
+  }
+  return joined(kept, "+");
+}
+
+// Reads one page image: in Japanese and English, and in English alone only
+// when the first failure may be for want of Japanese data; never again
+// after a time-out, a signal or a text that is no UTF-8, which another
+// language set would meet the same way (and a hanging tesseract would cost
+// twice its limit). Each attempt's text is its own captured output, so a
+// first attempt that fails midway leaves nothing in the second's, and each
+// reads the image from its start.
+Result<PageRead> read_page(const MemoryFile& image, std::atomic<bool>* running = nullptr) {
+  constexpr std::string_view kAsked = "jpn+eng";
+  auto first = attempt_tesseract(image, kAsked, running);
+  if (!first) return fail(std::move(first.error()));
+  if (first->text) {
+    PageRead page;
+    page.text = std::move(first->text);
+    // tesseract reads with the languages it has and says which it lacks.
+    if (!first->missing.empty()) {
+      page.read_with = languages_but(kAsked, first->missing);
+      page.fewer_why = "tesseract has no " + joined(first->missing, "+") + " data";
+    }
+    return page;
+  }
+  if (!first->may_be_data) return unread_page(attempt_failure(*first, kAsked), first->ran_out_of_time);
+  auto second = attempt_tesseract(image, "eng", running);
+  if (!second) return fail(std::move(second.error()));
+  if (second->text) {
+    PageRead page;
+    page.text = std::move(second->text);
+    page.read_with = "eng";
+    page.fewer_why = first->missing.empty() ? attempt_failure(*first, kAsked).detail
+                                            : "tesseract has no " + joined(first->missing, "+") + " data";
+    return page;
+  }
+  return unread_page(attempt_failure(*second, std::string(kAsked) + ", then eng"), second->ran_out_of_time);
+}
+
+std::string pages_text(std::size_t n) { return std::to_string(n) + (n == 1 ? " page" : " pages"); }
+
+// What became of a document's pages, taken in page order: whether any was
+// read, and what the report is to say of those read with fewer languages
+// than asked and of those not read.
+class PageTally {
+ public:
+  void add(std::size_t number, const PageRead& page) {
+    ++pages_;
+    if (page.text) {
+      any_read_ = true;
+      if (page.read_with) {
+        if (fewer_ == 0) fewer_text_ = " read with " + *page.read_with + " only: " + page.fewer_why;
+        ++fewer_;
+      }
+    } else if (page.unread) {
+      if (!first_unread_) {
+        first_unread_ = *page.unread;
+        first_unread_page_ = number;
+      }
+      ++unread_;
+    }
+  }
+  // The OCR ended before the pages did, after page `number` (0: before any).
+  void stopped(std::size_t number, ConvertError why) {
+    if (stop_) return;
+    stop_ = std::move(why);
+    stopped_after_ = number;
+  }
+
+  bool any_read() const noexcept { return any_read_; }
+  // When no page was read: why (the first page's failure, or the stop's).
+  std::optional<ConvertError> reason() const {
+    if (any_read_) return std::nullopt;
+    if (first_unread_) return first_unread_;
+    return stop_;
+  }
+  // What a reading that is not whole leaves out, for the report: empty when
+  // every page was read with every language.
+  std::string degraded() const {
+    std::vector<std::string> parts;
+    if (fewer_ > 0) parts.push_back(pages_text(fewer_) + fewer_text_);
+    if (unread_ > 0)
+      parts.push_back(std::to_string(unread_) + " of " + pages_text(pages_) + " not read (page " +
+                      std::to_string(first_unread_page_) + " first): " + first_unread_->detail);
+    if (stop_)
+      parts.push_back((stopped_after_ == 0 ? std::string("no page read")
+                                           : "no page read after page " + std::to_string(stopped_after_)) +
+                      ": " + stop_->detail);
+    return joined(parts, "; ");
+  }
+
+ private:
+  std::size_t pages_ = 0;
+  bool any_read_ = false;
+  std::size_t fewer_ = 0;
+  std::string fewer_text_;
+  std::size_t unread_ = 0;
+  std::optional<ConvertError> first_unread_;
+  std::size_t first_unread_page_ = 0;
+  std::optional<ConvertError> stop_;
+  std::size_t stopped_after_ = 0;
+};
+
+// Whether a page of `size` points rendered at `dpi`, each side rounded up
+// as pdftoppm rounds it, stays within kMaxPixels and tesseract's side.
+bool fits_at(const PageSize& size, int dpi) {
+  const double width = std::ceil(size.width * dpi / 72.0), height = std::ceil(size.height * dpi / 72.0);
+  return width * height <= kMaxPixels && width <= kMaxTesseractSide && height <= kMaxTesseractSide;
+}
+
+// How pdftoppm is to size a page of `size` points: at 300 dpi, or at the
+// highest resolution below that keeps it within kMaxPixels and each side
+// within tesseract's (a strip 100 pt wide and 14,400 pt tall is 60,000
+// pixels tall at 300 dpi); a page that even 1 dpi does not keep within, or
+// whose size is not known, is scaled to fit a square of kMaxSide pixels a
+// side.
 std::vector<std::string> resolution_for(const PageSize& size) {
   if (!(size.width > 0 && size.height > 0)) return {"-scale-to", std::to_string(kMaxSide)};
-  const double pixels = pixels_at(size, kResolution);
-  if (!(pixels > kMaxPixels)) return {"-r", std::to_string(kResolution)};
-  int dpi = static_cast<int>(std::floor(kResolution * std::sqrt(kMaxPixels / pixels)));
-  while (dpi >= 1 && pixels_at(size, dpi) > kMaxPixels) --dpi;
+  if (fits_at(size, kResolution)) return {"-r", std::to_string(kResolution)};
+  const double by_pixels = std::sqrt(kMaxPixels / (size.width * size.height)) * 72.0;
+  const double by_side = kMaxTesseractSide * 72.0 / std::max(size.width, size.height);
+  int dpi = static_cast<int>(std::min({by_pixels, by_side, double{kResolution}}));
+  while (dpi >= 1 && !fits_at(size, dpi)) --dpi;
   if (dpi < 1) return {"-scale-to", std::to_string(kMaxSide)};
   return {"-r", std::to_string(dpi)};
 }
 
-// What became of one page: its text, absent when it has none (it rendered
-// as nothing, or tesseract's text is no UTF-8); and why tesseract could not
-// read it, when it could not in either language set (its second attempt's
-// failure).
-struct PageRead {
-  std::optional<std::string> text;
-  std::optional<ConvertError> unread;
-};
-
-// Reads one page image. Each attempt's text is its own captured output, so a
-// first attempt that fails midway leaves nothing in the second's, and each
-// reads the image from its start.
-Result<PageRead> read_page(const MemoryFile& image, std::atomic<bool>* running = nullptr) {
-  auto text = run_tesseract(image, "jpn+eng", running);
-  if (!text && !text.error().is_cancelled()) text = run_tesseract(image, "eng", running);
-  if (!text) {
-    if (text.error().is_cancelled()) return fail(std::move(text.error()));
-    return PageRead{.text = std::nullopt, .unread = std::move(text.error())};
-  }
-  if (!unicode::is_valid_utf8(*text)) return PageRead{};
-  return PageRead{.text = std::move(*text), .unread = std::nullopt};
-}
-
-// Whether tesseract read any page of a document, and why not when it read
-// none: the failure on the first page, the pages taken in page order.
-class PagesUnread {
- public:
-  void add(const PageRead& page) {
-    if (!page.unread) any_read_ = true;
-    else if (!first_) first_ = *page.unread;
-  }
-  std::optional<ConvertError> reason() && {
-    if (any_read_) return std::nullopt;
-    return std::move(first_);
-  }
-
- private:
-  bool any_read_ = false;
-  std::optional<ConvertError> first_;
-};
+// Pages that ran into a program's time limit before any page was read: the
+// OCR gives up at this many, since a tesseract or pdftoppm that hangs on
+// every page would otherwise cost its limit a hundred times.
+constexpr std::size_t kOutOfTimeBeforeGivingUp = 2;
 
 // Page texts joined in page order, pages parted by form feeds (as pdftotext
 // parts them, for the clean-up), each followed by "\n".
@@ -167,7 +334,9 @@ struct StreamPages {
   std::string text;
   bool first = true;
   std::uint64_t chars = 0;
-  PagesUnread unread;
+  PageTally tally;
+  std::size_t pages_read = 0;    // images the reader has taken, in stream order
+  std::size_t out_of_time = 0;   // of them, those a program's time limit stopped
 
   std::size_t waiting() const noexcept { return images.size() + on_disk.size(); }
 };
@@ -263,7 +432,12 @@ void read_stream_images(StreamPages& pages, std::uint64_t max_chars) {
     const std::lock_guard guard(pages.lock);
     // Its tesseract has ended: the stream may be read on.
     pages.changed.notify_all();
-    pages.unread.add(*page);
+    pages.tally.add(++pages.pages_read, *page);
+    if (page->ran_out_of_time) ++pages.out_of_time;
+    if (pages.out_of_time >= kOutOfTimeBeforeGivingUp && !pages.tally.any_read()) {
+      pages.enough = true;
+      return;
+    }
     if (!page->text) continue;
     append_page(pages.text, pages.first, *page->text);
     pages.chars += unicode::char_count(*page->text);
@@ -319,7 +493,13 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
        pdf.argument().value_or(std::string())},
       {.capture_output = true, .time_limit = kPdftoppmTimeLimit * kMaxOcrPages, .document = pdf.descriptor()});
   if (cancelled()) return fail(ConvertError::cancelled());
-  if (!started) return fail(pdftoppm_not_started(started.error()));
+  if (!started) {
+    ConvertError why = pdftoppm_not_started(started.error());
+    if (why.is_cancelled()) return fail(std::move(why));
+    PageTally tally;
+    tally.stopped(0, std::move(why));
+    return OcrText{.text = {}, .unread = tally.reason(), .degraded = tally.degraded()};
+  }
   std::optional<programs::StartedProgram> program(std::move(*started));
 
   StreamPages pages;
@@ -378,8 +558,14 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
     if (!overlapped) read_stream_pages(pages, max_chars);
   }
   if (cancelled()) return fail(ConvertError::cancelled());
+  if (pages.failure) return fail(std::move(*pages.failure));
+  // pdftoppm failing is OCR that cannot go on, as tesseract failing is: the
+  // pages read before stand, and the rest is told.
   if (run && !run->success())
-    return fail(ConvertError::extraction(programs::failure_text("pdftoppm", *run, kPdftoppmTimeLimit * kMaxOcrPages)));
+    pages.tally.stopped(pages.pages_read, ConvertError::extraction(programs::failure_text(
+                                              "pdftoppm", *run, kPdftoppmTimeLimit * kMaxOcrPages)));
+  else if (!any_image)
+    pages.tally.stopped(0, ConvertError::extraction("pdftoppm produced no images"));
   if (run && !pending.empty())
     log::debug(log::kExtractorTarget, "pdftoppm's images end in bytes that are no whole PNG image; they are not read",
                {{"bytes", std::to_string(pending.size())}});
@@ -387,9 +573,7 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
     log::debug(log::kExtractorTarget, "pdftoppm's images waited on disk while tesseract waited for its seat",
                {{"on_disk", std::to_string(pages.put_on_disk)},
                 {"most_in_memory", std::to_string(pages.most_in_memory)}});
-  if (!any_image) return fail(ConvertError::extraction("pdftoppm produced no images"));
-  if (pages.failure) return fail(std::move(*pages.failure));
-  return OcrText{.text = std::move(pages.text), .unread = std::move(pages.unread).reason()};
+  return OcrText{.text = std::move(pages.text), .unread = pages.tally.reason(), .degraded = pages.tally.degraded()};
 }
 
 // What became of one page, or the failure to render it.
@@ -409,15 +593,24 @@ PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& si
   // The crop box, the page as a viewer shows it, is what is sized and what
   // is rendered: pdftoppm renders the media box otherwise, which a page may
   // make as large as it likes around a small crop box.
+  // A crop box that shows nothing of the media box leaves the media box,
+  // as a viewer shows it then (`pdf_page_sizes`).
   std::vector<std::string> args = resolution_for(size);
-  args.insert(args.end(), {"-cropbox", "-tiff", "-tiffcompression", "packbits", "-f", number, "-l", number,
-                           "-singlefile"});
-  if (auto rendered = run_pdftoppm(pdf, std::move(args), {.time_limit = kPdftoppmTimeLimit, .output = image->fd()});
-      !rendered)
-    return fail(std::move(rendered.error()));
+  if (size.crop) args.push_back("-cropbox");
+  args.insert(args.end(), {"-tiff", "-tiffcompression", "packbits", "-f", number, "-l", number, "-singlefile",
+                           pdf.argument().value_or(std::string())});
+  const programs::ChildOptions options{
+      .time_limit = kPdftoppmTimeLimit, .output = image->fd(), .document = pdf.descriptor()};
+  auto run = programs::run_program("pdftoppm", args, options);
+  if (cancelled()) return fail(ConvertError::cancelled());
+  // A failure of pdftoppm is the page's, as one of tesseract is.
+  if (!run) return unread_page(pdftoppm_not_started(run.error()));
+  if (!run->success())
+    return unread_page(ConvertError::extraction(programs::failure_text("pdftoppm", *run, options.time_limit)),
+                       run->stopped == programs::Stopped::TimedOut);
   const auto bytes = image->size();
   if (!bytes) return fail(ConvertError::extraction("OCR memory file: " + system_error_text(bytes.error())));
-  if (*bytes == 0) return PageRead{};
+  if (*bytes == 0) return unread_page(ConvertError::extraction("pdftoppm produced no image"));
   return read_page(*image);
 }
 
@@ -435,6 +628,8 @@ PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& si
   std::size_t end = count;      // pages past this one are not wanted
   std::size_t counted = 0;      // pages whose characters are in `chars`
   std::uint64_t chars = 0;
+  std::size_t out_of_time = 0;  // pages a program's time limit stopped
+  bool any_read = false;
 
   const auto take = [&]() -> std::optional<std::size_t> {
     std::lock_guard guard(lock);
@@ -444,6 +639,12 @@ PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& si
   const auto finish = [&](std::size_t i, PageOutcome outcome) {
     std::lock_guard guard(lock);
     outcomes[i] = std::move(outcome);
+    if (const PageOutcome& done = *outcomes[i]; done) {
+      any_read = any_read || done->text.has_value();
+      if (done->ran_out_of_time) ++out_of_time;
+      // Every page may hang as these did: no page is taken after them.
+      if (out_of_time >= kOutOfTimeBeforeGivingUp && !any_read) end = std::min(end, next);
+    }
     // Count the pages that stand in order now, and stop at the first failure
     // or once the text is long enough.
     while (counted < end && outcomes[counted]) {
@@ -486,14 +687,15 @@ PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& si
   if (cancelled()) return fail(ConvertError::cancelled());
   OcrText ocr;
   bool first = true;
-  PagesUnread unread;
+  PageTally tally;
   for (std::size_t i = 0; i < end; ++i) {
     PageOutcome& done = *outcomes[i];
     if (!done) return fail(std::move(done.error()));
-    unread.add(*done);
+    tally.add(i + 1, *done);
     if (done->text) append_page(ocr.text, first, *done->text);
   }
-  ocr.unread = std::move(unread).reason();
+  ocr.unread = tally.reason();
+  ocr.degraded = tally.degraded();
   return ocr;
 }
 
@@ -520,8 +722,10 @@ std::size_t png_image_length(std::string_view stream) {
 
 }  // namespace
 
-[[nodiscard]] Result<std::string> run_tesseract(const MemoryFile& image, std::string_view lang,
-                                                std::atomic<bool>* running) {
+namespace {
+
+[[nodiscard]] Result<TesseractAttempt> attempt_tesseract(const MemoryFile& image, std::string_view lang,
+                                                         std::atomic<bool>* running) {
   // The image is tesseract's standard input, which it reads as "stdin" from
   // the offset of our descriptor, which is the child's too: so the offset
   // goes back to the start first (pdftoppm, or a first attempt, leaves it at
@@ -536,22 +740,54 @@ std::size_t png_image_length(std::string_view stream) {
     return fail(ConvertError::extraction("OCR memory file: " + system_error_text(error)));
   auto run = programs::run_program("tesseract", {"stdin", "stdout", "-l", std::string(lang)},
                          {.capture_output = true,
-                          .time_limit = kTesseractTimeLimit,
+                          .time_limit = tesseract_time_limit(),
                           .env_defaults = {{"OMP_THREAD_LIMIT", "1"}},
                           .input = image.fd(),
                           .running = running});
   if (cancelled()) return fail(ConvertError::cancelled());
-  if (!run)
-    return fail(programs::start_error("tesseract", run.error(),
-                            "Install: `brew install tesseract tesseract-lang` / "
-                            "`apt install tesseract-ocr tesseract-ocr-jpn` / " +
-                                std::string(kTesseractDownloads)));
-  if (!run->success())
-    return fail(ConvertError::extraction(programs::failure_text("tesseract", *run, kTesseractTimeLimit) +
-                                         " (lang=" + std::string(lang) +
-                                         "; ensure the language pack is installed)"));
-  return std::move(run->output);
+  TesseractAttempt attempt;
+  if (!run) {
+    attempt.not_started = programs::start_error("tesseract", run.error(),
+                                                "Install: `brew install tesseract tesseract-lang` / "
+                                                "`apt install tesseract-ocr tesseract-ocr-jpn` / " +
+                                                    std::string(kTesseractDownloads));
+    if (attempt.not_started->is_cancelled()) return fail(std::move(*attempt.not_started));
+    return attempt;
+  }
+  attempt.missing = languages_not_loaded(run->error_tail);
+  if (run->success()) {
+    // Bytes that are no text are no blank page either.
+    if (unicode::is_valid_utf8(run->output)) {
+      attempt.text = std::move(run->output);
+      return attempt;
+    }
+    attempt.what = "tesseract printed text that is not UTF-8";
+    return attempt;
+  }
+  attempt.what = programs::failure_text("tesseract", *run, tesseract_time_limit());
+  attempt.ran_out_of_time = run->stopped == programs::Stopped::TimedOut;
+  // A crash or a kill is its signal; a time-out or a stop is ours.
+  if (run->stopped != programs::Stopped::No || run->status.signaled) return attempt;
+  attempt.about_data = !attempt.missing.empty() || run->error_tail.find(".traineddata") != std::string::npos;
+  attempt.last_line = last_line_of(run->error_tail);
+  attempt.may_be_data = attempt.about_data || attempt.last_line.empty();
+  return attempt;
 }
+
+}  // namespace
+
+[[nodiscard]] Result<std::string> run_tesseract(const MemoryFile& image, std::string_view lang,
+                                                std::atomic<bool>* running) {
+  auto attempt = attempt_tesseract(image, lang, running);
+  if (!attempt) return fail(std::move(attempt.error()));
+  if (!attempt->text) return fail(attempt_failure(*attempt, lang));
+  return std::move(*attempt->text);
+}
+
+TesseractTimeLimitForTests::TesseractTimeLimitForTests(std::chrono::milliseconds limit) {
+  test_time_limit_ms = limit.count();
+}
+TesseractTimeLimitForTests::~TesseractTimeLimitForTests() { test_time_limit_ms = 0; }
 
 std::vector<std::string_view> png_images_in_stream(std::string_view stream) {
   std::vector<std::string_view> images;
@@ -580,15 +816,23 @@ std::vector<std::string_view> png_images_in_stream(std::string_view stream) {
   return guarded_step("OCR", [&] { return ocr_pdf(pdf, max_chars); });
 }
 
-[[nodiscard]] Result<std::string> ocr_short_text(std::string chosen, const PdfSource& pdf, std::uint64_t max_chars) {
+[[nodiscard]] Result<PdfReading> ocr_short_text(std::string chosen, const PdfSource& pdf, std::uint64_t max_chars) {
   auto ocr = ocr_task(pdf, max_chars);
   if (!ocr && ocr.error().is_cancelled()) return fail(std::move(ocr.error()));
   if (!ocr) return fail(ConvertError::ocr_unavailable(ocr.error().message()));
-  if (!unicode::is_blank(ocr->text)) return std::move(ocr->text);
-  // A scan that tesseract read no page of would read as empty: its failure
-  // is said instead. A text of the document's own, however short, is kept.
-  if (ocr->unread && unicode::is_blank(chosen)) return fail(ConvertError::ocr_unavailable(ocr->unread->message()));
-  return chosen;
+  if (ocr->unread) {
+    // A scan that OCR read no page of would read as empty: why is said
+    // instead. A text of the document's own, however short, goes on, and
+    // the report says that it goes on alone.
+    if (unicode::is_blank(chosen)) return fail(ConvertError::ocr_unavailable(ocr->unread->message()));
+    std::string warning = "[OCR] no page read: " + ocr->unread->detail + "; the document's own text of " +
+                          std::to_string(trimmed_char_count(chosen)) + " characters is used alone";
+    return PdfReading{.text = std::move(chosen), .warning = std::move(warning)};
+  }
+  PdfReading reading;
+  reading.text = unicode::is_blank(ocr->text) ? std::move(chosen) : std::move(ocr->text);
+  if (!ocr->degraded.empty()) reading.warning = "[OCR] " + ocr->degraded;
+  return reading;
 }
 
 }  // namespace vormell::extractor

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,20 +21,26 @@ inline constexpr std::size_t kMaxOcrPages = 100;
 
 // What OCR read of a document: the text of its pages, in page order, each
 // followed by "\n" and pages parted by form feeds, where a page that
-// tesseract cannot read in either language set contributes nothing; and,
-// when it read none of them, why (its failure on the first page: "tesseract
-// not found (...). Install: ...", "tesseract could not be started (...)",
-// "tesseract exited with ... (lang=eng; ...)").
+// pdftoppm or tesseract failed on contributes nothing; when it read none of
+// them, why (the failure on the first page, or of the one pdftoppm run:
+// "tesseract not found (...). Install: ...", "pdftoppm exited with ...",
+// "tesseract exited with exit status: 1 (lang=jpn+eng, then eng; ensure
+// the language pack is installed): "Could not initialize tesseract.""); and
+// what a reading that is not whole leaves out, for the report: "2 pages
+// read with eng only: tesseract has no jpn data", "1 of 3 pages not read
+// (page 2 first): ..." (empty when every page was read in every language).
 struct OcrText {
   std::string text;
   std::optional<ConvertError> unread;
+  std::string degraded;
 };
 
 // The OCR of `pdf`. Reads the first kMaxOcrPages pages at most, and no page
 // after the one whose text brings the total past `max_chars` characters.
 // Makes no file that has a name: images and texts stay in memory and in the
-// programs' standard streams. Fails when a page cannot be rendered; a
-// cancelled call gives the cancellation error.
+// programs' standard streams. A program that fails is the failure of its
+// page (`OcrText`); the call fails only for a failure of our own (a memory
+// or temporary file), and a cancelled call gives the cancellation error.
 Result<OcrText> ocr_pdf(const PdfSource& pdf, std::uint64_t max_chars = UINT64_MAX);
 
 // `ocr_pdf`, with a failure of our own (an exception) as an `Extraction` error.
@@ -41,9 +48,22 @@ Result<OcrText> ocr_task(const PdfSource& pdf, std::uint64_t max_chars = UINT64_
 
 // `tesseract stdin stdout -l LANG` with the file `image` as its standard
 // input, which it reads whole whatever the descriptor's offset: the text it
-// printed. `running`: as `ChildOptions::running`.
+// printed, or why not, its own last word quoted ("tesseract exited with
+// exit status: 1 (lang=eng): "Image too large: (348, 50000)""). `running`:
+// as `ChildOptions::running`.
 [[nodiscard]] Result<std::string> run_tesseract(const MemoryFile& image, std::string_view lang,
                                                 std::atomic<bool>* running = nullptr);
+
+// For the tests: while one lasts, tesseract has `limit` as its time limit
+// a page (120 s otherwise), so that one that hangs is shown without waiting
+// for minutes.
+class TesseractTimeLimitForTests {
+ public:
+  explicit TesseractTimeLimitForTests(std::chrono::milliseconds limit);
+  ~TesseractTimeLimitForTests();
+  TesseractTimeLimitForTests(const TesseractTimeLimitForTests&) = delete;
+  TesseractTimeLimitForTests& operator=(const TesseractTimeLimitForTests&) = delete;
+};
 
 // The whole PNG images that `stream` begins with, one after the other, as
 // pdftoppm writes a document's pages to one output; bytes after the last
@@ -52,11 +72,13 @@ Result<OcrText> ocr_task(const PdfSource& pdf, std::uint64_t max_chars = UINT64_
 std::vector<std::string_view> png_images_in_stream(std::string_view stream);
 
 // The OCR step for a PDF whose chosen text is short: a non-blank OCR text
-// replaces `chosen`, a blank one keeps it. A failure is `OcrUnavailable`
-// carrying the rendered inner error, and so is a tesseract that read no page
-// of a document whose `chosen` text is blank (a scan would read as empty);
-// but a cancellation stays one.
-[[nodiscard]] Result<std::string> ocr_short_text(std::string chosen, const PdfSource& pdf,
-                                   std::uint64_t max_chars = UINT64_MAX);
+// replaces `chosen`, a blank one keeps it, and a reading that is not whole
+// is told ("[OCR] ..."). A failure of our own is `OcrUnavailable` carrying
+// the rendered inner error, and so is OCR that read no page of a document
+// whose `chosen` text is blank (a scan would read as empty), while a short
+// text of the document's own goes on with a warning that says why OCR read
+// nothing; a cancellation stays one.
+[[nodiscard]] Result<PdfReading> ocr_short_text(std::string chosen, const PdfSource& pdf,
+                                                std::uint64_t max_chars = UINT64_MAX);
 
 }  // namespace vormell::extractor

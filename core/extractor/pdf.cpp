@@ -544,6 +544,12 @@ std::optional<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) noexce
       if (!page) continue;
       const poppler::rectf box = page->page_rect(poppler::crop_box);
       sizes[i] = {box.width(), box.height()};
+      // A crop box outside the media box is cut to nothing by it; a viewer
+      // then shows the media box, and so is the page rendered.
+      if (!(box.width() > 0 && box.height() > 0)) {
+        const poppler::rectf media = page->page_rect(poppler::media_box);
+        if (media.width() > 0 && media.height() > 0) sizes[i] = {media.width(), media.height(), false};
+      }
     }
     return sizes;
   } catch (...) {

@@ -78,12 +78,14 @@ std::string choose_pdf_text(std::string builtin, std::size_t builtin_chars, std:
 
 // The size of each page of the document `pdf` (its bytes) in points (1/72
 // inch), in page order: of its crop box, the part of the page a viewer
-// shows, within its media box (what `pdftoppm -cropbox` renders); 0 by 0 for
-// a page the reader cannot make. Absent when the built-in reader cannot open
-// the document.
+// shows, within its media box (what `pdftoppm -cropbox` renders), or of the
+// media box where the crop box shows nothing of it (`crop` false: as a
+// viewer shows such a page); 0 by 0 for a page the reader cannot make.
+// Absent when the built-in reader cannot open the document.
 struct PageSize {
   double width = 0;
   double height = 0;
+  bool crop = true;
 };
 std::optional<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) noexcept;
 
@@ -102,6 +104,14 @@ std::size_t builtin_readings_waiting() noexcept;
 class BuiltinReadingHold : public LeftBehindHold {
  public:
   BuiltinReadingHold();
+};
+
+// A PDF's text and, where OCR read it with fewer languages than asked, left
+// pages unread or read no page, the report's one word on it ("[OCR] 2 pages
+// read with eng only: tesseract has no jpn data").
+struct PdfReading {
+  std::string text;
+  std::optional<std::string> warning;
 };
 
 // The chosen text of a PDF, and why no reader could read it when none did

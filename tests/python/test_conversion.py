@@ -6,12 +6,13 @@ from __future__ import annotations
 import json
 import os
 import re
+import shutil
 from pathlib import Path
 
 import pytest
 
 import _vormell
-from test_extract_text import make_docx, make_html, make_pdf, make_txt, make_xls, make_xlsx
+from test_extract_text import make_docx, make_html, make_pdf, make_txt, make_xls, make_xlsx, scanned_pdf, write_pdf
 from test_llm import SKIPPED, Reply, group, serve
 
 # The document holds neither the English trade name nor the CAS number the
@@ -82,6 +83,45 @@ def test_every_warning_group_stands_in_its_place(tmp_path: Path):
     assert sheet["Composition"]["CompositionAndConcentration"][0]["SubstanceIdentifiers"]["SubstanceIdentity"] == {
         "CASno": {"FullText": ["64-17-5"]}}
     assert sheet["HazardIdentification"]["HazardLabelling"]["HazardStatement"][0]["HazardStatementCode"] == "H225"
+
+
+INSTALL_TESSERACT = ("Install: `brew install tesseract tesseract-lang` / `apt install tesseract-ocr "
+                     "tesseract-ocr-jpn` / https://github.com/UB-Mannheim/tesseract/wiki")
+
+
+@pytest.mark.parametrize(
+    ("tesseract", "make", "warning"),
+    [
+        # A wheel without Japanese data: tesseract reads in English and says so.
+        ("echo \"Failed loading language 'jpn'\" >&2; /bin/cat > /dev/null; printf 'Ethanol 64-17-5'",
+         lambda p: scanned_pdf(p, 2), "[OCR] 2 pages read with eng only: tesseract has no jpn data"),
+        # No tesseract: the short text of the document's own goes on alone.
+        (None, lambda p: write_pdf(p, ["ETHANOL"], size=40),
+         f"[OCR] no page read: tesseract not found (No such file or directory). {INSTALL_TESSERACT}; "
+         "the document's own text of 7 characters is used alone"),
+    ],
+    ids=["no jpn data", "no tesseract"],
+)
+def test_a_degraded_ocr_reading_is_the_reports_first_warning(
+        tmp_path: Path, monkeypatch: pytest.MonkeyPatch, tesseract: str | None, make, warning: str) -> None:
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    for program in ("pdftoppm", "pdftotext"):
+        (bin_dir / program).symlink_to(shutil.which(program))
+    if tesseract:
+        (bin_dir / "tesseract").write_text(f"#!/bin/sh\n{tesseract}\n")
+        (bin_dir / "tesseract").chmod(0o755)
+    pdf = make(tmp_path / "sds.pdf")
+    monkeypatch.setenv("PATH", str(bin_dir))
+    with serve({"A": Reply("{}"), "B": Reply("{}")}) as fake:
+        reports = [json.loads(_vormell.to_json_with_report(str(pdf), backend="local")[1]),
+                   json.loads(_vormell.to_json_bytes_with_report(pdf.read_bytes(), "sds.pdf", backend="local")[1])]
+    for report in reports:
+        assert report["warnings"][0] == warning
+        assert [w for w in report["warnings"] if w.startswith("[OCR]")] == [warning]
+    # The text is the one read, told or not.
+    text = _vormell.extract_text(str(pdf))
+    assert text.strip() and all(text in r.user for r in fake.requests)
 
 
 @pytest.mark.parametrize(

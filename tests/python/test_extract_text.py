@@ -283,9 +283,14 @@ def test_a_scan_by_path_is_read_without_proc(tmp_path: Path) -> None:
     [
         (None, "tesseract not found (No such file or directory). Install: `brew install tesseract tesseract-lang` / "
                "`apt install tesseract-ocr tesseract-ocr-jpn` / https://github.com/UB-Mannheim/tesseract/wiki"),
-        ("exit 1", "tesseract exited with exit status: 1 (lang=eng; ensure the language pack is installed)"),
+        ("exit 1", "tesseract exited with exit status: 1 (lang=jpn+eng, then eng)"),
+        # tesseract 5 without any language data, its cause quoted.
+        ("printf 'Error opening data file /td/eng.traineddata\\nFailed loading language '\\''eng'\\''\\n"
+         "Could not initialize tesseract.\\n' >&2; exit 1",
+         "tesseract exited with exit status: 1 (lang=jpn+eng, then eng; ensure the language pack is installed): "
+         "\"Failed loading language 'eng'\""),
     ],
-    ids=["missing", "failing"],
+    ids=["missing", "failing", "without data"],
 )
 def test_a_scan_that_tesseract_reads_no_page_of_says_why(
         tmp_path: Path, monkeypatch: pytest.MonkeyPatch, tesseract: str | None, reason: str) -> None:
@@ -413,16 +418,18 @@ def test_pdfs_are_told_by_their_readers_not_by_their_first_bytes(
 
 
 def test_ocr_unavailable_is_said_only_of_a_readable_pdf(tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> None:
-    # A short text layer, and a pdftoppm that fails: OCR was needed and could not run.
+    # A pdftoppm that fails: OCR was needed and could not run, which a scan
+    # says, while a short text layer of its own is kept, as without tesseract.
     bin_dir = tmp_path / "bin"
     bin_dir.mkdir()
     (bin_dir / "pdftoppm").write_text("#!/bin/sh\nexit 1\n")
     (bin_dir / "pdftoppm").chmod(0o755)
     monkeypatch.setenv("PATH", f"{bin_dir}{os.pathsep}{os.environ['PATH']}")
-    scan = write_pdf(tmp_path / "scan.pdf", ["ETHANOL"], size=40)
-    assert error_of(scan) == (
+    assert error_of(scanned_pdf(tmp_path / "scan.pdf", 1)) == (
         "PDF appears to be image-only (OCR unavailable): Extraction failed: pdftoppm exited with exit status: 1"
     )
+    short = write_pdf(tmp_path / "short.pdf", ["ETHANOL"], size=40)
+    assert _vormell.extract_text(str(short)).strip() == "ETHANOL"
     # The same pdftoppm on a file no reader opens: the file is what is wrong.
     broken = tmp_path / "broken.pdf"
     broken.write_bytes(BROKEN_XREF)

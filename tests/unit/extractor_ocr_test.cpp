@@ -58,8 +58,8 @@ constexpr const char* kPageOnInput = "page=$(LC_ALL=C /usr/bin/tr -cd 'a-z0-9.-'
 const std::string kReadPage = std::string(kPageOnInput) + "printf 'text of %s' \"$page\"";
 
 // Each page is followed by a line break, and pages are parted by a form feed.
-// A page that tesseract cannot read is skipped; when it reads none, the step
-// says why.
+// A page that tesseract cannot read is skipped, and told; when it reads
+// none, the step says why.
 TEST(OcrPdf, UnlistedPagesInStreamOrderEachFollowedByALineBreak) {
   const struct {
     const char* pages;
@@ -67,22 +67,27 @@ TEST(OcrPdf, UnlistedPagesInStreamOrderEachFollowedByALineBreak) {
     std::string tesseract;
     const char* text;
     const char* unread;  // "": some page read
+    const char* degraded;
   } cases[] = {
       {"page-1.png page-2.png page-3.png", "", kReadPage,
-       "text of page-1.png\n\ftext of page-2.png\n\ftext of page-3.png\n", ""},
+       "text of page-1.png\n\ftext of page-2.png\n\ftext of page-3.png\n", "", ""},
       // Bytes after the last whole image are no page.
-      {"page-1.png page-2.png", "\x89PNG-cut", kReadPage, "text of page-1.png\n\ftext of page-2.png\n", ""},
+      {"page-1.png page-2.png", "\x89PNG-cut", kReadPage, "text of page-1.png\n\ftext of page-2.png\n", "", ""},
       // Pages tesseract cannot read in either language set are skipped.
       {"page-1.png page-2.png", "", std::string(kPageOnInput) + "case $page in *-2.png) exit 1;; esac; printf 'p1'",
-       "p1\n", ""},
+       "p1\n", "",
+       "1 of 2 pages not read (page 2 first): tesseract exited with exit status: 1 (lang=jpn+eng, then eng)"},
       {"page-1.png page-2.png", "", "exit 1", "",
-       "Extraction failed: tesseract exited with exit status: 1 (lang=eng; ensure the language pack is installed)"},
-      // A page text that is not UTF-8 is skipped, but was read; an empty one
-      // (a blank page) is a page.
+       "Extraction failed: tesseract exited with exit status: 1 (lang=jpn+eng, then eng)",
+       "2 of 2 pages not read (page 1 first): tesseract exited with exit status: 1 (lang=jpn+eng, then eng)"},
+      // A page text that is not UTF-8 is no text, and no blank page either;
+      // an empty one (a blank page) is a page.
       {"page-1.png page-2.png page-3.png", "",
        std::string(kPageOnInput) + "case $page in *-2.png) printf 'bad\\377';; *-3.png) ;; *) printf 'p1';; esac",
-       "p1\n\f\n", ""},
-      {"page-1.png", "", "printf 'bad\\377'", "", ""},
+       "p1\n\f\n", "", "1 of 3 pages not read (page 2 first): tesseract printed text that is not UTF-8 (lang=jpn+eng)"},
+      {"page-1.png", "", "printf 'bad\\377'", "",
+       "Extraction failed: tesseract printed text that is not UTF-8 (lang=jpn+eng)",
+       "1 of 1 page not read (page 1 first): tesseract printed text that is not UTF-8 (lang=jpn+eng)"},
   };
   for (const auto& c : cases) {
     OcrBench bench;
@@ -94,6 +99,7 @@ TEST(OcrPdf, UnlistedPagesInStreamOrderEachFollowedByALineBreak) {
     ASSERT_TRUE(text.has_value()) << c.pages << ": " << text.error().message();
     EXPECT_EQ(text->text, c.text) << c.pages;
     EXPECT_EQ(text->unread ? text->unread->message() : "", c.unread) << c.pages;
+    EXPECT_EQ(text->degraded, c.degraded) << c.pages;
     EXPECT_TRUE(bench.tmp_is_empty()) << c.pages;
   }
 }
@@ -109,6 +115,7 @@ TEST(OcrPdf, ProgramsGetTheirArgumentsAndJapaneseFallsBackToEnglish) {
   auto text = ocr_pdf("-scan.pdf");
   ASSERT_TRUE(text.has_value()) << text.error().message();
   EXPECT_EQ(text->text, "text of page-1.png\n\ftext of page-2.png\n");
+  EXPECT_EQ(text->degraded, "2 pages read with eng only: tesseract exited with exit status: 1 (lang=jpn+eng)");
   EXPECT_EQ(bench.calls(),
             "pdftoppm -scale-to 4171 -cropbox -png -l 100 ./-scan.pdf\n"
             "tesseract stdin stdout -l jpn+eng\n"
@@ -278,7 +285,8 @@ TEST(OcrPdfPages, PagesAreJoinedInPageOrderWhateverOrderTheyEndIn) {
   const ScratchDir docs;
   const std::string pdf = docs.write("scan.pdf", blank_pages(4));
   OcrBench bench;
-  // Page 4 is rendered as nothing: it has no text, and tesseract is not run for it.
+  // Page 4 is rendered as nothing: that is pdftoppm failing on it, and
+  // tesseract is not run for it.
   bench.pdftoppm(std::string("case \"$*\" in *'-f 4 '*) exit 0;; esac\n") + kRenderOnePage);
   // The first page is read last.
   bench.tesseract(std::string(kPageOnInput) + "case $page in page-1.tif) /bin/sleep 0.3;; esac\n" +
@@ -286,6 +294,7 @@ TEST(OcrPdfPages, PagesAreJoinedInPageOrderWhateverOrderTheyEndIn) {
   auto text = ocr_pdf(pdf);
   ASSERT_TRUE(text.has_value()) << text.error().message();
   EXPECT_EQ(text->text, "text of page-1.tif\n\ftext of page-2.tif\n\ftext of page-3.tif\n");
+  EXPECT_EQ(text->degraded, "1 of 4 pages not read (page 4 first): pdftoppm produced no image");
   const std::string calls = bench.calls();
   for (const char* page : {"1", "2", "3", "4"}) {
     const std::string args = std::string("pdftoppm -r 300 -cropbox -tiff -tiffcompression packbits -f ") + page +
@@ -353,9 +362,10 @@ std::pair<std::uint32_t, std::uint32_t> tiff_size(const std::string& tiff) {
 }
 
 // Whatever a page's boxes, pdftoppm renders its crop box, the part of the
-// page a viewer shows, and within the pixels of A3 at 300 dpi: a small crop
-// box in a huge media box at 300 dpi, a huge page at the resolution that
-// keeps it within, whatever its shape. The real pdftoppm renders here; the
+// page a viewer shows (its media box when the crop box shows nothing of
+// it), within the pixels of A3 at 300 dpi and each side within tesseract's
+// limit: a small crop box in a huge media box at 300 dpi, a huge page or a
+// long strip at the resolution that keeps it within, whatever its shape. The real pdftoppm renders here; the
 // stand-in tesseract keeps the image it is given.
 TEST(OcrPdfPages, ThePageRenderedIsTheBoxSizedWithinThePixelsOfA3) {
   if (!fs::exists("/usr/bin/pdftoppm")) GTEST_SKIP() << "needs /usr/bin/pdftoppm";
@@ -370,7 +380,14 @@ TEST(OcrPdfPages, ThePageRenderedIsTheBoxSizedWithinThePixelsOfA3) {
       {"a huge crop box in a small media box", "/MediaBox [0 0 200 200] /CropBox [0 0 3000 3000]", 834, 834},
       {"a huge media box", "/MediaBox [0 0 6000 6000]", 4167, 4167},
       {"a huge crop box in a larger media box", "/MediaBox [0 0 9000 9000] /CropBox [0 0 5000 5000]", 4167, 4167},
-      {"a long strip", "/MediaBox [0 0 200 14400]", 489, 35200},
+      // Each side within tesseract's 32,767 pixels too: 163 dpi.
+      {"a long strip", "/MediaBox [0 0 200 14400]", 453, 32600},
+      {"a strip 100 pt wide", "/MediaBox [0 0 100 14400]", 227, 32600},
+      {"a crop box 150 pt wide", "/MediaBox [0 0 612 14400] /CropBox [0 0 150 14400]", 340, 32600},
+      {"a strip 0.01 pt wide", "/MediaBox [0 0 0.01 14400]", 1, 32600},
+      {"a wide strip", "/MediaBox [0 0 14400 100]", 32600, 227},
+      // A crop box that shows nothing of the media box leaves the media box.
+      {"a crop box outside the media box", "/MediaBox [0 0 612 792] /CropBox [1000 1000 1600 1800]", 2550, 3300},
   };
   for (const auto& c : cases) {
     const ScratchDir docs;
@@ -383,24 +400,57 @@ TEST(OcrPdfPages, ThePageRenderedIsTheBoxSizedWithinThePixelsOfA3) {
     ASSERT_TRUE(text.has_value()) << c.name << ": " << text.error().message();
     const auto [width, height] = tiff_size(read_file(image));
     EXPECT_LE(static_cast<double>(width) * height, kA3At300Dpi) << c.name;
+    EXPECT_LE(std::max(width, height), 32767u) << c.name;
     EXPECT_EQ(width, c.width) << c.name;
     EXPECT_EQ(height, c.height) << c.name;
   }
 }
 
-TEST(OcrPdfPages, APageThatFailsToRenderFailsTheStep) {
+// The real programs read what the boxes show: a page as tall as a PDF page
+// may be, narrow or a mere line, and a page whose crop box is outside its
+// media box, each with its text where the box shows it.
+TEST(OcrPdfPages, TallPagesAndStrayCropBoxesAreReadByTheRealPrograms) {
+  if (!fs::exists("/usr/bin/pdftoppm") || !fs::exists("/usr/bin/tesseract"))
+    GTEST_SKIP() << "needs /usr/bin/pdftoppm and /usr/bin/tesseract";
+  const struct {
+    const char* boxes;
+    std::size_t ethanol;  // times the text is read
+  } cases[] = {
+      {"/MediaBox [0 0 100 14400]", 1},
+      {"/MediaBox [0 0 612 14400] /CropBox [0 0 150 14400]", 1},
+      {"/MediaBox [0 0 0.01 14400]", 0},
+      {"/MediaBox [0 0 612 792] /CropBox [1000 1000 1600 1800]", 1},
+  };
+  for (const auto& c : cases) {
+    const ScratchDir docs;
+    const std::string pdf = docs.write("scan.pdf", testing::pdf_with_pages({{"ETHANOL"}}, 0, 0, c.boxes));
+    const ScopedEnv path("PATH", "/usr/bin");
+    auto text = ocr_pdf(pdf);
+    ASSERT_TRUE(text.has_value()) << c.boxes << ": " << text.error().message();
+    EXPECT_FALSE(text->unread.has_value()) << c.boxes << ": " << text->unread->message();
+    EXPECT_EQ(text->degraded, "") << c.boxes;
+    EXPECT_EQ(count_of(text->text, "ETHANOL"), c.ethanol) << c.boxes << ": " << text->text;
+  }
+}
+
+// A page that pdftoppm fails on is left out, and told, as one tesseract
+// fails on is; the pages around it are read.
+TEST(OcrPdfPages, APageThatFailsToRenderIsLeftOutAndTold) {
   const ScratchDir docs;
   const std::string pdf = docs.write("scan.pdf", blank_pages(4));
   OcrBench bench;
   bench.pdftoppm(std::string("case \"$*\" in *'-f 3 '*) exit 1;; esac\n") + kRenderOnePage);
   bench.tesseract(kReadPage);
   auto text = ocr_pdf(pdf);
-  ASSERT_FALSE(text.has_value());
-  EXPECT_EQ(text.error().message(), "Extraction failed: pdftoppm exited with exit status: 1");
+  ASSERT_TRUE(text.has_value()) << text.error().message();
+  EXPECT_EQ(text->text, "text of page-1.tif\n\ftext of page-2.tif\n\ftext of page-4.tif\n");
+  EXPECT_EQ(text->degraded, "1 of 4 pages not read (page 3 first): pdftoppm exited with exit status: 1");
   EXPECT_TRUE(bench.tmp_is_empty());
 }
 
-TEST(OcrPdf, RenderingFailuresAreExtractionErrors) {
+// pdftoppm that cannot render an unlisted document is why OCR read nothing,
+// as tesseract's failure is.
+TEST(OcrPdf, RenderingFailuresAreWhyNoPageWasRead) {
   const struct {
     const char* pdftoppm;  // nullptr: not installed
     const char* message;
@@ -417,9 +467,111 @@ TEST(OcrPdf, RenderingFailuresAreExtractionErrors) {
     if (c.pdftoppm) bench.pdftoppm(c.pdftoppm);
     bench.tesseract(kReadPage);
     auto text = ocr_pdf("scan.pdf");
-    ASSERT_FALSE(text.has_value());
-    EXPECT_EQ(text.error().message(), c.message);
+    ASSERT_TRUE(text.has_value()) << text.error().message();
+    EXPECT_EQ(text->text, "");
+    EXPECT_EQ(text->unread ? text->unread->message() : "", c.message);
     EXPECT_TRUE(bench.tmp_is_empty());
+  }
+}
+
+// tesseract's own cause, with every language set tried: English alone only
+// after a failure that may be for want of the Japanese data, the advice
+// only where tesseract spoke of its data, its last word quoted but for a
+// signal; and a page read without some of its languages is told.
+TEST(OcrPdf, TesseractSaysWhyAndIsTriedAgainOnlyForItsData) {
+  // What tesseract 5 says for each language of "-l" it has no data for.
+  const std::string no_data =
+      "IFS=+; for l in $4; do case \" $MISSING \" in *\" $l \"*) printf 'Error opening data file /td/%s.traineddata\\n"
+      "Failed loading language '\\''%s'\\''\\n' $l $l >&2;; esac; done\n";
+  const std::string cannot_load =
+      "printf \"Tesseract couldn't load any languages!\\nCould not initialize tesseract.\\n\" >&2; exit 1\n";
+  const struct {
+    const char* name;
+    std::string tesseract;
+    const char* missing;
+    std::size_t runs;
+    const char* text;
+    const char* unread;
+    const char* degraded;
+  } cases[] = {
+      {"no jpn data: tesseract reads in eng and says so", no_data + "printf 'read'", "jpn", 1, "read\n", "",
+       "1 page read with eng only: tesseract has no jpn data"},
+      {"no jpn data: jpn+eng fails, eng reads",
+       no_data + "[ \"$4\" = eng ] || { " + cannot_load + "}\nprintf 'read'", "jpn", 2, "read\n", "",
+       "1 page read with eng only: tesseract has no jpn data"},
+      {"no data at all", no_data + cannot_load, "jpn eng", 2, "",
+       "Extraction failed: tesseract exited with exit status: 1 (lang=jpn+eng, then eng; ensure the language pack "
+       "is installed): \"Failed loading language 'eng'\"",
+       "1 of 1 page not read (page 1 first): tesseract exited with exit status: 1 (lang=jpn+eng, then eng; ensure "
+       "the language pack is installed): \"Failed loading language 'eng'\""},
+      {"an image too large", "printf 'Image too large: (348, 50000)\\nError during processing.\\n' >&2; exit 1",
+       "", 1, "",
+       "Extraction failed: tesseract exited with exit status: 1 (lang=jpn+eng): \"Image too large: (348, 50000)\"",
+       "1 of 1 page not read (page 1 first): tesseract exited with exit status: 1 (lang=jpn+eng): \"Image too large: "
+       "(348, 50000)\""},
+      {"a crash", "echo 'Warning: something' >&2; kill -SEGV $$", "", 1, "",
+       "Extraction failed: tesseract exited with signal: 11 (SIGSEGV) (lang=jpn+eng)",
+       "1 of 1 page not read (page 1 first): tesseract exited with signal: 11 (SIGSEGV) (lang=jpn+eng)"},
+  };
+  for (const auto& c : cases) {
+    OcrBench bench;
+    bench.pdftoppm(kWritePages);
+    bench.tesseract(c.tesseract);
+    const ScopedEnv pages("PAGES", "page-1.png");
+    const ScopedEnv missing("MISSING", c.missing);
+    auto text = ocr_pdf("scan.pdf");
+    ASSERT_TRUE(text.has_value()) << c.name << ": " << text.error().message();
+    EXPECT_EQ(text->text, c.text) << c.name;
+    EXPECT_EQ(text->unread ? text->unread->message() : "", c.unread) << c.name;
+    EXPECT_EQ(text->degraded, c.degraded) << c.name;
+    EXPECT_EQ(count_of(bench.calls(), "tesseract "), c.runs) << c.name << ": " << bench.calls();
+  }
+}
+
+// A program that hangs costs its limit once a page, never again in another
+// language, and once two pages have run into it with none read, no page is
+// taken after them: the document's OCR ends there, and says why. A page
+// that hangs among pages read is left out, and told.
+TEST(OcrPdf, AHangingProgramCostsItsLimitOnceAPageAndTwoPagesAtMost) {
+  const TesseractTimeLimitForTests limit(std::chrono::seconds(1));
+  const std::string stopped = "tesseract was stopped after its time limit of 1 s (lang=jpn+eng)";
+  {
+    OcrBench bench;
+    bench.pdftoppm(kWritePages);
+    bench.tesseract("exec /bin/sleep 30");
+    const ScopedEnv pages("PAGES", "page-1.png page-2.png page-3.png page-4.png page-5.png");
+    auto text = ocr_short_text("", "scan.pdf");
+    ASSERT_FALSE(text.has_value());
+    EXPECT_EQ(text.error().message(), "PDF appears to be image-only (OCR unavailable): Extraction failed: " + stopped);
+    EXPECT_EQ(count_of(bench.calls(), "tesseract stdin stdout -l jpn+eng\n"), 2u) << bench.calls();
+    EXPECT_EQ(count_of(bench.calls(), "-l eng"), 0u) << bench.calls();
+  }
+  {
+    // Listed pages are read several at once: those under way end, and no
+    // page is taken after the second one that ran out of time.
+    const ScratchDir docs;
+    const std::size_t count = 2 * programs::program_pool().seats() + 2;
+    const std::string pdf = docs.write("scan.pdf", blank_pages(static_cast<int>(count)));
+    OcrBench bench;
+    bench.pdftoppm(kRenderOnePage);
+    bench.tesseract("exec /bin/sleep 30");
+    auto text = ocr_pdf(pdf);
+    ASSERT_TRUE(text.has_value()) << text.error().message();
+    EXPECT_EQ(text->unread ? text->unread->detail : "", stopped);
+    const std::size_t runs = count_of(bench.calls(), "tesseract ");
+    EXPECT_LT(runs, count) << bench.calls();
+    EXPECT_EQ(count_of(bench.calls(), "tesseract stdin stdout -l jpn+eng\n"), runs) << bench.calls();
+  }
+  {
+    OcrBench bench;
+    bench.pdftoppm(kWritePages);
+    bench.tesseract(std::string(kPageOnInput) + "[ $page != page-1.png ] || exec /bin/sleep 30\n" +
+                    "printf 'text of %s' \"$page\"");
+    const ScopedEnv pages("PAGES", "page-1.png page-2.png page-3.png");
+    auto text = ocr_pdf("scan.pdf");
+    ASSERT_TRUE(text.has_value()) << text.error().message();
+    EXPECT_EQ(text->text, "text of page-2.png\n\ftext of page-3.png\n");
+    EXPECT_EQ(text->degraded, "1 of 3 pages not read (page 1 first): " + stopped);
   }
 }
 
@@ -439,8 +591,7 @@ TEST(RunTesseract, FailuresNameTheProgramAndTheLanguages) {
        "Extraction failed: tesseract not found (No such file or directory). Install: `brew install tesseract "
        "tesseract-lang` / `apt install tesseract-ocr tesseract-ocr-jpn` / "
        "https://github.com/UB-Mannheim/tesseract/wiki"},
-      {"exit 1", "Extraction failed: tesseract exited with exit status: 1 (lang=jpn+eng; ensure the language "
-                 "pack is installed)"},
+      {"exit 1", "Extraction failed: tesseract exited with exit status: 1 (lang=jpn+eng)"},
   };
   for (const auto& c : cases) {
     OcrBench bench;
@@ -464,51 +615,54 @@ TEST(RunTesseract, ReadsTheWholeImageOnOneThreadWhenTheCallerSetsNoLimit) {
   EXPECT_EQ(*text, "1 page-1.png");
 }
 
-// A text of the scan replaces the short text. When tesseract reads no page,
-// a short text of the document's own is kept, but a document without one is
-// a scan that would read as blank: the step says why tesseract read nothing.
+// A text of the scan replaces the short text. When OCR reads no page, for
+// want of tesseract or of pdftoppm alike, a short text of the document's
+// own is kept and the warning says why, but a document without one is a
+// scan that would read as blank: the step says why OCR read nothing. A
+// reading that is not whole is told.
 TEST(OcrShortText, OcrTextReplacesTheShortTextUnlessBlank) {
   constexpr const char* kUnavailable = "PDF appears to be image-only (OCR unavailable): Extraction failed: ";
   const std::string exited = std::string(kUnavailable) + "tesseract exited with ";
+  const std::string not_found =
+      "tesseract not found (No such file or directory). Install: `brew install tesseract tesseract-lang` / `apt "
+      "install tesseract-ocr tesseract-ocr-jpn` / https://github.com/UB-Mannheim/tesseract/wiki";
+  const std::string own = "; the document's own text of 5 characters is used alone";
   const struct {
     const char* chosen;
     const char* tesseract;  // nullptr: not installed; "": not executable
     std::string result;     // the text, or the error
+    std::string warning;
+    std::string pdftoppm = kWritePages;
   } cases[] = {
-      {"short", "printf 'from the scan'", "from the scan\n\ffrom the scan\n"},
-      {"short", "printf ' \\n\\f'", "short"},
-      {"short", "exit 1", "short"},
-      {"short", nullptr, "short"},
-      {" \n", "printf ' \\n\\f'", " \n"},  // read, and blank
-      {" \n", "exit 1", exited + "exit status: 1 (lang=eng; ensure the language pack is installed)"},
-      {"", "kill -9 $$", exited + "signal: 9 (SIGKILL) (lang=eng; ensure the language pack is installed)"},
-      {"", nullptr,
-       std::string(kUnavailable) + "tesseract not found (No such file or directory). Install: `brew install "
-                                   "tesseract tesseract-lang` / `apt install tesseract-ocr tesseract-ocr-jpn` / "
-                                   "https://github.com/UB-Mannheim/tesseract/wiki"},
-      {"", "", std::string(kUnavailable) + "tesseract could not be started (Permission denied)"},
+      {"short", "printf 'from the scan'", "from the scan\n\ffrom the scan\n", ""},
+      {"short", "echo \"Failed loading language 'jpn'\" >&2; printf 'from the scan'",
+       "from the scan\n\ffrom the scan\n", "[OCR] 2 pages read with eng only: tesseract has no jpn data"},
+      {"short", "printf ' \\n\\f'", "short", ""},
+      {"short", "exit 1", "short",
+       "[OCR] no page read: tesseract exited with exit status: 1 (lang=jpn+eng, then eng)" + own},
+      {"short", nullptr, "short", "[OCR] no page read: " + not_found + own},
+      {"short", "printf 'p'", "short", "[OCR] no page read: pdftoppm exited with exit status: 1" + own, "exit 1"},
+      {" \n", "printf ' \\n\\f'", " \n", ""},  // read, and blank
+      {" \n", "exit 1", exited + "exit status: 1 (lang=jpn+eng, then eng)", ""},
+      {"", "kill -9 $$", exited + "signal: 9 (SIGKILL) (lang=jpn+eng)", ""},
+      {"", nullptr, std::string(kUnavailable) + not_found, ""},
+      {"", "", std::string(kUnavailable) + "tesseract could not be started (Permission denied)", ""},
+      {"", "printf 'p'", std::string(kUnavailable) + "pdftoppm exited with exit status: 1", "", "exit 1"},
   };
   for (const auto& c : cases) {
     OcrBench bench;
-    bench.pdftoppm(kWritePages);
+    bench.pdftoppm(c.pdftoppm);
     if (c.tesseract && *c.tesseract) bench.tesseract(c.tesseract);
     if (c.tesseract && !*c.tesseract) bench.bin.write("tesseract", "#!/bin/sh\n");
     const ScopedEnv pages("PAGES", "page-1.png page-2.png");
     auto text = ocr_short_text(c.chosen, "scan.pdf");
     const std::string what = std::string(c.tesseract ? c.tesseract : "no tesseract") + " after '" + c.chosen + "'";
-    EXPECT_EQ(text ? *text : text.error().message(), c.result) << what;
+    EXPECT_EQ(text ? text->text : text.error().message(), c.result) << what;
+    EXPECT_EQ(text ? text->warning.value_or("") : "", c.warning) << what;
     if (!text) {
       EXPECT_EQ(text.error().kind, ErrorKind::OcrUnavailable) << what;
     }
   }
-
-  OcrBench broken;
-  broken.pdftoppm("exit 1");
-  auto failed = ocr_short_text("short", "scan.pdf");
-  ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error().kind, ErrorKind::OcrUnavailable);
-  EXPECT_EQ(failed.error().message(),
-            "PDF appears to be image-only (OCR unavailable): Extraction failed: pdftoppm exited with exit status: 1");
 }
 
 // Waits, with a deadline as a guard only, until `path` exists.

@@ -510,29 +510,32 @@ TEST(ExtractFileTextPdf, ShortTextGoesToOcrWhoseFailureIsReported) {
     const char* pdftoppm;  // nullptr: not installed
     const char* tesseract;
     const char* result_start;  // text or rendered error
+    const char* warning_start;
   } cases[] = {
-      {nullptr, nullptr,
-       "PDF appears to be image-only (OCR unavailable): Extraction failed: pdftoppm not found (No such "
-       "file or directory). Install poppler: `brew install poppler` / `apt install poppler-utils` / https://"},
-      {"exit 1", nullptr,
-       "PDF appears to be image-only (OCR unavailable): Extraction failed: pdftoppm exited with exit status: 1"},
-      // Without tesseract, or one that fails, the short text is kept.
-      {kRenderPage, nullptr, "line 1 of the sample text.....\nline 2"},
-      {kRenderPage, "exit 1", "line 1 of the sample text.....\nline 2"},
-      {kRenderPage, "printf ' \\n'", "line 1 of the sample text.....\nline 2"},
-      {kRenderPage, "printf 'SCANNED TEXT'", "SCANNED TEXT\n"},
+      // Without pdftoppm or tesseract, or with one that fails, the short
+      // text is kept, and the warning says why OCR read nothing.
+      {nullptr, nullptr, "line 1 of the sample text.....\nline 2",
+       "[OCR] no page read: pdftoppm not found (No such file or directory). Install poppler: "},
+      {"exit 1", nullptr, "line 1 of the sample text.....\nline 2",
+       "[OCR] no page read: pdftoppm exited with exit status: 1; the document's own text of 154 characters is used "
+       "alone"},
+      {kRenderPage, nullptr, "line 1 of the sample text.....\nline 2", "[OCR] no page read: tesseract not found"},
+      {kRenderPage, "exit 1", "line 1 of the sample text.....\nline 2",
+       "[OCR] no page read: tesseract exited with exit status: 1 (lang=jpn+eng, then eng)"},
+      {kRenderPage, "printf ' \\n'", "line 1 of the sample text.....\nline 2", ""},
+      {kRenderPage, "printf 'SCANNED TEXT'", "SCANNED TEXT\n", ""},
   };
   for (const auto& c : cases) {
     const ScratchDir bin;
     if (c.pdftoppm) bin.write_program("pdftoppm", c.pdftoppm);
     if (c.tesseract) bin.write_program("tesseract", c.tesseract);
     const ScopedEnv path("PATH", bin.path().string());
-    auto text = extract_file_text(pdf, 80000);
+    std::optional<std::string> warning;
+    auto text = extract_file_text(pdf, 80000, &warning);
     const std::string got = text ? *text : text.error().message();
     EXPECT_TRUE(got.starts_with(c.result_start)) << got;
-    if (!text) {
-      EXPECT_EQ(text.error().kind, ErrorKind::OcrUnavailable);
-    }
+    EXPECT_TRUE(warning.value_or("").starts_with(c.warning_start)) << warning.value_or("none");
+    EXPECT_EQ(warning.has_value(), *c.warning_start != '\0') << got;
   }
 }
 
@@ -549,8 +552,7 @@ TEST(ExtractFileTextPdf, AScanThatTesseractReadsNoPageOfSaysWhy) {
   } cases[] = {
       {"page=$(/usr/bin/tr -cd 'a-z0-9-'); [ $page != page-2 ] || exit 1; printf 'text of %s' $page",
        "text of page-1\ntext of page-3\n"},
-      {"exit 1", std::string(kUnavailable) +
-                     "tesseract exited with exit status: 1 (lang=eng; ensure the language pack is installed)"},
+      {"exit 1", std::string(kUnavailable) + "tesseract exited with exit status: 1 (lang=jpn+eng, then eng)"},
       {nullptr, std::string(kUnavailable) + "tesseract not found (No such file or directory). Install: `brew install "
                                             "tesseract tesseract-lang` / `apt install tesseract-ocr "
                                             "tesseract-ocr-jpn` / https://github.com/UB-Mannheim/tesseract/wiki"},
@@ -575,10 +577,13 @@ TEST(ExtractFileTextPdf, UnreadableTextLayerIsReadFromThePageImages) {
   const struct {
     const char* pdftoppm;
     const char* result;
+    const char* warning;
   } cases[] = {
-      {kRenderPage, "SAFETY DATA SHEET\n"},
-      // Without OCR the layer is all there is; it is kept, cleaned.
-      {"exit 1", "6$)(7<'$7$6$)(7<'$7$"},
+      {kRenderPage, "SAFETY DATA SHEET\n", ""},
+      // Without OCR the layer is all there is; it is kept, cleaned, and told.
+      {"exit 1", "6$)(7<'$7$6$)(7<'$7$",
+       "[OCR] no page read: pdftoppm exited with exit status: 1; the document's own text, which looks unreadable, "
+       "is used"},
   };
   for (const auto& c : cases) {
     const ScratchDir bin;
@@ -586,9 +591,11 @@ TEST(ExtractFileTextPdf, UnreadableTextLayerIsReadFromThePageImages) {
     bin.write_program("pdftoppm", c.pdftoppm);
     bin.write_program("tesseract", "printf 'SAFETY DATA SHEET'");
     const ScopedEnv path("PATH", bin.path().string());
-    auto text = extract_file_text(pdf, 80000);
+    std::optional<std::string> warning;
+    auto text = extract_file_text(pdf, 80000, &warning);
     ASSERT_TRUE(text.has_value()) << text.error().message();
     EXPECT_TRUE(text->starts_with(c.result)) << *text;
+    EXPECT_EQ(warning.value_or(""), c.warning);
   }
 }
 

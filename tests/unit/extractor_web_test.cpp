@@ -271,8 +271,9 @@ TEST(WebFetch, APdfAnswerIsReadThroughThePdfChainFromAFileThatGoes) {
        false, "text: line 1 of the sample text.....\n"},
       {"a scan, read by OCR", html_reply(scan_pdf, "200 OK", "application/octet-stream"), true,
        "text: SCANNED TEXT\n"},
+      // Without OCR, the short text of its own, as a file's.
       {"a scan without OCR", html_reply(scan_pdf, "200 OK", "application/pdf"), false,
-       "PDF appears to be image-only (OCR unavailable): Extraction failed: pdftoppm not found"},
+       "text: line 1 of the sample text.....\n"},
   };
   for (const auto& c : cases) {
     const testing::ScratchDir tmp, bin;
