@@ -111,7 +111,8 @@ namespace {
 
 Result<PageConversion> page_conversion(const std::string& url, const llm::LlmClient& client,
                                        const ConvertOptions& options, const extractor::FetchPolicy& policy) {
-  auto page = extractor::extract_text_from_url(url, policy, options.max_chars);
+  std::optional<std::string> ocr_warning;
+  auto page = extractor::extract_text_from_url(url, policy, options.max_chars, &ocr_warning);
   if (!page) return fail(std::move(page.error()));
   const std::string text = extractor::clean_and_truncate_text(*page, options.max_chars);
   if (is_blank_text(text))
@@ -119,7 +120,9 @@ Result<PageConversion> page_conversion(const std::string& url, const llm::LlmCli
   const Reading reading = reading_of(text, options);
   auto extraction = llm::extract_with_llm(client, text, options.lang, reading.country);
   if (!extraction) return fail(std::move(extraction.error()));
-  Warnings warnings = std::move(extraction->warnings);
+  Warnings warnings;
+  if (ocr_warning) warnings.push_back(*ocr_warning);
+  warnings.append(std::move(extraction->warnings));
   warnings.append(validator::validate_datasheet(extraction->sheet));
   if (cancelled()) return fail(ConvertError::cancelled());
   warnings.append(validator::check_country_rules(extraction->sheet, reading.country));

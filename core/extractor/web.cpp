@@ -130,11 +130,12 @@ std::string content_type_of(const http::Response& response) {
 
 // Most data sheets online are PDF files: they are read as the file route
 // reads one, from a private file that goes on every way out.
-[[nodiscard]] Result<std::string> pdf_body_text(std::string body, std::uint64_t max_chars) {
+[[nodiscard]] Result<std::string> pdf_body_text(std::string body, std::uint64_t max_chars,
+                                               std::optional<std::string>* ocr_warning) {
   auto file = write_temp_file(body);
   if (!file) return fail(std::move(file.error()));
   std::string().swap(body);  // the file holds it now; the readers may need the memory
-  return extract_pdf_text(PdfSource::of_descriptor(file->fd()), max_chars);
+  return extract_pdf_text(PdfSource::of_descriptor(file->fd()), max_chars, ocr_warning);
 }
 
 }  // namespace
@@ -148,7 +149,8 @@ const http::Client& shared_http_client() {
 }
 
 [[nodiscard]] Result<std::string> extract_text_from_url(std::string_view text, const FetchPolicy& policy,
-                                                       std::uint64_t max_chars) {
+                                                       std::uint64_t max_chars,
+                                                       std::optional<std::string>* ocr_warning) {
   const auto started = Clock::now();
   auto url = net::parse_url(text);
   if (!url) return fail(ConvertError::extraction("Invalid URL: " + std::string(url.error())));
@@ -246,7 +248,7 @@ const http::Client& shared_http_client() {
     return fail(get_failed("status " + std::to_string(response->status)));
   const std::string content_type = content_type_of(*response);
   if (media_type_of(content_type) == "application/pdf" || response->body.starts_with("%PDF-"))
-    return pdf_body_text(std::move(response->body), max_chars);
+    return pdf_body_text(std::move(response->body), max_chars, ocr_warning);
   return html_to_text(decode_html(response->body, content_type));
 }
 

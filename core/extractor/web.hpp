@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,8 +46,10 @@ const http::Client& shared_http_client();
 // time-out bounds the whole call, the name look-up included. An answer
 // outside 200 to 299 fails; a PDF (by its type or its first bytes) is read as
 // the file route reads one, `max_chars` bounding its OCR; anything else is
-// HTML in the character set it declares.
+// HTML in the character set it declares. `ocr_warning`, when given, gets
+// the report's word on a PDF whose text OCR read only in part or not at all.
 Result<std::string> extract_text_from_url(std::string_view url, const FetchPolicy& policy = {},
-                                          std::uint64_t max_chars = UINT64_MAX);
+                                          std::uint64_t max_chars = UINT64_MAX,
+                                          std::optional<std::string>* ocr_warning = nullptr);
 
 }  // namespace vormell::extractor

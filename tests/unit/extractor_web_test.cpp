@@ -261,6 +261,7 @@ TEST(WebFetch, APdfAnswerIsReadThroughThePdfChainFromAFileThatGoes) {
     Reply reply;
     bool ocr;  // pdftoppm and tesseract on PATH
     const char* start;
+    const char* warning = "";  // the report's word on the OCR, its start
   } cases[] = {
       // Readers take a file with bytes before its signature.
       {"by its type", html_reply("\r\n" + text_pdf, "200 OK", "application/pdf"), false,
@@ -273,7 +274,7 @@ TEST(WebFetch, APdfAnswerIsReadThroughThePdfChainFromAFileThatGoes) {
        "text: SCANNED TEXT\n"},
       // Without OCR, the short text of its own, as a file's.
       {"a scan without OCR", html_reply(scan_pdf, "200 OK", "application/pdf"), false,
-       "text: line 1 of the sample text.....\n"},
+       "text: line 1 of the sample text.....\n", "[OCR] no page read: pdftoppm not found"},
   };
   for (const auto& c : cases) {
     const testing::ScratchDir tmp, bin;
@@ -288,8 +289,11 @@ TEST(WebFetch, APdfAnswerIsReadThroughThePdfChainFromAFileThatGoes) {
     }
     const testing::ScopedEnv path("PATH", bin.path().string());
     HttpServer server([&](const std::string&) { return c.reply; });
-    const auto got = outcome(extract_text_from_url(server.url("/sds"), loopback(), 80000));
+    std::optional<std::string> warning;
+    const auto got = outcome(extract_text_from_url(server.url("/sds"), loopback(), 80000, &warning));
     EXPECT_TRUE(got.starts_with(c.start)) << c.name << ": " << got;
+    EXPECT_TRUE(warning.value_or("").starts_with(c.warning) && warning.has_value() == (*c.warning != '\0'))
+        << c.name << ": " << warning.value_or("(none)");
     const std::string file = testing::read_file(seen);
     // A file without a name (nothing is left should the process be killed),
     // which the program reads as a descriptor of its own.
