@@ -6,13 +6,13 @@ from __future__ import annotations
 import json
 import os
 import re
-import shutil
 from pathlib import Path
 
 import pytest
 
 import _vormell
-from test_extract_text import make_docx, make_html, make_pdf, make_txt, make_xls, make_xlsx, scanned_pdf, write_pdf
+from test_extract_text import (make_docx, make_html, make_pdf, make_txt, make_xls, make_xlsx,
+                               pdf_programs_with_tesseract, scanned_pdf, write_pdf)
 from test_llm import SKIPPED, Reply, group, serve
 
 # The document holds neither the English trade name nor the CAS number the
@@ -104,15 +104,8 @@ INSTALL_TESSERACT = ("Install: `brew install tesseract tesseract-lang` / `apt in
 )
 def test_a_degraded_ocr_reading_is_the_reports_first_warning(
         tmp_path: Path, monkeypatch: pytest.MonkeyPatch, tesseract: str | None, make, warning: str) -> None:
-    bin_dir = tmp_path / "bin"
-    bin_dir.mkdir()
-    for program in ("pdftoppm", "pdftotext"):
-        (bin_dir / program).symlink_to(shutil.which(program))
-    if tesseract:
-        (bin_dir / "tesseract").write_text(f"#!/bin/sh\n{tesseract}\n")
-        (bin_dir / "tesseract").chmod(0o755)
     pdf = make(tmp_path / "sds.pdf")
-    monkeypatch.setenv("PATH", str(bin_dir))
+    pdf_programs_with_tesseract(tmp_path, monkeypatch, tesseract)
     with serve({"A": Reply("{}"), "B": Reply("{}")}) as fake:
         reports = [json.loads(_vormell.to_json_with_report(str(pdf), backend="local")[1]),
                    json.loads(_vormell.to_json_bytes_with_report(pdf.read_bytes(), "sds.pdf", backend="local")[1])]

@@ -47,6 +47,19 @@ def write_pdf(path: Path, lines: list[str], size: int = 11, **options: object) -
     return path
 
 
+def pdf_programs_with_tesseract(tmp_path: Path, monkeypatch: pytest.MonkeyPatch, tesseract: str | None) -> None:
+    """PATH holds the real pdftoppm and pdftotext alone, and a tesseract that
+    runs the shell commands `tesseract`, unless that is None (no tesseract)."""
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    for program in ("pdftoppm", "pdftotext"):
+        (bin_dir / program).symlink_to(shutil.which(program))
+    if tesseract:
+        (bin_dir / "tesseract").write_text(f"#!/bin/sh\n{tesseract}\n")
+        (bin_dir / "tesseract").chmod(0o755)
+    monkeypatch.setenv("PATH", str(bin_dir))
+
+
 def error_of(path: str | os.PathLike[str], max_chars: int = 80000) -> str:
     with pytest.raises(RuntimeError) as caught:
         _vormell.extract_text(str(path), max_chars)
@@ -294,15 +307,8 @@ def test_a_scan_by_path_is_read_without_proc(tmp_path: Path) -> None:
 )
 def test_a_scan_that_tesseract_reads_no_page_of_says_why(
         tmp_path: Path, monkeypatch: pytest.MonkeyPatch, tesseract: str | None, reason: str) -> None:
-    # The real pdftoppm and pdftotext; tesseract missing, or failing on every page.
-    bin_dir = tmp_path / "bin"
-    bin_dir.mkdir()
-    for program in ("pdftoppm", "pdftotext"):
-        (bin_dir / program).symlink_to(shutil.which(program))
-    if tesseract:
-        (bin_dir / "tesseract").write_text(f"#!/bin/sh\n{tesseract}\n")
-        (bin_dir / "tesseract").chmod(0o755)
-    monkeypatch.setenv("PATH", str(bin_dir))
+    # tesseract missing, or failing on every page.
+    pdf_programs_with_tesseract(tmp_path, monkeypatch, tesseract)
     scan = scanned_pdf(tmp_path / "scan.pdf", 2)
     assert error_of(scan) == "PDF appears to be image-only (OCR unavailable): Extraction failed: " + reason
     # A text of the document's own, however short, is kept.

@@ -114,6 +114,15 @@ Ends wait_for_children(const std::vector<pid_t>& children, std::chrono::seconds 
   return ends;
 }
 
+// How the forked children ended, and whether the parent's own threads sent
+// throughout: "60 forked: 60 sent, 0 failed, 0 hung; ...".
+std::string forks_told(const std::vector<pid_t>& children, bool threads_all_sent) {
+  const Ends ends = wait_for_children(children, 30s);
+  return std::to_string(children.size()) + " forked: " + std::to_string(ends.succeeded) + " sent, " +
+         std::to_string(ends.failed) + " failed, " + std::to_string(ends.hung) + " hung; " +
+         (threads_all_sent ? "the threads' transfers all ended" : "a thread's transfer failed");
+}
+
 // Threads send one HTTPS request after another, each on a connection of its
 // own (the server closes it), while this one forks at random moments. More
 // threads than most machines have cores, so that some are always inside a
@@ -158,10 +167,7 @@ TEST(HttpClientTls, AForkDuringOtherThreadsHttpsTransfersLeavesTheChildAbleToSen
     }
     stop = true;
     for (auto& sender : senders) sender.join();
-    const Ends ends = wait_for_children(children, 30s);
-    return std::to_string(children.size()) + " forked: " + std::to_string(ends.succeeded) + " sent, " +
-           std::to_string(ends.failed) + " failed, " + std::to_string(ends.hung) + " hung; " +
-           (sent > 0 && failed == 0 ? "the threads' transfers all ended" : "a thread's transfer failed");
+    return forks_told(children, sent > 0 && failed == 0);
   });
   EXPECT_EQ(answer, "60 forked: 60 sent, 0 failed, 0 hung; the threads' transfers all ended");
 }
@@ -230,11 +236,7 @@ TEST(HttpClientTls, AForkWhileThreadsThatTalkedHttpsEndLeavesTheChildAbleToSendO
     other_forker.join();
     stop = true;
     for (auto& caller : callers) caller.join();
-    // Within the bound of the process it runs in.
-    const Ends ends = wait_for_children(children, 30s);
-    return std::to_string(children.size()) + " forked: " + std::to_string(ends.succeeded) + " sent, " +
-           std::to_string(ends.failed) + " failed, " + std::to_string(ends.hung) + " hung; " +
-           (sent > 0 && failed == 0 ? "the threads' transfers all ended" : "a thread's transfer failed");
+    return forks_told(children, sent > 0 && failed == 0);
   });
   EXPECT_EQ(answer, "80 forked: 80 sent, 0 failed, 0 hung; the threads' transfers all ended");
 }
