@@ -656,7 +656,8 @@ bool StartedProgram::State::watch() {
   // Time spent paused by the pool is not the program's.
   const bool limited = options.time_limit.count() > 0;
   if (cancelled()) run.stopped = Stopped::Cancelled;
-  else if (limited && Clock::now() - began - seat.paused() >= options.time_limit) run.stopped = Stopped::TimedOut;
+  else if (limited && Clock::now() - began - seat.serve_and_time_paused() >= options.time_limit)
+    run.stopped = Stopped::TimedOut;
   if (run.stopped != Stopped::No) return false;
   // Every way out of the watch but the program's own end and its streams'
   // kills it: a program left running could block on a full pipe, or run on

@@ -170,7 +170,7 @@ class Watched {
           std::unique_lock lock(mutex_);
           while (!done_) {
             lock.unlock();
-            (void)seat->paused();
+            (void)seat->serve_and_time_paused();
             lock.lock();
             woken_.wait_for(lock, std::chrono::milliseconds(2));
           }
@@ -269,9 +269,10 @@ TEST(ProgramPool, ACallThatAsksAgainGoesBehindTheCallsThatWait) {
 }
 
 // A call that finds every seat taken by another call's long programs gets
-// one at once: the latest of them is paused until a seat is free again, and
-// its time in the pause is not counted against it.
-TEST(ProgramPool, ACallWithNothingRunningPausesAnotherCallsLatestProgram) {
+// one at once: the earliest of them (the producer of what a later one may
+// read) is paused until a seat is free again, and its time in the pause is
+// not counted against it. A later program is never paused in its stead.
+TEST(ProgramPool, ACallWithNothingRunningPausesAnotherCallsEarliestProgram) {
   ProgramPool pool(2, test_now);
   const int call_a = 0, call_b = 0, call_c = 0;
   Sleeper first, second;
@@ -284,11 +285,11 @@ TEST(ProgramPool, ACallWithNothingRunningPausesAnotherCallsLatestProgram) {
   auto b = pool.take(&call_b);  // neither seat is free: this must not wait
   ASSERT_TRUE(b.has_value());
   EXPECT_EQ(pool.jobs(&call_a), (Jobs{.running = 1, .paused = 1}));
-  EXPECT_TRUE(eventually([&] { return second.state() == 'T'; }));
-  EXPECT_NE(first.state(), 'T');
+  EXPECT_TRUE(eventually([&] { return first.state() == 'T'; }));
+  EXPECT_NE(second.state(), 'T');
   move_clock(std::chrono::milliseconds(5));  // less than a slice
-  EXPECT_EQ(a2->paused(), std::chrono::milliseconds(5));
-  EXPECT_EQ(a1->paused(), std::chrono::steady_clock::duration::zero());
+  EXPECT_EQ(a1->serve_and_time_paused(), std::chrono::milliseconds(5));
+  EXPECT_EQ(a2->serve_and_time_paused(), std::chrono::steady_clock::duration::zero());
 
   // A third call finds A with one program running and no program that has
   // run a slice: nothing more is paused, and it waits.
@@ -297,15 +298,19 @@ TEST(ProgramPool, ACallWithNothingRunningPausesAnotherCallsLatestProgram) {
   EXPECT_EQ(pool.jobs(&call_a), (Jobs{.running = 1, .paused = 1}));
 
   // A's paused program goes first: B's seat goes to it at once. A then runs
-  // two, and C, with nothing running, takes one of them, the one not just
-  // resumed.
+  // two, but its earliest was just resumed: C waits a slice for it, rather
+  // than pausing A's later one.
   b.reset();
+  EXPECT_EQ(pool.jobs(&call_a), Jobs{.running = 2});
+  EXPECT_TRUE(eventually([&] { return first.state() != 'T'; }));
+  EXPECT_EQ(pool.jobs(&call_c), Jobs{.waiting = 1});
+  move_clock(std::chrono::milliseconds(5));
+  EXPECT_EQ(a1->serve_and_time_paused(), std::chrono::milliseconds(5));  // running again: its pause no longer grows
+  EXPECT_EQ(pool.jobs(&call_c), Jobs{.waiting = 1});
+  move_clock(ProgramPool::kSlice);
   ASSERT_TRUE(c.seated());
   EXPECT_EQ(pool.jobs(&call_a), (Jobs{.running = 1, .paused = 1}));
-  EXPECT_TRUE(eventually([&] { return second.state() != 'T' && first.state() == 'T'; }));
-  move_clock(std::chrono::milliseconds(5));
-  EXPECT_EQ(a2->paused(), std::chrono::milliseconds(5));  // running again: its pause has ended, and no longer grows
-  EXPECT_EQ(a1->paused(), std::chrono::milliseconds(5));
+  EXPECT_TRUE(eventually([&] { return first.state() == 'T' && second.state() != 'T'; }));
   c.leave();
   EXPECT_EQ(pool.jobs(&call_a), Jobs{.running = 2});
   EXPECT_TRUE(eventually([&] { return first.state() != 'T'; }));
@@ -352,44 +357,54 @@ TEST(ProgramPool, AShortCallBesideALongProgramOfAnotherCallStartsAtOnce) {
   a->ended();
 }
 
-// A paused program keeps its memory: beside as many paused programs as
-// seats, a call that would start one more waits for a seat in its turn,
+// A paused program keeps its memory: it is kept on a pause place, as many
+// as the seats plus the process's own place. Beside that many paused
+// programs a call that would start one more waits for a seat in its turn,
 // while the calls whose programs are paused go on trading places.
-TEST(ProgramPool, NoMoreProgramsArePausedThanThereAreSeats) {
+TEST(ProgramPool, NoMoreProgramsArePausedThanTheSeatsAndTheOwnPlace) {
   ProgramPool pool(1, test_now);
-  const int call_a = 0, call_b = 0, call_c = 0;
+  const int call_a = 0, call_b = 0, call_c = 0, call_d = 0;
   Sleeper first, second;
   ASSERT_TRUE(first.pidfd >= 0 && second.pidfd >= 0);
   auto a = pool.take(&call_a);
   a->running(first.pidfd);
   move_clock(ProgramPool::kSlice);
-  auto b = pool.take(&call_b);  // pauses A's program
+  auto b = pool.take(&call_b);  // pauses A's program, on the seat's pause place
   ASSERT_TRUE(b.has_value());
   b->running(second.pidfd);
   EXPECT_EQ(pool.jobs(&call_a), Jobs{.paused = 1});
 
+  // C comes before B has run a slice, and waits. Once B has, A's program,
+  // ahead in the turns, takes its place back; once A's has run a slice
+  // again, C pauses it too, on the own place.
   Asking c(pool, &call_c);
   ASSERT_TRUE(eventually([&] { return pool.jobs(&call_c).waiting == 1; }));
-  // Once B has run a slice, A's program takes its place back, and once A's
-  // has, B's does; C, ahead of B in the turns, would pause a second program.
   move_clock(ProgramPool::kSlice);
-  ASSERT_TRUE(eventually([&] { return pool.jobs(&call_a) == Jobs{.running = 1}; }));
-  EXPECT_EQ(pool.jobs(&call_b), Jobs{.paused = 1});
-  move_clock(ProgramPool::kSlice);
-  ASSERT_TRUE(eventually([&] { return pool.jobs(&call_b) == Jobs{.running = 1}; }));
-  EXPECT_EQ(pool.jobs(&call_a), Jobs{.paused = 1});
-  EXPECT_EQ(pool.jobs(&call_c), Jobs{.waiting = 1});
-
-  // B ends: A's paused program goes first, and once it has run a slice C
-  // takes its seat, the one paused program again.
-  b.reset();
+  (void)a->serve_and_time_paused();
   EXPECT_EQ(pool.jobs(&call_a), Jobs{.running = 1});
+  EXPECT_EQ(pool.jobs(&call_b), Jobs{.paused = 1});
+  EXPECT_EQ(pool.jobs(&call_c), Jobs{.waiting = 1});
   move_clock(ProgramPool::kSlice);
   ASSERT_TRUE(c.seated());
   EXPECT_EQ(pool.jobs(&call_a), Jobs{.paused = 1});
-  c.leave();
-  EXPECT_EQ(pool.jobs(&call_a), Jobs{.running = 1});
+  EXPECT_EQ(pool.jobs(&call_b), Jobs{.paused = 1});
+
+  // D, with no place to keep one more paused, waits in its turn, however
+  // long C's program runs.
+  Asking d(pool, &call_d);
+  ASSERT_TRUE(eventually([&] { return pool.jobs(&call_d).waiting == 1; }));
+  for (int slice = 0; slice < 3; ++slice) {
+    move_clock(ProgramPool::kSlice);
+    (void)a->serve_and_time_paused();
+    EXPECT_EQ(pool.jobs(&call_d), Jobs{.waiting = 1});
+    EXPECT_EQ(pool.jobs(&call_a).paused + pool.jobs(&call_b).paused + pool.jobs(&call_c).paused, 2u);
+  }
+  c.leave();  // ends whatever C runs or keeps paused
   a->ended();
+  b->ended();
+  a.reset();
+  b.reset();
+  EXPECT_TRUE(d.seated());
 }
 
 // Long programs of two calls on one seat take turns of a slice each, the
@@ -415,11 +430,12 @@ TEST(ProgramPool, LongProgramsOfTwoCallsTakeTurnsSoNoneWaitsWithoutBound) {
   }
 }
 
-// The program that has had less goes first: a long program paused for a
-// short call takes its seat back only from a program that has run at least
-// as long as it has, so the short one is not paused after each slice of its
-// own, and once it has run as long the two take turns.
-TEST(ProgramPool, AShortProgramIsNeverPausedForALongOne) {
+// The call that has had less goes first: a call that comes starts at most
+// kCredit behind the calls present, so a short call beside a long program
+// runs that much before the long one takes its seat back (not after each
+// slice of its own), and from then on the two take turns of a slice.
+TEST(ProgramPool, AShortCallRunsItsCreditBeforeALongProgramTakesItsSeatBack) {
+  static_assert(ProgramPool::kCredit > ProgramPool::kSlice);
   ProgramPool pool(1, test_now);
   const int call_a = 0, call_b = 0;
   Sleeper long_one, short_one;
@@ -433,10 +449,9 @@ TEST(ProgramPool, AShortProgramIsNeverPausedForALongOne) {
   ASSERT_EQ(pool.jobs(&call_a), Jobs{.paused = 1});
 
   // A's watch looks (as a paused program's thread does) after each step of
-  // the clock; B's program keeps its seat until it has run ten slices too.
-  const auto a_looks = [&] { (void)a->paused(); };
-  for (const auto step : {ProgramPool::kSlice, 8 * ProgramPool::kSlice,
-                          ProgramPool::kSlice - std::chrono::milliseconds(1)}) {
+  // the clock; B's program keeps its seat until it has run its credit.
+  const auto a_looks = [&] { (void)a->serve_and_time_paused(); };
+  for (const auto step : {ProgramPool::kSlice, ProgramPool::kCredit - ProgramPool::kSlice - std::chrono::milliseconds(1)}) {
     move_clock(step);
     a_looks();
     EXPECT_EQ(pool.jobs(&call_b), Jobs{.running = 1});
@@ -448,7 +463,7 @@ TEST(ProgramPool, AShortProgramIsNeverPausedForALongOne) {
   EXPECT_EQ(pool.jobs(&call_b), Jobs{.paused = 1});
   // From here on they take turns of a slice.
   move_clock(ProgramPool::kSlice);
-  (void)b->paused();
+  (void)b->serve_and_time_paused();
   EXPECT_EQ(pool.jobs(&call_b), Jobs{.running = 1});
   EXPECT_EQ(pool.jobs(&call_a), Jobs{.paused = 1});
   b->ended();
@@ -794,7 +809,7 @@ TEST(MachineSlots, APausedProgramResumesOnASlotAnotherPoolFrees) {
   // This thread, A's, watches its program (as process.cpp does at each poll).
   const auto watching = [&](auto until) {
     return eventually([&] {
-      (void)a->paused();
+      (void)a->serve_and_time_paused();
       return until();
     });
   };
@@ -839,15 +854,15 @@ TEST(MachineSlots, APausedProgramsSlotGoesToTheJobSeatedInItsPlace) {
   b.reset();  // theirs waited first: the slot goes there...
   ASSERT_TRUE(eventually([&] { return theirs.slots_held() == 1; }));
   EXPECT_EQ(ours.jobs(&call_a), (Jobs{.running = 1, .paused = 1}));
-  EXPECT_TRUE(eventually([&] { return second.state() == 'T'; }));
+  EXPECT_TRUE(eventually([&] { return first.state() == 'T'; }));
   // ... and A's paused program, ahead of theirs now, resumes at the next end
   // of a program of ours, on that program's slot.
-  a1->ended();
-  a1.reset();
-  EXPECT_EQ(ours.jobs(&call_a), Jobs{.running = 1});
-  EXPECT_TRUE(eventually([&] { return second.state() != 'T'; }));
-  EXPECT_EQ(theirs.jobs(&call_c), (Jobs{.waiting = 1, .running = 1}));
   a2->ended();
+  a2.reset();
+  EXPECT_EQ(ours.jobs(&call_a), Jobs{.running = 1});
+  EXPECT_TRUE(eventually([&] { return first.state() != 'T'; }));
+  EXPECT_EQ(theirs.jobs(&call_c), (Jobs{.waiting = 1, .running = 1}));
+  a1->ended();
 }
 
 // A process killed while it holds slots gives them back by its death, even
