@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -518,6 +519,207 @@ TEST(ProgramPool, AProgramPausedAndResumedKeepsItsWholeOutput) {
   }
   EXPECT_EQ(line, "end");
   EXPECT_GT(expected, 0);
+}
+
+// A pause stops the whole program: its process group, so a wrapper that
+// does not exec (a script that sets up the environment and runs the real
+// program as its child) has its child stopped and continued with it.
+TEST(ProgramPool, APauseStopsAWrappersChildToo) {
+  ProgramPool& pool = program_pool();
+  const ScratchDir dir;
+  const fs::path child_file = dir / "child";
+  const int holder = 0, call_b = 0;
+  std::vector<ProgramPool::Seat> held;
+  for (std::size_t i = 0; i + 1 < pool.seats(); ++i) {
+    auto seat = pool.take(&holder);
+    ASSERT_TRUE(seat.has_value());
+    held.push_back(std::move(*seat));
+  }
+  // The child notes its pid and runs a bounded while; `; true` keeps the
+  // wrapper from exec-ing it.
+  const fs::path script = dir / "child.sh";
+  {
+    std::ofstream out(script);
+    out << "echo $$ > '" << child_file.string() << "'\ni=0\nwhile [ $i -lt 6000 ]; do sleep 0.01; i=$((i+1)); done\n";
+  }
+  Cancellation wrapper_call;
+  std::thread wrapper([&] {
+    const CancellationScope scope(&wrapper_call);
+    auto started = start_program("sh", {"-c", "sh '" + script.string() + "'; true"}, {});
+    if (started) (void)started->finish();
+  });
+  ASSERT_TRUE(eventually(
+      [&] { return fs::exists(child_file) && extractor::testing::read_file(child_file).ends_with('\n'); }));
+  const pid_t child = std::stoi(extractor::testing::read_file(child_file));
+  {
+    Asking b(pool, &call_b);
+    ASSERT_TRUE(b.seated());
+    EXPECT_EQ(pool.jobs(&wrapper_call), Jobs{.paused = 1});
+    EXPECT_TRUE(eventually([&] { return process_state(child) == 'T'; }));
+    b.leave();
+  }
+  EXPECT_TRUE(eventually([&] { return process_state(child) != 'T'; }));
+  wrapper_call.cancel();
+  wrapper.join();
+  ::kill(child, SIGKILL);  // the wrapper's end does not end its child
+}
+
+// --- whole runs, in counted steps of the pool's clock --------------------------
+
+// A stand-in program of a call in a whole run: a thread of its own takes
+// the seat and puts a sleeping child in it; the test then drives the pool
+// through the seat at each step and counts what the program has run.
+class StandIn {
+ public:
+  StandIn(ProgramPool& pool, const void* call)
+      : call_(call), thread_([this, &pool] {
+          const CancellationScope scope(&cancellation_);
+          auto seat = pool.take(call_);
+          if (seat) seat->running(program_.pidfd);
+          const std::lock_guard lock(mutex_);
+          seat_ = std::move(seat);
+          done_ = true;
+        }) {}
+  ~StandIn() { end(); }
+  StandIn(const StandIn&) = delete;
+  StandIn& operator=(const StandIn&) = delete;
+
+  const void* call() const { return call_; }
+  bool done() {
+    const std::lock_guard lock(mutex_);
+    return done_;
+  }
+  bool seated() {
+    const std::lock_guard lock(mutex_);
+    return seat_.has_value();
+  }
+  // Serves the pool at the clock's time now and counts what the program
+  // ran since the last step, `step` long: the step less its pauses.
+  void step(std::chrono::steady_clock::duration step) {
+    const std::lock_guard lock(mutex_);
+    if (!seat_) return;
+    const auto paused = seat_->serve_and_time_paused();
+    if (counting_) ran += step - (paused - paused_);
+    paused_ = paused;
+    counting_ = true;
+  }
+  void end() {
+    cancellation_.cancel();
+    if (thread_.joinable()) thread_.join();
+    const std::lock_guard lock(mutex_);
+    if (seat_) seat_->ended();
+    seat_.reset();
+  }
+
+  std::chrono::steady_clock::duration ran{};
+
+ private:
+  Sleeper program_;
+  const void* call_;
+  Cancellation cancellation_;
+  std::mutex mutex_;
+  std::optional<ProgramPool::Seat> seat_;
+  bool done_ = false;
+  bool counting_ = false;
+  std::chrono::steady_clock::duration paused_{};
+  std::thread thread_;
+};
+
+// Moves the pool's clock on by a step and serves it through each program,
+// then waits until each program's thread has its seat or still waits for
+// it (the pool, not the guard's time, decides).
+void step_all(ProgramPool& pool, const std::vector<StandIn*>& runs, std::chrono::steady_clock::duration step) {
+  move_clock(step);
+  for (StandIn* r : runs) r->step(step);
+  ASSERT_TRUE(eventually([&] {
+    return std::all_of(runs.begin(), runs.end(), [&](StandIn* r) { return r->done() || pool.jobs(r->call()).waiting > 0; });
+  }));
+}
+
+constexpr auto kStep = std::chrono::milliseconds(10);
+
+// A scan whose reader reads its producer's images as they come (pdftoppm
+// and tesseract): the producer makes `images` images, `produce` of run each,
+// and waits for its reader once two are unread while the reader's program
+// is alive (seated, running or paused); a reader program reads one image,
+// `read` of run, and ends; another starts for the next. Optionally beside
+// another call's long program, started once the scan holds both seats.
+// Returns the scan's time by the pool's clock.
+std::chrono::steady_clock::duration scan_time(bool beside_long, int images, std::chrono::milliseconds produce,
+                                              std::chrono::milliseconds read) {
+  ProgramPool pool(2, test_now);
+  const int scan = 0, other = 0;
+  auto producer = std::make_unique<StandIn>(pool, &scan);
+  EXPECT_TRUE(eventually([&] { return producer->seated(); }));
+  std::unique_ptr<StandIn> reader, long_one;
+  int produced = 0, taken = 0, read_done = 0;
+  std::chrono::steady_clock::duration producing{}, elapsed{};
+  for (int i = 0; i < 20000 && read_done < images; ++i) {
+    if (!reader && taken < produced) {
+      reader = std::make_unique<StandIn>(pool, &scan);
+      ++taken;
+    }
+    if (beside_long && !long_one && reader && reader->seated()) long_one = std::make_unique<StandIn>(pool, &other);
+    std::vector<StandIn*> runs;
+    for (StandIn* r : {producer.get(), reader.get(), long_one.get()})
+      if (r != nullptr) runs.push_back(r);
+    const auto before = producer ? producer->ran : std::chrono::steady_clock::duration{};
+    step_all(pool, runs, kStep);
+    elapsed += kStep;
+    if (producer) {
+      const bool waits_for_reader = produced - taken >= 2 && reader && reader->seated();
+      if (!waits_for_reader) producing += producer->ran - before;
+      while (producing >= produce && produced < images) {
+        producing -= produce;
+        ++produced;
+      }
+      if (produced == images) producer.reset();
+    }
+    if (reader && reader->ran >= read) {
+      reader.reset();
+      ++read_done;
+    }
+  }
+  EXPECT_EQ(read_done, images);
+  return elapsed;
+}
+
+// A call's reader is never paused against itself: beside another call's
+// long program on 2 seats, the scan's producer is paused (the earliest), its
+// reader reads on, and the scan ends within twice its time alone, rather
+// than waiting with its reader paused while its producer waits for it.
+TEST(ProgramPool, AScanBesideAnotherCallsLongProgramEndsWithinTwiceItsTimeAlone) {
+  const auto alone = scan_time(false, 6, std::chrono::milliseconds(60), std::chrono::milliseconds(90));
+  const auto beside = scan_time(true, 6, std::chrono::milliseconds(60), std::chrono::milliseconds(90));
+  EXPECT_LE(beside, 2 * alone) << "alone " << alone.count() / 1000000 << " ms, beside "
+                               << beside.count() / 1000000 << " ms";
+}
+
+// Fair by call: a long program beside a stream of another call's programs
+// (a scan's pages, each a program that starts at nothing) gets its share,
+// the call's pages counted together: on one seat it ends within 1.5 times
+// its time alone times the two calls.
+TEST(ProgramPool, ALongProgramBesideAStreamOfAnotherCallsPagesGetsItsShare) {
+  ProgramPool pool(1, test_now);
+  const int long_call = 0, pages = 0;
+  const auto alone = 40 * ProgramPool::kSlice;
+  const auto page = 10 * ProgramPool::kSlice;
+  StandIn long_one(pool, &long_call);
+  ASSERT_TRUE(eventually([&] { return long_one.seated(); }));
+  auto current = std::make_unique<StandIn>(pool, &pages);
+  std::chrono::steady_clock::duration elapsed{};
+  int pages_read = 0;
+  for (int i = 0; i < 20000 && long_one.ran < alone; ++i) {
+    step_all(pool, {&long_one, current.get()}, kStep);
+    elapsed += kStep;
+    if (current->ran >= page) {
+      current = std::make_unique<StandIn>(pool, &pages);
+      ++pages_read;
+    }
+  }
+  EXPECT_GE(long_one.ran, alone);
+  EXPECT_LE(elapsed, 3 * alone) << "elapsed " << elapsed.count() / 1000000 << " ms, " << pages_read << " pages";
+  EXPECT_GT(pages_read, 0);
 }
 
 // A call cancelled while it waits, for a seat of its own pool or for a slot
