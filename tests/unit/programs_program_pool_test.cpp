@@ -1067,6 +1067,57 @@ TEST(MachineSlots, APausedProgramsSlotGoesToTheJobSeatedInItsPlace) {
   a1->ended();
 }
 
+// A paused program keeps its memory, so the machine keeps no more paused
+// than its pause slots, one a slot, and one a process on its own place (the
+// own seat, running or paused): at most twice the slots plus one a process
+// alive. Beside that many, a call that would pause one more waits in turn.
+TEST(MachineSlots, TheMachineKeepsNoMorePausedThanItsPauseSlotsAndOneAProcess) {
+  const ScratchDir dir;
+  const fs::path folder = dir / "seats";
+  const ProgramPool::MachineSlots slots{folder, {0}, std::chrono::hours(1)};
+  ProgramPool ours(slots, test_now), theirs(slots, test_now);
+  const int call_a = 0, call_b = 0, call_c = 0, call_d = 0, call_e = 0;
+  Sleeper first, second, third;
+  ASSERT_TRUE(first.pidfd >= 0 && second.pidfd >= 0 && third.pidfd >= 0);
+  auto a = ours.take(&call_a);  // on the slot
+  a->running(first.pidfd);
+  auto c = theirs.take(&call_c);  // on theirs' own seat
+  c->running(second.pidfd);
+  move_clock(ProgramPool::kSlice);
+  auto b = ours.take(&call_b);  // pauses A's program on the pause slot
+  ASSERT_TRUE(b.has_value());
+  b->running(third.pidfd);
+  EXPECT_EQ(ours.jobs(&call_a), Jobs{.paused = 1});
+  EXPECT_EQ(locked_slots(folder, {0}), 1u);
+  // Theirs has the pause slot held by ours and its own place on its own
+  // seat: D waits, though C's program has run its slice.
+  Asking d(theirs, &call_d);
+  ASSERT_TRUE(eventually([&] { return theirs.jobs(&call_d).waiting == 1; }));
+  move_clock(ProgramPool::kSlice);
+  (void)c->serve_and_time_paused();
+  EXPECT_EQ(theirs.jobs(&call_d), Jobs{.waiting = 1});
+  EXPECT_EQ(theirs.jobs(&call_c), Jobs{.running = 1});
+  // Ours still has its own place. E comes as A's program, paused first,
+  // takes its seat back from B's; once A's has run a slice again, E pauses
+  // it there.
+  Asking e(ours, &call_e);
+  ASSERT_TRUE(eventually([&] { return ours.jobs(&call_e).waiting == 1; }));
+  EXPECT_EQ(ours.jobs(&call_a), Jobs{.running = 1});
+  move_clock(ProgramPool::kSlice);
+  ASSERT_TRUE(e.seated());
+  EXPECT_EQ(ours.jobs(&call_b), Jobs{.paused = 1});
+  EXPECT_EQ(ours.jobs(&call_a), Jobs{.paused = 1});
+  EXPECT_EQ(theirs.jobs(&call_d), Jobs{.waiting = 1});
+  e.leave();
+  b->ended();
+  a->ended();
+  c->ended();
+  b.reset();
+  a.reset();
+  c.reset();
+  EXPECT_TRUE(d.seated());
+}
+
 // A process killed while it holds slots gives them back by its death, even
 // when a process it forked lives on: the forked one closes its copies of the
 // slot files (which would keep them locked) without unlocking its parent's,
