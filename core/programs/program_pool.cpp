@@ -213,10 +213,12 @@ struct ProgramPool::Impl {
   }
 
   // A call that comes (or comes back) starts at what it had when it went
-  // idle a moment ago, and no further behind the calls present than
-  // kCredit, as a scheduler places a task that wakes: a short call runs
-  // that much before a long one may take its seat back, and a stream of new
-  // calls does not keep a long program paused.
+  // idle a moment ago, but no further behind the calls present than
+  // kCredit, as a scheduler places a task that wakes, and no further ahead
+  // than the one that has had least: a short call runs that much before a
+  // long one may take its seat back, a stream of new calls does not keep a
+  // long program paused, and a thread's calls back to back (which may come
+  // by the same key) do not add up to a debt that holds the next one.
   CallIt call_of(const void* key, Clock::time_point t) {
     if (const auto it = find_call(key); it != turns.end()) return it;
     std::erase_if(gone, [t](const Gone& g) { return t - g.at > kRemembered; });
@@ -229,7 +231,7 @@ struct ProgramPool::Impl {
     if (!turns.empty()) {
       Clock::duration least = Clock::duration::max();
       for (const Call& c : turns) least = std::min(least, c.run_by(t));
-      ran = std::max(ran, least - kCredit);
+      ran = std::clamp(ran, least - kCredit, least);
     }
     return turns.insert(turns.end(), Call{key, {}, {}, {}, ran});
   }
