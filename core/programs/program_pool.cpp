@@ -137,6 +137,7 @@ struct ProgramPool::Impl {
     std::vector<Job*> paused;   // paused longest first
     std::vector<Job*> running;  // in the order seated (or resumed)
     Clock::duration ran{};      // run by its programs, ended and paused ones included, up to their last pause or end
+    Clock::duration placed{};   // what it was placed at when it came (or came back)
     bool waits() const { return !waiting.empty() || !paused.empty(); }
     bool idle() const { return !waits() && running.empty(); }
     // Run by all its programs up to `t`: the share that decides who is
@@ -233,7 +234,7 @@ struct ProgramPool::Impl {
       for (const Call& c : turns) least = std::min(least, c.run_by(t));
       ran = std::clamp(ran, least - kCredit, least);
     }
-    return turns.insert(turns.end(), Call{key, {}, {}, {}, ran});
+    return turns.insert(turns.end(), Call{key, {}, {}, {}, ran, ran});
   }
 
   void forget_if_idle(CallIt call, Clock::time_point t) {
@@ -267,18 +268,21 @@ struct ProgramPool::Impl {
     return false;
   }
 
-  // The place a paused program is kept on, beside the running ones: a pause
-  // slot of the machine (counted in the process, as many as the seats, when
-  // there are none to be had), else the process's own place, that one
-  // program beyond the slots which is either on the own seat or paused.
-  // None: nothing more may be paused now.
-  std::optional<int> take_pause_place() {
+  // The place a paused program of `victim` is kept on, beside the running
+  // ones: a pause slot of the machine (counted in the process, as many as
+  // the seats, when there are none to be had), else the process's own place,
+  // that one program beyond the slots which is either on the own seat or
+  // paused, for a long program alone (its call has had kCredit since it
+  // came): the place is for a short call beside long programs, not one
+  // more short call paused among short ones. None: nothing more may be
+  // paused now.
+  std::optional<int> take_pause_place(const Call& victim, Clock::time_point t) {
     if (slots.shared()) {
       if (const auto slot = slots.take_pause_slot()) return *slot;
     } else if (paused_on(kNoSlot) < seats) {
       return kNoSlot;
     }
-    if (!own_place_taken()) return kOwnSeat;
+    if (!own_place_taken() && victim.run_by(t) - victim.placed >= kCredit) return kOwnSeat;
     return std::nullopt;
   }
 
@@ -414,7 +418,7 @@ struct ProgramPool::Impl {
         const int slot = pause(*v, t);
         seat_next(call, slot, t, v->job);
       } else {
-        const std::optional<int> place = take_pause_place();
+        const std::optional<int> place = take_pause_place(*v->call, t);
         if (!place) continue;
         const int slot = pause(*v, t);
         v->job->pause_place = *place;

@@ -369,18 +369,18 @@ TEST(ProgramPool, NoMoreProgramsArePausedThanTheSeatsAndTheOwnPlace) {
   ASSERT_TRUE(first.pidfd >= 0 && second.pidfd >= 0);
   auto a = pool.take(&call_a);
   a->running(first.pidfd);
-  move_clock(ProgramPool::kSlice);
+  move_clock(10 * ProgramPool::kSlice);  // a long program
   auto b = pool.take(&call_b);  // pauses A's program, on the seat's pause place
   ASSERT_TRUE(b.has_value());
   b->running(second.pidfd);
   EXPECT_EQ(pool.jobs(&call_a), Jobs{.paused = 1});
 
-  // C comes before B has run a slice, and waits. Once B has, A's program,
-  // ahead in the turns, takes its place back; once A's has run a slice
-  // again, C pauses it too, on the own place.
+  // C comes before B has run a slice, and waits. Once B has had as much as
+  // A, A's program, ahead in the turns, takes its place back; once it has
+  // run a slice again, C pauses it too, on the own place.
   Asking c(pool, &call_c);
   ASSERT_TRUE(eventually([&] { return pool.jobs(&call_c).waiting == 1; }));
-  move_clock(ProgramPool::kSlice);
+  move_clock(ProgramPool::kCredit + ProgramPool::kSlice);
   (void)a->serve_and_time_paused();
   EXPECT_EQ(pool.jobs(&call_a), Jobs{.running = 1});
   EXPECT_EQ(pool.jobs(&call_b), Jobs{.paused = 1});
@@ -406,6 +406,35 @@ TEST(ProgramPool, NoMoreProgramsArePausedThanTheSeatsAndTheOwnPlace) {
   a.reset();
   b.reset();
   EXPECT_TRUE(d.seated());
+}
+
+// The own place is for a short call beside long programs: short programs
+// (their calls have had less than kCredit) are never paused onto it, and
+// the pool keeps no more paused than its seats among them.
+TEST(ProgramPool, ShortProgramsAreNotPausedOntoTheOwnPlace) {
+  ProgramPool pool(1, test_now);
+  const int call_a = 0, call_b = 0, call_c = 0;
+  Sleeper first, second;
+  ASSERT_TRUE(first.pidfd >= 0 && second.pidfd >= 0);
+  auto a = pool.take(&call_a);
+  a->running(first.pidfd);
+  move_clock(ProgramPool::kSlice);
+  auto b = pool.take(&call_b);
+  ASSERT_TRUE(b.has_value());
+  b->running(second.pidfd);
+  Asking c(pool, &call_c);
+  ASSERT_TRUE(eventually([&] { return pool.jobs(&call_c).waiting == 1; }));
+  for (int slice = 0; slice < 2; ++slice) {
+    move_clock(ProgramPool::kSlice);
+    (void)a->serve_and_time_paused();
+    EXPECT_EQ(pool.jobs(&call_c), Jobs{.waiting = 1});
+    EXPECT_EQ(pool.jobs(&call_a).paused + pool.jobs(&call_b).paused, 1u);
+  }
+  b->ended();
+  b.reset();
+  a->ended();
+  a.reset();
+  EXPECT_TRUE(c.seated());
 }
 
 // Long programs of two calls on one seat take turns of a slice each, the
@@ -1083,7 +1112,7 @@ TEST(MachineSlots, TheMachineKeepsNoMorePausedThanItsPauseSlotsAndOneAProcess) {
   a->running(first.pidfd);
   auto c = theirs.take(&call_c);  // on theirs' own seat
   c->running(second.pidfd);
-  move_clock(ProgramPool::kSlice);
+  move_clock(10 * ProgramPool::kSlice);  // long programs
   auto b = ours.take(&call_b);  // pauses A's program on the pause slot
   ASSERT_TRUE(b.has_value());
   b->running(third.pidfd);
@@ -1097,12 +1126,14 @@ TEST(MachineSlots, TheMachineKeepsNoMorePausedThanItsPauseSlotsAndOneAProcess) {
   (void)c->serve_and_time_paused();
   EXPECT_EQ(theirs.jobs(&call_d), Jobs{.waiting = 1});
   EXPECT_EQ(theirs.jobs(&call_c), Jobs{.running = 1});
-  // Ours still has its own place. E comes as A's program, paused first,
-  // takes its seat back from B's; once A's has run a slice again, E pauses
-  // it there.
+  // Ours still has its own place. E comes; once B has had as much as A,
+  // A's program, paused first, takes its seat back, and once it has run a
+  // slice again, E pauses it there.
   Asking e(ours, &call_e);
   ASSERT_TRUE(eventually([&] { return ours.jobs(&call_e).waiting == 1; }));
-  EXPECT_EQ(ours.jobs(&call_a), Jobs{.running = 1});
+  move_clock(ProgramPool::kCredit + ProgramPool::kSlice);
+  ASSERT_TRUE(eventually([&] { return ours.jobs(&call_a) == Jobs{.running = 1}; }));
+  EXPECT_EQ(ours.jobs(&call_e), Jobs{.waiting = 1});
   move_clock(ProgramPool::kSlice);
   ASSERT_TRUE(e.seated());
   EXPECT_EQ(ours.jobs(&call_b), Jobs{.paused = 1});
