@@ -215,11 +215,11 @@ struct ProgramPool::Impl {
 
   // A call that comes (or comes back) starts at what it had when it went
   // idle a moment ago, but no further behind the calls present than
-  // kCredit, as a scheduler places a task that wakes, and no further ahead
-  // than the one that has had least: a short call runs that much before a
-  // long one may take its seat back, a stream of new calls does not keep a
-  // long program paused, and a thread's calls back to back (which may come
-  // by the same key) do not add up to a debt that holds the next one.
+  // kCredit, as a scheduler places a task that wakes, and at least a slice
+  // behind the one that has had least: a short call runs that much before
+  // a long one may take its seat back, a stream of new calls does not keep
+  // a long program paused, and a thread's calls back to back (which may
+  // come by the same key) do not add up to a debt that holds the next one.
   CallIt call_of(const void* key, Clock::time_point t) {
     if (const auto it = find_call(key); it != turns.end()) return it;
     std::erase_if(gone, [t](const Gone& g) { return t - g.at > kRemembered; });
@@ -232,7 +232,7 @@ struct ProgramPool::Impl {
     if (!turns.empty()) {
       Clock::duration least = Clock::duration::max();
       for (const Call& c : turns) least = std::min(least, c.run_by(t));
-      ran = std::clamp(ran, least - kCredit, least);
+      ran = std::max(std::clamp(ran, least - kCredit, least - kSlice), Clock::duration::zero());
     }
     return turns.insert(turns.end(), Call{key, {}, {}, {}, ran, ran});
   }

@@ -38,8 +38,8 @@ std::size_t allowed_cpus() noexcept;
 // ones included (a scan's pages together), as a scheduler's group shares
 // count: a call that comes starts no further behind the calls present than
 // `kCredit`, and a call gone idle for less than `kRemembered` (between two
-// pages) counts on from what it had, though never from more than the call
-// present that has had least. So a short call runs `kCredit` before a
+// pages) counts on from what it had, though always at least a slice behind
+// the call present that has had least. So a short call runs `kCredit` before a
 // long one may take its seat back, long programs of several calls take turns
 // of a slice each, and a long program beside a stream of another call's
 // programs gets its share. A program runs at least a slice after each resume
