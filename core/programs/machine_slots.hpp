@@ -16,9 +16,9 @@
 // Who looks: a pool looks at the slots (tries their locks) whenever one of
 // its threads comes by: a job that waits for a seat, every `kSlotLook` (the
 // jobs together no more often than that); a program's thread at each watch
-// of its program (`ProgramPool::Seat::paused`), so a paused program whose
-// job has no thread in the pool's wait still looks; and every end of a
-// program. A pool with nothing running may always run one program without
+// of its program (`ProgramPool::Seat::serve_and_time_paused`), so a paused
+// program whose job has no thread in the pool's wait still looks; and every
+// end of a program. A pool with nothing running may always run one program without
 // a slot, on its own seat: no other process, busy, stuck or hostile, can
 // stop its calls.
 //
