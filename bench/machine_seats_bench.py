@@ -32,6 +32,19 @@ pdftotext alone takes some 7 s of CPU over it, the built-in pass some 5 s):
 the median and the longest read. The reads begin once that page's pdftotext
 is alive.
 
+long-page also reads the text PDF beside 2 threads reading that page (a
+text PDF beside two long pages, on 1 CPU).
+
+long-scans: the long page read once on 1 CPU, alone and while 2 threads of
+the same process read the 2-page scan en/ungerer_2.pdf over and over: its
+time, against its fair share (its time alone times the 3 calls).
+
+service: a one-CPU service of 16 client threads for --seconds, 14 reading
+the text PDF back to back and 2 uploading (reading) the long page back to
+back: the text calls' median and longest, against the 16 threads reading
+the text PDF alone. (4 pre-forked workers on 2 CPUs: busy with --shapes
+fork:4.)
+
 mixed: on 2 CPUs, 2 threads reading the text PDF back to back beside 2
 threads reading the 2-page scan en/ungerer_2.pdf back to back, for
 --seconds (the scans end the call they are in): the text threads' median and
@@ -57,7 +70,7 @@ slot file should be, the folder a read-only file system, or one with no inode
 left; each process then counts its programs alone.
 
     python3 bench/machine_seats_bench.py BUILD_DIR [BUILD_DIR ...]
-        [--scenarios pool,turns,beside,long-page,mixed,ticket,busy] [--repeat N] [--limit N]
+        [--scenarios pool,turns,beside,long-page,long-scans,service,mixed,ticket,busy] [--repeat N] [--limit N]
         [--modes threads,fork,spawn] [--seconds S]
         [--shapes processes:2,processes:8,fork:8,threads:8] [--folders usable,fifo,read-only,full]
 
@@ -218,15 +231,19 @@ def run_reads(module_dir: str, cpus: list[int], reads: int, path: str) -> None:
     print(json.dumps({"median": statistics.median(times), "longest": max(times)}), flush=True)
 
 
-def run_long_page(module_dir: str, cpus: list[int], seconds: float, text: str, long_page: str | None) -> None:
+def run_long_page(module_dir: str, cpus: list[int], seconds: float, text: str, long_page: str | None,
+                  long_threads: int = 1) -> None:
     _vormell = load_module(module_dir, cpus)
     if long_page:
         def keep_reading() -> None:
             while True:
                 _vormell.extract_text(long_page)
 
-        threading.Thread(target=keep_reading, daemon=True).start()
-        while not any(name_of(pid) == "pdftotext" for pid in tree_of(os.getpid())):
+        for _ in range(long_threads):
+            threading.Thread(target=keep_reading, daemon=True).start()
+        given_up = time.monotonic() + 30
+        while (sum(name_of(pid) == "pdftotext" for pid in tree_of(os.getpid())) < long_threads
+               and time.monotonic() < given_up):
             time.sleep(0.01)
     times = []
     end = time.monotonic() + seconds
@@ -236,6 +253,57 @@ def run_long_page(module_dir: str, cpus: list[int], seconds: float, text: str, l
         times.append(time.monotonic() - began)
     print(json.dumps({"reads": len(times), "median": statistics.median(times), "longest": max(times)}), flush=True)
     os._exit(0)  # the other thread may be inside the long page
+
+
+def run_long_scans(module_dir: str, cpus: list[int], long_page: str, scan: str, scan_threads: int) -> None:
+    _vormell = load_module(module_dir, cpus)
+    for _ in range(scan_threads):
+        threading.Thread(target=ocr_forever_quiet, args=(scan,), daemon=True).start()
+    while scan_threads and not any(name_of(pid) in ("pdftoppm", "tesseract") for pid in tree_of(os.getpid())):
+        time.sleep(0.01)
+    began = time.monotonic()
+    _vormell.extract_text(long_page)
+    print(json.dumps({"long": time.monotonic() - began}), flush=True)
+    os._exit(0)  # the scan threads may be inside a page
+
+
+def ocr_forever_quiet(path: str) -> None:
+    import _vormell
+
+    while True:
+        _vormell.extract_text(path)
+
+
+def run_service(module_dir: str, cpus: list[int], seconds: float, text: str, long_page: str | None,
+                clients: int, uploads: int) -> None:
+    _vormell = load_module(module_dir, cpus)
+    end = time.monotonic() + seconds
+    text_calls: list[list[float]] = [[] for _ in range(clients - (uploads if long_page else 0))]
+
+    def read_text(mine: list[float]) -> None:
+        while time.monotonic() < end:
+            began = time.monotonic()
+            _vormell.extract_text(text)
+            mine.append(time.monotonic() - began)
+
+    if long_page:
+        for _ in range(uploads):
+            threading.Thread(target=ocr_forever_quiet, args=(long_page,), daemon=True).start()
+        given_up = time.monotonic() + 30
+        while (sum(name_of(pid) == "pdftotext" for pid in tree_of(os.getpid())) < uploads
+               and time.monotonic() < given_up):
+            time.sleep(0.01)
+        end = time.monotonic() + seconds
+    workers = [threading.Thread(target=read_text, args=(mine,)) for mine in text_calls]
+    for w in workers:
+        w.start()
+    for w in workers:
+        w.join()
+    every = [c for mine in text_calls for c in mine]
+    print(json.dumps({"text_calls": len(every), "median": statistics.median(every) if every else None,
+                      "longest": max(every) if every else None,
+                      "fewest": min(len(mine) for mine in text_calls)}), flush=True)
+    os._exit(0)  # the upload threads may be inside the long page
 
 
 def run_mixed(module_dir: str, cpus: list[int], seconds: float, text: str, scan: str, scan_threads: int) -> None:
@@ -475,22 +543,27 @@ def beside(builds: list[str], args: argparse.Namespace) -> None:
 
 def long_page(builds: list[str], args: argparse.Namespace) -> None:
     text = str(corpus_dir() / TEXT_PDF)
-    page = Path("/tmp/long-page.pdf")  # the benchmark's private /tmp
-    page.write_bytes(long_page_pdf(LONG_PAGE_RUNS))
+    page = long_page_file()
     seconds = str(args.seconds)
-    print(f"long-page: {TEXT_PDF} read back to back for {seconds} s on 1 CPU, alone and while another thread reads "
-          f"a page of {LONG_PAGE_RUNS} scattered text runs over and over")
+    print(f"long-page: {TEXT_PDF} read back to back for {seconds} s on 1 CPU, alone and while 1 and 2 other threads "
+          f"read a page of {LONG_PAGE_RUNS} scattered text runs over and over")
 
     def pair(build: str) -> tuple[dict, dict]:
         common = ("--run", "long-page", "--module-dir", build, "--cpus", cpu_list(1), "--seconds", seconds)
-        return one_run(*common, text), one_run(*common, text, str(page))
+        alone = one_run(*common, text)
+        beside_one = one_run(*common, "--threads", "1", text, str(page))
+        beside_two = one_run(*common, "--threads", "2", text, str(page))
+        return alone, {"one": beside_one, "two": beside_two}
 
     results = in_turn(builds, args.repeat, ("alone", "beside"), pair)
-    print(f"{'build':<34} {'alone s':>8} {'beside s':>9} {'longest s':>10} {'reads':>6} {'ratio':>7} {'load':>7}")
+    print(f"{'build':<34} {'long pages':>10} {'alone s':>8} {'beside s':>9} {'longest s':>10} {'reads':>6} "
+          f"{'ratio':>7} {'load':>7}")
     for build, (alone, near) in results.items():
-        print(f"{build:<34} {median(alone, 'median'):>8.3f} {median(near, 'median'):>9.3f} "
-              f"{median(near, 'longest'):>10.2f} {median(near, 'reads'):>6.0f} "
-              f"{median(near, 'median') / median(alone, 'median'):>7.1f} {loads(alone, near):>7}", flush=True)
+        for count, key in ((1, "one"), (2, "two")):
+            runs = [n[key] for n in near]
+            print(f"{build:<34} {count:>10} {median(alone, 'median'):>8.3f} {median(runs, 'median'):>9.3f} "
+                  f"{median(runs, 'longest'):>10.2f} {median(runs, 'reads'):>6.0f} "
+                  f"{median(runs, 'median') / median(alone, 'median'):>7.1f} {loads(alone, runs):>7}", flush=True)
 
 
 def mixed(builds: list[str], args: argparse.Namespace) -> None:
@@ -515,6 +588,49 @@ def mixed(builds: list[str], args: argparse.Namespace) -> None:
               f"{median(near, 'median'):>9.3f} {median(near, 'longest'):>10.2f} {median(near, 'median') / median(alone, 'median'):>6.1f} "
               f"{median(near, 'text_calls'):>10.0f} {median(near, 'pages_per_minute'):>14.1f} "
               f"{loads(alone, near):>7}", flush=True)
+
+
+def long_page_file() -> Path:
+    page = Path("/tmp/long-page.pdf")  # the benchmark's private /tmp
+    if not page.exists():
+        page.write_bytes(long_page_pdf(LONG_PAGE_RUNS))
+    return page
+
+
+def long_scans(builds: list[str], args: argparse.Namespace) -> None:
+    page, scan = long_page_file(), str(corpus_dir() / SCAN_PDF)
+    print(f"long-scans: a page of {LONG_PAGE_RUNS} scattered text runs read once on 1 CPU, alone and beside 2 threads "
+          f"reading {SCAN_PDF} over and over")
+
+    def pair(build: str) -> tuple[dict, dict]:
+        common = ("--run", "long-scans", "--module-dir", build, "--cpus", cpu_list(1), str(page), scan)
+        return one_run(*common, "--threads", "0"), one_run(*common, "--threads", "2")
+
+    results = in_turn(builds, args.repeat, ("alone", "beside"), pair)
+    print(f"{'build':<34} {'alone s':>8} {'beside s':>9} {'ratio':>6} {'/ fair share':>12} {'load':>7}")
+    for build, (alone, near) in results.items():
+        ratio = median(near, "long") / median(alone, "long")
+        print(f"{build:<34} {median(alone, 'long'):>8.1f} {median(near, 'long'):>9.1f} {ratio:>6.2f} {ratio / 3:>12.2f} "
+              f"{loads(alone, near):>7}", flush=True)
+
+
+def service(builds: list[str], args: argparse.Namespace) -> None:
+    text, page = str(corpus_dir() / TEXT_PDF), long_page_file()
+    seconds = str(args.seconds)
+    print(f"service: 16 client threads on 1 CPU for {seconds} s reading {TEXT_PDF}, alone and with 2 of them reading a "
+          f"page of {LONG_PAGE_RUNS} scattered text runs")
+
+    def pair(build: str) -> tuple[dict, dict]:
+        common = ("--run", "service", "--module-dir", build, "--cpus", cpu_list(1), "--seconds", seconds, text)
+        return one_run(*common), one_run(*common, str(page))
+
+    results = in_turn(builds, args.repeat, ("alone", "uploads"), pair)
+    print(f"{'build':<34} {'alone s':>8} {'longest':>8} {'median s':>9} {'longest s':>10} {'calls':>6} {'fewest':>6} "
+          f"{'load':>7}")
+    for build, (alone, near) in results.items():
+        print(f"{build:<34} {median(alone, 'median'):>8.3f} {median(alone, 'longest'):>8.2f} "
+              f"{median(near, 'median'):>9.3f} {median(near, 'longest'):>10.2f} {median(near, 'text_calls'):>6.0f} "
+              f"{median(near, 'fewest'):>6.0f} {loads(alone, near):>7}", flush=True)
 
 
 def ticket(builds: list[str], args: argparse.Namespace) -> None:
@@ -647,8 +763,8 @@ def pool(builds: list[str], args: argparse.Namespace) -> None:
                   f"{pss / 1024:>12.0f} {ratio:>14} {max(r['programs'] for r in runs):>9} {loads(runs):>7}")
 
 
-SCENARIOS = {"turns": turns, "beside": beside, "long-page": long_page, "mixed": mixed, "ticket": ticket,
-             "busy": busy, "pool": pool}
+SCENARIOS = {"turns": turns, "beside": beside, "long-page": long_page, "long-scans": long_scans, "service": service,
+             "mixed": mixed, "ticket": ticket, "busy": busy, "pool": pool}
 
 
 def main() -> None:
@@ -674,7 +790,10 @@ def main() -> None:
         "pool-loop": lambda: run_pool_loop(args.module_dir, cpus, args.modes, args.threads, args.builds[0]),
         "reads": lambda: run_reads(args.module_dir, cpus, args.reads, args.builds[0]),
         "long-page": lambda: run_long_page(args.module_dir, cpus, args.seconds, args.builds[0],
-                                           args.builds[1] if len(args.builds) > 1 else None),
+                                           args.builds[1] if len(args.builds) > 1 else None, args.threads),
+        "long-scans": lambda: run_long_scans(args.module_dir, cpus, args.builds[0], args.builds[1], args.threads),
+        "service": lambda: run_service(args.module_dir, cpus, args.seconds, args.builds[0],
+                                       args.builds[1] if len(args.builds) > 1 else None, 16, 2),
         "mixed": lambda: run_mixed(args.module_dir, cpus, args.seconds, *args.builds[:2], args.threads),
         "ticket-holder": run_ticket_holder,
     }

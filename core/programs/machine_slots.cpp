@@ -62,7 +62,7 @@ bool private_to_us(int fd, mode_t kind, std::string& why) {
 // at, and nothing is ever written to them. `dir` is the folder, kept open
 // for the tickets. Called under the fork gate.
 bool open_slot_files(const std::filesystem::path& folder, const std::vector<std::size_t>& numbers, int& dir,
-                     std::vector<int>& fds, std::string& why) {
+                     std::vector<int>& fds, std::vector<int>& pause_fds, std::string& why) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     why = system_error_text(errno);
     return false;
@@ -73,8 +73,9 @@ bool open_slot_files(const std::filesystem::path& folder, const std::vector<std:
     return false;
   }
   bool safe = private_to_us(dir, S_IFDIR, why);
-  for (std::size_t i = 0; safe && i < numbers.size(); ++i) {
-    const std::string name = "slot-" + std::to_string(numbers[i]);
+  for (std::size_t i = 0; safe && i < 2 * numbers.size(); ++i) {
+    const bool pause = i >= numbers.size();
+    const std::string name = (pause ? "pause-" : "slot-") + std::to_string(numbers[i % numbers.size()]);
     // Non-blocking, so that a FIFO put in a slot's place is refused rather
     // than waited on.
     const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
@@ -83,7 +84,7 @@ bool open_slot_files(const std::filesystem::path& folder, const std::vector<std:
       safe = false;
       break;
     }
-    fds.push_back(fd);
+    (pause ? pause_fds : fds).push_back(fd);
     if (!private_to_us(fd, S_IFREG, why)) {
       why = name + ": " + why;
       safe = false;
@@ -91,7 +92,9 @@ bool open_slot_files(const std::filesystem::path& folder, const std::vector<std:
   }
   if (!safe || fds.empty()) {
     for (int fd : fds) ::close(fd);
+    for (int fd : pause_fds) ::close(fd);
     fds.clear();
+    pause_fds.clear();
     ::close(dir);
     dir = -1;
   }
@@ -105,13 +108,14 @@ constexpr std::string_view kTicketPrefix = "wait-";
 MachineSlotSet::MachineSlotSet(const MachineSlots& slots) : patience_(slots.patience) {
   std::string why;
   const fork_gate::Hold hold;
-  if (!open_slot_files(slots.folder, slots.numbers, dir_, fds_, why)) {
+  if (!open_slot_files(slots.folder, slots.numbers, dir_, fds_, pause_fds_, why)) {
     log::debug(log::kExtractorTarget, "program seats counted in this process alone",
                {{"folder", slots.folder.string()}, {"why", why}});
     return;
   }
   if (!shared()) return;
   held_.assign(fds_.size(), false);
+  pause_held_.assign(pause_fds_.size(), false);
   free_since_.assign(fds_.size(), Clock::time_point{});
   const std::lock_guard registry(slot_registry_lock);
   slot_registry.push_back(this);
@@ -128,11 +132,20 @@ MachineSlotSet::~MachineSlotSet() {
     if (held_[i]) ::flock(fds_[i], LOCK_UN);
     ::close(fds_[i]);
   }
+  for (std::size_t i = 0; i < pause_fds_.size(); ++i) {
+    if (pause_fds_[i] < 0) continue;
+    if (pause_held_[i]) ::flock(pause_fds_[i], LOCK_UN);
+    ::close(pause_fds_[i]);
+  }
   if (dir_ >= 0) ::close(dir_);
 }
 
 void MachineSlotSet::close_inherited() noexcept {
   for (int& fd : fds_) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  for (int& fd : pause_fds_) {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
@@ -144,6 +157,29 @@ void MachineSlotSet::close_inherited() noexcept {
 
 std::size_t MachineSlotSet::held() const {
   return static_cast<std::size_t>(std::count(held_.begin(), held_.end(), true));
+}
+
+std::size_t MachineSlotSet::pauses_held() const {
+  return static_cast<std::size_t>(std::count(pause_held_.begin(), pause_held_.end(), true));
+}
+
+// No line for these: a pause is never waited for, only done when a place is
+// free (else the call that would pause waits for a seat in its turn).
+std::optional<int> MachineSlotSet::take_pause_slot() {
+  for (std::size_t i = 0; i < pause_fds_.size(); ++i) {
+    if (pause_held_[i] || pause_fds_[i] < 0) continue;
+    if (::flock(pause_fds_[i], LOCK_EX | LOCK_NB) != 0) continue;
+    pause_held_[i] = true;
+    return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
+void MachineSlotSet::give_back_pause_slot(int slot) {
+  if (slot < 0) return;
+  const auto i = static_cast<std::size_t>(slot);
+  ::flock(pause_fds_[i], LOCK_UN);
+  pause_held_[i] = false;
 }
 
 std::optional<int> MachineSlotSet::take(bool alone, Clock::time_point now, bool look) {
@@ -200,7 +236,7 @@ void MachineSlotSet::give_back(int slot, bool queue, Clock::time_point now) {
   unlock(slot);
 }
 
-void MachineSlotSet::settle(bool waits) {
+void MachineSlotSet::unlock_spares_and_hold_place(bool waits) {
   for (int slot : spare_) unlock(slot);
   spare_.clear();
   if (!shared()) return;

@@ -3,7 +3,10 @@
 //
 // A slot is one empty file `slot-<number>` of a folder (the user's own,
 // /tmp/vormell-seats-<uid>, a slot per CPU number), held by an exclusive
-// non-blocking `flock` on a descriptor of the pool's own. Pools that name the
+// non-blocking `flock` on a descriptor of the pool's own. Beside each is a
+// pause slot, `pause-<number>`, held the same way by a program the pool has
+// paused: a paused program keeps its memory, so the machine keeps no more
+// paused than it has slots (and one more a process, see program_pool.hpp). Pools that name the
 // same folder and numbers share those slots; the kernel unlocks the slots of
 // a process that dies, SIGKILL included. A folder or slot file that another
 // could replace, lock or read (a link, another user's, open to others, not a
@@ -13,9 +16,9 @@
 // Who looks: a pool looks at the slots (tries their locks) whenever one of
 // its threads comes by: a job that waits for a seat, every `kSlotLook` (the
 // jobs together no more often than that); a program's thread at each watch
-// of its program (`ProgramPool::Seat::paused`), so a paused program whose
-// job has no thread in the pool's wait still looks; and every end of a
-// program. A pool with nothing running may always run one program without
+// of its program (`ProgramPool::Seat::serve_and_time_paused`), so a paused
+// program whose job has no thread in the pool's wait still looks; and every
+// end of a program. A pool with nothing running may always run one program without
 // a slot, on its own seat: no other process, busy, stuck or hostile, can
 // stop its calls.
 //
@@ -114,9 +117,18 @@ class MachineSlotSet {
   void give_back(int slot, bool queue, Clock::time_point now);
 
   // After the pool has seated what it could: unlocks the spares that no job
-  // took, and holds a place in the line while the pool wants a slot and a
-  // thread of it looks (`waits`), else none.
-  void settle(bool waits);
+  // took, and takes a ticket (a place in the line) while the pool wants a
+  // slot and a thread of it looks (`waits`), else drops its ticket.
+  void unlock_spares_and_hold_place(bool waits);
+
+  // A place for a program about to be paused: a pause slot locked now, or
+  // absent when every pause slot of the numbers is held (by this pool or
+  // another process). Never waited for.
+  std::optional<int> take_pause_slot();
+  // Unlocks the pause slot of a program resumed or ended.
+  void give_back_pause_slot(int slot);
+  // The pause slots locked now.
+  std::size_t pauses_held() const;
 
  private:
   struct Ahead {
@@ -139,6 +151,8 @@ class MachineSlotSet {
   int dir_ = -1;
   std::vector<int> fds_;
   std::vector<bool> held_;
+  std::vector<int> pause_fds_;  // the pause slots, one per slot number
+  std::vector<bool> pause_held_;
   std::vector<Clock::time_point> free_since_;  // when each slot was first seen free and left to others
   std::vector<int> spare_;
   int ticket_ = -1;  // our ticket's descriptor, when we hold one

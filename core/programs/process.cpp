@@ -672,7 +672,7 @@ bool StartedProgram::State::watch() {
   // hold more than both pipes' room (a process it left behind keeps them,
   // or writes on).
   const bool limited = options.time_limit.count() > 0;
-  const bool past_limit = limited && Clock::now() - began - seat.paused() >= options.time_limit;
+  const bool past_limit = limited && Clock::now() - began - seat.serve_and_time_paused() >= options.time_limit;
   // Every way out of the watch but the program's own end and its streams'
   // kills it: a program left running could block on a full pipe, or run on
   // past its time limit with no one looking.

@@ -1,6 +1,7 @@
 #include "core/programs/program_pool.hpp"
 
 #include <sched.h>
+#include <sys/wait.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -80,24 +81,113 @@ struct ProgramPool::Job {
   State state = State::Waiting;
   bool resumed = false;  // paused before: it runs a slice from each resume before it can be paused again
   int pidfd = -1;
+  pid_t pid = 0;  // for a pause by process group where the pidfd cannot signal one
+  std::uint64_t order = 0;  // when first seated: a call's earliest program has the lowest
   int slot = kNoSlot;  // the machine slot (or the process's own seat) held while running
+  int pause_place = kNoSlot;  // while paused: a pause slot, the own place, or kNoSlot (counted in the process)
   Clock::time_point since{};  // seated or last resumed, by the pool's clock
   Clock::time_point paused_at{};
   Clock::duration paused_total{};
-  Clock::duration ran{};  // run up to its last pause
   Clock::time_point watched{};  // while paused: its thread's last look, in real time
 };
+
+namespace {
+
+#ifndef PIDFD_SIGNAL_PROCESS_GROUP
+constexpr unsigned kSignalProcessGroup = 1u << 2;  // Linux 6.9
+#else
+constexpr unsigned kSignalProcessGroup = PIDFD_SIGNAL_PROCESS_GROUP;
+#endif
+
+// Whether a pidfd signals its process's group (Linux 6.9 on): 1 yes, 0 no,
+// -1 not asked yet. An atomic, as a fork may come at any moment.
+std::atomic<int> pidfd_signals_group{-1};
+
+bool group_by_pidfd(int pidfd) {
+  int known = pidfd_signals_group.load(std::memory_order_relaxed);
+  if (known < 0) {
+    // Signal 0 only asks: EINVAL is a kernel that knows no such flag.
+    const long asked = ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, kSignalProcessGroup);
+    known = asked == 0 || errno != EINVAL ? 1 : 0;
+    pidfd_signals_group.store(known, std::memory_order_relaxed);
+  }
+  return known == 1;
+}
+
+// The pid of a pidfd's process, from /proc/self/fdinfo; 0 when it cannot be read.
+pid_t pid_of(int pidfd) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", pidfd);
+  FILE* info = std::fopen(path, "re");
+  if (info == nullptr) return 0;
+  long pid = 0;
+  char line[128];
+  while (std::fgets(line, sizeof line, info) != nullptr)
+    if (std::sscanf(line, "Pid: %ld", &pid) == 1) break;
+  std::fclose(info);
+  return pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+}  // namespace
 
 struct ProgramPool::Impl {
   struct Call {
     const void* key;
     std::deque<Job*> waiting;   // in the order asked
-    std::vector<Job*> paused;   // oldest first
-    std::vector<Job*> running;  // in the order started
+    std::vector<Job*> paused;   // paused longest first
+    std::vector<Job*> running;  // in the order seated (or resumed)
+    Clock::duration ran{};      // run by its programs, ended and paused ones included, up to their last pause or end
+    Clock::duration placed{};   // what it was placed at when it came (or came back)
     bool waits() const { return !waiting.empty() || !paused.empty(); }
     bool idle() const { return !waits() && running.empty(); }
+    // Run by all its programs up to `t`: the share that decides who is
+    // paused and who takes a seat back, as a scheduler's group shares do.
+    Clock::duration run_by(Clock::time_point t) const {
+      Clock::duration total = ran;
+      for (const Job* j : running) total += t - j->since;
+      return total;
+    }
+    // Its earliest program running: the one it may be paused by. A call's
+    // later programs may read what its earlier ones write (tesseract the
+    // images of pdftoppm), so the producer is paused, never its reader: a
+    // reader paused while its producer waits for it to read on would hold
+    // its call until a seat came free.
+    Job* earliest() const {
+      const auto it = std::min_element(running.begin(), running.end(),
+                                       [](const Job* a, const Job* b) { return a->order < b->order; });
+      return it == running.end() ? nullptr : *it;
+    }
   };
   using CallIt = std::list<Call>::iterator;
+
+  // A program leads a process group of its own (process.cpp), and a pause
+  // stops the whole of it: a wrapper that does not exec would otherwise keep
+  // its child running while "paused". Through the pidfd where the kernel can
+  // signal a group that way (no pid to be reused); else by the group's number
+  // while the leader has not ended (not yet reapable, so its number is still
+  // its group's), and the leader alone after.
+  static void signal_program(const Job& job, int sig) {
+    if (job.pidfd < 0) return;
+    if (group_by_pidfd(job.pidfd) &&
+        ::syscall(SYS_pidfd_send_signal, job.pidfd, sig, nullptr, kSignalProcessGroup) == 0)
+      return;
+    if (job.pid > 0) {
+      siginfo_t info{};
+      if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(job.pidfd), &info,
+                   WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == 0 && ::killpg(job.pid, sig) == 0)
+        return;
+    }
+    ::syscall(SYS_pidfd_send_signal, job.pidfd, sig, nullptr, 0);
+  }
+
+  // A call gone idle, remembered for a moment: its next program (the next
+  // page of a scan) counts on from what it has had.
+  struct Gone {
+    const void* key;
+    Clock::duration ran;
+    Clock::time_point at;
+  };
 
   std::mutex mutex;
   std::condition_variable seated;
@@ -107,6 +197,8 @@ struct ProgramPool::Impl {
   // waited since, the longest first: a call goes to the back when it begins
   // to wait (a job asked, a program paused) and when it is served.
   std::list<Call> turns;
+  std::deque<Gone> gone;
+  std::uint64_t seated_so_far = 0;
   MachineSlotSet slots;
   Now now;
   Clock::time_point looked{};   // the last look at the slot files, in real time
@@ -121,9 +213,35 @@ struct ProgramPool::Impl {
     return std::find_if(turns.begin(), turns.end(), [key](const Call& c) { return c.key == key; });
   }
 
-  CallIt call_of(const void* key) {
+  // A call that comes (or comes back) starts at what it had when it went
+  // idle a moment ago, but no further behind the calls present than
+  // kCredit, as a scheduler places a task that wakes, and at least a slice
+  // behind the one that has had least: a short call runs that much before
+  // a long one may take its seat back, a stream of new calls does not keep
+  // a long program paused, and a thread's calls back to back (which may
+  // come by the same key) do not add up to a debt that holds the next one.
+  CallIt call_of(const void* key, Clock::time_point t) {
     if (const auto it = find_call(key); it != turns.end()) return it;
-    return turns.insert(turns.end(), Call{key, {}, {}, {}});
+    std::erase_if(gone, [t](const Gone& g) { return t - g.at > kRemembered; });
+    Clock::duration ran{};
+    if (const auto it = std::find_if(gone.begin(), gone.end(), [key](const Gone& g) { return g.key == key; });
+        it != gone.end()) {
+      ran = it->ran;
+      gone.erase(it);
+    }
+    if (!turns.empty()) {
+      Clock::duration least = Clock::duration::max();
+      for (const Call& c : turns) least = std::min(least, c.run_by(t));
+      ran = std::max(std::clamp(ran, least - kCredit, least - kSlice), Clock::duration::zero());
+    }
+    return turns.insert(turns.end(), Call{key, {}, {}, {}, ran, ran});
+  }
+
+  void forget_if_idle(CallIt call, Clock::time_point t) {
+    if (!call->idle()) return;
+    gone.push_back({call->key, call->ran, t});
+    if (gone.size() > 64) gone.pop_front();
+    turns.erase(call);
   }
 
   void to_back(CallIt call) { turns.splice(turns.end(), turns, call); }
@@ -150,20 +268,61 @@ struct ProgramPool::Impl {
     return false;
   }
 
-  static void signal(const Job& job, int sig) { ::syscall(SYS_pidfd_send_signal, job.pidfd, sig, nullptr, 0); }
+  // The place a paused program of `victim` is kept on, beside the running
+  // ones: a pause slot of the machine (counted in the process, as many as
+  // the seats, when there are none to be had), else the process's own place,
+  // that one program beyond the slots which is either on the own seat or
+  // paused, for a long program alone (its call has had kCredit since it
+  // came): the place is for a short call beside long programs, not one
+  // more short call paused among short ones. None: nothing more may be
+  // paused now.
+  std::optional<int> take_pause_place(const Call& victim, Clock::time_point t) {
+    if (slots.shared()) {
+      if (const auto slot = slots.take_pause_slot()) return *slot;
+    } else if (paused_on(kNoSlot) < seats) {
+      return kNoSlot;
+    }
+    if (!own_place_taken() && victim.run_by(t) - victim.placed >= kCredit) return kOwnSeat;
+    return std::nullopt;
+  }
 
-  // Seats the next job of `call` on `slot`: its paused program first (SIGCONT).
-  void seat_next(CallIt call, int slot, Clock::time_point t) {
+  void give_back_pause_place(int place) {
+    if (place >= 0) slots.give_back_pause_slot(place);
+  }
+
+  std::size_t paused_on(int place) const {
+    std::size_t n = 0;
+    for (const Call& c : turns)
+      for (const Job* j : c.paused) n += j->pause_place == place;
+    return n;
+  }
+
+  bool own_place_taken() const { return on_own_seat() != nullptr || paused_on(kOwnSeat) > 0; }
+
+  // Resumes `job`, paused, of `call` (SIGCONT to its group), its pause place
+  // left to the caller.
+  static void resume(Call& call, Job* job, Clock::time_point t) {
+    std::erase(call.paused, job);
+    signal_program(*job, SIGCONT);
+    job->paused_total += t - job->paused_at;
+    job->resumed = true;
+  }
+
+  // Seats on `slot` the next job of `call`: its program paused longest first
+  // (resumed), whose pause place is handed to `pause_place_to` when given
+  // (a victim paused in its stead), else given back.
+  void seat_next(CallIt call, int slot, Clock::time_point t, Job* pause_place_to = nullptr) {
     Job* job;
     if (!call->paused.empty()) {
       job = call->paused.front();
-      call->paused.erase(call->paused.begin());
-      if (job->pidfd >= 0) signal(*job, SIGCONT);
-      job->paused_total += t - job->paused_at;
-      job->resumed = true;
+      resume(*call, job, t);
+      if (pause_place_to != nullptr) pause_place_to->pause_place = job->pause_place;
+      else give_back_pause_place(job->pause_place);
+      job->pause_place = kNoSlot;
     } else {
       job = call->waiting.front();
       call->waiting.pop_front();
+      job->order = ++seated_so_far;
     }
     job->state = Job::State::Running;
     job->slot = slot;
@@ -172,11 +331,14 @@ struct ProgramPool::Impl {
     to_back(call);
   }
 
-  // Who gets the next seat that comes free: a paused program first, then
-  // the calls in turn.
+  // Who gets the next seat that comes free: the program paused longest
+  // first, then the calls in turn.
   CallIt next_to_seat() {
+    CallIt longest = turns.end();
     for (auto c = turns.begin(); c != turns.end(); ++c)
-      if (!c->paused.empty()) return c;
+      if (!c->paused.empty() && (longest == turns.end() || c->paused.front()->paused_at < longest->paused.front()->paused_at))
+        longest = c;
+    if (longest != turns.end()) return longest;
     return std::find_if(turns.begin(), turns.end(), [](const Call& c) { return !c.waiting.empty(); });
   }
 
@@ -185,48 +347,55 @@ struct ProgramPool::Impl {
     Job* job;
   };
 
-  // When `job` may be paused for a call whose own program has run `own`
-  // (none for a call that would start one): once it has run a slice since
-  // its start or resume, and as long in all as that call's program.
-  static Clock::time_point pausable_from(const Job& job, Clock::duration own) {
-    return job.since + std::max<Clock::duration>(kSlice, own - job.ran);
+  // When the earliest program of `call` may be paused for a call that has
+  // had `own` (Clock::time_point::max(): never): once it has run a slice
+  // since its start or resume, and once its call has had as much as that
+  // one.
+  static Clock::time_point pausable_from(const Call& call, Clock::duration own, Clock::time_point t) {
+    const Job* e = call.earliest();
+    if (e == nullptr || e->pidfd < 0) return Clock::time_point::max();
+    const Clock::duration behind = own - call.run_by(t);
+    const Clock::time_point fair =
+        behind > Clock::duration::zero() ? t + behind / static_cast<Clock::rep>(call.running.size()) : t;
+    return std::max(e->since + kSlice, fair);
   }
 
-  // The program to pause for a call with nothing running whose own program
-  // has run `own`: the latest of the call with the most programs running,
-  // two or more, unless resumed less than a slice ago; else the one that has
-  // run longest since its start or resume, of those that may be paused for
-  // that call. Only a program of a pidfd can be paused.
+  // The program to pause for a call with nothing running that has had
+  // `own`: of the call with the most programs running, two or more, its
+  // earliest, unless resumed less than a slice ago (then none of that
+  // call's); else the earliest of the call that has had most, of those that
+  // may be paused for that call. Only a program of a pidfd can be paused.
   std::optional<Victim> victim(Clock::time_point t, Clock::duration own) {
-    const auto ran_a_slice = [t](const Job* j) { return t - j->since >= kSlice; };
     std::optional<Victim> found;
     std::size_t most = 1;
     for (auto c = turns.begin(); c != turns.end(); ++c) {
       if (c->running.size() <= most) continue;
-      const auto latest = std::find_if(c->running.rbegin(), c->running.rend(), [&](const Job* j) {
-        return j->pidfd >= 0 && (!j->resumed || ran_a_slice(j));
-      });
-      if (latest == c->running.rend()) continue;
-      found = Victim{c, *latest};
+      Job* e = c->earliest();
+      if (e->pidfd < 0 || (e->resumed && t - e->since < kSlice)) continue;
+      found = Victim{c, e};
       most = c->running.size();
     }
     if (found) return found;
-    for (auto c = turns.begin(); c != turns.end(); ++c)
-      for (Job* j : c->running)
-        if (j->pidfd >= 0 && t >= pausable_from(*j, own) && (!found || j->since < found->job->since))
-          found = Victim{c, j};
+    Clock::duration had{};
+    for (auto c = turns.begin(); c != turns.end(); ++c) {
+      if (c->running.empty() || t < pausable_from(*c, own, t)) continue;
+      if (!found || c->run_by(t) > had) {
+        found = Victim{c, c->earliest()};
+        had = c->run_by(t);
+      }
+    }
     return found;
   }
 
-  // Pauses a victim: its call waits from now on, behind the calls that
-  // waited before; its slot (or own seat) is handed back for the job seated
-  // in its place.
+  // Pauses a victim (SIGSTOP to its group): its call waits from now on,
+  // behind the calls that waited before; its slot (or own seat) is handed
+  // back for the job seated in its place.
   int pause(Victim v, Clock::time_point t) {
     Job* job = v.job;
-    signal(*job, SIGSTOP);
+    signal_program(*job, SIGSTOP);
     job->state = Job::State::Paused;
     job->paused_at = t;
-    job->ran += t - job->since;
+    v.call->ran += t - job->since;
     job->watched = {};
     std::erase(v.call->running, job);
     if (!v.call->waits()) to_back(v.call);
@@ -235,45 +404,37 @@ struct ProgramPool::Impl {
   }
 
   // Each call with nothing running that still waits, in turn, gets the seat
-  // of a victim while there is one. A paused program keeps its memory, so
-  // at most as many are paused as there are seats: a call whose own program
-  // is paused trades places with a victim, but a call that would start a
-  // program beside that many paused ones waits for a seat in its turn (the
-  // programs alive stay within twice the seats).
-  bool preempt(Clock::time_point t) {
+  // of a victim while there is one and a place to keep it paused: a call
+  // whose own program is paused trades places with the victim (which takes
+  // its pause place); a call that would start a program needs a pause
+  // place of its own, and beside as many paused programs as there are
+  // places waits for a seat in its turn.
+  bool pause_for_calls_with_nothing_running(Clock::time_point t) {
     bool granted = false;
-    std::size_t paused = paused_programs();
-    for (const auto& [call, own] : asking(paused)) {
-      const bool starts = !own;
-      if (starts && paused >= seats) continue;  // a program started before took the last place
-      const std::optional<Victim> v = victim(t, own.value_or(Clock::duration{}));
+    for (const auto& [call, own] : asking(t)) {
+      const std::optional<Victim> v = victim(t, own);
       if (!v) continue;
-      seat_next(call, pause(*v, t), t);
-      if (starts) ++paused;
+      if (!call->paused.empty()) {
+        const int slot = pause(*v, t);
+        seat_next(call, slot, t, v->job);
+      } else {
+        const std::optional<int> place = take_pause_place(*v->call, t);
+        if (!place) continue;
+        const int slot = pause(*v, t);
+        v->job->pause_place = *place;
+        seat_next(call, slot, t);
+      }
       granted = true;
     }
     return granted;
   }
 
-  std::size_t paused_programs() const {
-    std::size_t paused = 0;
-    for (const Call& c : turns) paused += c.paused.size();
-    return paused;
-  }
-
   // The calls with nothing running that may pause a program for one of
-  // theirs, in turn, each with how long its own paused program has run
-  // (none for a call that would start one; only while fewer than `seats`
-  // programs are paused).
-  std::vector<std::pair<CallIt, std::optional<Clock::duration>>> asking(std::size_t paused) {
-    std::vector<std::pair<CallIt, std::optional<Clock::duration>>> calls;
-    for (auto c = turns.begin(); c != turns.end(); ++c) {
-      if (!c->running.empty() || !c->waits()) continue;
-      if (!c->paused.empty())
-        calls.emplace_back(c, c->paused.front()->ran);
-      else if (paused < seats)
-        calls.emplace_back(c, std::nullopt);
-    }
+  // theirs, in turn, each with what it has had.
+  std::vector<std::pair<CallIt, Clock::duration>> asking(Clock::time_point t) {
+    std::vector<std::pair<CallIt, Clock::duration>> calls;
+    for (auto c = turns.begin(); c != turns.end(); ++c)
+      if (c->running.empty() && c->waits()) calls.emplace_back(c, c->run_by(t));
     return calls;
   }
 
@@ -282,14 +443,11 @@ struct ProgramPool::Impl {
   // call with nothing running may pause.
   Clock::duration next_look() {
     Clock::duration wait = kSlotLook;
-    const auto calls = asking(paused_programs());
-    if (calls.empty()) return wait;
     const auto t = now();
-    for (const auto& [call, own] : calls)
+    for (const auto& [call, own] : asking(t))
       for (const Call& c : turns)
-        for (const Job* j : c.running)
-          if (j->pidfd >= 0)
-            wait = std::min<Clock::duration>(wait, pausable_from(*j, own.value_or(Clock::duration{})) - t);
+        if (const auto from = pausable_from(c, own, t); from != Clock::time_point::max())
+          wait = std::min<Clock::duration>(wait, from - t);
     return std::max<Clock::duration>(wait, std::chrono::milliseconds(1));
   }
 
@@ -310,20 +468,31 @@ struct ProgramPool::Impl {
     bool granted = false;
     bool short_of_slots = false;
     while (free > 0) {
-      const CallIt call = next_to_seat();
+      CallIt call = next_to_seat();
       if (call == turns.end()) break;
       const std::optional<int> slot = slots.take(free == seats, t, look);
       if (!slot) {
         short_of_slots = true;
         break;
       }
+      // The own seat is the own place: a program paused there is the one
+      // that runs on it.
+      if (*slot == kOwnSeat)
+        for (auto c = turns.begin(); c != turns.end(); ++c) {
+          const auto own = std::find_if(c->paused.begin(), c->paused.end(),
+                                        [](const Job* j) { return j->pause_place == kOwnSeat; });
+          if (own == c->paused.end()) continue;
+          std::rotate(c->paused.begin(), own, own + 1);
+          call = c;
+          break;
+        }
       seat_next(call, *slot, t);
       --free;
       granted = true;
     }
-    if (preempt(t)) granted = true;
+    if (pause_for_calls_with_nothing_running(t)) granted = true;
     settled = Clock::now();
-    slots.settle(short_of_slots && any_waiting() && watched(settled));
+    slots.unlock_spares_and_hold_place(short_of_slots && any_waiting() && watched(settled));
     if (granted) seated.notify_all();
   }
 
@@ -336,8 +505,8 @@ struct ProgramPool::Impl {
     serve(now(), at_slots);
   }
 
-  // A seat's thread asking how long its program has been paused.
-  void tick(Job* job) {
+  // A seat's thread at a watch of its program.
+  void watch(Job* job) {
     if (job->state == Job::State::Paused) job->watched = Clock::now();
     if (any_waiting()) look();
   }
@@ -360,29 +529,40 @@ struct ProgramPool::Impl {
     };
     if (drop(call->running)) {
       ++free;
+      call->ran += t - job->since;
       slots.give_back(job->slot, any_waiting(), t);
-    } else if (!drop(call->paused)) {
+    } else if (drop(call->paused)) {
+      signal_program(*job, SIGCONT);  // a seat dropped with no `ended` (its pidfd still open)
+      give_back_pause_place(job->pause_place);
+    } else {
       drop(call->waiting);
     }
-    if (call->idle()) turns.erase(call);
+    forget_if_idle(call, t);
     delete job;
     serve(t);
   }
 
   void check() const {
     if constexpr (!kCheckInvariants) return;
-    std::size_t running = 0, on_slots = 0, own = 0;
+    std::size_t running = 0, on_slots = 0, own = 0, paused = 0, on_pause_slots = 0;
     for (const Call& c : turns) {
       running += c.running.size();
+      paused += c.paused.size();
       for (const Job* j : c.running) {
         if (j->slot >= 0) ++on_slots;
         if (j->slot == kOwnSeat) ++own;
+      }
+      for (const Job* j : c.paused) {
+        if (j->pause_place >= 0) ++on_pause_slots;
+        if (j->pause_place == kOwnSeat) ++own;
       }
     }
     if (free + running != seats) broken("the seats free plus those running are the seats");
     if (slots.held() != on_slots + slots.spares())
       broken("the slots held are the running programs on slots plus the spares");
-    if (own > 1) broken("at most one program is on the own seat");
+    if (own > 1) broken("at most one program is on the own place (the own seat, or paused there)");
+    if (paused > seats + 1) broken("the programs paused are at most the seats plus the own place");
+    if (slots.pauses_held() != on_pause_slots) broken("the pause slots held are the programs paused on them");
     if (slots.has_ticket() && !watched(settled)) broken("a ticket is held only while a thread of the pool looks");
   }
 };
@@ -399,8 +579,9 @@ std::optional<ProgramPool::Seat> ProgramPool::take(const void* call) {
   if (cancelled()) return std::nullopt;  // a cancelled call starts nothing more
   std::unique_lock lock(impl_->mutex);
   Job* job = new Job{call};
-  impl_->enqueue(impl_->call_of(call), job);
-  impl_->serve(impl_->now());
+  const auto t = impl_->now();
+  impl_->enqueue(impl_->call_of(call, t), job);
+  impl_->serve(t);
   impl_->check();
   const auto seated = [&] { return job->state != Job::State::Waiting; };
   WaitEnd end;
@@ -457,21 +638,27 @@ void ProgramPool::Seat::give_back() noexcept {
 
 void ProgramPool::Seat::running(int pidfd) {
   if (job_ == nullptr) return;
+  // Read before the lock: only a kernel that cannot signal a group through
+  // the pidfd needs the group's number.
+  const pid_t pid = pidfd >= 0 && !group_by_pidfd(pidfd) ? pid_of(pidfd) : 0;
   const std::lock_guard lock(pool_->impl_->mutex);
   job_->pidfd = pidfd;
+  job_->pid = pid;
 }
 
 void ProgramPool::Seat::ended() {
   if (job_ == nullptr) return;
   const std::lock_guard lock(pool_->impl_->mutex);
+  // Killed while paused: the rest of its group, stopped with it, goes on to its end.
+  if (job_->state == Job::State::Paused) Impl::signal_program(*job_, SIGCONT);
   job_->pidfd = -1;
 }
 
-std::chrono::steady_clock::duration ProgramPool::Seat::paused() const {
+std::chrono::steady_clock::duration ProgramPool::Seat::serve_and_time_paused() {
   if (job_ == nullptr) return {};
   const std::lock_guard lock(pool_->impl_->mutex);
   Impl& pool = *pool_->impl_;
-  pool.tick(job_);
+  pool.watch(job_);
   pool.check();
   auto total = job_->paused_total;
   if (job_->state == Job::State::Paused) total += pool.now() - job_->paused_at;

@@ -18,40 +18,52 @@ namespace vormell::programs {
 std::size_t allowed_cpus() noexcept;
 
 // The seats that children run in, as many as the process's CPUs. Calls are
-// served in turn: a seat that comes free goes to a paused program first (the
-// one paused longest), then to the call that has waited longest, and a call
-// served goes behind every call that waits; a call's own programs go in the
-// order asked.
+// served in turn: a seat that comes free goes to the program paused longest
+// first, then to the call that has waited longest, and a call served goes
+// behind every call that waits; a call's own programs go in the order asked.
 //
 // A call that has nothing running and finds every seat taken (or every slot
 // of the machine) does not wait for a long program of another call to end,
-// as an operating system's scheduler would not: it pauses (SIGSTOP) a
-// program of another call and runs in its seat. The program paused is the
-// latest of the call with the most programs running, two or more (that call
-// still runs the others); else the one that has run longest, past a slice
-// (`kSlice`), even when its call runs only that one. A paused program's call
-// waits from then on, and, having nothing running, takes a seat back in the
-// same way, from a program that has run a slice and, in all, at least as
-// long as its own: so a short program is never paused for a long one (the
-// program that has had less goes first, as a scheduler's fair share would),
-// long programs of several calls take turns of a slice each, and none is
-// left paused without bound, since a seat that comes free goes to it first.
-// A program runs at least a slice after each resume before it can be paused
-// again, so it progresses however many calls come and go; its time limit
-// does not count its pauses (`Seat::paused`). A paused program uses no CPU,
-// so no more than `seats()` programs ever run at once; it keeps its memory,
-// so no more than `seats()` are paused: a call that would start a program
-// beside that many paused ones waits for a seat in its turn.
+// as an operating system's scheduler would not: it pauses (SIGSTOP to the
+// program's process group) a program of another call and runs in its seat.
+// The pool only ever pauses a call's earliest program running, the producer
+// of what its later ones may read (pdftoppm's images for tesseract), so a
+// call's reader is never paused while its own producer waits for it. The
+// program paused is that of the call with the most programs running, two or
+// more (that call still runs the others); else that of the call that has
+// had most, once it has run a slice (`kSlice`) since its start or resume and
+// its call has had at least as much as the asking one.
+//
+// What a call has had is the run time of all its programs, ended and paused
+// ones included (a scan's pages together), as a scheduler's group shares
+// count: a call that comes starts no further behind the calls present than
+// `kCredit`, and a call gone idle for less than `kRemembered` (between two
+// pages) counts on from what it had, though always at least a slice behind
+// the call present that has had least. So a short call runs `kCredit` before a
+// long one may take its seat back, long programs of several calls take turns
+// of a slice each, and a long program beside a stream of another call's
+// programs gets its share. A program runs at least a slice after each resume
+// before it can be paused again; its time limit does not count its pauses
+// (`Seat::serve_and_time_paused`). No more than `seats()` programs ever run
+// at once.
+//
+// A paused program keeps its memory, so it is kept on a place of its own: a
+// pause slot of the machine (machine_slots.hpp; as many as the seats,
+// counted in the process, without machine slots), else the process's own
+// place, the one program a process may have beyond the machine's slots
+// (running on its own seat, or paused there). So the programs alive on the
+// machine, running and paused, are at most twice its slots plus one a
+// process, and a call that would start a program when no place is free
+// waits for a seat in its turn.
 //
 // A pool with machine slots also holds a slot for each program it runs (see
 // machine_slots.hpp for the line of the processes and its turns). A pool with
 // nothing running may always start one program without a slot, on its own
 // seat, when no slot is to be had, so no other process, however busy, stuck
-// or hostile, can hold its calls for good; the machine then runs at most its
-// slots plus one program per process. While the pool has jobs or paused
+// or hostile, can hold its calls for good. While the pool has jobs or paused
 // programs waiting, its program on the own seat moves onto the first slot it
 // may take, before a job of its queue: a busy process runs on slots alone,
-// and about one more program on its own seat. A paused program holds no
+// and about one more program on its own place. A paused program holds no
 // slot: its slot goes to the job seated in its place, and it takes one again
 // to resume, looked for by its own thread at each watch of the program.
 //
@@ -59,7 +71,9 @@ std::size_t allowed_cpus() noexcept;
 // invariants after each change and abort, naming the one broken: the seats
 // free plus those running are the seats; the slots held are the running
 // programs on slots plus the spares; at most one program is on the own
-// seat; a ticket is held only while a thread of the pool looks for a slot.
+// place; the programs paused are at most the seats plus the own place; the
+// pause slots held are the programs paused on them; a ticket is held only
+// while a thread of the pool looks for a slot.
 class ProgramPool {
   struct Job;
 
@@ -81,6 +95,12 @@ class ProgramPool {
   // looked after, for the pool's place in the line (its thread looks at each
   // watch of the program, every 50 ms at most while it is paused).
   static constexpr std::chrono::milliseconds kWatched{200};
+  // How far behind the calls present a call that comes is placed: what a
+  // short call runs before a long one may take its seat back.
+  static constexpr std::chrono::milliseconds kCredit{100};
+  // How long a call gone idle is remembered: its next program within this
+  // (the next page of a scan) counts on from what the call had.
+  static constexpr std::chrono::milliseconds kRemembered{1000};
 
   // Seats counted in this process alone.
   explicit ProgramPool(std::size_t seats, Now now = std::chrono::steady_clock::now);
@@ -106,13 +126,14 @@ class ProgramPool {
     void running(int pidfd);
     // The child has ended or is about to be reaped: it is never signalled again.
     void ended();
-    // How long the child has been paused so far, the current pause included:
-    // its time limit does not count that time. Also the look of the seat's
-    // thread, which asks at each watch of its program: a paused program
-    // takes a seat back through it when one is to be had (a slot another
-    // process freed, a slice run out), and while it asks, the pool keeps its
-    // place in the machine's line for it.
-    std::chrono::steady_clock::duration paused() const;
+    // The seat's thread serving the pool at each watch of its program: the
+    // pool pauses, resumes and seats what is due (a paused program takes a
+    // seat back through it when one is to be had: a slot another process
+    // freed, a slice run out) and, while it asks, keeps its place (ticket)
+    // in the machine's line for it. Returns how long the child has been
+    // paused so far, the current pause included: its time limit does not
+    // count that time.
+    std::chrono::steady_clock::duration serve_and_time_paused();
 
    private:
     friend class ProgramPool;

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -170,7 +171,7 @@ class Watched {
           std::unique_lock lock(mutex_);
           while (!done_) {
             lock.unlock();
-            (void)seat->paused();
+            (void)seat->serve_and_time_paused();
             lock.lock();
             woken_.wait_for(lock, std::chrono::milliseconds(2));
           }
@@ -269,9 +270,10 @@ TEST(ProgramPool, ACallThatAsksAgainGoesBehindTheCallsThatWait) {
 }
 
 // A call that finds every seat taken by another call's long programs gets
-// one at once: the latest of them is paused until a seat is free again, and
-// its time in the pause is not counted against it.
-TEST(ProgramPool, ACallWithNothingRunningPausesAnotherCallsLatestProgram) {
+// one at once: the earliest of them (the producer of what a later one may
+// read) is paused until a seat is free again, and its time in the pause is
+// not counted against it. A later program is never paused in its stead.
+TEST(ProgramPool, ACallWithNothingRunningPausesAnotherCallsEarliestProgram) {
   ProgramPool pool(2, test_now);
   const int call_a = 0, call_b = 0, call_c = 0;
   Sleeper first, second;
@@ -284,11 +286,11 @@ TEST(ProgramPool, ACallWithNothingRunningPausesAnotherCallsLatestProgram) {
   auto b = pool.take(&call_b);  // neither seat is free: this must not wait
   ASSERT_TRUE(b.has_value());
   EXPECT_EQ(pool.jobs(&call_a), (Jobs{.running = 1, .paused = 1}));
-  EXPECT_TRUE(eventually([&] { return second.state() == 'T'; }));
-  EXPECT_NE(first.state(), 'T');
+  EXPECT_TRUE(eventually([&] { return first.state() == 'T'; }));
+  EXPECT_NE(second.state(), 'T');
   move_clock(std::chrono::milliseconds(5));  // less than a slice
-  EXPECT_EQ(a2->paused(), std::chrono::milliseconds(5));
-  EXPECT_EQ(a1->paused(), std::chrono::steady_clock::duration::zero());
+  EXPECT_EQ(a1->serve_and_time_paused(), std::chrono::milliseconds(5));
+  EXPECT_EQ(a2->serve_and_time_paused(), std::chrono::steady_clock::duration::zero());
 
   // A third call finds A with one program running and no program that has
   // run a slice: nothing more is paused, and it waits.
@@ -297,15 +299,19 @@ TEST(ProgramPool, ACallWithNothingRunningPausesAnotherCallsLatestProgram) {
   EXPECT_EQ(pool.jobs(&call_a), (Jobs{.running = 1, .paused = 1}));
 
   // A's paused program goes first: B's seat goes to it at once. A then runs
-  // two, and C, with nothing running, takes one of them, the one not just
-  // resumed.
+  // two, but its earliest was just resumed: C waits a slice for it, rather
+  // than pausing A's later one.
   b.reset();
+  EXPECT_EQ(pool.jobs(&call_a), Jobs{.running = 2});
+  EXPECT_TRUE(eventually([&] { return first.state() != 'T'; }));
+  EXPECT_EQ(pool.jobs(&call_c), Jobs{.waiting = 1});
+  move_clock(std::chrono::milliseconds(5));
+  EXPECT_EQ(a1->serve_and_time_paused(), std::chrono::milliseconds(5));  // running again: its pause no longer grows
+  EXPECT_EQ(pool.jobs(&call_c), Jobs{.waiting = 1});
+  move_clock(ProgramPool::kSlice);
   ASSERT_TRUE(c.seated());
   EXPECT_EQ(pool.jobs(&call_a), (Jobs{.running = 1, .paused = 1}));
-  EXPECT_TRUE(eventually([&] { return second.state() != 'T' && first.state() == 'T'; }));
-  move_clock(std::chrono::milliseconds(5));
-  EXPECT_EQ(a2->paused(), std::chrono::milliseconds(5));  // running again: its pause has ended, and no longer grows
-  EXPECT_EQ(a1->paused(), std::chrono::milliseconds(5));
+  EXPECT_TRUE(eventually([&] { return first.state() == 'T' && second.state() != 'T'; }));
   c.leave();
   EXPECT_EQ(pool.jobs(&call_a), Jobs{.running = 2});
   EXPECT_TRUE(eventually([&] { return first.state() != 'T'; }));
@@ -352,10 +358,60 @@ TEST(ProgramPool, AShortCallBesideALongProgramOfAnotherCallStartsAtOnce) {
   a->ended();
 }
 
-// A paused program keeps its memory: beside as many paused programs as
-// seats, a call that would start one more waits for a seat in its turn,
+// A paused program keeps its memory: it is kept on a pause place, as many
+// as the seats plus the process's own place. Beside that many paused
+// programs a call that would start one more waits for a seat in its turn,
 // while the calls whose programs are paused go on trading places.
-TEST(ProgramPool, NoMoreProgramsArePausedThanThereAreSeats) {
+TEST(ProgramPool, NoMoreProgramsArePausedThanTheSeatsAndTheOwnPlace) {
+  ProgramPool pool(1, test_now);
+  const int call_a = 0, call_b = 0, call_c = 0, call_d = 0;
+  Sleeper first, second;
+  ASSERT_TRUE(first.pidfd >= 0 && second.pidfd >= 0);
+  auto a = pool.take(&call_a);
+  a->running(first.pidfd);
+  move_clock(10 * ProgramPool::kSlice);  // a long program
+  auto b = pool.take(&call_b);  // pauses A's program, on the seat's pause place
+  ASSERT_TRUE(b.has_value());
+  b->running(second.pidfd);
+  EXPECT_EQ(pool.jobs(&call_a), Jobs{.paused = 1});
+
+  // C comes before B has run a slice, and waits. Once B has had as much as
+  // A, A's program, ahead in the turns, takes its place back; once it has
+  // run a slice again, C pauses it too, on the own place.
+  Asking c(pool, &call_c);
+  ASSERT_TRUE(eventually([&] { return pool.jobs(&call_c).waiting == 1; }));
+  move_clock(ProgramPool::kCredit + ProgramPool::kSlice);
+  (void)a->serve_and_time_paused();
+  EXPECT_EQ(pool.jobs(&call_a), Jobs{.running = 1});
+  EXPECT_EQ(pool.jobs(&call_b), Jobs{.paused = 1});
+  EXPECT_EQ(pool.jobs(&call_c), Jobs{.waiting = 1});
+  move_clock(ProgramPool::kSlice);
+  ASSERT_TRUE(c.seated());
+  EXPECT_EQ(pool.jobs(&call_a), Jobs{.paused = 1});
+  EXPECT_EQ(pool.jobs(&call_b), Jobs{.paused = 1});
+
+  // D, with no place to keep one more paused, waits in its turn, however
+  // long C's program runs.
+  Asking d(pool, &call_d);
+  ASSERT_TRUE(eventually([&] { return pool.jobs(&call_d).waiting == 1; }));
+  for (int slice = 0; slice < 3; ++slice) {
+    move_clock(ProgramPool::kSlice);
+    (void)a->serve_and_time_paused();
+    EXPECT_EQ(pool.jobs(&call_d), Jobs{.waiting = 1});
+    EXPECT_EQ(pool.jobs(&call_a).paused + pool.jobs(&call_b).paused + pool.jobs(&call_c).paused, 2u);
+  }
+  c.leave();  // ends whatever C runs or keeps paused
+  a->ended();
+  b->ended();
+  a.reset();
+  b.reset();
+  EXPECT_TRUE(d.seated());
+}
+
+// The own place is for a short call beside long programs: short programs
+// (their calls have had less than kCredit) are never paused onto it, and
+// the pool keeps no more paused than its seats among them.
+TEST(ProgramPool, ShortProgramsAreNotPausedOntoTheOwnPlace) {
   ProgramPool pool(1, test_now);
   const int call_a = 0, call_b = 0, call_c = 0;
   Sleeper first, second;
@@ -363,33 +419,22 @@ TEST(ProgramPool, NoMoreProgramsArePausedThanThereAreSeats) {
   auto a = pool.take(&call_a);
   a->running(first.pidfd);
   move_clock(ProgramPool::kSlice);
-  auto b = pool.take(&call_b);  // pauses A's program
+  auto b = pool.take(&call_b);
   ASSERT_TRUE(b.has_value());
   b->running(second.pidfd);
-  EXPECT_EQ(pool.jobs(&call_a), Jobs{.paused = 1});
-
   Asking c(pool, &call_c);
   ASSERT_TRUE(eventually([&] { return pool.jobs(&call_c).waiting == 1; }));
-  // Once B has run a slice, A's program takes its place back, and once A's
-  // has, B's does; C, ahead of B in the turns, would pause a second program.
-  move_clock(ProgramPool::kSlice);
-  ASSERT_TRUE(eventually([&] { return pool.jobs(&call_a) == Jobs{.running = 1}; }));
-  EXPECT_EQ(pool.jobs(&call_b), Jobs{.paused = 1});
-  move_clock(ProgramPool::kSlice);
-  ASSERT_TRUE(eventually([&] { return pool.jobs(&call_b) == Jobs{.running = 1}; }));
-  EXPECT_EQ(pool.jobs(&call_a), Jobs{.paused = 1});
-  EXPECT_EQ(pool.jobs(&call_c), Jobs{.waiting = 1});
-
-  // B ends: A's paused program goes first, and once it has run a slice C
-  // takes its seat, the one paused program again.
+  for (int slice = 0; slice < 2; ++slice) {
+    move_clock(ProgramPool::kSlice);
+    (void)a->serve_and_time_paused();
+    EXPECT_EQ(pool.jobs(&call_c), Jobs{.waiting = 1});
+    EXPECT_EQ(pool.jobs(&call_a).paused + pool.jobs(&call_b).paused, 1u);
+  }
+  b->ended();
   b.reset();
-  EXPECT_EQ(pool.jobs(&call_a), Jobs{.running = 1});
-  move_clock(ProgramPool::kSlice);
-  ASSERT_TRUE(c.seated());
-  EXPECT_EQ(pool.jobs(&call_a), Jobs{.paused = 1});
-  c.leave();
-  EXPECT_EQ(pool.jobs(&call_a), Jobs{.running = 1});
   a->ended();
+  a.reset();
+  EXPECT_TRUE(c.seated());
 }
 
 // Long programs of two calls on one seat take turns of a slice each, the
@@ -415,11 +460,12 @@ TEST(ProgramPool, LongProgramsOfTwoCallsTakeTurnsSoNoneWaitsWithoutBound) {
   }
 }
 
-// The program that has had less goes first: a long program paused for a
-// short call takes its seat back only from a program that has run at least
-// as long as it has, so the short one is not paused after each slice of its
-// own, and once it has run as long the two take turns.
-TEST(ProgramPool, AShortProgramIsNeverPausedForALongOne) {
+// The call that has had less goes first: a call that comes starts at most
+// kCredit behind the calls present, so a short call beside a long program
+// runs that much before the long one takes its seat back (not after each
+// slice of its own), and from then on the two take turns of a slice.
+TEST(ProgramPool, AShortCallRunsItsCreditBeforeALongProgramTakesItsSeatBack) {
+  static_assert(ProgramPool::kCredit > ProgramPool::kSlice);
   ProgramPool pool(1, test_now);
   const int call_a = 0, call_b = 0;
   Sleeper long_one, short_one;
@@ -433,10 +479,9 @@ TEST(ProgramPool, AShortProgramIsNeverPausedForALongOne) {
   ASSERT_EQ(pool.jobs(&call_a), Jobs{.paused = 1});
 
   // A's watch looks (as a paused program's thread does) after each step of
-  // the clock; B's program keeps its seat until it has run ten slices too.
-  const auto a_looks = [&] { (void)a->paused(); };
-  for (const auto step : {ProgramPool::kSlice, 8 * ProgramPool::kSlice,
-                          ProgramPool::kSlice - std::chrono::milliseconds(1)}) {
+  // the clock; B's program keeps its seat until it has run its credit.
+  const auto a_looks = [&] { (void)a->serve_and_time_paused(); };
+  for (const auto step : {ProgramPool::kSlice, ProgramPool::kCredit - ProgramPool::kSlice - std::chrono::milliseconds(1)}) {
     move_clock(step);
     a_looks();
     EXPECT_EQ(pool.jobs(&call_b), Jobs{.running = 1});
@@ -448,7 +493,7 @@ TEST(ProgramPool, AShortProgramIsNeverPausedForALongOne) {
   EXPECT_EQ(pool.jobs(&call_b), Jobs{.paused = 1});
   // From here on they take turns of a slice.
   move_clock(ProgramPool::kSlice);
-  (void)b->paused();
+  (void)b->serve_and_time_paused();
   EXPECT_EQ(pool.jobs(&call_b), Jobs{.running = 1});
   EXPECT_EQ(pool.jobs(&call_a), Jobs{.paused = 1});
   b->ended();
@@ -503,6 +548,207 @@ TEST(ProgramPool, AProgramPausedAndResumedKeepsItsWholeOutput) {
   }
   EXPECT_EQ(line, "end");
   EXPECT_GT(expected, 0);
+}
+
+// A pause stops the whole program: its process group, so a wrapper that
+// does not exec (a script that sets up the environment and runs the real
+// program as its child) has its child stopped and continued with it.
+TEST(ProgramPool, APauseStopsAWrappersChildToo) {
+  ProgramPool& pool = program_pool();
+  const ScratchDir dir;
+  const fs::path child_file = dir / "child";
+  const int holder = 0, call_b = 0;
+  std::vector<ProgramPool::Seat> held;
+  for (std::size_t i = 0; i + 1 < pool.seats(); ++i) {
+    auto seat = pool.take(&holder);
+    ASSERT_TRUE(seat.has_value());
+    held.push_back(std::move(*seat));
+  }
+  // The child notes its pid and runs a bounded while; `; true` keeps the
+  // wrapper from exec-ing it.
+  const fs::path script = dir / "child.sh";
+  {
+    std::ofstream out(script);
+    out << "echo $$ > '" << child_file.string() << "'\ni=0\nwhile [ $i -lt 6000 ]; do sleep 0.01; i=$((i+1)); done\n";
+  }
+  Cancellation wrapper_call;
+  std::thread wrapper([&] {
+    const CancellationScope scope(&wrapper_call);
+    auto started = start_program("sh", {"-c", "sh '" + script.string() + "'; true"}, {});
+    if (started) (void)started->finish();
+  });
+  ASSERT_TRUE(eventually(
+      [&] { return fs::exists(child_file) && extractor::testing::read_file(child_file).ends_with('\n'); }));
+  const pid_t child = std::stoi(extractor::testing::read_file(child_file));
+  {
+    Asking b(pool, &call_b);
+    ASSERT_TRUE(b.seated());
+    EXPECT_EQ(pool.jobs(&wrapper_call), Jobs{.paused = 1});
+    EXPECT_TRUE(eventually([&] { return process_state(child) == 'T'; }));
+    b.leave();
+  }
+  EXPECT_TRUE(eventually([&] { return process_state(child) != 'T'; }));
+  wrapper_call.cancel();
+  wrapper.join();
+  ::kill(child, SIGKILL);  // the wrapper's end does not end its child
+}
+
+// --- whole runs, in counted steps of the pool's clock --------------------------
+
+// A stand-in program of a call in a whole run: a thread of its own takes
+// the seat and puts a sleeping child in it; the test then drives the pool
+// through the seat at each step and counts what the program has run.
+class StandIn {
+ public:
+  StandIn(ProgramPool& pool, const void* call)
+      : call_(call), thread_([this, &pool] {
+          const CancellationScope scope(&cancellation_);
+          auto seat = pool.take(call_);
+          if (seat) seat->running(program_.pidfd);
+          const std::lock_guard lock(mutex_);
+          seat_ = std::move(seat);
+          done_ = true;
+        }) {}
+  ~StandIn() { end(); }
+  StandIn(const StandIn&) = delete;
+  StandIn& operator=(const StandIn&) = delete;
+
+  const void* call() const { return call_; }
+  bool done() {
+    const std::lock_guard lock(mutex_);
+    return done_;
+  }
+  bool seated() {
+    const std::lock_guard lock(mutex_);
+    return seat_.has_value();
+  }
+  // Serves the pool at the clock's time now and counts what the program
+  // ran since the last step, `step` long: the step less its pauses.
+  void step(std::chrono::steady_clock::duration step) {
+    const std::lock_guard lock(mutex_);
+    if (!seat_) return;
+    const auto paused = seat_->serve_and_time_paused();
+    if (counting_) ran += step - (paused - paused_);
+    paused_ = paused;
+    counting_ = true;
+  }
+  void end() {
+    cancellation_.cancel();
+    if (thread_.joinable()) thread_.join();
+    const std::lock_guard lock(mutex_);
+    if (seat_) seat_->ended();
+    seat_.reset();
+  }
+
+  std::chrono::steady_clock::duration ran{};
+
+ private:
+  Sleeper program_;
+  const void* call_;
+  Cancellation cancellation_;
+  std::mutex mutex_;
+  std::optional<ProgramPool::Seat> seat_;
+  bool done_ = false;
+  bool counting_ = false;
+  std::chrono::steady_clock::duration paused_{};
+  std::thread thread_;
+};
+
+// Moves the pool's clock on by a step and serves it through each program,
+// then waits until each program's thread has its seat or still waits for
+// it (the pool, not the guard's time, decides).
+void step_all(ProgramPool& pool, const std::vector<StandIn*>& runs, std::chrono::steady_clock::duration step) {
+  move_clock(step);
+  for (StandIn* r : runs) r->step(step);
+  ASSERT_TRUE(eventually([&] {
+    return std::all_of(runs.begin(), runs.end(), [&](StandIn* r) { return r->done() || pool.jobs(r->call()).waiting > 0; });
+  }));
+}
+
+constexpr auto kStep = std::chrono::milliseconds(10);
+
+// A scan whose reader reads its producer's images as they come (pdftoppm
+// and tesseract): the producer makes `images` images, `produce` of run each,
+// and waits for its reader once two are unread while the reader's program
+// is alive (seated, running or paused); a reader program reads one image,
+// `read` of run, and ends; another starts for the next. Optionally beside
+// another call's long program, started once the scan holds both seats.
+// Returns the scan's time by the pool's clock.
+std::chrono::steady_clock::duration scan_time(bool beside_long, int images, std::chrono::milliseconds produce,
+                                              std::chrono::milliseconds read) {
+  ProgramPool pool(2, test_now);
+  const int scan = 0, other = 0;
+  auto producer = std::make_unique<StandIn>(pool, &scan);
+  EXPECT_TRUE(eventually([&] { return producer->seated(); }));
+  std::unique_ptr<StandIn> reader, long_one;
+  int produced = 0, taken = 0, read_done = 0;
+  std::chrono::steady_clock::duration producing{}, elapsed{};
+  for (int i = 0; i < 20000 && read_done < images; ++i) {
+    if (!reader && taken < produced) {
+      reader = std::make_unique<StandIn>(pool, &scan);
+      ++taken;
+    }
+    if (beside_long && !long_one && reader && reader->seated()) long_one = std::make_unique<StandIn>(pool, &other);
+    std::vector<StandIn*> runs;
+    for (StandIn* r : {producer.get(), reader.get(), long_one.get()})
+      if (r != nullptr) runs.push_back(r);
+    const auto before = producer ? producer->ran : std::chrono::steady_clock::duration{};
+    step_all(pool, runs, kStep);
+    elapsed += kStep;
+    if (producer) {
+      const bool waits_for_reader = produced - taken >= 2 && reader && reader->seated();
+      if (!waits_for_reader) producing += producer->ran - before;
+      while (producing >= produce && produced < images) {
+        producing -= produce;
+        ++produced;
+      }
+      if (produced == images) producer.reset();
+    }
+    if (reader && reader->ran >= read) {
+      reader.reset();
+      ++read_done;
+    }
+  }
+  EXPECT_EQ(read_done, images);
+  return elapsed;
+}
+
+// A call's reader is never paused against itself: beside another call's
+// long program on 2 seats, the scan's producer is paused (the earliest), its
+// reader reads on, and the scan ends within twice its time alone, rather
+// than waiting with its reader paused while its producer waits for it.
+TEST(ProgramPool, AScanBesideAnotherCallsLongProgramEndsWithinTwiceItsTimeAlone) {
+  const auto alone = scan_time(false, 6, std::chrono::milliseconds(60), std::chrono::milliseconds(90));
+  const auto beside = scan_time(true, 6, std::chrono::milliseconds(60), std::chrono::milliseconds(90));
+  EXPECT_LE(beside, 2 * alone) << "alone " << alone.count() / 1000000 << " ms, beside "
+                               << beside.count() / 1000000 << " ms";
+}
+
+// Fair by call: a long program beside a stream of another call's programs
+// (a scan's pages, each a program that starts at nothing) gets its share,
+// the call's pages counted together: on one seat it ends within 1.5 times
+// its time alone times the two calls.
+TEST(ProgramPool, ALongProgramBesideAStreamOfAnotherCallsPagesGetsItsShare) {
+  ProgramPool pool(1, test_now);
+  const int long_call = 0, pages = 0;
+  const auto alone = 40 * ProgramPool::kSlice;
+  const auto page = 10 * ProgramPool::kSlice;
+  StandIn long_one(pool, &long_call);
+  ASSERT_TRUE(eventually([&] { return long_one.seated(); }));
+  auto current = std::make_unique<StandIn>(pool, &pages);
+  std::chrono::steady_clock::duration elapsed{};
+  int pages_read = 0;
+  for (int i = 0; i < 20000 && long_one.ran < alone; ++i) {
+    step_all(pool, {&long_one, current.get()}, kStep);
+    elapsed += kStep;
+    if (current->ran >= page) {
+      current = std::make_unique<StandIn>(pool, &pages);
+      ++pages_read;
+    }
+  }
+  EXPECT_GE(long_one.ran, alone);
+  EXPECT_LE(elapsed, 3 * alone) << "elapsed " << elapsed.count() / 1000000 << " ms, " << pages_read << " pages";
+  EXPECT_GT(pages_read, 0);
 }
 
 // A call cancelled while it waits, for a seat of its own pool or for a slot
@@ -794,7 +1040,7 @@ TEST(MachineSlots, APausedProgramResumesOnASlotAnotherPoolFrees) {
   // This thread, A's, watches its program (as process.cpp does at each poll).
   const auto watching = [&](auto until) {
     return eventually([&] {
-      (void)a->paused();
+      (void)a->serve_and_time_paused();
       return until();
     });
   };
@@ -839,15 +1085,68 @@ TEST(MachineSlots, APausedProgramsSlotGoesToTheJobSeatedInItsPlace) {
   b.reset();  // theirs waited first: the slot goes there...
   ASSERT_TRUE(eventually([&] { return theirs.slots_held() == 1; }));
   EXPECT_EQ(ours.jobs(&call_a), (Jobs{.running = 1, .paused = 1}));
-  EXPECT_TRUE(eventually([&] { return second.state() == 'T'; }));
+  EXPECT_TRUE(eventually([&] { return first.state() == 'T'; }));
   // ... and A's paused program, ahead of theirs now, resumes at the next end
   // of a program of ours, on that program's slot.
-  a1->ended();
-  a1.reset();
-  EXPECT_EQ(ours.jobs(&call_a), Jobs{.running = 1});
-  EXPECT_TRUE(eventually([&] { return second.state() != 'T'; }));
-  EXPECT_EQ(theirs.jobs(&call_c), (Jobs{.waiting = 1, .running = 1}));
   a2->ended();
+  a2.reset();
+  EXPECT_EQ(ours.jobs(&call_a), Jobs{.running = 1});
+  EXPECT_TRUE(eventually([&] { return first.state() != 'T'; }));
+  EXPECT_EQ(theirs.jobs(&call_c), (Jobs{.waiting = 1, .running = 1}));
+  a1->ended();
+}
+
+// A paused program keeps its memory, so the machine keeps no more paused
+// than its pause slots, one a slot, and one a process on its own place (the
+// own seat, running or paused): at most twice the slots plus one a process
+// alive. Beside that many, a call that would pause one more waits in turn.
+TEST(MachineSlots, TheMachineKeepsNoMorePausedThanItsPauseSlotsAndOneAProcess) {
+  const ScratchDir dir;
+  const fs::path folder = dir / "seats";
+  const ProgramPool::MachineSlots slots{folder, {0}, std::chrono::hours(1)};
+  ProgramPool ours(slots, test_now), theirs(slots, test_now);
+  const int call_a = 0, call_b = 0, call_c = 0, call_d = 0, call_e = 0;
+  Sleeper first, second, third;
+  ASSERT_TRUE(first.pidfd >= 0 && second.pidfd >= 0 && third.pidfd >= 0);
+  auto a = ours.take(&call_a);  // on the slot
+  a->running(first.pidfd);
+  auto c = theirs.take(&call_c);  // on theirs' own seat
+  c->running(second.pidfd);
+  move_clock(10 * ProgramPool::kSlice);  // long programs
+  auto b = ours.take(&call_b);  // pauses A's program on the pause slot
+  ASSERT_TRUE(b.has_value());
+  b->running(third.pidfd);
+  EXPECT_EQ(ours.jobs(&call_a), Jobs{.paused = 1});
+  EXPECT_EQ(locked_slots(folder, {0}), 1u);
+  // Theirs has the pause slot held by ours and its own place on its own
+  // seat: D waits, though C's program has run its slice.
+  Asking d(theirs, &call_d);
+  ASSERT_TRUE(eventually([&] { return theirs.jobs(&call_d).waiting == 1; }));
+  move_clock(ProgramPool::kSlice);
+  (void)c->serve_and_time_paused();
+  EXPECT_EQ(theirs.jobs(&call_d), Jobs{.waiting = 1});
+  EXPECT_EQ(theirs.jobs(&call_c), Jobs{.running = 1});
+  // Ours still has its own place. E comes; once B has had as much as A,
+  // A's program, paused first, takes its seat back, and once it has run a
+  // slice again, E pauses it there.
+  Asking e(ours, &call_e);
+  ASSERT_TRUE(eventually([&] { return ours.jobs(&call_e).waiting == 1; }));
+  move_clock(ProgramPool::kCredit + ProgramPool::kSlice);
+  ASSERT_TRUE(eventually([&] { return ours.jobs(&call_a) == Jobs{.running = 1}; }));
+  EXPECT_EQ(ours.jobs(&call_e), Jobs{.waiting = 1});
+  move_clock(ProgramPool::kSlice);
+  ASSERT_TRUE(e.seated());
+  EXPECT_EQ(ours.jobs(&call_b), Jobs{.paused = 1});
+  EXPECT_EQ(ours.jobs(&call_a), Jobs{.paused = 1});
+  EXPECT_EQ(theirs.jobs(&call_d), Jobs{.waiting = 1});
+  e.leave();
+  b->ended();
+  a->ended();
+  c->ended();
+  b.reset();
+  a.reset();
+  c.reset();
+  EXPECT_TRUE(d.seated());
 }
 
 // A process killed while it holds slots gives them back by its death, even
