@@ -37,6 +37,15 @@ Reading reading_of(std::string_view text, const ConvertOptions& options) {
 
 namespace {
 
+// The report's warnings begin with the text extraction's word on an OCR
+// reading that is not whole, then the model's.
+Warnings ocr_word_first(std::optional<std::string> ocr_warning, Warnings model) {
+  Warnings warnings;
+  if (ocr_warning) warnings.push_back(*ocr_warning);
+  warnings.append(std::move(model));
+  return warnings;
+}
+
 // Everything after the text extraction, the same for a file and for bytes.
 // The steps after the model's answer look at the call's cancellation between
 // entries and stop early, leaving partial results: the next step is not
@@ -56,9 +65,7 @@ Result<Conversion> convert_text(Result<std::string> text, std::optional<std::str
   auto extraction = llm::extract_with_llm(client, *text, options.lang, reading.country);
   if (!extraction) return fail(std::move(extraction.error()));
   schema::SdsRoot sheet = std::move(extraction->sheet);
-  Warnings warnings;
-  if (ocr_warning) warnings.push_back(*ocr_warning);
-  warnings.append(std::move(extraction->warnings));
+  Warnings warnings = ocr_word_first(std::move(ocr_warning), std::move(extraction->warnings));
 
   split_joined_cas_numbers(sheet);
   default_hazard_identification(sheet);
@@ -120,9 +127,7 @@ Result<PageConversion> page_conversion(const std::string& url, const llm::LlmCli
   const Reading reading = reading_of(text, options);
   auto extraction = llm::extract_with_llm(client, text, options.lang, reading.country);
   if (!extraction) return fail(std::move(extraction.error()));
-  Warnings warnings;
-  if (ocr_warning) warnings.push_back(*ocr_warning);
-  warnings.append(std::move(extraction->warnings));
+  Warnings warnings = ocr_word_first(std::move(ocr_warning), std::move(extraction->warnings));
   warnings.append(validator::validate_datasheet(extraction->sheet));
   if (cancelled()) return fail(ConvertError::cancelled());
   warnings.append(validator::check_country_rules(extraction->sheet, reading.country));

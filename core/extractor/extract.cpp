@@ -108,13 +108,13 @@ namespace {
   auto ocr = ocr_task(pdf, max_chars);
   if (!ocr && ocr.error().is_cancelled()) return fail(std::move(ocr.error()));
   if (ocr && !unicode::is_blank(ocr->text)) {
-    if (!ocr->degraded.empty()) told("[OCR] " + ocr->degraded);
+    told(extractor::ocr_warning(*ocr));
     return std::move(ocr->text);
   }
   const std::optional<ConvertError>& why = ocr ? ocr->unread : std::optional<ConvertError>(ocr.error());
   log::debug(log::kExtractorTarget, "PDF text layer looks unreadable and OCR gave no text; keeping the text layer",
              {{"error", why ? why->message() : std::string()}});
-  if (why) told("[OCR] no page read: " + why->detail + "; the document's own text, which looks unreadable, is used");
+  if (why) told(ocr_unread_warning(*why, ", which looks unreadable, is used"));
   return std::move(chosen.text);
 }
 

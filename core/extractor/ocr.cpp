@@ -158,6 +158,11 @@ std::string joined(const std::vector<std::string>& parts, std::string_view betwe
   return text;
 }
 
+// Why a page was read with fewer languages: "tesseract has no jpn data".
+std::string no_data_of(const std::vector<std::string>& missing) {
+  return "tesseract has no " + joined(missing, "+") + " data";
+}
+
 // The languages of `asked` ("jpn+eng") but `missing`.
 std::string languages_but(std::string_view asked, const std::vector<std::string>& missing) {
   std::vector<std::string> kept;
@@ -188,7 +193,7 @@ Result<PageRead> read_page(const MemoryFile& image, std::atomic<bool>* running =
     // tesseract reads with the languages it has and says which it lacks.
     if (!first->missing.empty()) {
       page.read_with = languages_but(kAsked, first->missing);
-      page.fewer_why = "tesseract has no " + joined(first->missing, "+") + " data";
+      page.fewer_why = no_data_of(first->missing);
     }
     return page;
   }
@@ -199,8 +204,7 @@ Result<PageRead> read_page(const MemoryFile& image, std::atomic<bool>* running =
     PageRead page;
     page.text = std::move(second->text);
     page.read_with = "eng";
-    page.fewer_why = first->missing.empty() ? attempt_failure(*first, kAsked).detail
-                                            : "tesseract has no " + joined(first->missing, "+") + " data";
+    page.fewer_why = first->missing.empty() ? attempt_failure(*first, kAsked).detail : no_data_of(first->missing);
     return page;
   }
   return unread_page(attempt_failure(*second, std::string(kAsked) + ", then eng"), second->ran_out_of_time);
@@ -216,12 +220,11 @@ class PageTally {
   void add(std::size_t number, const PageRead& page) {
     ++pages_;
     if (page.text) {
-      any_read_ = true;
       if (page.read_with) {
         if (fewer_ == 0) fewer_text_ = " read with " + *page.read_with + " only: " + page.fewer_why;
         ++fewer_;
       }
-    } else if (page.unread) {
+    } else {
       if (!first_unread_) {
         first_unread_ = *page.unread;
         first_unread_page_ = number;
@@ -236,10 +239,10 @@ class PageTally {
     stopped_after_ = number;
   }
 
-  bool any_read() const noexcept { return any_read_; }
+  bool any_read() const noexcept { return pages_ > unread_; }
   // When no page was read: why (the first page's failure, or the stop's).
   std::optional<ConvertError> reason() const {
-    if (any_read_) return std::nullopt;
+    if (any_read()) return std::nullopt;
     if (first_unread_) return first_unread_;
     return stop_;
   }
@@ -259,8 +262,7 @@ class PageTally {
   }
 
  private:
-  std::size_t pages_ = 0;
-  bool any_read_ = false;
+  std::size_t pages_ = 0;  // each either read (a text) or not (`unread`)
   std::size_t fewer_ = 0;
   std::string fewer_text_;
   std::size_t unread_ = 0;
@@ -738,9 +740,10 @@ namespace {
   // limit on children.
   if (const int error = image.rewind(); error != 0)
     return fail(ConvertError::extraction("OCR memory file: " + system_error_text(error)));
+  const std::chrono::milliseconds time_limit = tesseract_time_limit();
   auto run = programs::run_program("tesseract", {"stdin", "stdout", "-l", std::string(lang)},
                          {.capture_output = true,
-                          .time_limit = tesseract_time_limit(),
+                          .time_limit = time_limit,
                           .env_defaults = {{"OMP_THREAD_LIMIT", "1"}},
                           .input = image.fd(),
                           .running = running});
@@ -764,7 +767,7 @@ namespace {
     attempt.what = "tesseract printed text that is not UTF-8";
     return attempt;
   }
-  attempt.what = programs::failure_text("tesseract", *run, tesseract_time_limit());
+  attempt.what = programs::failure_text("tesseract", *run, time_limit);
   attempt.ran_out_of_time = run->stopped == programs::Stopped::TimedOut;
   // A crash or a kill is its signal; a time-out or a stop is ours.
   if (run->stopped != programs::Stopped::No || run->status.signaled) return attempt;
@@ -825,14 +828,23 @@ std::vector<std::string_view> png_images_in_stream(std::string_view stream) {
     // instead. A text of the document's own, however short, goes on, and
     // the report says that it goes on alone.
     if (unicode::is_blank(chosen)) return fail(ConvertError::ocr_unavailable(ocr->unread->message()));
-    std::string warning = "[OCR] no page read: " + ocr->unread->detail + "; the document's own text of " +
-                          std::to_string(trimmed_char_count(chosen)) + " characters is used alone";
+    std::string warning = ocr_unread_warning(
+        *ocr->unread, " of " + std::to_string(trimmed_char_count(chosen)) + " characters is used alone");
     return PdfReading{.text = std::move(chosen), .warning = std::move(warning)};
   }
   PdfReading reading;
+  reading.warning = ocr_warning(*ocr);
   reading.text = unicode::is_blank(ocr->text) ? std::move(chosen) : std::move(ocr->text);
-  if (!ocr->degraded.empty()) reading.warning = "[OCR] " + ocr->degraded;
   return reading;
+}
+
+std::optional<std::string> ocr_warning(const OcrText& ocr) {
+  if (ocr.degraded.empty()) return std::nullopt;
+  return "[OCR] " + ocr.degraded;
+}
+
+std::string ocr_unread_warning(const ConvertError& why, std::string_view kept) {
+  return "[OCR] no page read: " + why.detail + "; the document's own text" + std::string(kept);
 }
 
 }  // namespace vormell::extractor

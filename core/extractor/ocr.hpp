@@ -35,6 +35,14 @@ struct OcrText {
   std::string degraded;
 };
 
+// The report's word on an OCR reading: what a reading that is not whole
+// left out ("[OCR] 2 pages read with eng only: tesseract has no jpn data"),
+// none for a whole one.
+std::optional<std::string> ocr_warning(const OcrText& ocr);
+// The report's word on a document whose own text goes on because OCR read
+// no page (`why`): "[OCR] no page read: <why>; the document's own text<kept>".
+std::string ocr_unread_warning(const ConvertError& why, std::string_view kept);
+
 // The OCR of `pdf`. Reads the first kMaxOcrPages pages at most, and no page
 // after the one whose text brings the total past `max_chars` characters.
 // Makes no file that has a name: images and texts stay in memory and in the
