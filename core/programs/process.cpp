@@ -28,6 +28,7 @@
 #include "core/base/fork_gate.hpp"
 #include "core/base/log.hpp"
 #include "core/base/sanitizer.hpp"
+#include "core/programs/group_signal.hpp"
 
 #ifdef VORMELL_UNDER_ASAN
 #include <sanitizer/asan_interface.h>
@@ -123,12 +124,15 @@ ExitStatus status_of_reaped(int pidfd) {
 }
 
 // The one wait for a child, through its pidfd: until it has ended when
-// `block`, else at once, and then absent while it runs.
-std::optional<ExitStatus> reap(int pidfd, bool block) {
+// `block`, else at once, and then absent while it runs. `keep` leaves an
+// ended child unreaped: its number stays its group's, for a last signal.
+std::optional<ExitStatus> reap(int pidfd, bool block, bool keep = false) {
   siginfo_t info;
   for (;;) {
     info.si_pid = 0;
-    if (::waitid(P_PIDFD, static_cast<id_t>(pidfd), &info, WEXITED | (block ? 0 : WNOHANG)) == 0) break;
+    if (::waitid(P_PIDFD, static_cast<id_t>(pidfd), &info,
+                 WEXITED | (block ? 0 : WNOHANG) | (keep ? WNOWAIT : 0)) == 0)
+      break;
     if (errno == ECHILD) return status_of_reaped(pidfd);
     if (errno != EINTR) return ExitStatus{false, -1};
   }
@@ -139,9 +143,18 @@ std::optional<ExitStatus> reap(int pidfd, bool block) {
 
 ExitStatus wait_for(int pidfd) { return *reap(pidfd, true); }
 
-// Through the pidfd, so that a child reaped meanwhile by another is never
-// confused with a process that took its pid since.
-void kill_child(int pidfd) { ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0); }
+// Reaps a child whose status was seen (`reap` with `keep`); one the system
+// reaped already needs nothing.
+void reap_seen(int pidfd) {
+  siginfo_t info;
+  while (::waitid(P_PIDFD, static_cast<id_t>(pidfd), &info, WEXITED | WNOHANG) != 0 && errno == EINTR) {
+  }
+}
+
+// The program and whatever it started in its group (a wrapper's child, a
+// process it left behind with its pipes): nothing of it outlives its call.
+// Before it is reaped (`signal_group`).
+void kill_child(int pidfd, pid_t pid) { signal_group(pidfd, pid, SIGKILL); }
 
 // What a captured pipe holds before the program must wait for its reader.
 constexpr int kPipeRoom = 1 << 20;
@@ -222,6 +235,7 @@ struct StartedProgram::State {
   ProgramPool::Seat seat;
   Pipe out, err;
   Fd pidfd;  // readable the moment the child ends
+  pid_t pid = 0;  // the number of the group it leads
   bool finished = false;
   Clock::time_point began = Clock::now();
   // What the watch has seen so far.
@@ -237,7 +251,8 @@ struct StartedProgram::State {
       : program(std::move(p)), options(std::move(o)), seat(std::move(s)) {
     if (options.running != nullptr) options.running->store(true);
   }
-  // The pool must not signal through the descriptor once it is closed.
+  // The pool must not signal through the descriptor once it is closed, nor
+  // by the group's number once the child is reaped.
   ~State() {
     seat.ended();
     if (options.running != nullptr) options.running->store(false);
@@ -257,8 +272,9 @@ StartedProgram::StartedProgram(StartedProgram&&) noexcept = default;
 StartedProgram::~StartedProgram() {
   if (!state_ || state_->finished) return;
   state_->seat.ended();
-  kill_child(state_->pidfd.fd);
-  wait_for(state_->pidfd.fd);
+  kill_child(state_->pidfd.fd, state_->pid);
+  if (state_->ended) reap_seen(state_->pidfd.fd);
+  else wait_for(state_->pidfd.fd);
 }
 
 namespace {
@@ -471,23 +487,27 @@ struct SpawnFailure {
 };
 
 // Starts the child as the C library's spawn does, but with the parent-death
-// signal set, which no spawn attribute sets: the child's pidfd, or why it did
-// not start. Its exit signal is SIGCHLD: exec would make it that whatever the
-// start chose.
-std::expected<int, SpawnFailure> spawn(ChildStart& start) {
+// signal set, which no spawn attribute sets: the child's pidfd and pid, or
+// why it did not start. Its exit signal is SIGCHLD: exec would make it that
+// whatever the start chose.
+struct Spawned {
+  int pidfd;
+  pid_t pid;
+};
+std::expected<Spawned, SpawnFailure> spawn(ChildStart& start) {
   KernelSigset mine = 0;
   start.mask = &mine;
   start.parent = ::getpid();
   int pidfd = -1;
   const char* call = nullptr;
-  if (clone_child(start_child, &start, SIGCHLD, mine, pidfd, call) < 0)
-    return std::unexpected(SpawnFailure{errno, call});
+  const pid_t pid = clone_child(start_child, &start, SIGCHLD, mine, pidfd, call);
+  if (pid < 0) return std::unexpected(SpawnFailure{errno, call});
   if (start.error != 0) {
     wait_for(pidfd);
     ::close(pidfd);
     return std::unexpected(SpawnFailure{start.error, nullptr});
   }
-  return pidfd;
+  return Spawned{pidfd, pid};
 }
 
 // The child of the probe below: it ends at once.
@@ -609,6 +629,7 @@ StartFailure start_failure(const SpawnFailure& failure, const ChildStart& start,
   if (!seat) return std::unexpected(StartFailure{StartFailure::Reason::Cancelled, "the call was cancelled"});
 
   Fd out_read, err_read, pidfd;
+  pid_t pid = 0;
   {
     // A process forked between the making of the pipes and the closing of
     // our write ends would keep a copy of a write end, and the program's
@@ -638,7 +659,8 @@ StartFailure start_failure(const SpawnFailure& failure, const ChildStart& start,
                      .mask = nullptr};
     const auto started = spawn(start);
     if (!started) return std::unexpected(start_failure(started.error(), start, paths));
-    pidfd.fd = *started;
+    pidfd.fd = started->pidfd;
+    pid = started->pid;
     std::swap(out_read.fd, out.read.fd);
     std::swap(err_read.fd, err.read.fd);
   }
@@ -646,14 +668,15 @@ StartFailure start_failure(const SpawnFailure& failure, const ChildStart& start,
   try {
     state = std::make_unique<StartedProgram::State>(program, options, std::move(*seat));
   } catch (...) {
-    kill_child(pidfd.fd);
+    kill_child(pidfd.fd, pid);
     wait_for(pidfd.fd);
     throw;
   }
   std::swap(state->out.read.fd, out_read.fd);
   std::swap(state->err.read.fd, err_read.fd);
   std::swap(state->pidfd.fd, pidfd.fd);
-  state->seat.running(state->pidfd.fd);
+  state->pid = pid;
+  state->seat.running(state->pidfd.fd, pid);
   return StartedProgram(std::move(state));
 }
 
@@ -695,7 +718,8 @@ bool StartedProgram::State::watch() {
     if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
     seen = true;
     if (fds[i].fd == pidfd.fd) {
-      ended = reap(pidfd.fd, false);
+      // Seen, not reaped: `finish` reaps it after the last signal.
+      ended = reap(pidfd.fd, false, true);
       continue;
     }
     const bool is_out = fds[i].fd == out.read.fd;
@@ -729,10 +753,12 @@ bool StartedProgram::read_output(std::string& into) {
   while (s.watch()) {
   }
   ProgramRun run = std::move(s.run);
-  if (run.stopped != Stopped::No) kill_child(s.pidfd.fd);
+  // Stopped, or ended of itself: what it started in its group ends with it.
+  kill_child(s.pidfd.fd, s.pid);
   // Marked first: should what follows throw, the destructor has nothing left to reap.
   s.finished = true;
   s.seat.ended();
+  if (s.ended) reap_seen(s.pidfd.fd);
   run.status = s.ended ? *s.ended : wait_for(s.pidfd.fd);
   if (run.error_tail.size() > kErrorTailBytes) run.error_tail.erase(0, run.error_tail.size() - kErrorTailBytes);
   if (!run.success() && !run.error_tail.empty())

@@ -23,6 +23,7 @@
 #include "core/base/cancel.hpp"
 #include "core/base/per_process.hpp"
 #include "core/base/sanitizer.hpp"
+#include "core/programs/group_signal.hpp"
 
 namespace vormell::programs {
 
@@ -93,41 +94,6 @@ struct ProgramPool::Job {
 
 namespace {
 
-#ifndef PIDFD_SIGNAL_PROCESS_GROUP
-constexpr unsigned kSignalProcessGroup = 1u << 2;  // Linux 6.9
-#else
-constexpr unsigned kSignalProcessGroup = PIDFD_SIGNAL_PROCESS_GROUP;
-#endif
-
-// Whether a pidfd signals its process's group (Linux 6.9 on): 1 yes, 0 no,
-// -1 not asked yet. An atomic, as a fork may come at any moment.
-std::atomic<int> pidfd_signals_group{-1};
-
-bool group_by_pidfd(int pidfd) {
-  int known = pidfd_signals_group.load(std::memory_order_relaxed);
-  if (known < 0) {
-    // Signal 0 only asks: EINVAL is a kernel that knows no such flag.
-    const long asked = ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, kSignalProcessGroup);
-    known = asked == 0 || errno != EINVAL ? 1 : 0;
-    pidfd_signals_group.store(known, std::memory_order_relaxed);
-  }
-  return known == 1;
-}
-
-// The pid of a pidfd's process, from /proc/self/fdinfo; 0 when it cannot be read.
-pid_t pid_of(int pidfd) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", pidfd);
-  FILE* info = std::fopen(path, "re");
-  if (info == nullptr) return 0;
-  long pid = 0;
-  char line[128];
-  while (std::fgets(line, sizeof line, info) != nullptr)
-    if (std::sscanf(line, "Pid: %ld", &pid) == 1) break;
-  std::fclose(info);
-  return pid > 0 ? static_cast<pid_t>(pid) : 0;
-}
-
 }  // namespace
 
 struct ProgramPool::Impl {
@@ -160,26 +126,11 @@ struct ProgramPool::Impl {
   };
   using CallIt = std::list<Call>::iterator;
 
-  // A program leads a process group of its own (process.cpp), and a pause
-  // stops the whole of it: a wrapper that does not exec would otherwise keep
-  // its child running while "paused". Through the pidfd where the kernel can
-  // signal a group that way (no pid to be reused); else by the group's number
-  // while the leader has not ended (not yet reapable, so its number is still
-  // its group's), and the leader alone after.
-  static void signal_program(const Job& job, int sig) {
-    if (job.pidfd < 0) return;
-    if (group_by_pidfd(job.pidfd) &&
-        ::syscall(SYS_pidfd_send_signal, job.pidfd, sig, nullptr, kSignalProcessGroup) == 0)
-      return;
-    if (job.pid > 0) {
-      siginfo_t info{};
-      if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(job.pidfd), &info,
-                   WEXITED | WNOHANG | WNOWAIT) == 0 &&
-          info.si_pid == 0 && ::killpg(job.pid, sig) == 0)
-        return;
-    }
-    ::syscall(SYS_pidfd_send_signal, job.pidfd, sig, nullptr, 0);
-  }
+  // A pause stops the program's whole group: a wrapper that does not exec
+  // would otherwise keep its child running while "paused". The program's
+  // starter lets go of it (`Seat::ended`) before it reaps it, so a pidfd held
+  // here is a leader not reaped, whose number is still its group's.
+  static void signal_program(const Job& job, int sig) { signal_group(job.pidfd, job.pid, sig); }
 
   // A call gone idle, remembered for a moment: its next program (the next
   // page of a scan) counts on from what it has had.
@@ -636,11 +587,8 @@ void ProgramPool::Seat::give_back() noexcept {
   job_ = nullptr;
 }
 
-void ProgramPool::Seat::running(int pidfd) {
+void ProgramPool::Seat::running(int pidfd, pid_t pid) {
   if (job_ == nullptr) return;
-  // Read before the lock: only a kernel that cannot signal a group through
-  // the pidfd needs the group's number.
-  const pid_t pid = pidfd >= 0 && !group_by_pidfd(pidfd) ? pid_of(pidfd) : 0;
   const std::lock_guard lock(pool_->impl_->mutex);
   job_->pidfd = pidfd;
   job_->pid = pid;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <sys/types.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -122,8 +123,11 @@ class ProgramPool {
     Seat& operator=(Seat&& other) noexcept;
     ~Seat();
     // The child now in the seat, by a pidfd (-1: none to be had, and then it
-    // is never paused); the pool may pause and resume it from now on.
-    void running(int pidfd);
+    // is never paused) and its pid (the number of the group it leads, for
+    // kernels that cannot signal a group through the pidfd; 0: its leader
+    // alone there); the pool may pause and resume it from now on, until
+    // `ended`, which comes before the child is reaped.
+    void running(int pidfd, pid_t pid = 0);
     // The child has ended or is about to be reaped: it is never signalled again.
     void ended();
     // The seat's thread serving the pool at each watch of its program: the

@@ -28,6 +28,7 @@
 
 #include "core/base/cancel.hpp"
 #include "core/base/log.hpp"
+#include "core/programs/group_signal.hpp"
 #include "core/programs/process.hpp"
 #include "core/programs/program_pool.hpp"
 #include "extractor_test_support.hpp"
@@ -553,7 +554,20 @@ TEST(ProgramPool, AProgramPausedAndResumedKeepsItsWholeOutput) {
 // A pause stops the whole program: its process group, so a wrapper that
 // does not exec (a script that sets up the environment and runs the real
 // program as its child) has its child stopped and continued with it.
+void pause_stops_a_wrappers_child();
+
+// Through the pidfd, and by the group's number as kernels before 6.9 do.
+// The child ends with its call too.
 TEST(ProgramPool, APauseStopsAWrappersChildToo) {
+  for (const bool by_number : {false, true}) {
+    SCOPED_TRACE(by_number ? "by the group's number" : "through the pidfd");
+    std::optional<GroupsByNumberForTests> old_kernel;
+    if (by_number) old_kernel.emplace();
+    pause_stops_a_wrappers_child();
+  }
+}
+
+void pause_stops_a_wrappers_child() {
   ProgramPool& pool = program_pool();
   const ScratchDir dir;
   const fs::path child_file = dir / "child";
@@ -590,7 +604,11 @@ TEST(ProgramPool, APauseStopsAWrappersChildToo) {
   EXPECT_TRUE(eventually([&] { return process_state(child) != 'T'; }));
   wrapper_call.cancel();
   wrapper.join();
-  ::kill(child, SIGKILL);  // the wrapper's end does not end its child
+  EXPECT_TRUE(eventually([&] {
+    const char state = process_state(child);
+    return state == '?' || state == 'Z';
+  }));
+  ::kill(child, SIGKILL);  // should it not have ended
 }
 
 // --- whole runs, in counted steps of the pool's clock --------------------------
