@@ -21,8 +21,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/base/fork_gate.hpp"
-
 namespace vormell {
 
 class Cancellation {
@@ -88,9 +86,9 @@ WaitEnd wait_unless_cancelled(std::condition_variable& cv, std::unique_lock<std:
 
 // A thread that works for a call: it runs inside a scope of the cancellation
 // it is given, by default the one of the thread that starts it, so the call's
-// cancellation reaches whatever it waits for. Joined when it goes. Every
-// thread of ours is one: it ends the libraries' state of the thread under
-// the fork gate as its last act (`fork_gate::end_thread_state`).
+// cancellation reaches whatever it waits for. Joined when it goes. Its work
+// and what the work holds end inside that scope, before the thread's own
+// thread-local objects (the HTTP client's end of OpenSSL's state, http.cpp).
 //
 // When no thread can be had, `started()` is false and the work was not run:
 // the starter runs it itself, one thing after the other.
@@ -106,13 +104,9 @@ class CallThread {
   CallThread(const Cancellation* call, const Work& work) noexcept {
     try {
       thread_ = std::thread([call, work]() mutable {
-        {
-          const CancellationScope scope(call);
-          // Its captures end here too, before the thread's state does.
-          auto own = std::move(work);
-          own();
-        }
-        fork_gate::end_thread_state();
+        const CancellationScope scope(call);
+        auto own = std::move(work);
+        own();
       });
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {

@@ -1,6 +1,5 @@
 #include "core/base/fork_gate.hpp"
 
-#include <openssl/crypto.h>
 #include <pthread.h>
 
 namespace vormell::fork_gate {
@@ -43,10 +42,5 @@ Hold::~Hold() {
 }
 
 bool holding() noexcept { return holds > 0; }
-
-void end_thread_state() noexcept {
-  const Hold hold;
-  ::OPENSSL_thread_stop();
-}
 
 }  // namespace vormell::fork_gate

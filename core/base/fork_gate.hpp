@@ -88,14 +88,4 @@ class Once {
 
 static_assert(std::is_trivially_destructible_v<Once<int>>, "a static Once needs no guard");
 
-// Ends, under a hold, what libraries keep for the current thread, for a
-// thread of ours just before it ends. OpenSSL frees a thread's state (its
-// errors, its random generators) in a handler of the thread's exit, under
-// the write lock of its register of such handlers, which it also takes when
-// a thread first uses its error state: a fork while a thread of ours ended
-// would leave that lock taken in the child, and the child's first HTTPS
-// connection would wait for it for good. Ended here, nothing is left for
-// the handler. Nothing of the thread may use the libraries afterwards.
-void end_thread_state() noexcept;
-
 }  // namespace vormell::fork_gate

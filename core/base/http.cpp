@@ -5,6 +5,7 @@
 #include <elf.h>
 #include <link.h>
 #include <netdb.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -150,7 +151,9 @@ void redirect_library_imports() {
             if (import == std::end(imports)) continue;
             const std::uintptr_t slot = object->dlpi_addr + r.r_offset;
             const std::uintptr_t first = slot & ~static_cast<std::uintptr_t>(page - 1);
-            const bool read_only = slot >= relro_begin && slot < relro_end;
+            // The loader protects the range's whole pages only: a slot on its
+            // last page, partly covered, is on a page left writable.
+            const bool read_only = slot >= relro_begin && first < (relro_end & ~static_cast<std::uintptr_t>(page - 1));
             auto* const entry = reinterpret_cast<void**>(slot);
             if (read_only && ::mprotect(reinterpret_cast<void*>(first), page, PROT_READ | PROT_WRITE) != 0) continue;
             __atomic_store_n(entry, import->replacement, __ATOMIC_RELEASE);
@@ -162,10 +165,31 @@ void redirect_library_imports() {
       info.dli_fbase);
 }
 
+// OpenSSL frees a thread's state (its errors, its random generators) in a
+// handler of the thread's exit, under the write lock of its register of such
+// handlers, which it also takes when a thread first uses its error state: a
+// fork while such a thread ended would leave that lock taken in the child,
+// and the child's first HTTPS connection would wait for it for good. So a
+// thread that reaches OpenSSL through us, ours or the caller's, ends that
+// state itself under the gate: a thread's C++ objects end before the C
+// library's handlers of its exit run, and nothing is left for OpenSSL's.
+// Noted by every step that may reach OpenSSL, before it does.
+void ends_tls_state_under_the_gate() noexcept {
+  struct EndOfThread {
+    ~EndOfThread() {
+      const fork_gate::Hold hold;
+      ::OPENSSL_thread_stop();
+    }
+  };
+  thread_local EndOfThread end;
+  (void)end;
+}
+
 // libcurl's global start and every `curl_easy_init` take a spin lock of the
 // library's: a fork while another thread holds it leaves the child spinning
 // at its first handle, so both run under the fork gate.
 void ensure_library(std::string_view what) {
+  ends_tls_state_under_the_gate();
   static fork_gate::Once<CURLcode> library;
   const CURLcode rc = library.get([] {
     if (vormell_test_while_http_library_starts) vormell_test_while_http_library_starts();
@@ -492,6 +516,7 @@ TestAuthorities g_test_authorities;
 // authorities itself; `tests` when they are a test's. Under the fork gate:
 // reading them takes OpenSSL's locks.
 const Authorities* trusted_authorities(CURL* h, bool& tests) {
+  ends_tls_state_under_the_gate();
   const fork_gate::Hold hold;
   tests = false;
   if (vormell_test_trusted_certificates) {
@@ -599,6 +624,7 @@ struct Handles {
 // Both handles, or none; under the fork gate (libcurl's start and each new
 // handle take a spin lock of the library's).
 Handles make_handles() {
+  ends_tls_state_under_the_gate();
   const fork_gate::Hold hold;
   Handles made{curl_easy_init(), curl_multi_init()};
   if (made.easy == nullptr || made.multi == nullptr) {
@@ -613,6 +639,7 @@ Handles make_handles() {
 
 // Closing the connections ends their TLS sessions in OpenSSL: under the gate.
 void end_handles(Handles handles) {
+  ends_tls_state_under_the_gate();
   const fork_gate::Hold hold;
   curl_multi_cleanup(handles.multi);
   curl_easy_cleanup(handles.easy);
@@ -628,6 +655,7 @@ void end_handles(Handles handles) {
 // at most (the progress callback, and with it a cancellation, is asked at
 // least that often), and its results.
 CURLcode perform(Handles h) {
+  ends_tls_state_under_the_gate();
   CURLMcode step = fork_gate::held([&] { return curl_multi_add_handle(h.multi, h.easy); });
   if (step != CURLM_OK) return step == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
   CURLcode result = CURLE_OK;
@@ -843,7 +871,7 @@ Client& Client::operator=(Client&&) noexcept = default;
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   bool tests_certificates = false;
-  const Authorities* trusted = request.url.size() > 6 && ascii::to_lower(request.url.substr(0, 6)) == "https:"
+  const Authorities* trusted = ascii::equals_ignoring_case(std::string_view(request.url).substr(0, 6), "https:")
                                    ? trusted_authorities(h, tests_certificates)
                                    : nullptr;
   if (trusted != nullptr) {
