@@ -258,15 +258,18 @@ TEST(RunProgram, AChildPastItsTimeLimitOrOfACancelledCallIsKilled) {
 // the caller was never stopped; one that has not ended when the caller
 // resumes is timed out.
 TEST(RunProgram, AProgramThatEndedWhileTheCallerWasStoppedPastItsLimitCountsAsEnded) {
-  constexpr auto kLimit = std::chrono::milliseconds(300);
+  // Long enough for the caller to be stopped before it, on a loaded machine;
+  // the caller that is never stopped has all the time it needs.
+  constexpr auto kLimit = std::chrono::seconds(2);
   using vormell::testing::wait_until;
   const struct {
     const char* what;
     bool stopped;
     bool ends;  // while the caller is stopped
     std::string answer;
+    std::chrono::milliseconds limit = kLimit;
   } cases[] = {
-      {"never stopped", false, true, "page text\n|ended"},
+      {"never stopped", false, true, "page text\n|ended", std::chrono::seconds(60)},
       {"stopped past the limit", true, true, "page text\n|ended"},
       {"stopped past the limit, running on", true, false, "|timed out"},
   };
@@ -282,7 +285,7 @@ TEST(RunProgram, AProgramThatEndedWhileTheCallerWasStoppedPastItsLimitCountsAsEn
     if (caller == 0) {
       // The stand-in writes its pid, waits for a line and gives its text.
       const auto run = run_program("sh", {"-c", "echo $$ > " + started + "; read line; echo page text"},
-                                   {.capture_output = true, .time_limit = kLimit, .input = go[0]});
+                                   {.capture_output = true, .time_limit = c.limit, .input = go[0]});
       const std::string text = !run ? "not started"
                                : run->output + (run->stopped == Stopped::TimedOut ? "|timed out"
                                                 : run->success()                   ? "|ended"
