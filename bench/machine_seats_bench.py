@@ -172,14 +172,7 @@ def run_turns(module_dir: str, cpus: list[int], threads: int, seconds: float, pa
 
     calls: list[list[float]] = [[] for _ in range(threads)]
     end = time.monotonic() + seconds
-
-    def keep_reading(mine: list[float]) -> None:
-        while time.monotonic() < end:
-            began = time.monotonic()
-            _vormell.extract_text(path)
-            mine.append(time.monotonic() - began)
-
-    workers = [threading.Thread(target=keep_reading, args=(mine,)) for mine in calls]
+    workers = [threading.Thread(target=read_back_to_back, args=(_vormell, path, end, mine)) for mine in calls]
     for w in workers:
         w.start()
     for w in workers:
@@ -235,16 +228,9 @@ def run_long_page(module_dir: str, cpus: list[int], seconds: float, text: str, l
                   long_threads: int = 1) -> None:
     _vormell = load_module(module_dir, cpus)
     if long_page:
-        def keep_reading() -> None:
-            while True:
-                _vormell.extract_text(long_page)
-
         for _ in range(long_threads):
-            threading.Thread(target=keep_reading, daemon=True).start()
-        given_up = time.monotonic() + 30
-        while (sum(name_of(pid) == "pdftotext" for pid in tree_of(os.getpid())) < long_threads
-               and time.monotonic() < given_up):
-            time.sleep(0.01)
+            threading.Thread(target=read_forever, args=(_vormell, long_page), daemon=True).start()
+        wait_for_programs(("pdftotext",), long_threads)
     times = []
     end = time.monotonic() + seconds
     while time.monotonic() < end or len(times) < 3:
@@ -258,20 +244,34 @@ def run_long_page(module_dir: str, cpus: list[int], seconds: float, text: str, l
 def run_long_scans(module_dir: str, cpus: list[int], long_page: str, scan: str, scan_threads: int) -> None:
     _vormell = load_module(module_dir, cpus)
     for _ in range(scan_threads):
-        threading.Thread(target=ocr_forever_quiet, args=(scan,), daemon=True).start()
-    while scan_threads and not any(name_of(pid) in ("pdftoppm", "tesseract") for pid in tree_of(os.getpid())):
-        time.sleep(0.01)
+        threading.Thread(target=read_forever, args=(_vormell, scan), daemon=True).start()
+    if scan_threads:
+        wait_for_programs(("pdftoppm", "tesseract"), 1)
     began = time.monotonic()
     _vormell.extract_text(long_page)
     print(json.dumps({"long": time.monotonic() - began}), flush=True)
     os._exit(0)  # the scan threads may be inside a page
 
 
-def ocr_forever_quiet(path: str) -> None:
-    import _vormell
-
+def read_forever(module, path: str) -> None:
     while True:
-        _vormell.extract_text(path)
+        module.extract_text(path)
+
+
+def read_back_to_back(module, path: str, end: float, mine: list[float]) -> None:
+    """Reads `path` call after call until `end`, each call's time in `mine`."""
+    while time.monotonic() < end:
+        began = time.monotonic()
+        module.extract_text(path)
+        mine.append(time.monotonic() - began)
+
+
+def wait_for_programs(names: tuple[str, ...], count: int) -> None:
+    """Until `count` programs named in `names` run in this process's tree, 30 s at most."""
+    given_up = time.monotonic() + 30
+    while (sum(name_of(pid) in names for pid in tree_of(os.getpid())) < count
+           and time.monotonic() < given_up):
+        time.sleep(0.01)
 
 
 def run_service(module_dir: str, cpus: list[int], seconds: float, text: str, long_page: str | None,
@@ -279,22 +279,12 @@ def run_service(module_dir: str, cpus: list[int], seconds: float, text: str, lon
     _vormell = load_module(module_dir, cpus)
     end = time.monotonic() + seconds
     text_calls: list[list[float]] = [[] for _ in range(clients - (uploads if long_page else 0))]
-
-    def read_text(mine: list[float]) -> None:
-        while time.monotonic() < end:
-            began = time.monotonic()
-            _vormell.extract_text(text)
-            mine.append(time.monotonic() - began)
-
     if long_page:
         for _ in range(uploads):
-            threading.Thread(target=ocr_forever_quiet, args=(long_page,), daemon=True).start()
-        given_up = time.monotonic() + 30
-        while (sum(name_of(pid) == "pdftotext" for pid in tree_of(os.getpid())) < uploads
-               and time.monotonic() < given_up):
-            time.sleep(0.01)
+            threading.Thread(target=read_forever, args=(_vormell, long_page), daemon=True).start()
+        wait_for_programs(("pdftotext",), uploads)
         end = time.monotonic() + seconds
-    workers = [threading.Thread(target=read_text, args=(mine,)) for mine in text_calls]
+    workers = [threading.Thread(target=read_back_to_back, args=(_vormell, text, end, mine)) for mine in text_calls]
     for w in workers:
         w.start()
     for w in workers:
@@ -313,18 +303,12 @@ def run_mixed(module_dir: str, cpus: list[int], seconds: float, text: str, scan:
     text_calls: list[list[float]] = [[], []]
     scans_ended: list[float] = []
 
-    def read_text(mine: list[float]) -> None:
-        while time.monotonic() < end:
-            began = time.monotonic()
-            _vormell.extract_text(text)
-            mine.append(time.monotonic() - began)
-
     def read_scans() -> None:
         while time.monotonic() < end:
             _vormell.extract_text(scan)
             scans_ended.append(time.monotonic())
 
-    workers = [threading.Thread(target=read_text, args=(mine,)) for mine in text_calls]
+    workers = [threading.Thread(target=read_back_to_back, args=(_vormell, text, end, mine)) for mine in text_calls]
     workers += [threading.Thread(target=read_scans) for _ in range(scan_threads)]
     for w in workers:
         w.start()
