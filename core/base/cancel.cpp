@@ -7,7 +7,10 @@ namespace vormell {
 
 namespace {
 thread_local const Cancellation* current = nullptr;
-}
+std::atomic<std::uint64_t> calls_so_far{0};
+}  // namespace
+
+Cancellation::Cancellation() noexcept : number_(calls_so_far.fetch_add(1, std::memory_order_relaxed) + 1) {}
 
 const Cancellation* current_cancellation() noexcept { return current; }
 

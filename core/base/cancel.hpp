@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -25,11 +26,20 @@ namespace vormell {
 
 class Cancellation {
  public:
+  Cancellation() noexcept;
+  Cancellation(const Cancellation&) = delete;
+  Cancellation& operator=(const Cancellation&) = delete;
+
   void cancel() noexcept { flag_.store(true, std::memory_order_relaxed); }
   bool cancelled() const noexcept { return flag_.load(std::memory_order_relaxed); }
+  // The call's number, never given to another call of the process: a
+  // thread's calls back to back may have their cancellations at the same
+  // address, and are still two calls.
+  std::uint64_t number() const noexcept { return number_; }
 
  private:
   std::atomic<bool> flag_{false};
+  const std::uint64_t number_;
 };
 
 // The cancellation of the call the current thread works for; null outside a scope.

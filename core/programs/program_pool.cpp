@@ -78,7 +78,7 @@ constexpr bool kCheckInvariants = false;
 
 struct ProgramPool::Job {
   enum class State : std::uint8_t { Waiting, Running, Paused };
-  const void* call;
+  CallId call;
   State state = State::Waiting;
   bool resumed = false;  // paused before: it runs a slice from each resume before it can be paused again
   int pidfd = -1;
@@ -98,12 +98,13 @@ namespace {
 
 struct ProgramPool::Impl {
   struct Call {
-    const void* key;
+    CallId key;
     std::deque<Job*> waiting;   // in the order asked
     std::vector<Job*> paused;   // paused longest first
     std::vector<Job*> running;  // in the order seated (or resumed)
     Clock::duration ran{};      // run by its programs, ended and paused ones included, up to their last pause or end
     Clock::duration placed{};   // what it was placed at when it came (or came back)
+    bool comes = true;          // no program of it seated yet, here or before it went idle: a call that comes
     bool waits() const { return !waiting.empty() || !paused.empty(); }
     bool idle() const { return !waits() && running.empty(); }
     // Run by all its programs up to `t`: the share that decides who is
@@ -135,7 +136,7 @@ struct ProgramPool::Impl {
   // A call gone idle, remembered for a moment: its next program (the next
   // page of a scan) counts on from what it has had.
   struct Gone {
-    const void* key;
+    CallId key;
     Clock::duration ran;
     Clock::time_point at;
   };
@@ -160,32 +161,38 @@ struct ProgramPool::Impl {
   Impl(std::size_t count, const MachineSlots& machine, Now clock)
       : seats(count), free(count), slots(machine), now(clock) {}
 
-  CallIt find_call(const void* key) {
+  CallIt find_call(CallId key) {
     return std::find_if(turns.begin(), turns.end(), [key](const Call& c) { return c.key == key; });
   }
 
-  // A call that comes (or comes back) starts at what it had when it went
-  // idle a moment ago, but no further behind the calls present than
-  // kCredit, as a scheduler places a task that wakes, and at least a slice
-  // behind the one that has had least: a short call runs that much before
-  // a long one may take its seat back, a stream of new calls does not keep
-  // a long program paused, and a thread's calls back to back (which may
-  // come by the same key) do not add up to a debt that holds the next one.
-  CallIt call_of(const void* key, Clock::time_point t) {
+  // A call comes no further behind the calls present than kCredit, as a
+  // scheduler places a task that wakes: a short call runs that much before
+  // a long one may take its seat back, and a stream of new calls does not
+  // keep a long program paused. A call that comes back, gone idle a moment
+  // ago (the next page of a scan), counts on from what it had, its debt
+  // included: a call's programs count together. A thread's next call, its
+  // cancellation at the same address, starts from what the one before it
+  // had, but at least a slice behind the call present that has had least:
+  // a thread's calls back to back do not add up to a debt that holds the
+  // next one, nor pause each other after every slice.
+  CallIt call_of(CallId key, Clock::time_point t) {
     if (const auto it = find_call(key); it != turns.end()) return it;
     std::erase_if(gone, [t](const Gone& g) { return t - g.at > kRemembered; });
     Clock::duration ran{};
-    if (const auto it = std::find_if(gone.begin(), gone.end(), [key](const Gone& g) { return g.key == key; });
+    bool comes = true;
+    if (const auto it = std::find_if(gone.begin(), gone.end(), [key](const Gone& g) { return g.key.key == key.key; });
         it != gone.end()) {
       ran = it->ran;
+      comes = it->key != key;
       gone.erase(it);
     }
     if (!turns.empty()) {
       Clock::duration least = Clock::duration::max();
       for (const Call& c : turns) least = std::min(least, c.run_by(t));
-      ran = std::max(std::clamp(ran, least - kCredit, least - kSlice), Clock::duration::zero());
+      ran = std::max(comes ? std::clamp(ran, least - kCredit, least - kSlice) : std::max(ran, least - kCredit),
+                     Clock::duration::zero());
     }
-    return turns.insert(turns.end(), Call{key, {}, {}, {}, ran, ran});
+    return turns.insert(turns.end(), Call{key, {}, {}, {}, ran, ran, comes});
   }
 
   void forget_if_idle(CallIt call, Clock::time_point t) {
@@ -220,20 +227,23 @@ struct ProgramPool::Impl {
   }
 
   // The place a paused program of `victim` is kept on, beside the running
-  // ones: a pause slot of the machine (counted in the process, as many as
-  // the seats, when there are none to be had), else the process's own place,
-  // that one program beyond the slots which is either on the own seat or
-  // paused, for a long program alone (its call has had kCredit since it
-  // came): the place is for a short call beside long programs, not one
-  // more short call paused among short ones. None: nothing more may be
-  // paused now.
-  std::optional<int> take_pause_place(const Call& victim, Clock::time_point t) {
+  // ones, for a program of `asker`: a pause slot of the machine (counted in
+  // the process, as many as the seats, when there are none to be had), else
+  // the process's own place, that one program beyond the slots which is
+  // either on the own seat or paused. The own place is lent to a call that
+  // comes, for its first program, beside a long program (its call has had
+  // kCredit since it came), and the program paused there is the first to
+  // take a seat back: it is for a short call beside long programs, not a
+  // turn more in a crowd of long calls (a scan's next page waits in turn),
+  // nor one more short call paused among short ones. None: nothing more
+  // may be paused now.
+  std::optional<int> take_pause_place(const Call& asker, const Call& victim, Clock::time_point t) {
     if (slots.shared()) {
       if (const auto slot = slots.take_pause_slot()) return *slot;
     } else if (paused_on(kNoSlot) < seats) {
       return kNoSlot;
     }
-    if (!own_place_taken() && victim.run_by(t) - victim.placed >= kCredit) return kOwnSeat;
+    if (asker.comes && !own_place_taken() && victim.run_by(t) - victim.placed >= kCredit) return kOwnSeat;
     return std::nullopt;
   }
 
@@ -274,6 +284,7 @@ struct ProgramPool::Impl {
       job = call->waiting.front();
       call->waiting.pop_front();
       job->order = ++seated_so_far;
+      call->comes = false;
     }
     job->state = Job::State::Running;
     job->slot = slot;
@@ -282,9 +293,17 @@ struct ProgramPool::Impl {
     to_back(call);
   }
 
-  // Who gets the next seat that comes free: the program paused longest
-  // first, then the calls in turn.
+  // Who gets the next seat that comes free: the program paused on the own
+  // place first (put first among its call's paused), which was paused for
+  // a short call, then the program paused longest, then the calls in turn.
   CallIt next_to_seat() {
+    for (auto c = turns.begin(); c != turns.end(); ++c) {
+      const auto own = std::find_if(c->paused.begin(), c->paused.end(),
+                                    [](const Job* j) { return j->pause_place == kOwnSeat; });
+      if (own == c->paused.end()) continue;
+      std::rotate(c->paused.begin(), own, own + 1);
+      return c;
+    }
     CallIt longest = turns.end();
     for (auto c = turns.begin(); c != turns.end(); ++c)
       if (!c->paused.empty() && (longest == turns.end() || c->paused.front()->paused_at < longest->paused.front()->paused_at))
@@ -369,7 +388,7 @@ struct ProgramPool::Impl {
         const int slot = pause(*v, t);
         seat_next(call, slot, t, v->job);
       } else {
-        const std::optional<int> place = take_pause_place(*v->call, t);
+        const std::optional<int> place = take_pause_place(*call, *v->call, t);
         if (!place) continue;
         const int slot = pause(*v, t);
         v->job->pause_place = *place;
@@ -426,17 +445,6 @@ struct ProgramPool::Impl {
         short_of_slots = true;
         break;
       }
-      // The own seat is the own place: a program paused there is the one
-      // that runs on it.
-      if (*slot == kOwnSeat)
-        for (auto c = turns.begin(); c != turns.end(); ++c) {
-          const auto own = std::find_if(c->paused.begin(), c->paused.end(),
-                                        [](const Job* j) { return j->pause_place == kOwnSeat; });
-          if (own == c->paused.end()) continue;
-          std::rotate(c->paused.begin(), own, own + 1);
-          call = c;
-          break;
-        }
       seat_next(call, *slot, t);
       --free;
       granted = true;
@@ -526,7 +534,7 @@ ProgramPool::ProgramPool(MachineSlots slots, Now now)
 
 ProgramPool::~ProgramPool() = default;
 
-std::optional<ProgramPool::Seat> ProgramPool::take(const void* call) {
+std::optional<ProgramPool::Seat> ProgramPool::take(CallId call) {
   if (cancelled()) return std::nullopt;  // a cancelled call starts nothing more
   std::unique_lock lock(impl_->mutex);
   Job* job = new Job{call};
@@ -549,7 +557,7 @@ std::optional<ProgramPool::Seat> ProgramPool::take(const void* call) {
   return Seat(this, job);
 }
 
-ProgramPool::Jobs ProgramPool::jobs(const void* call) const {
+ProgramPool::Jobs ProgramPool::jobs(CallId call) const {
   const std::lock_guard lock(impl_->mutex);
   const auto it = impl_->find_call(call);
   if (it == impl_->turns.end()) return {};

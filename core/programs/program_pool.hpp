@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <sys/types.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "core/base/cancel.hpp"
 #include "core/programs/machine_slots.hpp"
 
 namespace vormell::programs {
@@ -19,9 +21,10 @@ namespace vormell::programs {
 std::size_t allowed_cpus() noexcept;
 
 // The seats that children run in, as many as the process's CPUs. Calls are
-// served in turn: a seat that comes free goes to the program paused longest
-// first, then to the call that has waited longest, and a call served goes
-// behind every call that waits; a call's own programs go in the order asked.
+// served in turn: a seat that comes free goes to the program paused on the
+// process's own place (below) first, then to the program paused longest,
+// then to the call that has waited longest, and a call served goes behind
+// every call that waits; a call's own programs go in the order asked.
 //
 // A call that has nothing running and finds every seat taken (or every slot
 // of the machine) does not wait for a long program of another call to end,
@@ -38,9 +41,11 @@ std::size_t allowed_cpus() noexcept;
 // What a call has had is the run time of all its programs, ended and paused
 // ones included (a scan's pages together), as a scheduler's group shares
 // count: a call that comes starts no further behind the calls present than
-// `kCredit`, and a call gone idle for less than `kRemembered` (between two
-// pages) counts on from what it had, though always at least a slice behind
-// the call present that has had least. So a short call runs `kCredit` before a
+// `kCredit`; a call gone idle for less than `kRemembered` (between two
+// pages) counts on from what it had, its debt included; and a thread's next
+// call (`CallId`: its cancellation may lie at the same address) starts
+// from what the one before it had, but at least a slice behind the call
+// present that has had least. So a short call runs `kCredit` before a
 // long one may take its seat back, long programs of several calls take turns
 // of a slice each, and a long program beside a stream of another call's
 // programs gets its share. A program runs at least a slice after each resume
@@ -52,10 +57,15 @@ std::size_t allowed_cpus() noexcept;
 // pause slot of the machine (machine_slots.hpp; as many as the seats,
 // counted in the process, without machine slots), else the process's own
 // place, the one program a process may have beyond the machine's slots
-// (running on its own seat, or paused there). So the programs alive on the
-// machine, running and paused, are at most twice its slots plus one a
-// process, and a call that would start a program when no place is free
-// waits for a seat in its turn.
+// (running on its own seat, or paused there). The own place is lent only to
+// a call that comes, for its first program, beside a long program (one
+// whose call has had `kCredit`), and the program paused there takes the
+// first seat that comes free: a short call beside long programs runs at
+// once, while a call's next program (a scan's next page) waits in turn and
+// a crowd of scans keeps no program more alive. So the programs alive on
+// the machine, running and paused, are at most twice its slots plus one a
+// process, and a call that would start a program when no place is free for
+// it waits for a seat in its turn.
 //
 // A pool with machine slots also holds a slot for each program it runs (see
 // machine_slots.hpp for the line of the processes and its turns). A pool with
@@ -103,6 +113,19 @@ class ProgramPool {
   // (the next page of a scan) counts on from what the call had.
   static constexpr std::chrono::milliseconds kRemembered{1000};
 
+  // A call as the pool knows it: its key (the address of its cancellation,
+  // or a test's own) and the call's number, which tells the next call of
+  // a thread, its cancellation at the same address, from the same call
+  // come back.
+  struct CallId {
+    const void* key = nullptr;
+    std::uint64_t number = 0;
+    CallId(std::nullptr_t) noexcept {}  // NOLINT: work of no call
+    CallId(const void* k) noexcept : key(k) {}  // NOLINT: a test's key
+    CallId(const Cancellation* c) noexcept : key(c), number(c != nullptr ? c->number() : 0) {}  // NOLINT
+    bool operator==(const CallId&) const = default;
+  };
+
   // Seats counted in this process alone.
   explicit ProgramPool(std::size_t seats, Now now = std::chrono::steady_clock::now);
   // A seat for each slot number, each also that slot of the machine. A
@@ -147,9 +170,9 @@ class ProgramPool {
     Job* job_;
   };
 
-  // Waits for a seat for `call` (the calls' identity; null for work of no
-  // call); absent when the current thread's call is cancelled first.
-  [[nodiscard]] std::optional<Seat> take(const void* call);
+  // Waits for a seat for `call` (null for work of no call); absent when
+  // the current thread's call is cancelled first.
+  [[nodiscard]] std::optional<Seat> take(CallId call);
 
   // The jobs of `call` in the pool now, by state: what the pool has decided,
   // for a test to wait on rather than on time passing.
@@ -157,7 +180,7 @@ class ProgramPool {
     std::size_t waiting = 0, running = 0, paused = 0;
     bool operator==(const Jobs&) const = default;
   };
-  Jobs jobs(const void* call) const;
+  Jobs jobs(CallId call) const;
   // The machine's slots the pool holds now, for the same use.
   std::size_t slots_held() const;
   // How many times the pool has tried the machine's slot files so far: a

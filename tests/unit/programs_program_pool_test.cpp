@@ -106,7 +106,7 @@ bool eventually(Ready ready) {
 // so that a seat that never comes cannot hang the test.
 class Asking {
  public:
-  Asking(ProgramPool& pool, const void* call)
+  Asking(ProgramPool& pool, ProgramPool::CallId call)
       : thread_([this, &pool, call] {
           const CancellationScope scope(&cancellation_);
           auto seat = pool.take(call);
@@ -163,7 +163,7 @@ void move_clock(std::chrono::steady_clock::duration by) { test_clock += by.count
 // watch of it, which is how a paused program looks for its seat again.
 class Watched {
  public:
-  Watched(ProgramPool& pool, const void* call)
+  Watched(ProgramPool& pool, ProgramPool::CallId call)
       : thread_([this, &pool, call] {
           const CancellationScope scope(&cancellation_);
           auto seat = pool.take(call);
@@ -436,6 +436,74 @@ TEST(ProgramPool, ShortProgramsAreNotPausedOntoTheOwnPlace) {
   a->ended();
   a.reset();
   EXPECT_TRUE(c.seated());
+}
+
+// The own place is lent to a call that comes, for its first program, and
+// the program paused there takes the first seat that comes free, before
+// one paused longer. A call's next program (a scan's next page) waits in
+// its turn beside the two long programs; the next call of the same thread,
+// whose cancellation lies at the same address, is a call that comes.
+TEST(ProgramPool, TheOwnPlaceIsLentToACallThatComesAndTakenBackFirst) {
+  ProgramPool pool(1, test_now);
+  const int call_a = 0, call_b = 0;
+  std::optional<Cancellation> thread_call(std::in_place);
+  const Cancellation* const at = &*thread_call;
+  Sleeper first, second;
+  ASSERT_TRUE(first.pidfd >= 0 && second.pidfd >= 0);
+  auto a = pool.take(&call_a);
+  a->running(first.pidfd);
+  move_clock(10 * ProgramPool::kSlice);
+  auto b = pool.take(&call_b);  // A paused on the seat's pause place
+  ASSERT_TRUE(b.has_value());
+  b->running(second.pidfd);
+  const auto paused = [&] { return pool.jobs(&call_a).paused + pool.jobs(&call_b).paused; };
+  // A slice at a time while A and B take turns, until the thread's call is
+  // seated: the long program it is seated in place of, or null.
+  const auto seated_beside = [&](int slices) -> const int* {
+    for (int slice = 0; slice < slices; ++slice) {
+      const int* running = pool.jobs(&call_a).running == 1 ? &call_a : &call_b;
+      move_clock(ProgramPool::kSlice);
+      (void)a->serve_and_time_paused();
+      if (pool.jobs(at).running == 1) return running;
+    }
+    return nullptr;
+  };
+
+  // The call that comes runs once the long program running has run a
+  // slice, that one paused on the own place; once it ends, that one runs
+  // again, though the other has been paused longer.
+  {
+    Asking call(pool, at);
+    ASSERT_TRUE(eventually([&] { return pool.jobs(at).waiting == 1; }));
+    const int* lent = seated_beside(8);
+    ASSERT_NE(lent, nullptr);
+    EXPECT_EQ(paused(), 2u);
+    ASSERT_TRUE(call.seated());
+    call.leave();
+    EXPECT_EQ(pool.jobs(lent), Jobs{.running = 1});
+    EXPECT_EQ(pool.jobs(lent == &call_a ? &call_b : &call_a), Jobs{.paused = 1});
+  }
+
+  // Its next program waits in turn while A and B take theirs.
+  {
+    Asking next_page(pool, at);
+    ASSERT_TRUE(eventually([&] { return pool.jobs(at).waiting == 1; }));
+    EXPECT_EQ(seated_beside(8), nullptr);
+    EXPECT_EQ(paused(), 1u);
+  }
+
+  // The thread's next call comes.
+  thread_call.reset();
+  thread_call.emplace();
+  ASSERT_EQ(&*thread_call, at);
+  Asking next_call(pool, at);
+  ASSERT_TRUE(eventually([&] { return pool.jobs(at).waiting == 1; }));
+  EXPECT_NE(seated_beside(8), nullptr);
+  EXPECT_EQ(paused(), 2u);
+  EXPECT_TRUE(next_call.seated());
+  next_call.leave();
+  a->ended();
+  b->ended();
 }
 
 // Long programs of two calls on one seat take turns of a slice each, the
@@ -742,31 +810,60 @@ TEST(ProgramPool, AScanBesideAnotherCallsLongProgramEndsWithinTwiceItsTimeAlone)
                                << beside.count() / 1000000 << " ms";
 }
 
-// Fair by call: a long program beside a stream of another call's programs
-// (a scan's pages, each a program that starts at nothing) gets its share,
-// the call's pages counted together: on one seat it ends within 1.5 times
-// its time alone times the two calls.
-TEST(ProgramPool, ALongProgramBesideAStreamOfAnotherCallsPagesGetsItsShare) {
-  ProgramPool pool(1, test_now);
-  const int long_call = 0, pages = 0;
-  const auto alone = 40 * ProgramPool::kSlice;
+// Fair by call: a long program beside streams of other calls' programs (a
+// scan's pages, each a program that starts at nothing) gets its share, a
+// call's pages counted together: on one seat it ends within 1.5 times its
+// time alone times the calls. So also when its call comes after two
+// streams and runs a short program first (a listing), its long one then no
+// call's first and with no pause place free to start: it is not passed over
+// by the pages paused after it began to wait.
+TEST(ProgramPool, ALongProgramBesideStreamsOfOtherCallsPagesGetsItsShare) {
+  struct Case {
+    const char* name;
+    int streams;
+    bool after_a_short_one;
+  };
   const auto page = 10 * ProgramPool::kSlice;
-  StandIn long_one(pool, &long_call);
-  ASSERT_TRUE(eventually([&] { return long_one.seated(); }));
-  auto current = std::make_unique<StandIn>(pool, &pages);
-  std::chrono::steady_clock::duration elapsed{};
-  int pages_read = 0;
-  for (int i = 0; i < 20000 && long_one.ran < alone; ++i) {
-    step_all(pool, {&long_one, current.get()}, kStep);
-    elapsed += kStep;
-    if (current->ran >= page) {
-      current = std::make_unique<StandIn>(pool, &pages);
-      ++pages_read;
+  const auto first = ProgramPool::kSlice;
+  const auto longest = 40 * ProgramPool::kSlice;
+  for (const Case& c : {Case{"beside a stream", 1, false}, Case{"after a short one, beside two streams", 2, true}}) {
+    SCOPED_TRACE(c.name);
+    ProgramPool pool(1, test_now);
+    const int long_call = 0;
+    const int stream_calls[2] = {0, 0};
+    std::vector<std::unique_ptr<StandIn>> streams;
+    for (int s = 0; s < c.streams; ++s) streams.push_back(std::make_unique<StandIn>(pool, &stream_calls[s]));
+    for (int i = 0; i < 10; ++i) {  // the streams under way
+      std::vector<StandIn*> runs;
+      for (const auto& r : streams) runs.push_back(r.get());
+      step_all(pool, runs, kStep);
     }
+    const auto alone = (c.after_a_short_one ? first : std::chrono::steady_clock::duration{}) + longest;
+    auto long_one = std::make_unique<StandIn>(pool, &long_call);
+    bool short_one = c.after_a_short_one;
+    std::chrono::steady_clock::duration elapsed{}, ran{};
+    int pages_read = 0;
+    for (int i = 0; i < 20000 && ran + long_one->ran < alone; ++i) {
+      std::vector<StandIn*> runs{long_one.get()};
+      for (const auto& r : streams) runs.push_back(r.get());
+      step_all(pool, runs, kStep);
+      elapsed += kStep;
+      if (short_one && long_one->ran >= first) {
+        ran = long_one->ran;
+        long_one = std::make_unique<StandIn>(pool, &long_call);  // its long one, when the short one has ended
+        short_one = false;
+      }
+      for (int s = 0; s < c.streams; ++s)
+        if (streams[s]->ran >= page) {
+          streams[s] = std::make_unique<StandIn>(pool, &stream_calls[s]);
+          ++pages_read;
+        }
+    }
+    EXPECT_GE(ran + long_one->ran, alone);
+    EXPECT_LE(elapsed, 1.5 * (c.streams + 1) * alone)
+        << "elapsed " << elapsed.count() / 1000000 << " ms, " << pages_read << " pages";
+    EXPECT_GT(pages_read, 0);
   }
-  EXPECT_GE(long_one.ran, alone);
-  EXPECT_LE(elapsed, 3 * alone) << "elapsed " << elapsed.count() / 1000000 << " ms, " << pages_read << " pages";
-  EXPECT_GT(pages_read, 0);
 }
 
 // A call cancelled while it waits, for a seat of its own pool or for a slot
