@@ -92,10 +92,6 @@ struct ProgramPool::Job {
   Clock::time_point watched{};  // while paused: its thread's last look, in real time
 };
 
-namespace {
-
-}  // namespace
-
 struct ProgramPool::Impl {
   struct Call {
     CallId key;
