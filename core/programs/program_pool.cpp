@@ -243,7 +243,18 @@ struct ProgramPool::Impl {
     return std::nullopt;
   }
 
+  // A pause place left by a program resumed or gone: the program paused on
+  // the own place moves onto it, still paused, so that the own place is
+  // free again as soon as a pause slot is (it was lent for a short call's
+  // program); else a pause slot goes back to the machine.
   void give_back_pause_place(int place) {
+    if (place == kOwnSeat) return;
+    for (Call& c : turns)
+      for (Job* j : c.paused)
+        if (j->pause_place == kOwnSeat) {
+          j->pause_place = place;
+          return;
+        }
     if (place >= 0) slots.give_back_pause_slot(place);
   }
 
@@ -289,17 +300,9 @@ struct ProgramPool::Impl {
     to_back(call);
   }
 
-  // Who gets the next seat that comes free: the program paused on the own
-  // place first (put first among its call's paused), which was paused for
-  // a short call, then the program paused longest, then the calls in turn.
+  // Who gets the next seat that comes free: the program paused longest
+  // first, then the calls in turn.
   CallIt next_to_seat() {
-    for (auto c = turns.begin(); c != turns.end(); ++c) {
-      const auto own = std::find_if(c->paused.begin(), c->paused.end(),
-                                    [](const Job* j) { return j->pause_place == kOwnSeat; });
-      if (own == c->paused.end()) continue;
-      std::rotate(c->paused.begin(), own, own + 1);
-      return c;
-    }
     CallIt longest = turns.end();
     for (auto c = turns.begin(); c != turns.end(); ++c)
       if (!c->paused.empty() && (longest == turns.end() || c->paused.front()->paused_at < longest->paused.front()->paused_at))
@@ -441,6 +444,17 @@ struct ProgramPool::Impl {
         short_of_slots = true;
         break;
       }
+      // The own seat is the own place: a program paused there is the one
+      // that runs on it.
+      if (*slot == kOwnSeat)
+        for (auto c = turns.begin(); c != turns.end(); ++c) {
+          const auto own = std::find_if(c->paused.begin(), c->paused.end(),
+                                        [](const Job* j) { return j->pause_place == kOwnSeat; });
+          if (own == c->paused.end()) continue;
+          std::rotate(c->paused.begin(), own, own + 1);
+          call = c;
+          break;
+        }
       seat_next(call, *slot, t);
       --free;
       granted = true;

@@ -21,10 +21,9 @@ namespace vormell::programs {
 std::size_t allowed_cpus() noexcept;
 
 // The seats that children run in, as many as the process's CPUs. Calls are
-// served in turn: a seat that comes free goes to the program paused on the
-// process's own place (below) first, then to the program paused longest,
-// then to the call that has waited longest, and a call served goes behind
-// every call that waits; a call's own programs go in the order asked.
+// served in turn: a seat that comes free goes to the program paused longest
+// first, then to the call that has waited longest, and a call served goes
+// behind every call that waits; a call's own programs go in the order asked.
 //
 // A call that has nothing running and finds every seat taken (or every slot
 // of the machine) does not wait for a long program of another call to end,
@@ -59,10 +58,11 @@ std::size_t allowed_cpus() noexcept;
 // place, the one program a process may have beyond the machine's slots
 // (running on its own seat, or paused there). The own place is lent only to
 // a call that comes, for its first program, beside a long program (one
-// whose call has had `kCredit`), and the program paused there takes the
-// first seat that comes free: a short call beside long programs runs at
-// once, while a call's next program (a scan's next page) waits in turn and
-// a crowd of scans keeps no program more alive. So the programs alive on
+// whose call has had `kCredit`), and the program paused there moves onto
+// the first pause place that a program resumed or gone leaves: a short
+// call beside long programs runs at once, the own place is free again by
+// the time its program ends, a call's next program (a scan's next page)
+// waits in turn, and a crowd of scans keeps no program more alive. So the programs alive on
 // the machine, running and paused, are at most twice its slots plus one a
 // process, and a call that would start a program when no place is free for
 // it waits for a seat in its turn.

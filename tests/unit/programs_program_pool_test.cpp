@@ -439,11 +439,12 @@ TEST(ProgramPool, ShortProgramsAreNotPausedOntoTheOwnPlace) {
 }
 
 // The own place is lent to a call that comes, for its first program, and
-// the program paused there takes the first seat that comes free, before
-// one paused longer. A call's next program (a scan's next page) waits in
-// its turn beside the two long programs; the next call of the same thread,
-// whose cancellation lies at the same address, is a call that comes.
-TEST(ProgramPool, TheOwnPlaceIsLentToACallThatComesAndTakenBackFirst) {
+// it is free again once that program ends: the seat goes to the program
+// paused longest, and the one paused on the own place moves onto the pause
+// place it leaves. A call's next program (a scan's next page) then waits
+// in its turn beside the two long programs; the next call of the same
+// thread, whose cancellation lies at the same address, is a call that comes.
+TEST(ProgramPool, TheOwnPlaceIsLentToACallThatComesForAsLongAsItsProgramRuns) {
   ProgramPool pool(1, test_now);
   const int call_a = 0, call_b = 0;
   std::optional<Cancellation> thread_call(std::in_place);
@@ -470,8 +471,8 @@ TEST(ProgramPool, TheOwnPlaceIsLentToACallThatComesAndTakenBackFirst) {
   };
 
   // The call that comes runs once the long program running has run a
-  // slice, that one paused on the own place; once it ends, that one runs
-  // again, though the other has been paused longer.
+  // slice, that one paused on the own place; once it ends, the other, paused
+  // longer, runs.
   {
     Asking call(pool, at);
     ASSERT_TRUE(eventually([&] { return pool.jobs(at).waiting == 1; }));
@@ -480,11 +481,12 @@ TEST(ProgramPool, TheOwnPlaceIsLentToACallThatComesAndTakenBackFirst) {
     EXPECT_EQ(paused(), 2u);
     ASSERT_TRUE(call.seated());
     call.leave();
-    EXPECT_EQ(pool.jobs(lent), Jobs{.running = 1});
-    EXPECT_EQ(pool.jobs(lent == &call_a ? &call_b : &call_a), Jobs{.paused = 1});
+    EXPECT_EQ(pool.jobs(lent), Jobs{.paused = 1});
+    EXPECT_EQ(pool.jobs(lent == &call_a ? &call_b : &call_a), Jobs{.running = 1});
   }
 
-  // Its next program waits in turn while A and B take theirs.
+  // Its next program, with no pause place free for it, waits in turn while
+  // A and B take theirs.
   {
     Asking next_page(pool, at);
     ASSERT_TRUE(eventually([&] { return pool.jobs(at).waiting == 1; }));
