@@ -84,15 +84,17 @@ def wrong_cas_numbers(count: int) -> list[str]:
 
 
 CTRL_C_CALLER = """
-    import signal, sys, time
+    import os, signal, sys
     sys.path.insert(0, sys.argv[1])
     import _vormell
     signal.signal(signal.SIGINT, signal.default_int_handler)
     try:
         _vormell.to_json_with_report(sys.argv[2], backend="local", correct=True)
-        print("finished", time.monotonic())
+        outcome = "finished"
     except KeyboardInterrupt:
-        print("interrupted", time.monotonic())
+        outcome = "interrupted"
+    used = os.times()
+    print(outcome, used.user + used.system)
 """
 
 
@@ -108,11 +110,19 @@ def big_sheet(work: Path) -> tuple[Path, str]:
     return path, answer
 
 
-def after_the_answer(path: Path, answer: str, interrupt: bool) -> tuple[str, float, str]:
+def cpu_seconds(pid: int) -> float:
+    """The CPU time a process has used so far, all its threads together."""
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def after_the_answer(path: Path, answer: str, interrupt: bool) -> tuple[str, float, float, str]:
     """Converts `path` in a child process and gives how the call ended, the
-    seconds to that end and the child's standard error. With `interrupt`, the
-    child gets SIGINT half a second after the model's answer went out, and the
-    seconds run from the signal; without, they run from the answer."""
+    CPU seconds the child used from the model's answer to that end, those it
+    used after the signal, and its standard error. With `interrupt`, the
+    child gets SIGINT half a second after the answer went out. CPU time, not
+    wall time: the machine's other load changes how long the steps take, not
+    how much work they are."""
     module_dir = os.path.dirname(os.path.abspath(_vormell.__file__))
     with serve({"A": Reply(answer), "B": Reply("{}")}) as fake:
         child = subprocess.Popen([sys.executable, "-c", textwrap.dedent(CTRL_C_CALLER), module_dir, str(path)],
@@ -121,37 +131,35 @@ def after_the_answer(path: Path, answer: str, interrupt: bool) -> tuple[str, flo
             deadline = time.monotonic() + 60
             while not any(group(r) == "A" for r in fake.requests) and time.monotonic() < deadline:
                 time.sleep(0.01)
-            asked = [r for r in fake.requests if group(r) == "A"]
-            assert asked, "the model was never asked"
-            since = asked[0].answered
+            assert any(group(r) == "A" for r in fake.requests), "the model was never asked"
+            at_answer = at_signal = cpu_seconds(child.pid)
             if interrupt:
                 time.sleep(0.5)
-                since = time.monotonic()
+                at_signal = cpu_seconds(child.pid)
                 child.send_signal(signal.SIGINT)
             out, err = child.communicate(timeout=600)
         finally:
             child.kill()
-    outcome, at = out.split()
-    return outcome, float(at) - since, err
+    outcome, at_end = out.split()
+    return outcome, float(at_end) - at_answer, float(at_end) - at_signal, err
 
 
-def interrupt_after_the_answer(path: Path, answer: str) -> tuple[str, float, str]:
-    """`after_the_answer` with the signal: the seconds from it to the call's end."""
+def interrupt_after_the_answer(path: Path, answer: str) -> tuple[str, float, float, str]:
+    """`after_the_answer` with the signal."""
     return after_the_answer(path, answer, interrupt=True)
 
 
 def test_ctrl_c_stops_a_conversion_soon_after_the_answer(tmp_path: Path):
     path, answer = big_sheet(tmp_path)
-    # The same steps uninterrupted, on this machine as loaded as it is now:
-    # a few seconds on an idle machine, and as many times longer as the load
-    # makes them.
-    outcome, steps, err = after_the_answer(path, answer, interrupt=False)
+    # The same steps uninterrupted: a few seconds of CPU.
+    outcome, steps, _, err = after_the_answer(path, answer, interrupt=False)
     assert outcome == "finished", err
-    outcome, seconds, err = interrupt_after_the_answer(path, answer)
+    outcome, since_answer, seconds, err = interrupt_after_the_answer(path, answer)
     assert outcome == "interrupted", err
+    left = steps - (since_answer - seconds)  # what the steps had left at the signal
     # Most signals end the call within a tenth of a second; one that comes
     # while the model's answer is read waits for that reading, which reads
     # on through a cancellation (see list_reading_cancelled): up to about a
     # third of the steps left. A step that never looked at the cancellation
     # would make the call wait for the rest of it.
-    assert seconds < max(1.0, (steps - 0.5) / 2), f"{seconds:.2f} s after the signal, the steps taking {steps:.2f} s"
+    assert seconds < max(1.0, left / 2), f"{seconds:.2f} s of CPU after the signal, the steps {left:.2f} s from their end"

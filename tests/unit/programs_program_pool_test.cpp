@@ -637,6 +637,20 @@ TEST(ProgramPool, APauseStopsAWrappersChildToo) {
   }
 }
 
+// Whether `pid` is stopped, or waits in 'D' for a child of its that was
+// stopped between its vfork and its exec (a shell's way of starting a
+// command): the group stopped as a whole.
+bool stopped(pid_t pid) {
+  const char state = process_state(pid);
+  if (state == 'T') return true;
+  if (state != 'D') return false;
+  std::istringstream children(extractor::testing::read_file("/proc/" + std::to_string(pid) + "/task/" +
+                                                            std::to_string(pid) + "/children"));
+  for (pid_t child; children >> child;)
+    if (process_state(child) == 'T') return true;
+  return false;
+}
+
 void pause_stops_a_wrappers_child() {
   ProgramPool& pool = program_pool();
   const ScratchDir dir;
@@ -668,7 +682,7 @@ void pause_stops_a_wrappers_child() {
     Asking b(pool, &call_b);
     ASSERT_TRUE(b.seated());
     EXPECT_EQ(pool.jobs(&wrapper_call), Jobs{.paused = 1});
-    EXPECT_TRUE(eventually([&] { return process_state(child) == 'T'; }));
+    EXPECT_TRUE(eventually([&] { return stopped(child); }));
     b.leave();
   }
   EXPECT_TRUE(eventually([&] { return process_state(child) != 'T'; }));
