@@ -170,13 +170,7 @@ def run(mode: str, module_dir: str, cpus: list[int], paths: list[str]) -> None:
 def run_turns(module_dir: str, cpus: list[int], threads: int, seconds: float, path: str) -> None:
     _vormell = load_module(module_dir, cpus)
 
-    calls: list[list[float]] = [[] for _ in range(threads)]
-    end = time.monotonic() + seconds
-    workers = [threading.Thread(target=read_back_to_back, args=(_vormell, path, end, mine)) for mine in calls]
-    for w in workers:
-        w.start()
-    for w in workers:
-        w.join()
+    calls = back_to_back(_vormell, path, time.monotonic() + seconds, threads)
     every = [c for mine in calls for c in mine]
     print(json.dumps({"calls": [len(mine) for mine in calls], "median": statistics.median(every),
                       "longest": max(max(mine) for mine in calls)}), flush=True)
@@ -266,6 +260,19 @@ def read_back_to_back(module, path: str, end: float, mine: list[float]) -> None:
         mine.append(time.monotonic() - began)
 
 
+def back_to_back(module, path: str, end: float, threads: int, *beside: Callable[[], None]) -> list[list[float]]:
+    """`threads` threads reading `path` call after call until `end`, and each
+    of `beside` on a thread of its own, all joined: each reader's call times."""
+    calls: list[list[float]] = [[] for _ in range(threads)]
+    workers = [threading.Thread(target=read_back_to_back, args=(module, path, end, mine)) for mine in calls]
+    workers += [threading.Thread(target=work) for work in beside]
+    for w in workers:
+        w.start()
+    for w in workers:
+        w.join()
+    return calls
+
+
 def wait_for_programs(names: tuple[str, ...], count: int) -> None:
     """Until `count` programs named in `names` run in this process's tree, 30 s at most."""
     given_up = time.monotonic() + 30
@@ -278,17 +285,12 @@ def run_service(module_dir: str, cpus: list[int], seconds: float, text: str, lon
                 clients: int, uploads: int) -> None:
     _vormell = load_module(module_dir, cpus)
     end = time.monotonic() + seconds
-    text_calls: list[list[float]] = [[] for _ in range(clients - (uploads if long_page else 0))]
     if long_page:
         for _ in range(uploads):
             threading.Thread(target=read_forever, args=(_vormell, long_page), daemon=True).start()
         wait_for_programs(("pdftotext",), uploads)
         end = time.monotonic() + seconds
-    workers = [threading.Thread(target=read_back_to_back, args=(_vormell, text, end, mine)) for mine in text_calls]
-    for w in workers:
-        w.start()
-    for w in workers:
-        w.join()
+    text_calls = back_to_back(_vormell, text, end, clients - (uploads if long_page else 0))
     every = [c for mine in text_calls for c in mine]
     print(json.dumps({"text_calls": len(every), "median": statistics.median(every) if every else None,
                       "longest": max(every) if every else None,
@@ -300,7 +302,6 @@ def run_mixed(module_dir: str, cpus: list[int], seconds: float, text: str, scan:
     _vormell = load_module(module_dir, cpus)
     started = time.monotonic()
     end = started + seconds
-    text_calls: list[list[float]] = [[], []]
     scans_ended: list[float] = []
 
     def read_scans() -> None:
@@ -308,12 +309,7 @@ def run_mixed(module_dir: str, cpus: list[int], seconds: float, text: str, scan:
             _vormell.extract_text(scan)
             scans_ended.append(time.monotonic())
 
-    workers = [threading.Thread(target=read_back_to_back, args=(_vormell, text, end, mine)) for mine in text_calls]
-    workers += [threading.Thread(target=read_scans) for _ in range(scan_threads)]
-    for w in workers:
-        w.start()
-    for w in workers:
-        w.join()
+    text_calls = back_to_back(_vormell, text, end, 2, *[read_scans] * scan_threads)
     every = [c for mine in text_calls for c in mine]
     print(json.dumps({"text_calls": len(every), "median": statistics.median(every), "longest": max(every),
                       "scans": len(scans_ended), "span": max(scans_ended, default=started) - started}), flush=True)
