@@ -103,6 +103,21 @@ bool open_slot_files(const std::filesystem::path& folder, const std::vector<std:
 
 constexpr std::string_view kTicketPrefix = "wait-";
 
+void unlock_and_close(const std::vector<int>& fds, const std::vector<bool>& held) {
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    if (fds[i] < 0) continue;
+    if (held[i]) ::flock(fds[i], LOCK_UN);
+    ::close(fds[i]);
+  }
+}
+
+void close_all(std::vector<int>& fds) noexcept {
+  for (int& fd : fds) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
 }  // namespace
 
 MachineSlotSet::MachineSlotSet(const MachineSlots& slots) : patience_(slots.patience) {
@@ -127,28 +142,16 @@ MachineSlotSet::~MachineSlotSet() {
   const fork_gate::Hold hold;
   const std::lock_guard registry(slot_registry_lock);
   std::erase(slot_registry, this);
-  for (std::size_t i = 0; i < fds_.size(); ++i) {
-    if (fds_[i] < 0) continue;
-    if (held_[i]) ::flock(fds_[i], LOCK_UN);
-    ::close(fds_[i]);
-  }
-  for (std::size_t i = 0; i < pause_fds_.size(); ++i) {
-    if (pause_fds_[i] < 0) continue;
-    if (pause_held_[i]) ::flock(pause_fds_[i], LOCK_UN);
-    ::close(pause_fds_[i]);
-  }
+  unlock_and_close(fds_, held_);
+  unlock_and_close(pause_fds_, pause_held_);
   if (dir_ >= 0) ::close(dir_);
 }
 
+// A forked child's copies: closed, never unlocked (a lock belongs to the
+// open file, which the parent shares).
 void MachineSlotSet::close_inherited() noexcept {
-  for (int& fd : fds_) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-  for (int& fd : pause_fds_) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
+  close_all(fds_);
+  close_all(pause_fds_);
   if (ticket_ >= 0) ::close(ticket_);
   ticket_ = -1;
   if (dir_ >= 0) ::close(dir_);
