@@ -249,13 +249,8 @@ struct ProgramPool::Impl {
   // program); else a pause slot goes back to the machine.
   void give_back_pause_place(int place) {
     if (place == kOwnSeat) return;
-    for (Call& c : turns)
-      for (Job* j : c.paused)
-        if (j->pause_place == kOwnSeat) {
-          j->pause_place = place;
-          return;
-        }
-    if (place >= 0) slots.give_back_pause_slot(place);
+    if (Job* own = paused_on_own_place()) own->pause_place = place;
+    else if (place >= 0) slots.give_back_pause_slot(place);
   }
 
   std::size_t paused_on(int place) const {
@@ -265,7 +260,14 @@ struct ProgramPool::Impl {
     return n;
   }
 
-  bool own_place_taken() const { return on_own_seat() != nullptr || paused_on(kOwnSeat) > 0; }
+  Job* paused_on_own_place() const {
+    for (const Call& c : turns)
+      for (Job* j : c.paused)
+        if (j->pause_place == kOwnSeat) return j;
+    return nullptr;
+  }
+
+  bool own_place_taken() const { return on_own_seat() != nullptr || paused_on_own_place() != nullptr; }
 
   // Resumes `job`, paused, of `call` (SIGCONT to its group), its pause place
   // left to the caller.
@@ -446,15 +448,11 @@ struct ProgramPool::Impl {
       }
       // The own seat is the own place: a program paused there is the one
       // that runs on it.
-      if (*slot == kOwnSeat)
-        for (auto c = turns.begin(); c != turns.end(); ++c) {
-          const auto own = std::find_if(c->paused.begin(), c->paused.end(),
-                                        [](const Job* j) { return j->pause_place == kOwnSeat; });
-          if (own == c->paused.end()) continue;
-          std::rotate(c->paused.begin(), own, own + 1);
-          call = c;
-          break;
-        }
+      if (Job* own = *slot == kOwnSeat ? paused_on_own_place() : nullptr) {
+        call = find_call(own->call);
+        const auto at = std::find(call->paused.begin(), call->paused.end(), own);
+        std::rotate(call->paused.begin(), at, at + 1);
+      }
       seat_next(call, *slot, t);
       --free;
       granted = true;
