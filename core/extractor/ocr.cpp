@@ -239,6 +239,7 @@ class PageTally {
     stopped_after_ = number;
   }
 
+  std::size_t pages() const noexcept { return pages_; }
   bool any_read() const noexcept { return pages_ > unread_; }
   // When no page was read: why (the first page's failure, or the stop's).
   std::optional<ConvertError> reason() const {
@@ -301,6 +302,23 @@ std::vector<std::string> resolution_for(const PageSize& size) {
 // every page would otherwise cost its limit a hundred times.
 constexpr std::size_t kOutOfTimeBeforeGivingUp = 2;
 
+// The pages that have ended, in whatever order they end, for whether the
+// OCR is to take no more.
+class Hangs {
+ public:
+  // Counts `page`: true once kOutOfTimeBeforeGivingUp pages have run out of
+  // time and none was read.
+  bool give_up_after(const PageRead& page) noexcept {
+    any_read_ = any_read_ || page.text.has_value();
+    if (page.ran_out_of_time) ++out_of_time_;
+    return out_of_time_ >= kOutOfTimeBeforeGivingUp && !any_read_;
+  }
+
+ private:
+  std::size_t out_of_time_ = 0;
+  bool any_read_ = false;
+};
+
 // Page texts joined in page order, pages parted by form feeds (as pdftotext
 // parts them, for the clean-up), each followed by "\n".
 void append_page(std::string& text, bool& first, const std::string& page) {
@@ -336,9 +354,8 @@ struct StreamPages {
   std::string text;
   bool first = true;
   std::uint64_t chars = 0;
-  PageTally tally;
-  std::size_t pages_read = 0;    // images the reader has taken, in stream order
-  std::size_t out_of_time = 0;   // of them, those a program's time limit stopped
+  PageTally tally;  // the images the reader has taken, in stream order
+  Hangs hangs;
 
   std::size_t waiting() const noexcept { return images.size() + on_disk.size(); }
 };
@@ -434,9 +451,8 @@ void read_stream_images(StreamPages& pages, std::uint64_t max_chars) {
     const std::lock_guard guard(pages.lock);
     // Its tesseract has ended: the stream may be read on.
     pages.changed.notify_all();
-    pages.tally.add(++pages.pages_read, *page);
-    if (page->ran_out_of_time) ++pages.out_of_time;
-    if (pages.out_of_time >= kOutOfTimeBeforeGivingUp && !pages.tally.any_read()) {
+    pages.tally.add(pages.tally.pages() + 1, *page);
+    if (pages.hangs.give_up_after(*page)) {
       pages.enough = true;
       return;
     }
@@ -564,7 +580,7 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
   // pdftoppm failing is OCR that cannot go on, as tesseract failing is: the
   // pages read before stand, and the rest is told.
   if (run && !run->success())
-    pages.tally.stopped(pages.pages_read, ConvertError::extraction(programs::failure_text(
+    pages.tally.stopped(pages.tally.pages(), ConvertError::extraction(programs::failure_text(
                                               "pdftoppm", *run, kPdftoppmTimeLimit * kMaxOcrPages)));
   else if (!any_image)
     pages.tally.stopped(0, ConvertError::extraction("pdftoppm produced no images"));
@@ -630,8 +646,7 @@ PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& si
   std::size_t end = count;      // pages past this one are not wanted
   std::size_t counted = 0;      // pages whose characters are in `chars`
   std::uint64_t chars = 0;
-  std::size_t out_of_time = 0;  // pages a program's time limit stopped
-  bool any_read = false;
+  Hangs hangs;
 
   const auto take = [&]() -> std::optional<std::size_t> {
     std::lock_guard guard(lock);
@@ -641,12 +656,8 @@ PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& si
   const auto finish = [&](std::size_t i, PageOutcome outcome) {
     std::lock_guard guard(lock);
     outcomes[i] = std::move(outcome);
-    if (const PageOutcome& done = *outcomes[i]; done) {
-      any_read = any_read || done->text.has_value();
-      if (done->ran_out_of_time) ++out_of_time;
-      // Every page may hang as these did: no page is taken after them.
-      if (out_of_time >= kOutOfTimeBeforeGivingUp && !any_read) end = std::min(end, next);
-    }
+    // Every page may hang as these did: no page is taken after them.
+    if (const PageOutcome& done = *outcomes[i]; done && hangs.give_up_after(*done)) end = std::min(end, next);
     // Count the pages that stand in order now, and stop at the first failure
     // or once the text is long enough.
     while (counted < end && outcomes[counted]) {
