@@ -42,6 +42,9 @@ struct OcrBench {
   bool tmp_is_empty() const { return fs::is_empty(tmp.path()); }
 };
 
+// Why no page was read, as the call would fail: empty when one was.
+std::string unread_of(const OcrText& ocr) { return ocr.unread ? ocr.unread->message() : ""; }
+
 // A document the built-in reader cannot list comes from pdftoppm as one
 // stream of PNG images on its standard output: this writes one image per
 // name in $PAGES, each holding its name in a chunk, then the bytes of $TAIL.
@@ -98,7 +101,7 @@ TEST(OcrPdf, UnlistedPagesInStreamOrderEachFollowedByALineBreak) {
     auto text = ocr_pdf("scan.pdf");
     ASSERT_TRUE(text.has_value()) << c.pages << ": " << text.error().message();
     EXPECT_EQ(text->text, c.text) << c.pages;
-    EXPECT_EQ(text->unread ? text->unread->message() : "", c.unread) << c.pages;
+    EXPECT_EQ(unread_of(*text), c.unread) << c.pages;
     EXPECT_EQ(text->degraded, c.degraded) << c.pages;
     EXPECT_TRUE(bench.tmp_is_empty()) << c.pages;
   }
@@ -469,7 +472,7 @@ TEST(OcrPdf, RenderingFailuresAreWhyNoPageWasRead) {
     auto text = ocr_pdf("scan.pdf");
     ASSERT_TRUE(text.has_value()) << text.error().message();
     EXPECT_EQ(text->text, "");
-    EXPECT_EQ(text->unread ? text->unread->message() : "", c.message);
+    EXPECT_EQ(unread_of(*text), c.message);
     EXPECT_TRUE(bench.tmp_is_empty());
   }
 }
@@ -522,7 +525,7 @@ TEST(OcrPdf, TesseractSaysWhyAndIsTriedAgainOnlyForItsData) {
     auto text = ocr_pdf("scan.pdf");
     ASSERT_TRUE(text.has_value()) << c.name << ": " << text.error().message();
     EXPECT_EQ(text->text, c.text) << c.name;
-    EXPECT_EQ(text->unread ? text->unread->message() : "", c.unread) << c.name;
+    EXPECT_EQ(unread_of(*text), c.unread) << c.name;
     EXPECT_EQ(text->degraded, c.degraded) << c.name;
     EXPECT_EQ(count_of(bench.calls(), "tesseract "), c.runs) << c.name << ": " << bench.calls();
   }
