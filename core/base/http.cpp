@@ -14,6 +14,7 @@
 #include <sys/mman.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -466,28 +467,8 @@ struct Authorities {
   const char* folder = nullptr;            // libcurl's built-in one, or null
 };
 
-Authorities authorities_of_system(CURL* h) {
-  char* file = nullptr;
-  char* folder = nullptr;
-  curl_easy_getinfo(h, CURLINFO_CAINFO, &file);
-  curl_easy_getinfo(h, CURLINFO_CAPATH, &folder);
-  if (file == nullptr && folder == nullptr) throw std::runtime_error("no authorities built in");
-  Authorities read{nullptr, folder};
-  if (file != nullptr) {
-    X509_STORE* store = X509_STORE_new();
-    if (store != nullptr && X509_STORE_load_file(store, file) == 1) read.certificates = X509_STORE_get1_all_certs(store);
-    X509_STORE_free(store);
-    ERR_clear_error();
-    if (read.certificates == nullptr) throw std::runtime_error("authorities not read");
-  } else {
-    read.certificates = sk_X509_new_null();
-    if (read.certificates == nullptr) throw std::bad_alloc();
-  }
-  return read;
-}
-
-// A test's certificates (`vormell_test_trusted_certificates`), in place of
-// the system's.
+// The certificates of a PEM text: the system's file, or a test's
+// (`vormell_test_trusted_certificates`) in place of the system's.
 Authorities authorities_of_pem(const char* pem) {
   Authorities read;
   BIO* text = BIO_new_mem_buf(pem, -1);
@@ -501,6 +482,40 @@ Authorities authorities_of_pem(const char* pem) {
   }
   sk_X509_INFO_pop_free(infos, X509_INFO_free);
   ERR_clear_error();
+  return read;
+}
+
+// The whole of a file, through a descriptor that a program started meanwhile
+// by another thread does not inherit (OpenSSL's own reading opens it without
+// close-on-exec); absent when it cannot be read.
+std::optional<std::string> file_text(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  if (n < 0) return std::nullopt;
+  return text;
+}
+
+Authorities authorities_of_system(CURL* h) {
+  char* file = nullptr;
+  char* folder = nullptr;
+  curl_easy_getinfo(h, CURLINFO_CAINFO, &file);
+  curl_easy_getinfo(h, CURLINFO_CAPATH, &folder);
+  if (file == nullptr && folder == nullptr) throw std::runtime_error("no authorities built in");
+  Authorities read{nullptr, folder};
+  if (file != nullptr) {
+    const std::optional<std::string> pem = file_text(file);
+    if (pem) read.certificates = authorities_of_pem(pem->c_str()).certificates;
+    if (read.certificates == nullptr) throw std::runtime_error("authorities not read");
+  } else {
+    read.certificates = sk_X509_new_null();
+    if (read.certificates == nullptr) throw std::bad_alloc();
+  }
   return read;
 }
 
