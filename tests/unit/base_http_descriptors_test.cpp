@@ -8,6 +8,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -82,8 +83,9 @@ TEST(HttpDescriptors, ARequestThatCouldNotMakeADescriptorSaysTooManyOpenFiles) {
 
 // A look-up that could not open its files or a socket says so: the web
 // fetch and the library's look-up thread name it in their texts. Of this
-// machine's name, which the hosts file holds: no query leaves the machine,
-// and none can be sent without a descriptor.
+// machine's name, which the hosts file holds, in a network of the child's
+// own with nothing in it: no query can leave the machine, should the hosts
+// file lack the name.
 TEST(HttpDescriptors, ALookUpThatCouldNotMakeADescriptorSaysWhy) {
   const struct {
     const char* what;
@@ -96,6 +98,7 @@ TEST(HttpDescriptors, ALookUpThatCouldNotMakeADescriptorSaysWhy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string answer = answer_of_forked([&]() -> std::string {
+      if (::unshare(CLONE_NEWNET) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return "no network of its own";
       if (c.spare >= 0 && !leave_spare_descriptors(c.spare)) return "no limit";
       addrinfo hints{};
       hints.ai_socktype = SOCK_STREAM;
