@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <deque>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -520,12 +521,13 @@ Authorities authorities_of_system(CURL* h) {
 }
 
 // Each test's certificates, read once for each text a test sets; kept to
-// the end, since a connection's store may still look in them.
+// the end, never moved nor freed, since a connection's store may still look
+// in them (on another thread, after the call that set them up).
 struct TestAuthorities {
   std::mutex mutex;  // only taken under the fork gate
-  std::vector<std::pair<std::string, Authorities>> read;
+  std::deque<std::pair<std::string, Authorities>> read;
 };
-TestAuthorities g_test_authorities;
+TestAuthorities& g_test_authorities = *new TestAuthorities;
 
 // What a connection of `h` trusts, or null when it is to read the
 // authorities itself; `tests` when they are a test's. Under the fork gate:
@@ -539,12 +541,13 @@ const Authorities* trusted_authorities(CURL* h, bool& tests) {
       tests = true;
       const std::lock_guard lock(g_test_authorities.mutex);
       auto& read = g_test_authorities.read;
-      if (read.empty() || read.back().first != pem) {
+      auto known = std::find_if(read.begin(), read.end(), [pem](const auto& r) { return r.first == pem; });
+      if (known == read.end()) {
         const Authorities made = authorities_of_pem(pem);
         if (made.certificates == nullptr) return nullptr;
-        read.emplace_back(pem, made);
+        known = read.emplace(read.end(), pem, made);
       }
-      return &read.back().second;
+      return &known->second;
     }
   }
   static fork_gate::Once<Authorities> system;
