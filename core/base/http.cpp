@@ -21,8 +21,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <deque>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
