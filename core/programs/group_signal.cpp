@@ -1,6 +1,7 @@
 #include "core/programs/group_signal.hpp"
 
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -34,13 +35,40 @@ bool group_by_pidfd(int pidfd) {
   return known == 1;
 }
 
+// Whether the system reaps our children at their end, for a caller that
+// ignores SIGCHLD or set SA_NOCLDWAIT: a leader may then be released, and
+// its number given to another process, at any moment after it ends.
+bool system_reaps_children() {
+  struct sigaction action{};
+  if (::sigaction(SIGCHLD, nullptr, &action) != 0) return true;
+  return action.sa_handler == SIG_IGN || (action.sa_flags & SA_NOCLDWAIT) != 0;
+}
+
+// Whether the leader of `pidfd` is still ours to reap, running or ended:
+// its number is then still its group's, and no other process can have it.
+bool leader_unreaped(int pidfd) {
+  siginfo_t info;
+  int waited;
+  do {
+    waited = ::waitid(P_PIDFD, static_cast<id_t>(pidfd), &info, WEXITED | WNOHANG | WNOWAIT);
+  } while (waited != 0 && errno == EINTR);
+  return waited == 0;
+}
+
 }  // namespace
 
 void signal_group(int pidfd, pid_t pid, int sig) noexcept {
   if (pidfd < 0) return;
-  if (group_by_pidfd(pidfd) && ::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, kSignalProcessGroup) == 0)
-    return;
-  if (pid > 0 && ::killpg(pid, sig) == 0) return;
+  if (group_by_pidfd(pidfd)) {
+    // Failing, the leader is released (its group's number may be another's
+    // by now, so nothing is sent by it) or leads no group.
+    if (::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, kSignalProcessGroup) == 0) return;
+  } else if (pid > 0 && !system_reaps_children() && leader_unreaped(pidfd)) {
+    // By number only while the leader waits for our reap, which comes after
+    // the last signal: where the system reaps at the end, a leader seen
+    // running may be gone, and its number another's, the moment after.
+    if (::killpg(pid, sig) == 0) return;
+  }
   ::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0);
 }
 

@@ -9,10 +9,13 @@ namespace vormell::programs {
 
 // Sends `sig` to the process group that the program of `pidfd` (its pid
 // `pid`) leads. Through the pidfd where the kernel can signal a group that
-// way (Linux 6.9 on: no number to be reused); else by the group's number,
-// which is safe while the leader is not reaped (its number is still its
-// group's), so callers reap only after their last signal; else, with no
-// pid, to the leader alone.
+// way (Linux 6.9 on: no number to be reused), and nothing once the leader
+// is released. Else by the group's number, only while the leader waits for
+// our reap (its number is still its group's), so callers reap only after
+// their last signal; where the system reaps our children itself (the
+// caller ignores SIGCHLD), a leader may be released the moment it ends, so
+// its number is never used, and the signal goes to the leader alone, as it
+// does with no pid.
 void signal_group(int pidfd, pid_t pid, int sig) noexcept;
 
 // For the tests of kernels before 6.9: while one lives, groups are

@@ -499,7 +499,7 @@ struct ProgramPool::Impl {
       call->ran += t - job->since;
       slots.give_back(job->slot, any_waiting(), t);
     } else if (drop(call->paused)) {
-      signal_program(*job, SIGCONT);  // a seat dropped with no `ended` (its pidfd still open)
+      signal_program(*job, SIGCONT);  // its group goes on to its end (its leader not reaped yet)
       give_back_pause_place(job->pause_place);
     } else {
       drop(call->waiting);
@@ -613,8 +613,16 @@ void ProgramPool::Seat::running(int pidfd, pid_t pid) {
 void ProgramPool::Seat::ended() {
   if (job_ == nullptr) return;
   const std::lock_guard lock(pool_->impl_->mutex);
-  // Killed while paused: the rest of its group, stopped with it, goes on to its end.
-  if (job_->state == Job::State::Paused) Impl::signal_program(*job_, SIGCONT);
+  Impl& pool = *pool_->impl_;
+  // Killed while paused: the rest of its group, stopped with it, is resumed
+  // to go on to its end, and the program leaves the pool at once. Left among
+  // the paused until its seat is given back, a serve meanwhile could resume
+  // it (a seat for a program that is gone) or pause a live one in its stead.
+  if (job_->state == Job::State::Paused) {
+    pool.release(std::exchange(job_, nullptr));
+    pool.check();
+    return;
+  }
   job_->pidfd = -1;
 }
 

@@ -359,6 +359,33 @@ TEST(ProgramPool, AShortCallBesideALongProgramOfAnotherCallStartsAtOnce) {
   a->ended();
 }
 
+// A program killed while paused (its call cancelled) leaves the paused at
+// once, before its starter has reaped it and given its seat back: the seat
+// that comes free next goes to a call that waits, not to the program that
+// is gone.
+TEST(ProgramPool, AProgramKilledWhilePausedLeavesThePausedAtOnce) {
+  ProgramPool pool(1, test_now);
+  const int call_a = 0, call_b = 0, call_c = 0;
+  Sleeper long_one;
+  ASSERT_GE(long_one.pidfd, 0);
+  auto a = pool.take(&call_a);
+  a->running(long_one.pidfd);
+  move_clock(ProgramPool::kSlice);
+  auto b = pool.take(&call_b);
+  ASSERT_TRUE(b.has_value());
+  ASSERT_EQ(pool.jobs(&call_a), Jobs{.paused = 1});
+  Asking c(pool, &call_c);
+  ASSERT_TRUE(eventually([&] { return pool.jobs(&call_c).waiting == 1; }));
+
+  ::kill(long_one.pid, SIGKILL);
+  a->ended();
+  EXPECT_EQ(pool.jobs(&call_a), Jobs{});
+  b.reset();
+  EXPECT_TRUE(c.seated());
+  EXPECT_EQ(pool.jobs(&call_a), Jobs{});
+  c.leave();
+}
+
 // A paused program keeps its memory: it is kept on a pause place, as many
 // as the seats plus the process's own place. Beside that many paused
 // programs a call that would start one more waits for a seat in its turn,
