@@ -686,7 +686,9 @@ bool StartedProgram::State::watch() {
     run.stopped = Stopped::Cancelled;
     return false;
   }
-  // Time spent paused by the pool is not the program's. Past its limit, the
+  // Every program serves the pool at each watch, one with no limit too: a
+  // paused one takes its seat back through it. Time spent paused by the
+  // pool is not the program's. Past its limit, the
   // program's end and its streams are looked at once more, at once, before
   // it counts as timed out: a caller stopped past the limit (Ctrl-Z, a
   // debugger, a frozen group) finds at its resume a program that ran on and
@@ -694,8 +696,8 @@ bool StartedProgram::State::watch() {
   // ended, or when its streams hold nothing more and are still open, or
   // hold more than both pipes' room (a process it left behind keeps them,
   // or writes on).
-  const bool limited = options.time_limit.count() > 0;
-  const bool past_limit = limited && Clock::now() - began - seat.serve_and_time_paused() >= options.time_limit;
+  const Clock::duration paused = seat.serve_and_time_paused();
+  const bool past_limit = options.time_limit.count() > 0 && Clock::now() - began - paused >= options.time_limit;
   // Every way out of the watch but the program's own end and its streams'
   // kills it: a program left running could block on a full pipe, or run on
   // past its time limit with no one looking.

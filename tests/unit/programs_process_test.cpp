@@ -252,6 +252,44 @@ TEST(RunProgram, AChildPastItsTimeLimitOrOfACancelledCallIsKilled) {
   EXPECT_TRUE(start_error("true", refused.error(), "Install it").is_cancelled());
 }
 
+// A program with no time limit serves the pool at each watch as any other
+// does: paused for another call's program, it takes its seat back at its
+// turn, though no other thread serves the pool meanwhile.
+TEST(RunProgram, AProgramWithNoTimeLimitTakesItsSeatBackAtItsTurn) {
+  using Jobs = ProgramPool::Jobs;
+  using vormell::testing::wait_until;
+  ProgramPool& pool = program_pool();
+  // Every seat but one held by a call whose seats hold nothing to pause.
+  const int holder = 0;
+  std::vector<ProgramPool::Seat> held;
+  for (std::size_t i = 0; i + 1 < pool.seats(); ++i) {
+    auto seat = pool.take(&holder);
+    ASSERT_TRUE(seat.has_value());
+    held.push_back(std::move(*seat));
+  }
+  Cancellation unlimited_call, other_call;
+  std::optional<ProgramRun> run;
+  std::thread unlimited([&] {
+    const CancellationScope scope(&unlimited_call);
+    if (auto ran = run_program("sleep", {"30"})) run = std::move(*ran);
+  });
+  EXPECT_TRUE(wait_until([&] { return pool.jobs(&unlimited_call) == Jobs{.running = 1}; }));
+  {
+    const CancellationScope scope(&other_call);
+    // Seated once the unlimited program has run a slice, which it pauses;
+    // never watched, so it never serves the pool.
+    auto other = start_program("sleep", {"30"});
+    ASSERT_TRUE(other.has_value()) << other.error().why;
+    EXPECT_EQ(pool.jobs(&unlimited_call), Jobs{.paused = 1});
+    EXPECT_TRUE(wait_until([&] { return pool.jobs(&unlimited_call) == Jobs{.running = 1}; }));
+    EXPECT_EQ(pool.jobs(&other_call), Jobs{.paused = 1});
+  }
+  unlimited_call.cancel();
+  unlimited.join();
+  ASSERT_TRUE(run.has_value());
+  EXPECT_EQ(run->stopped, Stopped::Cancelled);
+}
+
 // The caller is stopped (Ctrl-Z, a debugger, a frozen group) while its
 // program runs on in a group of its own and ends; the caller resumes past
 // the program's limit. The program ended, so its whole text counts, as when
