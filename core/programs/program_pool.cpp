@@ -23,6 +23,7 @@
 #include "core/base/cancel.hpp"
 #include "core/base/per_process.hpp"
 #include "core/base/sanitizer.hpp"
+#include "core/programs/cpu_quota.hpp"
 #include "core/programs/group_signal.hpp"
 
 namespace vormell::programs {
@@ -31,8 +32,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The numbers of the CPUs this process may run on; none when the mask
-// cannot be read (over 1024 CPUs).
+// The numbers of the CPUs that this process's seats are: the first of those
+// it may run on, as many as its CPU quota allows (processes on the same CPUs
+// under the same quota take the same slots); none when the mask cannot be
+// read (over 1024 CPUs).
 std::vector<std::size_t> allowed_cpu_numbers() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -40,6 +43,7 @@ std::vector<std::size_t> allowed_cpu_numbers() {
   if (::sched_getaffinity(0, sizeof set, &set) != 0) return numbers;
   for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu)
     if (CPU_ISSET(cpu, &set)) numbers.push_back(cpu);
+  numbers.resize(within_cpu_quota(numbers.size()));
   return numbers;
 }
 
@@ -50,10 +54,10 @@ std::size_t allowed_cpus() noexcept {
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof set, &set) == 0) {
     const int count = CPU_COUNT(&set);
-    if (count > 0) return static_cast<std::size_t>(count);
+    if (count > 0) return within_cpu_quota(static_cast<std::size_t>(count));
   }
   // A mask larger than cpu_set_t (over 1024 CPUs) or none to be read.
-  return std::max(1u, std::thread::hardware_concurrency());
+  return within_cpu_quota(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 // ---------------------------------------------------------------------------

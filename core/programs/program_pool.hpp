@@ -17,7 +17,9 @@
 
 namespace vormell::programs {
 
-// The CPUs this process may run on (its affinity), at least one.
+// The CPUs this process may run on (its affinity), and no more than its CPU
+// quota allows (cpu_quota.hpp: a container's CPU limit of a quarter CPU
+// makes one), at least one: what the process's seats and threads are sized by.
 std::size_t allowed_cpus() noexcept;
 
 // The seats that children run in, as many as the process's CPUs. Calls are
@@ -195,10 +197,11 @@ class ProgramPool {
 
 // The process's pool, made at its first use in this process (a forked child
 // makes its own at its first use there): a seat for each CPU the process may
-// use, each also the slot of that CPU's number in the user's folder of
-// slots, /tmp/vormell-seats-<uid> (or the folder `use_slot_folder` named):
-// processes with the same CPUs share the
-// same slots, and processes on other CPUs do not take theirs.
+// use (`allowed_cpus`), each also the slot of that CPU's number in the user's
+// folder of slots, /tmp/vormell-seats-<uid> (or the folder `use_slot_folder`
+// named). A process whose CPU quota is less than its CPUs takes the slots of
+// the first of them. So processes with the same CPUs share the same slots,
+// and processes on other CPUs do not take theirs.
 ProgramPool& program_pool();
 
 // The user's own folder of slots, /tmp/vormell-seats-<uid>.
