@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -1436,53 +1438,75 @@ TEST(MachineSlots, AFolderNotSafelyOursIsNotUsed) {
   }
 }
 
+// A mount namespace of the calling process's own (forked for a test, one
+// thread) with an empty /tmp of its own: what other processes left in the
+// machine's /tmp is not seen there, and nothing made there is left in it.
+// Made as root; else in a user namespace of its own, the user and group
+// mapped to themselves. "" when made, else why not.
+std::string own_tmp() {
+  const uid_t uid = ::geteuid();
+  const gid_t gid = ::getegid();
+  if (::unshare(CLONE_NEWNS) != 0) {
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+      return std::string("no mount namespace of its own: ") + std::strerror(errno);
+    const auto write = [](const char* file, const std::string& text) {
+      std::ofstream out(file);
+      out << text;
+      out.flush();
+      return out.good();
+    };
+    const std::string user = std::to_string(uid) + " " + std::to_string(uid) + " 1";
+    const std::string group = std::to_string(gid) + " " + std::to_string(gid) + " 1";
+    if (!write("/proc/self/setgroups", "deny") || !write("/proc/self/uid_map", user) ||
+        !write("/proc/self/gid_map", group))
+      return "no user of its own mapped";
+  }
+  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("no private mounts: ") + std::strerror(errno);
+  if (::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0)
+    return std::string("no /tmp of its own: ") + std::strerror(errno);
+  return "";
+}
+
 // The process's pool takes the slots of its CPUs' numbers in a folder of the
 // user's own in /tmp, whatever TMPDIR says (it is often a process's own):
 // made owner-only, with an empty owner-only file per slot, left when the
 // programs have ended (it is where the processes meet, not temporary data).
 //
-// The one test of the machine's own folder, which other processes of the
-// user share: it says so when they hold its slots (the program then runs on
-// the process's own seat, and the test holds all the same).
+// The one test of the machine's own folder, in a /tmp of its own: a folder
+// another process made there (one open to others, which is rightly not
+// used) or slots it holds decide nothing, and the test leaves nothing in the
+// machine's /tmp.
 TEST(MachineSlots, TheProcessPoolsSlotsAreFilesOfTheUsersOwnFolderInTmp) {
-  const ScratchDir tmp;
   const fs::path folder = machine_slot_folder();
   EXPECT_EQ(folder, "/tmp/vormell-seats-" + std::to_string(::geteuid()));
-  cpu_set_t mine;
-  ASSERT_EQ(::sched_getaffinity(0, sizeof mine, &mine), 0);
-  std::size_t held_elsewhere = 0;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &mine)) held_elsewhere += locked_slots(folder, {cpu});
-  if (held_elsewhere > 0) {
-    const std::string note = std::to_string(held_elsewhere) + " of " + std::to_string(CPU_COUNT(&mine)) +
-                             " slots of " + folder.string() + " are held by other processes";
-    RecordProperty("machine_slots_held_elsewhere", note);
-    std::cout << "note: " << note << "\n";
-  }
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const std::string answer = extractor::testing::answer_of_forked([&]() -> std::string {
+    if (const std::string why = own_tmp(); !why.empty()) return why;
+    const ScratchDir tmp;
     use_slot_folder(folder);  // the machine's own, not this test program's
     ::setenv("TMPDIR", tmp.path().c_str(), 1);
     const auto run = run_program("true", {});
-    ::_exit(run && run->success() && fs::is_empty(tmp.path()) ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
-  struct stat st {};
-  ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_EQ(st.st_mode & 077, 0u);
-  EXPECT_EQ(st.st_uid, ::geteuid());
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (!CPU_ISSET(cpu, &mine)) continue;
-    const fs::path slot = folder / ("slot-" + std::to_string(cpu));
-    ASSERT_EQ(::lstat(slot.c_str(), &st), 0) << slot;
-    EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_size == 0 && (st.st_mode & 077) == 0 && st.st_uid == ::geteuid())
-        << slot;
-  }
+    if (!run || !run->success()) return "the program did not run";
+    if (!fs::is_empty(tmp.path())) return "the program's run left files in TMPDIR";
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) return "no folder " + folder.string();
+    if (!S_ISDIR(st.st_mode) || (st.st_mode & 077) != 0 || st.st_uid != ::geteuid())
+      return folder.string() + " not an owner-only folder of the user's";
+    cpu_set_t mine;
+    if (::sched_getaffinity(0, sizeof mine, &mine) != 0) return "no affinity";
+    std::string wrong;
+    std::size_t slots = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && slots < allowed_cpus(); ++cpu) {
+      if (!CPU_ISSET(cpu, &mine)) continue;
+      ++slots;
+      const fs::path slot = folder / ("slot-" + std::to_string(cpu));
+      if (::lstat(slot.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0 || (st.st_mode & 077) != 0 ||
+          st.st_uid != ::geteuid())
+        wrong += " " + slot.filename().string();
+    }
+    return wrong.empty() ? "" : "not empty owner-only files of the user's:" + wrong;
+  });
+  EXPECT_EQ(answer, "");
 }
 
 // A process forked while every seat is taken, by programs the pool may
