@@ -1,5 +1,6 @@
 #include "core/programs/process.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -178,6 +180,106 @@ Drained drain(int fd, std::string& out, Keep keep) {
   return Drained::More;
 }
 
+// The text of the small file `path` under the directory `dir`, in `buffer`
+// and NUL-terminated: absent when it cannot be read.
+template <std::size_t N>
+std::optional<std::string_view> read_small(int dir, const std::string& path, char (&buffer)[N]) {
+  const int fd = ::openat(dir, path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  ssize_t n;
+  do {
+    n = ::read(fd, buffer, N - 1);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n < 0) return std::nullopt;
+  buffer[n] = '\0';
+  return std::string_view(buffer, static_cast<std::size_t>(n));
+}
+
+// The parent and the process group of process `pid` by its stat in /proc.
+struct ProcStat {
+  pid_t parent, group;
+};
+std::optional<ProcStat> proc_stat(int proc, const std::string& pid) {
+  char buffer[1024];
+  const auto stat = read_small(proc, pid + "/stat", buffer);
+  if (!stat) return std::nullopt;
+  // The command's name, in parentheses, may hold anything: the fields after
+  // its last ')' are the state, the parent and the group.
+  const std::size_t close = stat->rfind(')');
+  ProcStat found{};
+  char state = 0;
+  if (close == std::string_view::npos ||
+      std::sscanf(buffer + close + 1, " %c %d %d", &state, &found.parent, &found.group) != 3)
+    return std::nullopt;
+  return found;
+}
+
+struct CloseDirectory {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using Directory = std::unique_ptr<DIR, CloseDirectory>;
+
+// The directory `path` under `dir`, to list; null when it cannot be opened.
+Directory open_directory(int dir, const std::string& path) {
+  const int fd = ::openat(dir, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listed = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (listed == nullptr && fd >= 0) ::close(fd);
+  return Directory(listed);
+}
+
+bool is_number(const char* name) { return *name != '\0' && std::strspn(name, "0123456789") == std::strlen(name); }
+
+// How long the program leading process group `group` has waited for a CPU
+// since it started: the longest run-queue wait (the second field of
+// /proc/<pid>/task/<tid>/schedstat, in ns; the time spent throttled by a
+// CFS quota counts there too) of any thread of any process of its group.
+// The group, rather than the program and the children that /proc lists for
+// it: it is what the pool pauses and what ends with the program, so it
+// holds a wrapper's child doing the work, also one whose parent ended; and
+// the kernel lists children only where it was built to (CONFIG_PROC_CHILDREN,
+// which many a kernel lacks).
+// The largest wait, not their sum: threads and processes that wait at the
+// same time lose that time once. A process of the group gone already takes
+// its wait with it: what is told is then less, never more, than the group
+// waited, and the program is stopped sooner, never later, than by its own
+// time. Absent where the system tells none: no schedstat (a kernel built
+// without it), or a /proc in which the leader is not our child (one of
+// another PID namespace, whose numbers name other processes).
+//
+// It reads the stat of every process of the machine, so it is asked only
+// once a program has had its limit in time less its pauses, and again no
+// sooner than its own time could reach the limit: a few times for a program
+// past its limit, never for one that ends within it.
+std::optional<Clock::duration> group_cpu_wait(pid_t group) {
+  Fd proc;
+  proc.fd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (proc.fd < 0) return std::nullopt;
+  const auto leader = proc_stat(proc.fd, std::to_string(group));
+  if (!leader || leader->parent != ::getpid() || leader->group != group) return std::nullopt;
+  const Directory processes = open_directory(proc.fd, ".");
+  if (!processes) return std::nullopt;
+  std::optional<std::uint64_t> longest;
+  while (const dirent* process = ::readdir(processes.get())) {
+    if (!is_number(process->d_name)) continue;
+    const std::string pid = process->d_name;
+    const auto stat = proc_stat(proc.fd, pid);
+    if (!stat || stat->group != group) continue;
+    const Directory threads = open_directory(proc.fd, pid + "/task");
+    if (!threads) continue;
+    while (const dirent* thread = ::readdir(threads.get())) {
+      if (!is_number(thread->d_name)) continue;
+      char buffer[128];
+      unsigned long long ran = 0, waited = 0;
+      const auto schedstat = read_small(proc.fd, pid + "/task/" + thread->d_name + "/schedstat", buffer);
+      if (schedstat && std::sscanf(buffer, "%llu %llu", &ran, &waited) == 2)
+        longest = std::max<std::uint64_t>(longest.value_or(0), waited);
+    }
+  }
+  if (!longest) return std::nullopt;
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(*longest));
+}
+
 }  // namespace
 
 std::string describe_exit(const ExitStatus& status) {
@@ -210,11 +312,24 @@ ConvertError start_error(std::string_view program, const StartFailure& failure, 
 
 std::string failure_text(std::string_view program, const ProgramRun& run,
                          std::chrono::milliseconds time_limit) {
+  const auto seconds = [](std::chrono::milliseconds time) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(time).count()) + " s";
+  };
   std::string text(program);
   switch (run.stopped) {
     case Stopped::TimedOut:
-      text += " was stopped after its time limit of " +
-              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(time_limit).count()) + " s";
+      text += " was stopped after its time limit of " + seconds(time_limit);
+      switch (run.ran_out) {
+        case RanOut::OwnTime:
+          text += " of its own time";
+          break;
+        case RanOut::AllTime:
+          text += " (" + seconds(kLimitsInAll * time_limit) + " in all: the machine gave it too little CPU time)";
+          break;
+        case RanOut::WallTime:
+          text += " of wall time";
+          break;
+      }
       break;
     case Stopped::Cancelled:
       text += " was stopped: the call was cancelled";
@@ -246,6 +361,11 @@ struct StartedProgram::State {
   // both pipes' room, one read of each at a look.
   static constexpr int kLooksPastLimit = 2 * (kPipeRoom / kReadSize + 2);
   int looks_past_limit = 0;
+  // The time less its pauses at which the program's own time is looked at
+  // next: its limit, then when at the earliest its own time could reach it.
+  Clock::duration next_look = options.time_limit;
+  // Set once the program has had its limit, and which time ran out.
+  std::optional<RanOut> ran_out;
 
   State(std::string p, ChildOptions o, ProgramPool::Seat s)
       : program(std::move(p)), options(std::move(o)), seat(std::move(s)) {
@@ -264,6 +384,9 @@ struct StartedProgram::State {
   // cancellation, a stream that cannot be read). False once there is
   // nothing left to watch or it is to be stopped.
   bool watch();
+  // Whether the program has had its time limit, `spent` being its time
+  // since its start less its pauses; sets `ran_out` when it has.
+  bool out_of_time(Clock::duration spent);
 };
 
 StartedProgram::StartedProgram(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -688,16 +811,16 @@ bool StartedProgram::State::watch() {
   }
   // Every program serves the pool at each watch, one with no limit too: a
   // paused one takes its seat back through it. Time spent paused by the
-  // pool is not the program's. Past its limit, the
-  // program's end and its streams are looked at once more, at once, before
-  // it counts as timed out: a caller stopped past the limit (Ctrl-Z, a
-  // debugger, a frozen group) finds at its resume a program that ran on and
-  // ended meanwhile, and its text is whole. It is timed out when it has not
-  // ended, or when its streams hold nothing more and are still open, or
-  // hold more than both pipes' room (a process it left behind keeps them,
-  // or writes on).
+  // pool is not the program's, nor time spent waiting for a CPU
+  // (`out_of_time`). Past its limit, the program's end and its streams are
+  // looked at once more, at once, before it counts as timed out: a caller
+  // stopped past the limit (Ctrl-Z, a debugger, a frozen group) finds at its
+  // resume a program that ran on and ended meanwhile, and its text is whole.
+  // It is timed out when it has not ended, or when its streams hold nothing
+  // more and are still open, or hold more than both pipes' room (a process
+  // it left behind keeps them, or writes on).
   const Clock::duration paused = seat.serve_and_time_paused();
-  const bool past_limit = options.time_limit.count() > 0 && Clock::now() - began - paused >= options.time_limit;
+  const bool past_limit = options.time_limit.count() > 0 && out_of_time(Clock::now() - began - paused);
   // Every way out of the watch but the program's own end and its streams'
   // kills it: a program left running could block on a full pipe, or run on
   // past its time limit with no one looking.
@@ -736,9 +859,31 @@ bool StartedProgram::State::watch() {
         break;
     }
   }
-  if (past_limit && run.stopped == Stopped::No && !(ended && seen && ++looks_past_limit <= kLooksPastLimit))
+  if (past_limit && run.stopped == Stopped::No && !(ended && seen && ++looks_past_limit <= kLooksPastLimit)) {
     run.stopped = Stopped::TimedOut;
+    run.ran_out = *ran_out;
+  }
   return run.stopped == Stopped::No;
+}
+
+bool StartedProgram::State::out_of_time(Clock::duration spent) {
+  if (ran_out) return true;
+  if (spent < next_look) return false;
+  const Clock::duration limit = options.time_limit;
+  const auto waited = group_cpu_wait(pid);
+  if (!waited) {
+    ran_out = RanOut::WallTime;
+    return true;
+  }
+  const Clock::duration own = spent - std::min(*waited, spent);
+  if (own >= limit) ran_out = RanOut::OwnTime;
+  else if (spent >= kLimitsInAll * limit) ran_out = RanOut::AllTime;
+  // Its own time grows no faster than its time less its pauses: it cannot
+  // reach the limit before that has grown by what it lacks. No later than
+  // the bound in all, so that a machine that never gives it a CPU stops it
+  // there.
+  else next_look = std::min(spent + (limit - own), kLimitsInAll * limit);
+  return ran_out.has_value();
 }
 
 bool StartedProgram::read_output(std::string& into) {

@@ -49,7 +49,7 @@ std::string describe_exit(const ExitStatus& status);
 // Why a child that started did not end by itself.
 enum class Stopped {
   No,
-  TimedOut,   // it outlived its time limit and was killed
+  TimedOut,   // it outlived its time limit and was killed (`ProgramRun::ran_out` says which time)
   Cancelled,  // the call was cancelled and the child killed
   // Its output could no longer be read or waited on (`read_error` says why)
   // and it was killed: left running, it would block on a full pipe or run
@@ -57,9 +57,31 @@ enum class Stopped {
   Unreadable,
 };
 
+// Which time ran out for a program stopped at its limit. A limit counts the
+// program's own time: the time since its start less the time the pool kept
+// it paused and the time it waited for a CPU, so that a machine far past its
+// CPUs, or a container's CPU quota, does not stop a program that was merely
+// starved. It never counts more: a program that sleeps, blocks or spins past
+// its limit is stopped at it.
+enum class RanOut {
+  OwnTime,  // its own time: the limit
+  // `kLimitsInAll` times its limit in time less its pauses, its own time
+  // still short of the limit: the machine gave it too little CPU time, and
+  // the call waits no longer for it.
+  AllTime,
+  // Its time less its pauses, the system telling no wait for a CPU (no
+  // schedstat in /proc, or a /proc that does not show the program).
+  WallTime,
+};
+
+// How many of its limits a program has in all, in time less its pauses,
+// however little of it the machine let it run.
+inline constexpr int kLimitsInAll = 4;
+
 struct ProgramRun {
   ExitStatus status;
   Stopped stopped = Stopped::No;
+  RanOut ran_out = RanOut::OwnTime;  // which time, when Stopped::TimedOut
   int read_error = 0;      // the errno, when Stopped::Unreadable
   std::string output;      // standard output, when captured
   std::string error_tail;  // the last kErrorTailBytes of standard error
@@ -78,7 +100,7 @@ struct EnvDefault {
 
 struct ChildOptions {
   bool capture_output = false;  // otherwise standard output is read and dropped
-  std::chrono::milliseconds time_limit{0};  // 0: none
+  std::chrono::milliseconds time_limit{0};  // of its own time (`RanOut`); 0: none
   std::vector<EnvDefault> env_defaults = {};
   // A descriptor of the caller's that the child reads as its standard input,
   // from its offset as it stands; -1: a pipe already closed, so a read ends
@@ -193,10 +215,12 @@ class StartedProgram {
                                                                       const ChildOptions& options = {});
 
 // "pdftoppm exited with exit status: 1", "pdftoppm was stopped after its time
-// limit of 60 s", "pdftoppm was stopped: the call was cancelled" or "pdftoppm
-// was stopped: its output could not be read (Invalid argument)", for a run
-// that did not succeed. The child's standard error goes to a debug event
-// instead, where it cannot change a message that callers match.
+// limit of 60 s" followed by the time that ran out (" of its own time", " (240
+// s in all: the machine gave it too little CPU time)" or " of wall time"),
+// "pdftoppm was stopped: the call was cancelled" or "pdftoppm was stopped:
+// its output could not be read (Invalid argument)", for a run that did not
+// succeed. The child's standard error goes to a debug event instead, where
+// it cannot change a message that callers match.
 std::string failure_text(std::string_view program, const ProgramRun& run,
                          std::chrono::milliseconds time_limit);
 

@@ -229,7 +229,8 @@ TEST(RunProgram, AChildPastItsTimeLimitOrOfACancelledCallIsKilled) {
   ASSERT_TRUE(slow.has_value());
   EXPECT_EQ(slow->stopped, Stopped::TimedOut);
   EXPECT_FALSE(slow->success());
-  EXPECT_EQ(failure_text("sleep", *slow, std::chrono::seconds(1)), "sleep was stopped after its time limit of 1 s");
+  EXPECT_EQ(failure_text("sleep", *slow, std::chrono::seconds(1)),
+            "sleep was stopped after its time limit of 1 s of its own time");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 
   Cancellation call;
@@ -250,6 +251,155 @@ TEST(RunProgram, AChildPastItsTimeLimitOrOfACancelledCallIsKilled) {
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().reason, StartFailure::Reason::Cancelled);
   EXPECT_TRUE(start_error("true", refused.error(), "Install it").is_cancelled());
+}
+
+// A stand-in that spins until it has had `ticks` hundredths of a second of
+// CPU time, as /proc tells its own, and then says so.
+std::string spinner(int ticks) {
+  return "while read -r _ _ _ _ _ _ _ _ _ _ _ _ _ user system _ < /proc/$$/stat && [ $((user + system)) -lt " +
+         std::to_string(ticks) + " ]; do :; done; echo spun";
+}
+
+// Pins the calling process, single-threaded (`answer_of_forked`), to one CPU
+// of those it may use, and starts `count` busy loops there beside it, which
+// end with it: the pids of the loops.
+std::vector<pid_t> busy_loops_on_one_cpu(int count) {
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return {};
+  int cpu = 0;
+  while (!CPU_ISSET(cpu, &allowed)) ++cpu;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  if (::sched_setaffinity(0, sizeof one, &one) != 0) return {};
+  std::vector<pid_t> loops;
+  const pid_t parent = ::getpid();
+  for (int i = 0; i < count; ++i) {
+    const pid_t loop = ::fork();
+    if (loop == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) ::_exit(0);
+      for (;;) asm volatile("");
+    }
+    if (loop > 0) loops.push_back(loop);
+  }
+  return loops;
+}
+
+bool write_text(const std::string& path, const std::string& text) {
+  std::ofstream out(path);
+  return static_cast<bool>(out << text << std::flush);
+}
+
+// A cgroup of the test's own with a CPU quota of a quarter of a CPU (25 ms
+// in each 100 ms), under the CPU controller of cgroup v1, or of cgroup v2
+// where its root hands the controller down; removed at its end. None where
+// no such controller is mounted or the test may not make one (not root).
+class QuarterOfACpu {
+ public:
+  QuarterOfACpu() {
+    std::istringstream mounts(extractor::testing::read_file("/proc/self/mountinfo"));
+    for (std::string line; dir_.empty() && std::getline(mounts, line);) {
+      const auto dash = line.find(" - ");
+      if (dash == std::string::npos) continue;
+      std::istringstream before(line.substr(0, dash)), after(line.substr(dash + 3));
+      std::string id, parent, device, root, point, type, source, options;
+      if (!(before >> id >> parent >> device >> root >> point) || !(after >> type >> source >> options)) continue;
+      const std::string name = point + "/vormell-test-" + std::to_string(::getpid());
+      bool quota = false;
+      if (type == "cgroup" && ("," + options + ",").find(",cpu,") != std::string::npos) {
+        quota = ::mkdir(name.c_str(), 0700) == 0 && write_text(name + "/cpu.cfs_period_us", "100000") &&
+                write_text(name + "/cpu.cfs_quota_us", "25000");
+      } else if (type == "cgroup2" &&
+                 (" " + extractor::testing::read_file(point + "/cgroup.subtree_control")).find(" cpu") !=
+                     std::string::npos) {
+        quota = ::mkdir(name.c_str(), 0700) == 0 && write_text(name + "/cpu.max", "25000 100000");
+      } else {
+        continue;
+      }
+      if (quota) dir_ = name;
+      else ::rmdir(name.c_str());
+    }
+  }
+  ~QuarterOfACpu() {
+    // Once its last process has been reaped.
+    if (!dir_.empty()) vormell::testing::wait_until([&] { return ::rmdir(dir_.c_str()) == 0 || errno != EBUSY; });
+  }
+  QuarterOfACpu(const QuarterOfACpu&) = delete;
+  QuarterOfACpu& operator=(const QuarterOfACpu&) = delete;
+
+  bool made() const { return !dir_.empty(); }
+  // Moves the calling process, and so the programs it starts, into it.
+  bool join() const { return write_text(dir_ + "/cgroup.procs", std::to_string(::getpid())); }
+
+ private:
+  std::string dir_;
+};
+
+// Hides /proc from the calling process, single-threaded: a mount namespace of
+// its own, with an empty file system over /proc. Root makes it; a user
+// namespace of its own lets anyone else.
+bool without_proc() {
+  if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+  return ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+}
+
+// A limit counts the program's own time: a program starved of CPU time by
+// busy loops on its one CPU, or by a CPU quota, ends past its limit in wall
+// time, a wrapper's child doing the work too; one that sleeps past its
+// limit is stopped at it; one that never gets as much of a CPU as its limit
+// in all is stopped at the bound in all (four times its limit), its share of
+// a sixteenth of the CPU far below the quarter it would need. Where the
+// system tells no wait for a CPU (no /proc here), wall time counts. Each
+// case runs in a process of its own, which it pins, moves into a cgroup or
+// strips of its /proc.
+//
+// The spinners that end need 0.09 s of CPU time beside 15 busy loops (1.44
+// s in a sixteenth of the CPU, past the limit of 1 s), or 0.4 s in a
+// quarter of a CPU (1.6 s): within the bound in all of 4 s still with 28
+// other processes running on that CPU, or with others taking three fifths
+// of the CPU that the quota's spinner runs on.
+TEST(RunProgram, ALimitCountsTheProgramsOwnTime) {
+  constexpr auto kLimit = std::chrono::seconds(1);
+  constexpr int kBusyLoops = 15;
+  const std::string stopped = "sh was stopped after its time limit of 1 s";
+  const QuarterOfACpu quarter;
+  const struct {
+    const char* what;
+    std::string command;
+    int busy_loops;  // beside it on its one CPU; 0: none, on the process's CPUs
+    bool quota;      // in `quarter`
+    bool proc;       // false: run where /proc is hidden
+    std::string answer;
+  } cases[] = {
+      {"spins beside busy loops", spinner(9), kBusyLoops, false, true, "spun\n|ended"},
+      {"a wrapper's child spins beside busy loops", "sh -c '" + spinner(9) + "'; true", kBusyLoops, false, true,
+       "spun\n|ended"},
+      // Where no cgroup can be made, busy loops starve it instead.
+      {"spins under a quota of a quarter of a CPU", quarter.made() ? spinner(40) : spinner(9),
+       quarter.made() ? 0 : kBusyLoops, quarter.made(), true, "spun\n|ended"},
+      {"sleeps past its limit", "exec sleep 30", 0, false, true, "|" + stopped + " of its own time"},
+      {"spins past its limit beside busy loops", spinner(3000), kBusyLoops, false, true,
+       "|" + stopped + " (4 s in all: the machine gave it too little CPU time)"},
+      {"sleeps past its limit, no /proc", "exec sleep 30", 0, false, false, "|" + stopped + " of wall time"},
+  };
+  for (const auto& c : cases) {
+    const std::string answer = answer_of_forked([&]() -> std::string {
+      if (c.quota && !quarter.join()) return "not in the cgroup";
+      if (!c.proc && !without_proc()) return "/proc not hidden";
+      const std::vector<pid_t> loops = busy_loops_on_one_cpu(c.busy_loops);
+      if (loops.size() != static_cast<std::size_t>(c.busy_loops)) return "no busy loops";
+      const auto run = run_program("sh", {"-c", c.command}, {.capture_output = true, .time_limit = kLimit});
+      for (const pid_t loop : loops) {
+        ::kill(loop, SIGKILL);
+        ::waitpid(loop, nullptr, 0);
+      }
+      if (!run) return "not started: " + run.error().why;
+      return run->output + "|" + (run->success() ? "ended" : failure_text("sh", *run, kLimit));
+    });
+    EXPECT_EQ(answer, c.answer) << c.what;
+  }
 }
 
 // A program with no time limit serves the pool at each watch as any other
