@@ -95,7 +95,7 @@ struct TesseractAttempt {
   std::optional<std::string> text;
   std::optional<ConvertError> not_started;  // its start failure, install advice included
   std::string what;       // "tesseract exited with exit status: 1", "... printed text that is not UTF-8"
-  std::string last_line;  // of its standard error; none after a signal or a stop
+  std::string cause;  // its own, quoted (`cause_of`)
   bool about_data = false;  // its standard error is about its language data
   bool may_be_data = false;  // a failure that another language set may not have
   bool ran_out_of_time = false;
@@ -117,11 +117,16 @@ std::vector<std::string> languages_not_loaded(std::string_view error) {
   return missing;
 }
 
-// The last line of `error` that says more than that tesseract failed, as
-// it may be quoted: the lines it closes every failure with name no cause.
-std::string last_line_of(std::string_view error) {
+// What a program that failed said of the cause, as it may be quoted: the
+// last line of its standard error that says more than that it failed (the
+// lines tesseract closes every failure with name no cause). None for a
+// program that a signal ended or that was stopped, which is told by the
+// signal or the stop, or that succeeded.
+std::string cause_of(const programs::ProgramRun& run) {
   static constexpr std::string_view kClosing[] = {"Error during processing.", "Could not initialize tesseract.",
                                                   "Tesseract couldn't load any languages!"};
+  if (run.stopped != programs::Stopped::No || run.status.signaled || run.status.success()) return {};
+  std::string_view error = run.error_tail;
   while (!error.empty()) {
     const std::size_t cut = error.rfind('\n');
     const std::string_view line = unicode::trim(cut == std::string_view::npos ? error : error.substr(cut + 1));
@@ -133,6 +138,15 @@ std::string last_line_of(std::string_view error) {
   return {};
 }
 
+// The failure of a pdftoppm run that did not succeed, with its own cause
+// quoted: "pdftoppm exited with exit status: 1: "Syntax Error: Couldn't
+// read xref table"".
+ConvertError pdftoppm_failure(const programs::ProgramRun& run, std::chrono::milliseconds time_limit) {
+  std::string text = programs::failure_text("pdftoppm", run, time_limit);
+  if (const std::string cause = cause_of(run); !cause.empty()) text += ": \"" + cause + "\"";
+  return ConvertError::extraction(std::move(text));
+}
+
 // The failure of the last attempt at a page, with every language set tried
 // ("jpn+eng, then eng"): the language-pack advice only where tesseract spoke
 // of its data, and its own last word quoted, but for a crash or a kill,
@@ -142,7 +156,7 @@ ConvertError attempt_failure(const TesseractAttempt& last, std::string_view lang
   std::string text = last.what + " (lang=" + std::string(langs);
   if (last.about_data) text += "; ensure the language pack is installed";
   text += ")";
-  if (!last.last_line.empty()) text += ": \"" + last.last_line + "\"";
+  if (!last.cause.empty()) text += ": \"" + last.cause + "\"";
   return ConvertError::extraction(std::move(text));
 }
 
@@ -580,8 +594,7 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
   // pdftoppm failing is OCR that cannot go on, as tesseract failing is: the
   // pages read before stand, and the rest is told.
   if (run && !run->success())
-    pages.tally.stopped(pages.tally.pages(), ConvertError::extraction(programs::failure_text(
-                                              "pdftoppm", *run, kPdftoppmTimeLimit * kMaxOcrPages)));
+    pages.tally.stopped(pages.tally.pages(), pdftoppm_failure(*run, kPdftoppmTimeLimit * kMaxOcrPages));
   else if (!any_image)
     pages.tally.stopped(0, ConvertError::extraction("pdftoppm produced no images"));
   if (run && !pending.empty())
@@ -624,8 +637,7 @@ PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& si
   // A failure of pdftoppm is the page's, as one of tesseract is.
   if (!run) return unread_page(pdftoppm_not_started(run.error()));
   if (!run->success())
-    return unread_page(ConvertError::extraction(programs::failure_text("pdftoppm", *run, options.time_limit)),
-                       run->stopped == programs::Stopped::TimedOut);
+    return unread_page(pdftoppm_failure(*run, options.time_limit), run->stopped == programs::Stopped::TimedOut);
   const auto bytes = image->size();
   if (!bytes) return fail(ConvertError::extraction("OCR memory file: " + system_error_text(bytes.error())));
   if (*bytes == 0) return unread_page(ConvertError::extraction("pdftoppm produced no image"));
@@ -783,8 +795,8 @@ namespace {
   // A crash or a kill is its signal; a time-out or a stop is ours.
   if (run->stopped != programs::Stopped::No || run->status.signaled) return attempt;
   attempt.about_data = !attempt.missing.empty() || run->error_tail.find(".traineddata") != std::string::npos;
-  attempt.last_line = last_line_of(run->error_tail);
-  attempt.may_be_data = attempt.about_data || attempt.last_line.empty();
+  attempt.cause = cause_of(*run);
+  attempt.may_be_data = attempt.about_data || attempt.cause.empty();
   return attempt;
 }
 

@@ -436,23 +436,25 @@ TEST(OcrPdfPages, TallPagesAndStrayCropBoxesAreReadByTheRealPrograms) {
   }
 }
 
-// A page that pdftoppm fails on is left out, and told, as one tesseract
-// fails on is; the pages around it are read.
+// A page that pdftoppm fails on is left out, and told with pdftoppm's own
+// cause, as one tesseract fails on is; the pages around it are read.
 TEST(OcrPdfPages, APageThatFailsToRenderIsLeftOutAndTold) {
   const ScratchDir docs;
   const std::string pdf = docs.write("scan.pdf", blank_pages(4));
   OcrBench bench;
-  bench.pdftoppm(std::string("case \"$*\" in *'-f 3 '*) exit 1;; esac\n") + kRenderOnePage);
+  bench.pdftoppm(std::string("case \"$*\" in *'-f 3 '*) echo 'Syntax Error: Bad page' >&2; exit 1;; esac\n") +
+                 kRenderOnePage);
   bench.tesseract(kReadPage);
   auto text = ocr_pdf(pdf);
   ASSERT_TRUE(text.has_value()) << text.error().message();
   EXPECT_EQ(text->text, "text of page-1.tif\n\ftext of page-2.tif\n\ftext of page-4.tif\n");
-  EXPECT_EQ(text->degraded, "1 of 4 pages not read (page 3 first): pdftoppm exited with exit status: 1");
+  EXPECT_EQ(text->degraded,
+            "1 of 4 pages not read (page 3 first): pdftoppm exited with exit status: 1: \"Syntax Error: Bad page\"");
   EXPECT_TRUE(bench.tmp_is_empty());
 }
 
 // pdftoppm that cannot render an unlisted document is why OCR read nothing,
-// as tesseract's failure is.
+// as tesseract's failure is, its own cause quoted but for a signal.
 TEST(OcrPdf, RenderingFailuresAreWhyNoPageWasRead) {
   const struct {
     const char* pdftoppm;  // nullptr: not installed
@@ -462,7 +464,11 @@ TEST(OcrPdf, RenderingFailuresAreWhyNoPageWasRead) {
        "Extraction failed: pdftoppm not found (No such file or directory). Install poppler: `brew install "
        "poppler` / `apt install poppler-utils` / https://github.com/oschwartz10612/poppler-windows/releases"},
       {"exit 2", "Extraction failed: pdftoppm exited with exit status: 2"},
-      {"kill -9 $$", "Extraction failed: pdftoppm exited with signal: 9 (SIGKILL)"},
+      // Its own cause quoted, as tesseract's is: the last line that says one.
+      {"printf 'Syntax Warning: May not be a PDF file\\nSyntax Error: Couldn'\\''t read xref table\\n\\n' >&2; "
+       "exit 1",
+       "Extraction failed: pdftoppm exited with exit status: 1: \"Syntax Error: Couldn't read xref table\""},
+      {"echo 'Syntax Error: something' >&2; kill -9 $$", "Extraction failed: pdftoppm exited with signal: 9 (SIGKILL)"},
       {"printf 'P6\\n1 1\\n255\\nabc'", "Extraction failed: pdftoppm produced no images"},
   };
   for (const auto& c : cases) {
