@@ -226,14 +226,15 @@ Result<PageRead> read_page(const MemoryFile& image, std::atomic<bool>* running =
 
 std::string pages_text(std::size_t n) { return std::to_string(n) + (n == 1 ? " page" : " pages"); }
 
-// What became of a document's pages, taken in page order: whether any was
-// read, and what the report is to say of those read with fewer languages
+// What became of a document's pages, taken in page order: whether any gave
+// a text, and what the report is to say of those read with fewer languages
 // than asked and of those not read.
 class PageTally {
  public:
   void add(std::size_t number, const PageRead& page) {
     ++pages_;
     if (page.text) {
+      if (!unicode::is_blank(*page.text)) ++with_text_;
       if (page.read_with) {
         if (fewer_ == 0) fewer_text_ = " read with " + *page.read_with + " only: " + page.fewer_why;
         ++fewer_;
@@ -254,10 +255,12 @@ class PageTally {
   }
 
   std::size_t pages() const noexcept { return pages_; }
-  bool any_read() const noexcept { return pages_ > unread_; }
-  // When no page was read: why (the first page's failure, or the stop's).
+  // When no page gave a text: why, where a page failed or the OCR stopped
+  // short (the first page's failure, or the stop's). None for pages that
+  // were all read and blank: that is a blank scan, where a failure would
+  // read as one.
   std::optional<ConvertError> reason() const {
-    if (any_read()) return std::nullopt;
+    if (with_text_ > 0) return std::nullopt;
     if (first_unread_) return first_unread_;
     return stop_;
   }
@@ -278,6 +281,7 @@ class PageTally {
 
  private:
   std::size_t pages_ = 0;  // each either read (a text) or not (`unread`)
+  std::size_t with_text_ = 0;  // read, and not blank
   std::size_t fewer_ = 0;
   std::string fewer_text_;
   std::size_t unread_ = 0;
@@ -847,9 +851,9 @@ std::vector<std::string_view> png_images_in_stream(std::string_view stream) {
   if (!ocr && ocr.error().is_cancelled()) return fail(std::move(ocr.error()));
   if (!ocr) return fail(ConvertError::ocr_unavailable(ocr.error().message()));
   if (ocr->unread) {
-    // A scan that OCR read no page of would read as empty: why is said
-    // instead. A text of the document's own, however short, goes on, and
-    // the report says that it goes on alone.
+    // A scan that OCR got no text of, a page having failed, would read as
+    // empty: why is said instead. A text of the document's own, however
+    // short, goes on, and the report says that it goes on alone.
     if (unicode::is_blank(chosen)) return fail(ConvertError::ocr_unavailable(ocr->unread->message()));
     std::string warning = ocr_unread_warning(
         *ocr->unread, " of " + std::to_string(trimmed_char_count(chosen)) + " characters is used alone");

@@ -21,14 +21,16 @@ inline constexpr std::size_t kMaxOcrPages = 100;
 
 // What OCR read of a document: the text of its pages, in page order, each
 // followed by "\n" and pages parted by form feeds, where a page that
-// pdftoppm or tesseract failed on contributes nothing; when it read none of
-// them, why (the failure on the first page, or of the one pdftoppm run:
-// "tesseract not found (...). Install: ...", "pdftoppm exited with ...",
-// "tesseract exited with exit status: 1 (lang=jpn+eng, then eng; ensure
-// the language pack is installed): "Could not initialize tesseract.""); and
-// what a reading that is not whole leaves out, for the report: "2 pages
-// read with eng only: tesseract has no jpn data", "1 of 3 pages not read
-// (page 2 first): ..." (empty when every page was read in every language).
+// pdftoppm or tesseract failed on contributes nothing; when no page gave a
+// text and one failed (the others, if any, read blank), why: the failure on
+// the first page that failed, or of the one pdftoppm run ("tesseract not
+// found (...). Install: ...", "pdftoppm exited with exit status: 1: "...
+// Error: ..."", "tesseract exited with exit status: 1 (lang=jpn+eng, then
+// eng; ensure the language pack is installed): "Could not initialize
+// tesseract.""), so that a failure never reads as a blank scan; and what a
+// reading that is not whole leaves out, for the report: "2 pages read with
+// eng only: tesseract has no jpn data", "14 of 16 pages not read (page 2
+// first): ..." (empty when every page was read in every language).
 struct OcrText {
   std::string text;
   std::optional<ConvertError> unread;
@@ -82,10 +84,10 @@ std::vector<std::string_view> png_images_in_stream(std::string_view stream);
 // The OCR step for a PDF whose chosen text is short: a non-blank OCR text
 // replaces `chosen`, a blank one keeps it, and a reading that is not whole
 // is told ("[OCR] ..."). A failure of our own is `OcrUnavailable` carrying
-// the rendered inner error, and so is OCR that read no page of a document
-// whose `chosen` text is blank (a scan would read as empty), while a short
-// text of the document's own goes on with a warning that says why OCR read
-// nothing; a cancellation stays one.
+// the rendered inner error, and so is OCR that gave no text, a page having
+// failed (`OcrText::unread`), of a document whose `chosen` text is blank (a
+// scan would read as empty), while a short text of the document's own goes
+// on with a warning that says why OCR read nothing; a cancellation stays one.
 [[nodiscard]] Result<PdfReading> ocr_short_text(std::string chosen, const PdfSource& pdf,
                                                 std::uint64_t max_chars = UINT64_MAX);
 

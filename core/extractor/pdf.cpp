@@ -638,6 +638,17 @@ bool has_pdf_signature(std::string_view bytes) noexcept {
   return bytes.substr(0, 1024).find("%PDF-") != std::string_view::npos;
 }
 
+// Whether `text` holds nothing but control characters and white space, which
+// the clean-up takes away whole: the glyph numbers of a font without a
+// character map, which say nothing of the document's text.
+bool only_control_characters(std::string_view text) noexcept {
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = unicode::next_code_point(text, i);
+    if (c >= 0x20 && !unicode::is_white_space(c)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 [[nodiscard]] Result<PdfText> chosen_pdf_text(const PdfSource& source) {
@@ -701,10 +712,13 @@ bool has_pdf_signature(std::string_view bytes) noexcept {
   std::string builtin_text = *builtin ? std::move(**builtin) : std::string();
   if (!external.text) {
     chosen.text = std::move(builtin_text);
-    return chosen;
+  } else {
+    const std::size_t builtin_chars = trimmed_char_count(builtin_text);
+    chosen.text = choose_pdf_text(std::move(builtin_text), builtin_chars, std::move(*external.text));
   }
-  const std::size_t builtin_chars = trimmed_char_count(builtin_text);
-  chosen.text = choose_pdf_text(std::move(builtin_text), builtin_chars, std::move(*external.text));
+  // A text that would clean to nothing is no text of the document's own:
+  // the document is read as a scan, which says why where OCR fails.
+  if (only_control_characters(chosen.text)) chosen.text.clear();
   return chosen;
 }
 

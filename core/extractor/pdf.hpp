@@ -126,10 +126,12 @@ struct PdfText {
 };
 
 // Both candidates of `pdf` and the choice between them (the built-in text
-// alone when pdftotext gives none). The file is read once through the
-// size-limited read, and pdftotext is started only on a file that read found
-// to be a regular file within the limit; both readers then run, whether or
-// not the file starts as a PDF. Fails with "not a regular file: {path}", the
+// alone when pdftotext gives none); a chosen text of nothing but control
+// characters and white space (the glyph numbers of a font without a
+// character map), which would clean to nothing, is the empty text of a
+// scan. The file is read once through the size-limited read, and pdftotext
+// is started only on a file that read found to be a regular file within the
+// limit; both readers then run, whether or not the file starts as a PDF. Fails with "not a regular file: {path}", the
 // size refusal or the system's reason for a file that cannot be read, "not a
 // PDF file" for one that neither reader opens and that holds no "%PDF-" in
 // its first 1024 bytes, "the PDF is encrypted (a password is required)" or,

@@ -61,8 +61,8 @@ constexpr const char* kPageOnInput = "page=$(LC_ALL=C /usr/bin/tr -cd 'a-z0-9.-'
 const std::string kReadPage = std::string(kPageOnInput) + "printf 'text of %s' \"$page\"";
 
 // Each page is followed by a line break, and pages are parted by a form feed.
-// A page that tesseract cannot read is skipped, and told; when it reads
-// none, the step says why.
+// A page that tesseract cannot read is skipped, and told; when no page
+// gives a text and one failed, the step says why.
 TEST(OcrPdf, UnlistedPagesInStreamOrderEachFollowedByALineBreak) {
   const struct {
     const char* pages;
@@ -83,6 +83,11 @@ TEST(OcrPdf, UnlistedPagesInStreamOrderEachFollowedByALineBreak) {
       {"page-1.png page-2.png", "", "exit 1", "",
        "Extraction failed: tesseract exited with exit status: 1 (lang=jpn+eng, then eng)",
        "2 of 2 pages not read (page 1 first): tesseract exited with exit status: 1 (lang=jpn+eng, then eng)"},
+      // Pages read blank beside one that failed are no blank scan: the
+      // failure is why no text came.
+      {"page-1.png page-2.png page-3.png", "", std::string(kPageOnInput) + "case $page in *-2.png) exit 1;; esac",
+       "\n\f\n", "Extraction failed: tesseract exited with exit status: 1 (lang=jpn+eng, then eng)",
+       "1 of 3 pages not read (page 2 first): tesseract exited with exit status: 1 (lang=jpn+eng, then eng)"},
       // A page text that is not UTF-8 is no text, and no blank page either;
       // an empty one (a blank page) is a page.
       {"page-1.png page-2.png page-3.png", "",
@@ -624,11 +629,11 @@ TEST(RunTesseract, ReadsTheWholeImageOnOneThreadWhenTheCallerSetsNoLimit) {
   EXPECT_EQ(*text, "1 page-1.png");
 }
 
-// A text of the scan replaces the short text. When OCR reads no page, for
-// want of tesseract or of pdftoppm alike, a short text of the document's
-// own is kept and the warning says why, but a document without one is a
-// scan that would read as blank: the step says why OCR read nothing. A
-// reading that is not whole is told.
+// A text of the scan replaces the short text. When OCR gets no text and a
+// page failed (for want of tesseract or of pdftoppm alike, or beside pages
+// read blank), a short text of the document's own is kept and the warning
+// says why, but a document without one is a scan that would read as blank:
+// the step says why OCR read nothing. A reading that is not whole is told.
 TEST(OcrShortText, OcrTextReplacesTheShortTextUnlessBlank) {
   constexpr const char* kUnavailable = "PDF appears to be image-only (OCR unavailable): Extraction failed: ";
   const std::string exited = std::string(kUnavailable) + "tesseract exited with ";
@@ -636,6 +641,9 @@ TEST(OcrShortText, OcrTextReplacesTheShortTextUnlessBlank) {
       "tesseract not found (No such file or directory). Install: `brew install tesseract tesseract-lang` / `apt "
       "install tesseract-ocr tesseract-ocr-jpn` / https://github.com/UB-Mannheim/tesseract/wiki";
   const std::string own = "; the document's own text of 5 characters is used alone";
+  // Page 1 is read blank, page 2 not read.
+  constexpr const char* kSecondFails =
+      "page=$(LC_ALL=C /usr/bin/tr -cd 'a-z0-9.-'); case $page in *-2.png) exit 1;; esac";
   const struct {
     const char* chosen;
     const char* tesseract;  // nullptr: not installed; "": not executable
@@ -653,6 +661,10 @@ TEST(OcrShortText, OcrTextReplacesTheShortTextUnlessBlank) {
       {"short", "printf 'p'", "short", "[OCR] no page read: pdftoppm exited with exit status: 1" + own, "exit 1"},
       {" \n", "printf ' \\n\\f'", " \n", ""},  // read, and blank
       {" \n", "exit 1", exited + "exit status: 1 (lang=jpn+eng, then eng)", ""},
+      // A page read blank beside one that failed: no text came, for the failure.
+      {"", kSecondFails, exited + "exit status: 1 (lang=jpn+eng, then eng)", ""},
+      {"short", kSecondFails, "short",
+       "[OCR] no page read: tesseract exited with exit status: 1 (lang=jpn+eng, then eng)" + own},
       {"", "kill -9 $$", exited + "signal: 9 (SIGKILL) (lang=jpn+eng)", ""},
       {"", nullptr, std::string(kUnavailable) + not_found, ""},
       {"", "", std::string(kUnavailable) + "tesseract could not be started (Permission denied)", ""},

@@ -501,6 +501,9 @@ TEST(PdfReaders, ReadOnlyRegularFilesWithinTheLimit) {
 // pdftoppm rendering one page of a document the built-in reader lists: the
 // image goes to its standard output.
 constexpr const char* kRenderPage = "printf 'page image'";
+// The same, writing "page-N" for the page numbered N ("-f N").
+constexpr const char* kRenderNumberedPage =
+    "while [ $# -gt 0 ]; do [ \"$1\" = -f ] && n=$2; shift; done; printf 'page-%s' \"$n\"";
 
 // The whole chain, with pdftoppm and tesseract stood in for on PATH.
 TEST(ExtractFileTextPdf, ShortTextGoesToOcrWhoseFailureIsReported) {
@@ -540,8 +543,8 @@ TEST(ExtractFileTextPdf, ShortTextGoesToOcrWhoseFailureIsReported) {
 }
 
 // A scan, which has no text of its own, is not read as blank when
-// tesseract reads none of its pages: the call says why. A page that fails
-// among pages read is left out.
+// tesseract reads no text of its pages, failing on one: the call says why.
+// A page that fails among pages read is left out.
 TEST(ExtractFileTextPdf, AScanThatTesseractReadsNoPageOfSaysWhy) {
   const ScratchDir dir;
   const std::string scan = dir.write("scan.pdf", testing::pdf_with_pages(std::vector<std::vector<std::string>>(3)));
@@ -553,14 +556,16 @@ TEST(ExtractFileTextPdf, AScanThatTesseractReadsNoPageOfSaysWhy) {
       {"page=$(/usr/bin/tr -cd 'a-z0-9-'); [ $page != page-2 ] || exit 1; printf 'text of %s' $page",
        "text of page-1\ntext of page-3\n"},
       {"exit 1", std::string(kUnavailable) + "tesseract exited with exit status: 1 (lang=jpn+eng, then eng)"},
+      // Pages read blank beside one that failed are no blank scan either.
+      {"page=$(/usr/bin/tr -cd 'a-z0-9-'); [ $page != page-2 ] || exit 1",
+       std::string(kUnavailable) + "tesseract exited with exit status: 1 (lang=jpn+eng, then eng)"},
       {nullptr, std::string(kUnavailable) + "tesseract not found (No such file or directory). Install: `brew install "
                                             "tesseract tesseract-lang` / `apt install tesseract-ocr "
                                             "tesseract-ocr-jpn` / https://github.com/UB-Mannheim/tesseract/wiki"},
   };
   for (const auto& c : cases) {
     const ScratchDir bin;
-    bin.write_program("pdftoppm",
-                      "while [ $# -gt 0 ]; do [ \"$1\" = -f ] && n=$2; shift; done; printf 'page-%s' \"$n\"");
+    bin.write_program("pdftoppm", kRenderNumberedPage);
     if (c.tesseract) bin.write_program("tesseract", c.tesseract);
     const ScopedEnv path("PATH", bin.path().string());
     auto text = extract_file_text(scan, 80000);
@@ -570,32 +575,77 @@ TEST(ExtractFileTextPdf, AScanThatTesseractReadsNoPageOfSaysWhy) {
 
 TEST(ExtractFileTextPdf, UnreadableTextLayerIsReadFromThePageImages) {
   const ScratchDir dir;
-  const std::string pdf = dir.write("short.pdf", pdf_with_lines(numbered_lines(1)));
+  const std::string pdf = dir.write("short.pdf", testing::pdf_with_pages({{"line 1"}, {"line 2"}}));
   std::string garbage;
   for (int i = 0; i < 100; ++i) garbage += "6$)(7<\x03'$7$\x03";
   const std::string layer = dir.write("layer.txt", garbage);
   const struct {
     const char* pdftoppm;
+    const char* tesseract;
     const char* result;
     const char* warning;
   } cases[] = {
-      {kRenderPage, "SAFETY DATA SHEET\n", ""},
+      {kRenderPage, "printf 'SAFETY DATA SHEET'", "SAFETY DATA SHEET\n", ""},
       // Without OCR the layer is all there is; it is kept, cleaned, and told.
-      {"exit 1", "6$)(7<'$7$6$)(7<'$7$",
+      {"exit 1", "printf 'SAFETY DATA SHEET'", "6$)(7<'$7$6$)(7<'$7$",
        "[OCR] no page read: pdftoppm exited with exit status: 1; the document's own text, which looks unreadable, "
        "is used"},
+      // And so when OCR read one page blank and failed on the other.
+      {kRenderNumberedPage, "page=$(/usr/bin/tr -cd 'a-z0-9-'); [ $page != page-2 ] || exit 1",
+       "6$)(7<'$7$6$)(7<'$7$",
+       "[OCR] no page read: tesseract exited with exit status: 1 (lang=jpn+eng, then eng); the document's own text, "
+       "which looks unreadable, is used"},
   };
   for (const auto& c : cases) {
     const ScratchDir bin;
     bin.write_program("pdftotext", "/bin/cat " + layer);
     bin.write_program("pdftoppm", c.pdftoppm);
-    bin.write_program("tesseract", "printf 'SAFETY DATA SHEET'");
+    bin.write_program("tesseract", c.tesseract);
     const ScopedEnv path("PATH", bin.path().string());
     std::optional<std::string> warning;
     auto text = extract_file_text(pdf, 80000, &warning);
     ASSERT_TRUE(text.has_value()) << text.error().message();
     EXPECT_TRUE(text->starts_with(c.result)) << *text;
     EXPECT_EQ(warning.value_or(""), c.warning);
+  }
+}
+
+// A text layer of control characters alone (a font without a character
+// map), short or long, would clean to nothing: the document is a scan,
+// which says why when OCR cannot read it.
+TEST(ExtractFileTextPdf, ATextLayerOfControlCharactersAloneIsAScan) {
+  const ScratchDir dir;
+  const std::string pdf = dir.write("short.pdf", pdf_with_lines(numbered_lines(1)));
+  const auto controls = [](int n) {
+    std::string layer;
+    for (int i = 0; i < n; ++i) layer += "\x03\x11\x05 \n";
+    return layer;
+  };
+  const std::string not_found =
+      "PDF appears to be image-only (OCR unavailable): Extraction failed: tesseract not found (No such file or "
+      "directory). Install: `brew install tesseract tesseract-lang` / `apt install tesseract-ocr "
+      "tesseract-ocr-jpn` / https://github.com/UB-Mannheim/tesseract/wiki";
+  const struct {
+    const char* name;
+    std::string layer;
+    const char* tesseract;  // nullptr: not installed
+    std::string result;     // the text, or the error
+  } cases[] = {
+      {"short, no tesseract", controls(10), nullptr, not_found},
+      {"long, no tesseract", controls(200), nullptr, not_found},
+      {"long, read by tesseract", controls(200), "printf 'SAFETY DATA SHEET'", "SAFETY DATA SHEET\n"},
+  };
+  for (const auto& c : cases) {
+    const ScratchDir bin;
+    const std::string layer = dir.write("layer.txt", c.layer);
+    bin.write_program("pdftotext", "/bin/cat " + layer);
+    bin.write_program("pdftoppm", kRenderPage);
+    if (c.tesseract) bin.write_program("tesseract", c.tesseract);
+    const ScopedEnv path("PATH", bin.path().string());
+    std::optional<std::string> warning;
+    auto text = extract_file_text(pdf, 80000, &warning);
+    EXPECT_EQ(text ? *text : text.error().message(), c.result) << c.name;
+    EXPECT_EQ(warning.value_or(""), "") << c.name;
   }
 }
 
