@@ -125,11 +125,10 @@ inline std::string set_up(const testing::ScratchDir& files) {
 
 }  // namespace private_network_detail
 
-// Runs `body` in such a child and returns what went wrong: the body's own
-// failure text, or the names the name server was asked for, or that the
-// child did not end within two minutes (it is then killed); "" when the
-// body passed and no name was asked.
-inline std::string without_a_look_up(const std::function<std::string()>& body) {
+// Runs `body` in such a child, beside its name server, and returns what the
+// body answers, or what kept it from running, or that the child did not end
+// within two minutes (it is then killed).
+inline std::string answer_in_a_private_network(const std::function<std::string(RecordingNameServer&)>& body) {
   const testing::ScratchDir files;
   files.write("hosts", "");
   files.write("resolv.conf", "nameserver 127.0.0.1\noptions attempts:1 timeout:1\n");
@@ -139,18 +138,17 @@ inline std::string without_a_look_up(const std::function<std::string()>& body) {
   if (child < 0) return "fork";
   if (child == 0) {
     ::close(report[0]);
-    std::string failure = private_network_detail::set_up(files);
-    if (failure.empty()) {
+    std::string answer = private_network_detail::set_up(files);
+    if (answer.empty()) {
       RecordingNameServer names;
-      failure = names.failure();
-      if (failure.empty()) failure = body();
-      for (const std::string& name : names.asked()) failure += "\nthe name server was asked for " + name;
+      answer = names.failure();
+      if (answer.empty()) answer = body(names);
     }
-    (void)!::write(report[1], failure.data(), failure.size());
+    (void)!::write(report[1], answer.data(), answer.size());
     ::_exit(0);
   }
   ::close(report[1]);
-  std::string failure;
+  std::string answer;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   bool ended = false;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -162,14 +160,26 @@ inline std::string without_a_look_up(const std::function<std::string()>& body) {
       ended = true;
       break;
     }
-    failure.append(buffer, static_cast<std::size_t>(n));
+    answer.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(report[0]);
   if (!ended) ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
-  if (!ended) return failure + "\nthe child did not end within two minutes";
-  return failure;
+  if (!ended) return answer + "\nthe child did not end within two minutes";
+  return answer;
+}
+
+// Runs `body` in such a child and returns what went wrong: the body's own
+// failure text, or the names the name server was asked for, or that the
+// child did not end within two minutes; "" when the body passed and no name
+// was asked.
+inline std::string without_a_look_up(const std::function<std::string()>& body) {
+  return answer_in_a_private_network([&](RecordingNameServer& names) {
+    std::string failure = body();
+    for (const std::string& name : names.asked()) failure += "\nthe name server was asked for " + name;
+    return failure;
+  });
 }
 
 }  // namespace vormell::test
