@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -29,11 +30,11 @@
 #include "tests/support/http_server.hpp"
 #include "tests/support/llm_fake.hpp"
 #include "tests/support/tls_server.hpp"
+#include "tests/support/trusted_file.hpp"
 
-// The certificates the benchmark's transfers trust in place of the system's.
-std::atomic<const char*> g_trusted_certificates{nullptr};
-
-extern "C" const char* vormell_test_trusted_certificates() { return g_trusted_certificates.load(); }
+// The file of authorities the benchmark's transfers trust in place of the
+// system's, while it has one.
+extern "C" const char* vormell_test_authorities_file() { return vormell::test::trusted_file_path.load(); }
 
 namespace {
 
@@ -149,12 +150,12 @@ Spread fork_waits(int count) {
 }
 
 // The client trusts the servers' certificates among 140 others, as many as
-// a system's bundle holds: a new connection reads them all, as it reads the
-// system's.
+// a system's bundle holds, from a file: a new connection looks at the file,
+// as at the system's.
 int https() {
   const vormell::test::TlsServer kept("ok", true), fresh("ok", false);
   const std::string trusted = vormell::test::other_authorities(140) + kept.certificate() + fresh.certificate();
-  g_trusted_certificates = trusted.c_str();
+  std::optional<vormell::test::TrustedFile> trusting(std::in_place, trusted);
   const vormell::http::Client client({std::chrono::seconds(60), std::chrono::seconds(30)}, "bench client");
   if (!time_requests(client, kept.url(), 400, "kept connection") ||
       !time_requests(client, fresh.url(), 100, "new connection"))
@@ -190,7 +191,7 @@ int https() {
   // Trusting the system's authorities, which the server's certificate is not
   // among: each connection's start is what it is with a real service, and
   // its handshake then fails.
-  g_trusted_certificates = nullptr;
+  trusting.reset();
   if (!forks_beside(fresh.url(), system_trusted, true)) return 1;
   std::printf("fork alone median %.2f ms, at most %.2f ms; beside two threads sending over new HTTPS connections "
               "median %.2f ms, at most %.2f ms (trusting the system's authorities: median %.2f ms, at most %.2f ms); "
@@ -201,8 +202,7 @@ int https() {
   // The LLM step of a conversion: both groups, each on a new connection.
   const vormell::test::TlsServer service(
       vormell::test::openai_body(R"({"Datasheet":{"IssueDate":"2024-04-01"}})"), false);
-  const std::string service_trusted = trusted + service.certificate();
-  g_trusted_certificates = service_trusted.c_str();
+  trusting.emplace(trusted + service.certificate());
   std::string base = service.url();
   base.pop_back();  // "https://127.0.0.1:{port}"
   const std::string text(20000, 'x');

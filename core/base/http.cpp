@@ -12,8 +12,8 @@
 #include <openssl/x509.h>
 #include <pthread.h>
 #include <sys/mman.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,10 +22,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <deque>
+#include <limits>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 #include <variant>
 
 #include "core/base/ascii.hpp"
@@ -44,14 +48,32 @@
 // The test program holds the library's start open with this one, to fork
 // meanwhile.
 extern "C" [[gnu::weak, gnu::visibility("hidden")]] void vormell_test_while_http_library_starts();
-// The PEM certificates a program's transfers trust in place of the system's
-// (null: the system's), so that a loopback TLS server with a certificate of
-// its own is checked as any server is. In the module a transfer trusts the
-// system's authorities, and verification is never turned off in any build.
-extern "C" [[gnu::weak, gnu::visibility("hidden")]] const char* vormell_test_trusted_certificates();
+// The file of PEM certificates a program's transfers trust in place of the
+// system's (null: the system's), so that a loopback TLS server with a
+// certificate of its own is checked as any server is. In the module a
+// transfer trusts the system's authorities, and verification is never turned
+// off in any build.
+extern "C" [[gnu::weak, gnu::visibility("hidden")]] const char* vormell_test_authorities_file();
 
 namespace vormell::http {
 namespace {
+
+// Where the look-ups of one transfer note that they could not make a
+// descriptor: the library keeps no word of why a name could not be found.
+// Shared with the library's look-up thread, which may outlive the transfer.
+struct LookUpShortage {
+  std::atomic<int> short_of{0};  // EMFILE or ENFILE, or 0
+};
+
+// The transfer a thread's look-ups work for: on a thread inside a transfer's
+// steps, that transfer; on a look-up thread the library started from there,
+// the same, for as long as it runs. Null elsewhere.
+thread_local const std::shared_ptr<LookUpShortage>* t_looking_up_for = nullptr;
+
+void note_shortage(int short_of) noexcept {
+  if (short_of != 0 && t_looking_up_for != nullptr)
+    (*t_looking_up_for)->short_of.store(short_of, std::memory_order_relaxed);
+}
 
 // libcurl (7.88) makes socket pairs of its own, without close-on-exec: one
 // for each multi handle (to be woken from its wait) and one for each name
@@ -60,31 +82,60 @@ namespace {
 // table of imported functions is pointed at this one, so that each pair is
 // closed on exec from its making: marked afterwards, a pair would be
 // inherited by a program started meanwhile (a `posix_spawn` passes no fork
-// handler). A library that asks for it itself loses nothing.
+// handler). A library that asks for it itself loses nothing. A look-up
+// whose pair cannot be made for want of descriptors finds no name.
 int socketpair_closed_on_exec(int domain, int type, int protocol, int pair[2]) {
-  return ::socketpair(domain, type | SOCK_CLOEXEC, protocol, pair);
-}
-
-// How many look-ups of the library's failed for want of descriptors, and
-// the last errno of such a failure: its look-up thread keeps no word of why
-// a name could not be found. Lock-free: that thread ends outside the gate.
-std::atomic<unsigned> g_lookups_short{0};
-std::atomic<int> g_lookup_short_of{0};
-
-int getaddrinfo_noting_shortage(const char* node, const char* service, const addrinfo* hints, addrinfo** found) {
-  int short_of = 0;
-  const int rc = look_up(node, service, hints, found, short_of);
-  if (short_of != 0) {
-    g_lookup_short_of.store(short_of, std::memory_order_relaxed);
-    g_lookups_short.fetch_add(1, std::memory_order_release);
+  const int rc = ::socketpair(domain, type | SOCK_CLOEXEC, protocol, pair);
+  if (rc != 0 && out_of_descriptors(errno)) {
+    const int error = errno;
+    note_shortage(error);
+    errno = error;
   }
   return rc;
 }
 
-// Points libcurl's imported `socketpair` and `getaddrinfo` at the ones
-// above; nothing when the library or an entry cannot be found (the pairs
-// are then inherited, and a look-up short of descriptors reads as a name not
-// known, as before). Once, at the library's start, before any handle.
+// A look-up of the library's notes its own shortage, on the thread that looks
+// the name up, for the transfer that thread works for: never a count for the
+// whole process, where one transfer's shortage would word another's failure.
+int getaddrinfo_noting_shortage(const char* node, const char* service, const addrinfo* hints, addrinfo** found) {
+  int short_of = 0;
+  const int rc = look_up(node, service, hints, found, short_of);
+  const int error = errno;
+  note_shortage(short_of);
+  errno = error;
+  return rc;
+}
+
+// This libcurl looks names up on a thread of its own (its threaded resolver:
+// AsynchDNS without c-ares), started from inside a transfer's step; that
+// thread works for the transfer that started it. (A library that looked
+// names up on the transfer's own thread would find the transfer there.)
+struct Started {
+  void* (*start)(void*);
+  void* argument;
+  std::shared_ptr<LookUpShortage> looking_up_for;
+};
+
+void* start_working_for_the_transfer(void* started) {
+  const std::unique_ptr<Started> own(static_cast<Started*>(started));
+  t_looking_up_for = &own->looking_up_for;
+  return own->start(own->argument);
+}
+
+int pthread_create_for_the_transfer(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                                    void* argument) {
+  Started* started = t_looking_up_for != nullptr ? new (std::nothrow) Started{start, argument, *t_looking_up_for}
+                                                 : nullptr;
+  if (started == nullptr) return ::pthread_create(thread, attributes, start, argument);
+  const int rc = ::pthread_create(thread, attributes, &start_working_for_the_transfer, started);
+  if (rc != 0) delete started;
+  return rc;
+}
+
+// Points libcurl's imported `socketpair`, `getaddrinfo` and `pthread_create`
+// at the ones above; nothing when the library or an entry cannot be found
+// (the pairs are then inherited, and a look-up short of descriptors reads as
+// a name not known). Once, at the library's start, before any handle.
 void redirect_library_imports() {
   struct Import {
     const char* name;
@@ -93,6 +144,7 @@ void redirect_library_imports() {
   static const Import imports[] = {
       {"socketpair", reinterpret_cast<void*>(&socketpair_closed_on_exec)},
       {"getaddrinfo", reinterpret_cast<void*>(&getaddrinfo_noting_shortage)},
+      {"pthread_create", reinterpret_cast<void*>(&pthread_create_for_the_transfer)},
   };
   // The library by one of its functions: a module loaded on its own (as
   // Python loads one) does not see it by name.
@@ -209,6 +261,8 @@ std::string_view trim_line(std::string_view s) {
   return s;
 }
 
+struct Trusted;
+
 // What one transfer learns through the library's callbacks. Callbacks are C
 // frames: nothing may be thrown through them, so every failure is a flag.
 struct Transfer {
@@ -222,7 +276,10 @@ struct Transfer {
   bool outside_loopback = false;  // refused for that
   bool out_of_memory = false;
   int no_descriptor = 0;  // EMFILE or ENFILE: a socket of this transfer could not be made
-  unsigned lookups_short = 0;  // the library's look-ups short of descriptors before this transfer
+  // What a new connection trusts; `untrusted` once one failed for want of it.
+  const Trusted* trusted = nullptr;
+  bool untrusted = false;
+  std::shared_ptr<LookUpShortage> looking_up{};
   std::uint64_t size = 0;
 };
 
@@ -407,167 +464,261 @@ curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* address) {
   return made;
 }
 
-// EMFILE or ENFILE when this process cannot make `count` more descriptors
-// now, else 0. For a step whose descriptors libcurl, OpenSSL or the C
-// library make without keeping why one could not be made (the look-up
-// thread's pair and the files and socket of `getaddrinfo`, the file of
-// trusted authorities): when a process so short of descriptors could not
-// have taken that step at all, that is why it failed.
-int descriptor_shortage(int count) {
-  std::array<int, 3> made{};
-  int shortage = 0, n = 0;
-  for (; n < count && n < static_cast<int>(made.size()); ++n) {
-    made[n] = ::eventfd(0, EFD_CLOEXEC);
-    if (made[n] < 0) {
-      if (out_of_descriptors(errno)) shortage = errno;
-      break;
-    }
-  }
-  for (int i = 0; i < n; ++i) ::close(made[i]);
-  return shortage;
-}
-
-// Why a failed transfer could not make a descriptor it needed: EMFILE,
-// ENFILE, or 0 when that was not the cause (or cannot be told).
-int missing_descriptor(CURLcode rc, const Transfer& t) {
-  switch (rc) {
-    case CURLE_COULDNT_CONNECT:
-      return t.no_descriptor;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      // The look-up thread's `getaddrinfo` failed for it (noted there, at
-      // the failure: checked afterwards, another thread may have freed
-      // some); or the look-up thread's pair could not be made: fewer than
-      // three free, no name is found.
-      if (t.lookups_short != g_lookups_short.load(std::memory_order_acquire))
-        return g_lookup_short_of.load(std::memory_order_relaxed);
-      return descriptor_shortage(3);
-    case CURLE_SSL_CACERT_BADFILE:
-      // The connection's socket is closed again by now; its file of
-      // authorities was to be the next descriptor.
-      return descriptor_shortage(2);
-    default:
-      return 0;
-  }
-}
-
-// The authorities an HTTPS connection trusts, read once for the process.
-// libcurl reads them for each new connection, inside one step, under the
-// fork gate (7.88 keeps its cache per multi handle, and each transfer has
-// its own): the system's file of some 140 took tens of milliseconds there,
-// and a fork beside threads opening connections waited as long. They are
-// the ones libcurl would have read (its built-in file and folder of the
-// system's), and every check of the peer is made as before: each
-// connection has a store of its own, with the flags libcurl sets on it,
-// which finds its issuers among the certificates read (and in the folder,
-// as libcurl's would), so that nothing of one connection's checks is
-// written into another's. A file that cannot be read now makes none, and
-// the connection reads it as libcurl does, with its texts.
+// The authorities an HTTPS connection trusts: the certificates of the
+// system's file (libcurl's built-in one), read again whenever it changed.
+// Each new connection looks at the file (its device, inode, size and time
+// of change; nothing is read while they stay as they were), so that a root
+// taken out of the system's authorities is refused from the next connection
+// on, in a forked process too, and one put in is trusted. libcurl reads the
+// file for each new connection, inside one step, under the fork gate (7.88
+// keeps its cache per multi handle, and each transfer has its own): the
+// system's file of some 140 took tens of milliseconds there, and a fork
+// beside threads opening connections waited as long. Here the file is looked
+// at and read outside the gate, and its certificates are parsed one at a time,
+// each under a hold of its own. They are the ones libcurl would have read, and
+// every check of the peer is made as before: each connection has a store of
+// its own, with the flags libcurl sets on it, which finds its issuers among
+// the certificates read (and in the system's folder, as libcurl's would), so
+// that nothing of one connection's checks is written into another's. A file
+// that cannot be read, or that holds no certificate, fails each new connection
+// as libcurl does, in its words, and nothing else is trusted in its place.
 struct Authorities {
   STACK_OF(X509)* certificates = nullptr;  // never changed once read
   const char* folder = nullptr;            // libcurl's built-in one, or null
+  std::uint64_t reading = 0;               // which of the process's readings
+
+  Authorities() = default;
+  Authorities(const Authorities&) = delete;
+  Authorities& operator=(const Authorities&) = delete;
+  // With the last store that looks in them: freeing a certificate takes
+  // OpenSSL's locks.
+  ~Authorities() {
+    ends_tls_state_under_the_gate();
+    const fork_gate::Hold hold;
+    sk_X509_pop_free(certificates, X509_free);
+  }
 };
 
-// The certificates of a PEM text: the system's file, or a test's
-// (`vormell_test_trusted_certificates`) in place of the system's.
-Authorities authorities_of_pem(const char* pem) {
-  Authorities read;
-  BIO* text = BIO_new_mem_buf(pem, -1);
-  STACK_OF(X509_INFO)* infos = text != nullptr ? PEM_X509_INFO_read_bio(text, nullptr, nullptr, nullptr) : nullptr;
-  BIO_free(text);
-  read.certificates = infos != nullptr ? sk_X509_new_null() : nullptr;
-  for (int i = 0; read.certificates != nullptr && i < sk_X509_INFO_num(infos); ++i) {
-    X509* certificate = sk_X509_INFO_value(infos, i)->x509;
-    if (certificate != nullptr && X509_up_ref(certificate) == 1 && sk_X509_push(read.certificates, certificate) <= 0)
-      X509_free(certificate);
-  }
-  sk_X509_INFO_pop_free(infos, X509_INFO_free);
-  ERR_clear_error();
-  return read;
-}
+std::atomic<std::uint64_t> g_readings{0};
 
-// The whole of a file, through a descriptor that a program started meanwhile
-// by another thread does not inherit (OpenSSL's own reading opens it without
-// close-on-exec); absent when it cannot be read.
-std::optional<std::string> file_text(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char buffer[65536];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-    if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
-  ::close(fd);
-  if (n < 0) return std::nullopt;
-  return text;
-}
-
-Authorities authorities_of_system(CURL* h) {
-  char* file = nullptr;
-  char* folder = nullptr;
-  curl_easy_getinfo(h, CURLINFO_CAINFO, &file);
-  curl_easy_getinfo(h, CURLINFO_CAPATH, &folder);
-  if (file == nullptr && folder == nullptr) throw std::runtime_error("no authorities built in");
-  Authorities read{nullptr, folder};
-  if (file != nullptr) {
-    const std::optional<std::string> pem = file_text(file);
-    if (pem) read.certificates = authorities_of_pem(pem->c_str()).certificates;
-    if (read.certificates == nullptr) throw std::runtime_error("authorities not read");
-  } else {
-    read.certificates = sk_X509_new_null();
-    if (read.certificates == nullptr) throw std::bad_alloc();
-  }
-  return read;
-}
-
-// Each test's certificates, read once for each text a test sets; kept to
-// the end, never moved nor freed, since a connection's store may still look
-// in them (on another thread, after the call that set them up).
-struct TestAuthorities {
-  std::mutex mutex;  // only taken under the fork gate
-  std::deque<std::pair<std::string, Authorities>> read;
+// What a new connection is to trust: a reading of the file, or none and why.
+struct Trusted {
+  std::shared_ptr<const Authorities> read;
+  std::string failure;  // libcurl's words, when there is no reading
+  int short_of = 0;     // EMFILE or ENFILE: the file could not be opened for want of descriptors
 };
-TestAuthorities& g_test_authorities = *new TestAuthorities;
 
-// What a connection of `h` trusts, or null when it is to read the
-// authorities itself; `tests` when they are a test's. Under the fork gate:
-// reading them takes OpenSSL's locks.
-const Authorities* trusted_authorities(CURL* h, bool& tests) {
+Trusted not_trusted(const std::string& file, int error) {
+  return {nullptr, "error setting certificate file: " + file, out_of_descriptors(error) ? error : 0};
+}
+
+// The certificates of a PEM text, all of it read by its length (a NUL byte
+// hides nothing after it): every block of a certificate, the others (keys,
+// lists of revoked certificates, text between them) passed over. Null when
+// there is none, or when a block cannot be read (OpenSSL's reading of the
+// file, as libcurl's, then fails as a whole).
+STACK_OF(X509)* certificates_of_pem(std::string_view pem) {
+  if (pem.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return nullptr;
   ends_tls_state_under_the_gate();
-  const fork_gate::Hold hold;
-  tests = false;
-  if (vormell_test_trusted_certificates) {
-    if (const char* pem = vormell_test_trusted_certificates()) {
-      tests = true;
-      const std::lock_guard lock(g_test_authorities.mutex);
-      auto& read = g_test_authorities.read;
-      auto known = std::find_if(read.begin(), read.end(), [pem](const auto& r) { return r.first == pem; });
-      if (known == read.end()) {
-        const Authorities made = authorities_of_pem(pem);
-        if (made.certificates == nullptr) return nullptr;
-        known = read.emplace(read.end(), pem, made);
+  BIO* text = nullptr;
+  STACK_OF(X509)* read = nullptr;
+  fork_gate::held([&] {
+    text = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    read = sk_X509_new_null();
+  });
+  bool failed = text == nullptr || read == nullptr;
+  for (bool more = !failed; more;) {
+    const fork_gate::Hold hold;
+    char* name = nullptr;
+    char* header = nullptr;
+    unsigned char* data = nullptr;
+    long length = 0;
+    if (PEM_read_bio(text, &name, &header, &data, &length) != 1) {
+      // At the end of the text, no block starts.
+      const unsigned long error = ERR_peek_last_error();
+      failed = ERR_GET_LIB(error) != ERR_LIB_PEM || ERR_GET_REASON(error) != PEM_R_NO_START_LINE;
+      more = false;
+    } else {
+      const bool trusted = std::strcmp(name, PEM_STRING_X509_TRUSTED) == 0;
+      if (trusted || std::strcmp(name, PEM_STRING_X509) == 0 || std::strcmp(name, PEM_STRING_X509_OLD) == 0) {
+        const unsigned char* at = data;
+        X509* certificate = trusted ? d2i_X509_AUX(nullptr, &at, length) : d2i_X509(nullptr, &at, length);
+        if (certificate == nullptr || sk_X509_push(read, certificate) <= 0) {
+          X509_free(certificate);
+          failed = true;
+          more = false;
+        }
       }
-      return &known->second;
+      OPENSSL_free(name);
+      OPENSSL_free(header);
+      OPENSSL_free(data);
+    }
+    ERR_clear_error();
+  }
+  const fork_gate::Hold hold;
+  BIO_free(text);
+  if (failed || sk_X509_num(read) == 0) {
+    sk_X509_pop_free(read, X509_free);
+    read = nullptr;
+  }
+  return read;
+}
+
+// A file's identity and version, as a look at it tells them.
+struct FileState {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t seconds = 0;
+  long nanoseconds = 0;
+  bool operator==(const FileState&) const = default;
+};
+
+FileState state_of(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, static_cast<std::int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
+}
+
+// Reads the file, through a descriptor that a program started meanwhile by
+// another thread does not inherit; `state` is the file's as it was opened,
+// set once it is. Outside the fork gate.
+Trusted read_authorities(const std::string& file, const char* folder, std::optional<FileState>& state) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return not_trusted(file, errno);
+  struct stat st{};
+  std::string pem;
+  bool read_whole = ::fstat(fd, &st) == 0;
+  if (read_whole) {
+    state = state_of(st);
+    try {
+      char buffer[65536];
+      for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n > 0) {
+          pem.append(buffer, static_cast<std::size_t>(n));
+        } else if (errno != EINTR) {
+          read_whole = false;
+          break;
+        }
+      }
+    } catch (...) {
+      read_whole = false;
     }
   }
-  static fork_gate::Once<Authorities> system;
+  const int error = errno;
+  ::close(fd);
+  if (!read_whole) return not_trusted(file, error);
+  STACK_OF(X509)* certificates = certificates_of_pem(pem);
+  if (certificates == nullptr) return not_trusted(file, 0);
   try {
-    return &system.get([h] { return authorities_of_system(h); });
+    auto read = std::make_shared<Authorities>();
+    read->certificates = certificates;
+    read->folder = folder;
+    read->reading = g_readings.fetch_add(1, std::memory_order_relaxed) + 1;
+    return {std::move(read), {}, 0};
   } catch (...) {
-    return nullptr;
+    const fork_gate::Hold hold;
+    sk_X509_pop_free(certificates, X509_free);
+    return not_trusted(file, 0);
   }
 }
+
+// The authorities libcurl was built to trust, copied from a handle's
+// settings (which go with the handle).
+struct BuiltIn {
+  std::optional<std::string> file, folder;
+};
+
+const BuiltIn& built_in_authorities(CURL* h) {
+  static fork_gate::Once<BuiltIn> built_in;
+  return built_in.get([h] {
+    char* file = nullptr;
+    char* folder = nullptr;
+    curl_easy_getinfo(h, CURLINFO_CAINFO, &file);
+    curl_easy_getinfo(h, CURLINFO_CAPATH, &folder);
+    BuiltIn made;
+    if (file != nullptr) made.file = file;
+    if (folder != nullptr) made.folder = folder;
+    return made;
+  });
+}
+
+// The file's last reading, by its path and its state then. The lock is only
+// taken under the fork gate, and held for no reading.
+struct LastReading {
+  std::mutex mutex;
+  std::string file;
+  FileState state;
+  Trusted trusted;
+};
+LastReading& g_last_reading = *new LastReading;
+
+// What a new connection of `h` trusts now: the file's last reading while the
+// file is as it was then, else a new one. The file is a test's in place of
+// the system's when the program names one (`vormell_test_authorities_file`),
+// and then alone.
+Trusted trusted_authorities(CURL* h) {
+  const char* test_file = vormell_test_authorities_file ? vormell_test_authorities_file() : nullptr;
+  const BuiltIn& built_in = built_in_authorities(h);
+  const char* folder = test_file == nullptr && built_in.folder ? built_in.folder->c_str() : nullptr;
+  if (test_file == nullptr && !built_in.file) {
+    // A folder alone: nothing to read.
+    static fork_gate::Once<std::shared_ptr<const Authorities>> folder_alone;
+    try {
+      return {folder_alone.get([folder] {
+                auto made = std::make_shared<Authorities>();
+                made->certificates = fork_gate::held([] { return sk_X509_new_null(); });
+                if (made->certificates == nullptr) throw std::bad_alloc();
+                made->folder = folder;
+                made->reading = g_readings.fetch_add(1, std::memory_order_relaxed) + 1;
+                return made;
+              }),
+              {}, 0};
+    } catch (...) {
+      return {nullptr, "no authorities built in", 0};
+    }
+  }
+  const std::string file = test_file != nullptr ? test_file : *built_in.file;
+  struct stat st{};
+  if (::stat(file.c_str(), &st) != 0) return not_trusted(file, errno);
+  {
+    const fork_gate::Hold hold;
+    const std::lock_guard lock(g_last_reading.mutex);
+    if (g_last_reading.file == file && g_last_reading.state == state_of(st)) return g_last_reading.trusted;
+  }
+  std::optional<FileState> state;
+  Trusted fresh = read_authorities(file, folder, state);
+  if (state) {
+    // The reading it replaces goes with its last store, outside the lock.
+    Trusted replaced;
+    const fork_gate::Hold hold;
+    const std::lock_guard lock(g_last_reading.mutex);
+    replaced = std::exchange(g_last_reading.trusted, fresh);
+    g_last_reading.file = file;
+    g_last_reading.state = *state;
+  }
+  return fresh;
+}
+
+// The reading a connection's store looks in, held by its lookup: a store
+// lives as long as its connection's context, after the call that made it,
+// and the reading with it, whatever the file has become meanwhile.
+using Lent = std::shared_ptr<const Authorities>;
+
+const Authorities& lent_to(const X509_LOOKUP* lookup) {
+  return **static_cast<const Lent*>(X509_LOOKUP_get_method_data(lookup));
+}
+
+void give_back_reading(X509_LOOKUP* lookup) { delete static_cast<Lent*>(X509_LOOKUP_get_method_data(lookup)); }
 
 // The issuers a connection's store looks for, among the certificates read:
 // every one of the subject sought goes into that store, as the folder's
 // lookup puts every file of a subject's hash there.
 int find_by_subject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name, X509_OBJECT* found) {
   if (type != X509_LU_X509) return 0;
-  const auto* read = static_cast<const Authorities*>(X509_LOOKUP_get_method_data(lookup));
+  const Authorities& read = lent_to(lookup);
   X509_STORE* store = X509_LOOKUP_get_store(lookup);
   bool any = false;
-  for (int i = 0; i < sk_X509_num(read->certificates); ++i) {
-    X509* certificate = sk_X509_value(read->certificates, i);
+  for (int i = 0; i < sk_X509_num(read.certificates); ++i) {
+    X509* certificate = sk_X509_value(read.certificates, i);
     if (X509_NAME_cmp(X509_get_subject_name(certificate), name) != 0) continue;
     X509_STORE_add_cert(store, certificate);
     // Lent, as the folder's lookup lends what it finds: the caller takes its
@@ -584,26 +735,59 @@ int find_by_subject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME*
 const X509_LOOKUP_METHOD* lookup_method() {
   static fork_gate::Once<X509_LOOKUP_METHOD*> method;
   return method.get([] {
-    X509_LOOKUP_METHOD* made = X509_LOOKUP_meth_new("authorities read once");
-    if (made == nullptr || X509_LOOKUP_meth_set_get_by_subject(made, &find_by_subject) != 1)
+    X509_LOOKUP_METHOD* made = X509_LOOKUP_meth_new("authorities read from their file");
+    if (made == nullptr || X509_LOOKUP_meth_set_get_by_subject(made, &find_by_subject) != 1 ||
+        X509_LOOKUP_meth_set_free(made, &give_back_reading) != 1)
       throw std::bad_alloc();
     return made;
   });
 }
 
+// Why a failed transfer could not make a descriptor it needed: EMFILE,
+// ENFILE, or 0 when that was not the cause (or cannot be told). Each as it
+// was noted where it failed, for this transfer alone.
+int missing_descriptor(CURLcode rc, const Transfer& t) {
+  switch (rc) {
+    case CURLE_COULDNT_CONNECT:
+      return t.no_descriptor;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      // Its look-up thread's pair, or that thread's `getaddrinfo`.
+      return t.looking_up->short_of.load(std::memory_order_relaxed);
+    case CURLE_SSL_CACERT_BADFILE:
+      return t.untrusted ? t.trusted->short_of : 0;
+    default:
+      return 0;
+  }
+}
+
 // The connection's context trusts a store of its own over the certificates
 // read; libcurl sets its flags on it next, and reads no file into it (it is
-// given none).
+// given none). Without a reading, the connection fails as libcurl's own
+// reading of the file would have failed it.
 CURLcode on_ssl_context(CURL*, void* context, void* data) {
-  const auto* read = static_cast<const Authorities*>(data);
+  auto& t = *static_cast<Transfer*>(data);
+  if (!t.trusted->read) {
+    t.untrusted = true;
+    return CURLE_SSL_CACERT_BADFILE;
+  }
   X509_STORE* store = X509_STORE_new();
+  auto* lent = new (std::nothrow) Lent(t.trusted->read);
   X509_LOOKUP* lookup = nullptr;
   try {
-    lookup = store != nullptr ? X509_STORE_add_lookup(store, const_cast<X509_LOOKUP_METHOD*>(lookup_method())) : nullptr;
+    if (store != nullptr && lent != nullptr)
+      lookup = X509_STORE_add_lookup(store, const_cast<X509_LOOKUP_METHOD*>(lookup_method()));
   } catch (...) {
   }
-  if (lookup == nullptr || X509_LOOKUP_set_method_data(lookup, const_cast<Authorities*>(read)) != 1 ||
-      (read->folder != nullptr && X509_STORE_load_path(store, read->folder) != 1)) {
+  if (lookup == nullptr || X509_LOOKUP_set_method_data(lookup, lent) != 1) {
+    delete lent;
+    X509_STORE_free(store);
+    ERR_clear_error();
+    return CURLE_OUT_OF_MEMORY;
+  }
+  // The store holds the reading from here on, until it is freed.
+  const char* folder = t.trusted->read->folder;
+  if (folder != nullptr && X509_STORE_load_path(store, folder) != 1) {
     X509_STORE_free(store);
     ERR_clear_error();
     return CURLE_OUT_OF_MEMORY;
@@ -637,6 +821,9 @@ bool append(Slist& list, const std::string& item) {
 struct Handles {
   CURL* easy = nullptr;
   CURLM* multi = nullptr;
+  // The reading of the authorities its connections and TLS sessions were
+  // checked against (0: none yet).
+  std::uint64_t checked_against = 0;
 };
 
 // Both handles, or none; under the fork gate (libcurl's start and each new
@@ -672,8 +859,15 @@ void end_handles(Handles handles) {
 // those `curl_easy_perform` takes, in its order, with its wait of a second
 // at most (the progress callback, and with it a cancellation, is asked at
 // least that often), and its results.
-CURLcode perform(Handles h) {
+CURLcode perform(Handles h, const std::shared_ptr<LookUpShortage>& looking_up) {
   ends_tls_state_under_the_gate();
+  // The look-ups of these steps, and the look-up threads they start, work
+  // for this transfer.
+  struct LookingUp {
+    const std::shared_ptr<LookUpShortage>* before = t_looking_up_for;
+    explicit LookingUp(const std::shared_ptr<LookUpShortage>& now) { t_looking_up_for = &now; }
+    ~LookingUp() { t_looking_up_for = before; }
+  } const looking_up_for(looking_up);
   CURLMcode step = fork_gate::held([&] { return curl_multi_add_handle(h.multi, h.easy); });
   if (step != CURLM_OK) return step == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
   CURLcode result = CURLE_OK;
@@ -836,9 +1030,12 @@ int look_up(const char* node, const char* service, const addrinfo* hints, addrin
   const int rc = ::getaddrinfo(node, service, hints, found);
   if (rc == 0) return rc;
   const int error = errno;
-  // Its files (hosts, the resolver's settings) and a socket to the name
-  // server: fewer than three free, no name is found.
-  short_of = out_of_descriptors(error) ? error : descriptor_shortage(3);
+  // A look-up that could not open its files (hosts, the resolver's settings)
+  // or its socket to the name server says so in its errno, at its failure. A
+  // name the name server answered unknown is not short of anything, however
+  // few are free now; and no count made afterwards tells: by then another
+  // thread may have taken descriptors, or freed some.
+  short_of = out_of_descriptors(error) ? error : 0;
   errno = error;
   return rc;
 }
@@ -855,16 +1052,44 @@ Client& Client::operator=(Client&&) noexcept = default;
   const bool held = held_to_loopback();
   if (held && !may_hold_to_loopback(request))
     return std::unexpected(Failure{Kind::Transport, false, std::string(kOutsideLoopback), 0, 0});
-  const Handles handles = pool_->take();
+  Handles handles = pool_->take();
   if (handles.easy == nullptr) return std::unexpected(Failure{Kind::Transport, false, "no transfer handle", 0, 0});
   struct Return {
     Pool& pool;
-    Handles h;
+    Handles& h;
     ~Return() { pool.give_back(h); }
   } give_back{*pool_, handles};
+
+  // What a new connection is to trust, looked at before any step, outside
+  // the fork gate.
+  const bool https = ascii::equals_ignoring_case(std::string_view(request.url).substr(0, 6), "https:");
+  Trusted trusted;
+  if (https) {
+    trusted = trusted_authorities(handles.easy);
+    if (trusted.read && handles.checked_against != trusted.read->reading) {
+      // The library reuses a kept connection, and resumes a TLS session
+      // unchecked, where the settings it knows of are the same, and what is
+      // trusted is not one of them: the handles whose connections and
+      // sessions were checked against another reading go, with them.
+      if (handles.checked_against != 0) {
+        const Handles fresh = make_handles();
+        if (fresh.easy == nullptr)
+          return std::unexpected(Failure{Kind::Transport, false, "no transfer handle", 0, 0});
+        end_handles(handles);
+        handles = fresh;
+      }
+      handles.checked_against = trusted.read->reading;
+    }
+  }
   CURL* const h = handles.easy;
 
   Transfer t{&request, h, {}};
+  t.trusted = &trusted;
+  try {
+    t.looking_up = std::make_shared<LookUpShortage>();
+  } catch (...) {
+    return std::unexpected(Failure{Kind::Transport, false, "out of memory", 0, 0});
+  }
   char error_text[CURL_ERROR_SIZE] = {};
   Slist headers, pins;
   for (const auto& header : request.headers) {
@@ -888,23 +1113,14 @@ Client& Client::operator=(Client&&) noexcept = default;
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  bool tests_certificates = false;
-  const Authorities* trusted = ascii::equals_ignoring_case(std::string_view(request.url).substr(0, 6), "https:")
-                                   ? trusted_authorities(h, tests_certificates)
-                                   : nullptr;
-  if (trusted != nullptr) {
+  if (https) {
     curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
     // Its cache would give a later connection of the multi handle the first
     // one's store in place of its own.
     curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &on_ssl_context);
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, trusted);
-    // The library resumes a TLS session, unchecked, where the settings it
-    // knows of are the same, and what is trusted is not one of them. The
-    // system's authorities are the whole process's, but a test's change: a
-    // session checked against one test's is not resumed under another's.
-    if (tests_certificates) curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &t);
   }
   auto total = settings_.total_timeout;
   if (request.timeout.count() > 0 && (total.count() == 0 || request.timeout < total)) total = request.timeout;
@@ -940,8 +1156,7 @@ Client& Client::operator=(Client&&) noexcept = default;
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   }
 
-  t.lookups_short = g_lookups_short.load(std::memory_order_acquire);
-  const CURLcode rc = perform(handles);
+  const CURLcode rc = perform(handles, t.looking_up);
   long status = 0;
   if (rc == CURLE_OK || t.headers_done) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   if (t.too_large) return std::unexpected(Failure{Kind::TooLarge, true, too_large_text(request.max_body), t.size, status});
@@ -951,6 +1166,7 @@ Client& Client::operator=(Client&&) noexcept = default;
     return std::move(t.response);
   }
   std::string text = error_text[0] != '\0' ? error_text : curl_easy_strerror(rc);
+  if (t.untrusted && rc == CURLE_SSL_CACERT_BADFILE) text = trusted.failure;
   // "... Couldn't connect to server (Too many open files)", as a program
   // that cannot be started for it says.
   if (const int missing = missing_descriptor(rc, t)) text += " (" + system_error_text(missing) + ")";

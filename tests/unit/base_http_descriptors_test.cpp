@@ -27,6 +27,7 @@
 #include "core/base/error.hpp"
 #include "core/base/http.hpp"
 #include "tests/support/http_server.hpp"
+#include "tests/support/private_network.hpp"
 #include "tests/support/tls_server.hpp"
 #include "tests/unit/extractor_test_support.hpp"
 
@@ -50,8 +51,8 @@ bool leave_spare_descriptors(int spare) {
 TEST(HttpDescriptors, ARequestThatCouldNotMakeADescriptorSaysTooManyOpenFiles) {
   const test::HttpServer plain([](const std::string&) { return test::html_reply("ok"); });
   // Its certificate is trusted by no one here: the client reads the system's
-  // authorities from their file once, before its first connection, and the
-  // handshake fails when it has them.
+  // authorities from their file before it connects (and then once more
+  // only when the file changed), and the handshake fails when it has them.
   const test::TlsServer tls;
   const struct {
     const char* what;
@@ -111,6 +112,44 @@ TEST(HttpDescriptors, ALookUpThatCouldNotMakeADescriptorSaysWhy) {
     });
     EXPECT_EQ(answer, c.answer);
   }
+}
+
+// A name that the hosts file lacks, which the name server answers unknown,
+// looked up at each number of free descriptors from none to twelve: it is
+// said to be short of them only where it could not even ask (nothing was
+// free for its files or its socket), never where the answer came, however
+// few are left then. In a network of the child's own, whose name server is
+// its own too.
+TEST(HttpDescriptors, ANameAnsweredUnknownIsNeverTakenForAShortageOfDescriptors) {
+  const std::string answers = test::answer_in_a_private_network([](test::RecordingNameServer& names) {
+    std::string told;
+    for (int spare = 0; spare <= 12; ++spare) {
+      const std::size_t asked = names.asked().size();
+      const std::string answer = answer_of_forked([&]() -> std::string {
+        if (!leave_spare_descriptors(spare)) return "no limit";
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        int short_of = 0;
+        const int rc = look_up("no-such-host.invalid", nullptr, &hints, &found, short_of);
+        if (rc == 0) ::freeaddrinfo(found);
+        return (rc == 0 ? "found" : "not found") + (short_of != 0 ? ", " + system_error_text(short_of) : "");
+      });
+      told += std::to_string(spare) + " free: " + answer +
+              (names.asked().size() > asked ? ", answered" : ", not asked") + "\n";
+    }
+    return told;
+  });
+  std::istringstream lines(answers);
+  int spare = 0;
+  for (std::string line; std::getline(lines, line); ++spare) {
+    const std::string free = std::to_string(spare) + " free: ";
+    SCOPED_TRACE(line);
+    EXPECT_TRUE(line == free + "not found, answered" || line == free + "not found, Too many open files, not asked");
+  }
+  EXPECT_EQ(spare, 13) << answers;
+  EXPECT_TRUE(answers.starts_with("0 free: not found, Too many open files, not asked\n")) << answers;
+  EXPECT_TRUE(answers.ends_with("12 free: not found, answered\n")) << answers;
 }
 
 // This process's sockets by descriptor.

@@ -28,14 +28,13 @@
 #include "core/base/fork_gate.hpp"
 #include "core/base/http.hpp"
 #include "tests/support/tls_server.hpp"
+#include "tests/support/trusted_file.hpp"
 #include "tests/unit/extractor_test_support.hpp"
 #include "tests/support/waiting.hpp"
 
-// The certificates this program's transfers trust in place of the system's:
-// while a test sets it, those of its loopback TLS server.
-std::atomic<const char*> g_trusted_certificates{nullptr};
-
-extern "C" const char* vormell_test_trusted_certificates() { return g_trusted_certificates.load(); }
+// The file of authorities this program's transfers trust in place of the
+// system's: while a test has one, its own (its loopback TLS server's).
+extern "C" const char* vormell_test_authorities_file() { return vormell::test::trusted_file_path.load(); }
 
 // While set, each of OpenSSL's write locks taken outside the fork gate is
 // held a little longer, so that a fork while one is taken there finds it
@@ -60,21 +59,15 @@ namespace {
 using namespace std::chrono_literals;
 
 // Trusts `server`'s certificate for the scope, after forty others, and no
-// other: a client reads every authority it trusts for each connection it
-// makes (a system's bundle holds some 140), and much of the locking of a
-// connection's start is there.
+// other: a client looks at the file of authorities for each connection it
+// makes, and its store finds issuers among all of them (a system's bundle
+// holds some 140); much of the locking of a connection's start is there.
 class Trusting {
  public:
-  explicit Trusting(const test::TlsServer& server)
-      : pems_(test::other_authorities(40) + server.certificate()) {
-    g_trusted_certificates = pems_.c_str();
-  }
-  ~Trusting() { g_trusted_certificates = nullptr; }
-  Trusting(const Trusting&) = delete;
-  Trusting& operator=(const Trusting&) = delete;
+  explicit Trusting(const test::TlsServer& server) : file_(test::other_authorities(40) + server.certificate()) {}
 
  private:
-  std::string pems_;
+  test::TrustedFile file_;
 };
 
 // The child's own HTTPS request, with a client of its own as a new call
