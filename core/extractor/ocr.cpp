@@ -70,23 +70,27 @@ ConvertError pdftoppm_not_started(const programs::StartFailure& failure) {
 // rendered past it is refused whole ("Image too large: (348, 50000)").
 constexpr int kMaxTesseractSide = 32767;
 
+// How a page that was not read failed, as far as the pages after it care:
+// a program that outlived its time limit, or one that could not start at
+// all, which every page would meet the same way.
+enum class PageFailure : std::uint8_t { Other, OutOfTime, NotStarted };
+
 // What became of one page: its text, when it was read (an empty text is a
 // blank page); why it was not, when it was not: a failure of pdftoppm or of
-// tesseract, named; whether that failure was a program outliving its time
-// limit; and, for a page read with fewer languages than asked, which and why
-// ("eng", "tesseract has no jpn data").
+// tesseract, named, and of which kind; and, for a page read with fewer
+// languages than asked, which and why ("eng", "tesseract has no jpn data").
 struct PageRead {
   std::optional<std::string> text;
   std::optional<ConvertError> unread;
-  bool ran_out_of_time = false;
+  PageFailure failure = PageFailure::Other;
   std::optional<std::string> read_with;
   std::string fewer_why;
 };
 
-PageRead unread_page(ConvertError why, bool ran_out_of_time = false) {
+PageRead unread_page(ConvertError why, PageFailure failure = PageFailure::Other) {
   PageRead page;
   page.unread = std::move(why);
-  page.ran_out_of_time = ran_out_of_time;
+  page.failure = failure;
   return page;
 }
 
@@ -98,7 +102,7 @@ struct TesseractAttempt {
   std::string cause;  // its own, quoted (`cause_of`)
   bool about_data = false;  // its standard error is about its language data
   bool may_be_data = false;  // a failure that another language set may not have
-  bool ran_out_of_time = false;
+  PageFailure failure = PageFailure::Other;
   std::vector<std::string> missing;  // languages it said it could not load, read or not
 };
 
@@ -211,7 +215,7 @@ Result<PageRead> read_page(const MemoryFile& image, std::atomic<bool>* running =
     }
     return page;
   }
-  if (!first->may_be_data) return unread_page(attempt_failure(*first, kAsked), first->ran_out_of_time);
+  if (!first->may_be_data) return unread_page(attempt_failure(*first, kAsked), first->failure);
   auto second = attempt_tesseract(image, "eng", running);
   if (!second) return fail(std::move(second.error()));
   if (second->text) {
@@ -221,7 +225,7 @@ Result<PageRead> read_page(const MemoryFile& image, std::atomic<bool>* running =
     page.fewer_why = first->missing.empty() ? attempt_failure(*first, kAsked).detail : no_data_of(first->missing);
     return page;
   }
-  return unread_page(attempt_failure(*second, std::string(kAsked) + ", then eng"), second->ran_out_of_time);
+  return unread_page(attempt_failure(*second, std::string(kAsked) + ", then eng"), second->failure);
 }
 
 std::string pages_text(std::size_t n) { return std::to_string(n) + (n == 1 ? " page" : " pages"); }
@@ -246,6 +250,13 @@ class PageTally {
       }
       ++unread_;
     }
+  }
+  // `count` pages after those added that the OCR gave up on once a page had
+  // failed: they count as not read, for the failure of the first that was not.
+  void left(std::size_t count) noexcept {
+    if (!first_unread_) return;
+    pages_ += count;
+    unread_ += count;
   }
   // The OCR ended before the pages did, after page `number` (0: before any).
   void stopped(std::size_t number, ConvertError why) {
@@ -315,26 +326,37 @@ std::vector<std::string> resolution_for(const PageSize& size) {
   return {"-r", std::to_string(dpi)};
 }
 
-// Pages that ran into a program's time limit before any page was read: the
-// OCR gives up at this many, since a tesseract or pdftoppm that hangs on
-// every page would otherwise cost its limit a hundred times.
+// Pages that ran into a program's time limit: the OCR gives up at this many,
+// whether pages were read before them or not, since a tesseract or pdftoppm
+// that hangs on every page would otherwise cost its limit a page.
 constexpr std::size_t kOutOfTimeBeforeGivingUp = 2;
 
-// The pages that have ended, in whatever order they end, for whether the
-// OCR is to take no more.
-class Hangs {
+// Whether the OCR of a document is to start more pages, from the pages that
+// have ended, in whatever order they end. Once a page has run out of time,
+// no page starts until those under way have ended: pages that hang as it
+// did then cost the limit together, once, rather than one after another as
+// seats come free. Once kOutOfTimeBeforeGivingUp pages have run out of time,
+// or a program could not start at all (which every page would meet the same
+// way), no page starts: the pages left are not read.
+class GivingUp {
  public:
-  // Counts `page`: true once kOutOfTimeBeforeGivingUp pages have run out of
-  // time and none was read.
-  bool give_up_after(const PageRead& page) noexcept {
-    any_read_ = any_read_ || page.text.has_value();
-    if (page.ran_out_of_time) ++out_of_time_;
-    return out_of_time_ >= kOutOfTimeBeforeGivingUp && !any_read_;
+  void ended(const PageRead& page) noexcept {
+    if (page.failure == PageFailure::OutOfTime) {
+      ++out_of_time_;
+      holding_ = true;
+    }
+    if (page.failure == PageFailure::NotStarted) not_started_ = true;
   }
+  bool given_up() const noexcept { return not_started_ || out_of_time_ >= kOutOfTimeBeforeGivingUp; }
+  // From a page that ran out of time until `resume`, which the caller makes
+  // once no page is under way: no page is to start meanwhile.
+  bool holding() const noexcept { return holding_; }
+  void resume() noexcept { holding_ = false; }
 
  private:
   std::size_t out_of_time_ = 0;
-  bool any_read_ = false;
+  bool not_started_ = false;
+  bool holding_ = false;
 };
 
 // Page texts joined in page order, pages parted by form feeds (as pdftotext
@@ -373,7 +395,7 @@ struct StreamPages {
   bool first = true;
   std::uint64_t chars = 0;
   PageTally tally;  // the images the reader has taken, in stream order
-  Hangs hangs;
+  GivingUp giving_up;
 
   std::size_t waiting() const noexcept { return images.size() + on_disk.size(); }
 };
@@ -470,7 +492,9 @@ void read_stream_images(StreamPages& pages, std::uint64_t max_chars) {
     // Its tesseract has ended: the stream may be read on.
     pages.changed.notify_all();
     pages.tally.add(pages.tally.pages() + 1, *page);
-    if (pages.hangs.give_up_after(*page)) {
+    // One reader reads one page at a time: nothing else is under way.
+    pages.giving_up.ended(*page);
+    if (pages.giving_up.given_up()) {
       pages.enough = true;
       return;
     }
@@ -595,6 +619,9 @@ void read_stream_pages(StreamPages& pages, std::uint64_t max_chars) noexcept {
   }
   if (cancelled()) return fail(ConvertError::cancelled());
   if (pages.failure) return fail(std::move(*pages.failure));
+  // Given up, the images rendered and not read are pages left unread;
+  // pdftoppm was stopped before it rendered any more.
+  if (pages.giving_up.given_up()) pages.tally.left(pages.waiting());
   // pdftoppm failing is OCR that cannot go on, as tesseract failing is: the
   // pages read before stand, and the rest is told.
   if (run && !run->success())
@@ -639,9 +666,11 @@ PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& si
   auto run = programs::run_program("pdftoppm", args, options);
   if (cancelled()) return fail(ConvertError::cancelled());
   // A failure of pdftoppm is the page's, as one of tesseract is.
-  if (!run) return unread_page(pdftoppm_not_started(run.error()));
+  if (!run) return unread_page(pdftoppm_not_started(run.error()), PageFailure::NotStarted);
   if (!run->success())
-    return unread_page(pdftoppm_failure(*run, options.time_limit), run->stopped == programs::Stopped::TimedOut);
+    return unread_page(pdftoppm_failure(*run, options.time_limit), run->stopped == programs::Stopped::TimedOut
+                                                                        ? PageFailure::OutOfTime
+                                                                        : PageFailure::Other);
   const auto bytes = image->size();
   if (!bytes) return fail(ConvertError::extraction("OCR memory file: " + system_error_text(bytes.error())));
   if (*bytes == 0) return unread_page(ConvertError::extraction("pdftoppm produced no image"));
@@ -652,28 +681,37 @@ PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& si
 // page, render it and read it: rendering and reading overlap, and the images
 // held are at most one per worker. The texts are joined in page order,
 // whatever order the pages end in, up to the page whose text brings the
-// total past `max_chars`.
+// total past `max_chars`. Pages that the OCR gave up before (`GivingUp`)
+// count as not read.
 [[nodiscard]] Result<OcrText> ocr_listed(const PdfSource& pdf, const std::vector<PageSize>& sizes,
                                              std::uint64_t max_chars) {
   const std::size_t count = std::min(sizes.size(), kMaxOcrPages);
   std::vector<std::optional<PageOutcome>> outcomes(count);
   std::mutex lock;
+  std::condition_variable ended;  // a page has ended
   std::size_t next = 0;         // the next page to take
   std::size_t end = count;      // pages past this one are not wanted
+  std::size_t under_way = 0;    // pages taken that have not ended
   std::size_t counted = 0;      // pages whose characters are in `chars`
   std::uint64_t chars = 0;
-  Hangs hangs;
+  GivingUp giving_up;
 
   const auto take = [&]() -> std::optional<std::size_t> {
-    std::lock_guard guard(lock);
-    if (next >= end || cancelled()) return std::nullopt;
+    std::unique_lock guard(lock);
+    const WaitEnd waited = wait_unless_cancelled(ended, guard, std::chrono::steady_clock::time_point::max(),
+                                                 [&] { return !giving_up.holding() || under_way == 0; });
+    if (waited == WaitEnd::Cancelled) return std::nullopt;
+    if (under_way == 0) giving_up.resume();
+    if (giving_up.given_up() || next >= end || cancelled()) return std::nullopt;
+    ++under_way;
     return next++;
   };
   const auto finish = [&](std::size_t i, PageOutcome outcome) {
     std::lock_guard guard(lock);
     outcomes[i] = std::move(outcome);
-    // Every page may hang as these did: no page is taken after them.
-    if (const PageOutcome& done = *outcomes[i]; done && hangs.give_up_after(*done)) end = std::min(end, next);
+    --under_way;
+    if (const PageOutcome& done = *outcomes[i]; done) giving_up.ended(*done);
+    ended.notify_all();
     // Count the pages that stand in order now, and stop at the first failure
     // or once the text is long enough.
     while (counted < end && outcomes[counted]) {
@@ -718,6 +756,11 @@ PageOutcome ocr_page(const PdfSource& pdf, std::size_t index, const PageSize& si
   bool first = true;
   PageTally tally;
   for (std::size_t i = 0; i < end; ++i) {
+    // Pages are taken in page order: those never taken are all after the last one taken.
+    if (!outcomes[i]) {
+      tally.left(end - i);
+      break;
+    }
     PageOutcome& done = *outcomes[i];
     if (!done) return fail(std::move(done.error()));
     tally.add(i + 1, *done);
@@ -782,6 +825,7 @@ namespace {
                                                 "`apt install tesseract-ocr tesseract-ocr-jpn` / " +
                                                     std::string(kTesseractDownloads));
     if (attempt.not_started->is_cancelled()) return fail(std::move(*attempt.not_started));
+    attempt.failure = PageFailure::NotStarted;
     return attempt;
   }
   attempt.missing = languages_not_loaded(run->error_tail);
@@ -795,7 +839,7 @@ namespace {
     return attempt;
   }
   attempt.what = programs::failure_text("tesseract", *run, time_limit);
-  attempt.ran_out_of_time = run->stopped == programs::Stopped::TimedOut;
+  if (run->stopped == programs::Stopped::TimedOut) attempt.failure = PageFailure::OutOfTime;
   // A crash or a kill is its signal; a time-out or a stop is ours.
   if (run->stopped != programs::Stopped::No || run->status.signaled) return attempt;
   attempt.about_data = !attempt.missing.empty() || run->error_tail.find(".traineddata") != std::string::npos;

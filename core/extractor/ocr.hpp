@@ -51,6 +51,10 @@ std::string ocr_unread_warning(const ConvertError& why, std::string_view kept);
 // programs' standard streams. A program that fails is the failure of its
 // page (`OcrText`); the call fails only for a failure of our own (a memory
 // or temporary file), and a cancelled call gives the cancellation error.
+// It gives up once, on what every page would meet: a program that cannot
+// start ends it at the page that found so, and two pages that ran out of
+// time end it once the pages under way have ended (after one, no page
+// starts before those under way end); the pages left count as not read.
 Result<OcrText> ocr_pdf(const PdfSource& pdf, std::uint64_t max_chars = UINT64_MAX);
 
 // `ocr_pdf`, with a failure of our own (an exception) as an `Extraction` error.

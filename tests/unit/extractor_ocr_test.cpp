@@ -19,6 +19,7 @@ namespace vormell::extractor {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::count_of;
 using testing::read_file;
 using testing::ScopedEnv;
 using testing::ScratchDir;
@@ -283,12 +284,6 @@ std::string blank_pages(int count, int width = 612, int height = 842) {
                                  height);
 }
 
-std::size_t count_of(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
-
 TEST(OcrPdfPages, PagesAreJoinedInPageOrderWhateverOrderTheyEndIn) {
   const ScratchDir docs;
   const std::string pdf = docs.write("scan.pdf", blank_pages(4));
@@ -542,50 +537,143 @@ TEST(OcrPdf, TesseractSaysWhyAndIsTriedAgainOnlyForItsData) {
   }
 }
 
+// A tesseract that hangs: it never ends by itself, and it spends CPU time
+// all the while, so that it runs out of its time however that is counted.
+constexpr const char* kHang = "while :; do :; done";
+
+// Either kind of document: a listed one is rendered page by page, an
+// unlisted one ("scan.pdf", which is not there) as one stream of $PAGES.
+const std::string kRenderEither =
+    std::string("case \"$*\" in *-png*) ") + kWritePages + ";; *) " + kRenderOnePage + ";; esac";
+
 // A program that hangs costs its limit once a page, never again in another
-// language, and once two pages have run into it with none read, no page is
-// taken after them: the document's OCR ends there, and says why. A page
-// that hangs among pages read is left out, and told.
-TEST(OcrPdf, AHangingProgramCostsItsLimitOnceAPageAndTwoPagesAtMost) {
+// language. Once a page has run out of time, no page starts until those
+// under way have ended, and once two have run out of time, read pages
+// before them or not, the OCR gives up: the pages left are not read, and
+// the tally says so. A page that hangs among pages read is left out, and
+// told, and the OCR goes on. The runs are counted, not timed: a machine of
+// many seats takes as many pages at once, each of which may hang.
+TEST(OcrPdf, AHangingProgramCostsItsLimitOnceAndTwoPagesEndTheOcr) {
   const TesseractTimeLimitForTests limit(std::chrono::seconds(1));
-  const std::string stopped = "tesseract was stopped after its time limit of 1 s (lang=jpn+eng)";
-  {
+  const std::string stopped = "tesseract was stopped after its time limit of 1 s";
+  const std::size_t seats = programs::program_pool().seats();
+  // More pages than every seat could take twice over.
+  const std::size_t count = 2 * seats + 4;
+  const std::string all = std::to_string(count);
+  const ScratchDir docs;
+  const std::string listed = docs.write("scan.pdf", blank_pages(static_cast<int>(count)));
+  const std::string first_read =
+      std::string(kPageOnInput) + "case $page in page-1.*) printf 'text of %s' \"$page\"; exit 0;; esac\n" + kHang;
+  const std::string first_hangs =
+      std::string(kPageOnInput) + "case $page in page-1.*) " + kHang + ";; esac\nprintf 'text of %s' \"$page\"";
+  const char* five = "page-1.png page-2.png page-3.png page-4.png page-5.png";
+  const struct {
+    const char* name;
+    std::string pdf;
+    const char* pages;  // of an unlisted one
+    std::string tesseract;
+    std::size_t fewest_runs, most_runs;  // of tesseract
+    std::string text;
+    bool none_read;            // the OCR says why no text came: the first time-out
+    std::size_t first_unread;  // the page the tally names first
+    std::string counted;       // how the tally begins: what it counts of the pages
+  } cases[] = {
+      // One reader of a stream: the pages rendered and waiting count too,
+      // however many pdftoppm had rendered by then.
+      {"unlisted, every page hangs", "scan.pdf", five, kHang, 2, 2, "", true, 1, ""},
+      {"unlisted, pages hang after one read", "scan.pdf", five, first_read, 3, 3, "text of page-1.png\n", false, 2,
+       ""},
+      {"unlisted, one page hangs", "scan.pdf", "page-1.png page-2.png page-3.png", first_hangs, 3, 3,
+       "text of page-2.png\n\ftext of page-3.png\n", false, 1, "1 of 3 pages not read"},
+      // Each seat takes a page at once, and no page starts once one has
+      // run out of time until they have all ended.
+      {"listed, every page hangs", listed, "", kHang, 2, std::max<std::size_t>(2, seats), "", true, 1,
+       all + " of " + all + " pages not read"},
+      {"listed, pages hang after one read", listed, "", first_read, 3, seats + 2, "text of page-1.tif\n", false, 2,
+       std::to_string(count - 1) + " of " + all + " pages not read"},
+  };
+  for (const auto& c : cases) {
     OcrBench bench;
-    bench.pdftoppm(kWritePages);
-    bench.tesseract("exec /bin/sleep 30");
-    const ScopedEnv pages("PAGES", "page-1.png page-2.png page-3.png page-4.png page-5.png");
-    auto text = ocr_short_text("", "scan.pdf");
-    ASSERT_FALSE(text.has_value());
-    EXPECT_EQ(text.error().message(), "PDF appears to be image-only (OCR unavailable): Extraction failed: " + stopped);
-    EXPECT_EQ(count_of(bench.calls(), "tesseract stdin stdout -l jpn+eng\n"), 2u) << bench.calls();
-    EXPECT_EQ(count_of(bench.calls(), "-l eng"), 0u) << bench.calls();
+    bench.pdftoppm(kRenderEither);
+    bench.tesseract(c.tesseract);
+    const ScopedEnv pages("PAGES", c.pages);
+    auto text = ocr_pdf(c.pdf);
+    ASSERT_TRUE(text.has_value()) << c.name << ": " << text.error().message();
+    const std::string calls = bench.calls();
+    EXPECT_GE(count_of(calls, "tesseract "), c.fewest_runs) << c.name << ": " << calls;
+    EXPECT_LE(count_of(calls, "tesseract "), c.most_runs) << c.name << ": " << calls;
+    EXPECT_EQ(count_of(calls, "-l eng"), 0u) << c.name << ": " << calls;
+    EXPECT_EQ(text->text, c.text) << c.name;
+    if (c.none_read) {
+      EXPECT_TRUE(unread_of(*text).starts_with("Extraction failed: " + stopped)) << c.name << ": " << unread_of(*text);
+    } else {
+      EXPECT_EQ(unread_of(*text), "") << c.name;
+    }
+    const std::string& degraded = text->degraded;
+    EXPECT_TRUE(degraded.starts_with(c.counted)) << c.name << ": " << degraded;
+    EXPECT_NE(degraded.find(" not read (page " + std::to_string(c.first_unread) + " first): " + stopped),
+              std::string::npos)
+        << c.name << ": " << degraded;
+    EXPECT_TRUE(degraded.ends_with("(lang=jpn+eng)")) << c.name << ": " << degraded;
   }
-  {
-    // Listed pages are read several at once: those under way end, and no
-    // page is taken after the second one that ran out of time.
-    const ScratchDir docs;
-    const std::size_t count = 2 * programs::program_pool().seats() + 2;
-    const std::string pdf = docs.write("scan.pdf", blank_pages(static_cast<int>(count)));
+}
+
+// A program that cannot start ends the OCR at the page that found so:
+// every page would meet the same. No page is rendered after it (those under
+// way, one a seat, end), and pdftoppm's one run over an unlisted document
+// is stopped as soon as it writes again: here it writes its second image a
+// byte every 10 ms, which would take it 30 s. A tesseract finds that it
+// cannot start only once it has a seat: the stream's case needs two seats
+// of this process alone, pdftoppm's and tesseract's.
+TEST(OcrPdf, AProgramThatCannotStartEndsTheOcrAtOnce) {
+  const std::string not_found =
+      "Extraction failed: tesseract not found (No such file or directory). Install: `brew install tesseract "
+      "tesseract-lang` / `apt install tesseract-ocr tesseract-ocr-jpn` / "
+      "https://github.com/UB-Mannheim/tesseract/wiki";
+  const std::string not_executable = "Extraction failed: tesseract could not be started (Permission denied)";
+  const std::size_t seats = programs::program_pool().seats();
+  const std::size_t count = 2 * seats + 2;
+  const std::string all = std::to_string(count);
+  const ScratchDir docs;
+  const std::string listed = docs.write("scan.pdf", blank_pages(static_cast<int>(count)));
+  const struct {
+    const char* name;
+    std::string pdf;
+    bool executable;  // tesseract is there, but cannot be run; else not there
+    std::string unread;
+  } cases[] = {
+      {"listed, no tesseract", listed, false, not_found},
+      {"listed, tesseract not executable", listed, true, not_executable},
+      {"unlisted, no tesseract", "scan.pdf", false, not_found},
+      {"unlisted, tesseract not executable", "scan.pdf", true, not_executable},
+  };
+  for (const auto& c : cases) {
     OcrBench bench;
-    bench.pdftoppm(kRenderOnePage);
-    bench.tesseract("exec /bin/sleep 30");
-    auto text = ocr_pdf(pdf);
-    ASSERT_TRUE(text.has_value()) << text.error().message();
-    EXPECT_EQ(text->unread ? text->unread->detail : "", stopped);
-    const std::size_t runs = count_of(bench.calls(), "tesseract ");
-    EXPECT_LT(runs, count) << bench.calls();
-    EXPECT_EQ(count_of(bench.calls(), "tesseract stdin stdout -l jpn+eng\n"), runs) << bench.calls();
-  }
-  {
-    OcrBench bench;
-    bench.pdftoppm(kWritePages);
-    bench.tesseract(std::string(kPageOnInput) + "[ $page != page-1.png ] || exec /bin/sleep 30\n" +
-                    "printf 'text of %s' \"$page\"");
-    const ScopedEnv pages("PAGES", "page-1.png page-2.png page-3.png");
-    auto text = ocr_pdf("scan.pdf");
-    ASSERT_TRUE(text.has_value()) << text.error().message();
-    EXPECT_EQ(text->text, "text of page-2.png\n\ftext of page-3.png\n");
-    EXPECT_EQ(text->degraded, "1 of 3 pages not read (page 1 first): " + stopped);
+    const std::string finished = bench.bin.file("finished");
+    bench.pdftoppm(std::string("case \"$*\" in *-png*) ") + kPngFunction +
+                   "png page-1.png; printf '\\211PNG\\r\\n\\032\\n'; n=0; "
+                   "while [ $n -lt 3000 ]; do printf '\\000'; n=$((n + 1)); /bin/sleep 0.01; done; : > " +
+                   finished + ";; *) " + kRenderOnePage + ";; esac");
+    if (c.executable) bench.bin.write("tesseract", "#!/bin/sh\n");
+    std::string degraded;
+    const auto answer = [&]() -> std::string {
+      auto text = ocr_pdf(c.pdf);
+      if (!text) return text.error().message();
+      degraded = text->degraded;
+      return text->text + unread_of(*text) + (fs::exists(finished) ? " | rendered on" : "");
+    };
+    if (c.pdf == listed) {
+      EXPECT_EQ(answer(), c.unread) << c.name;
+      EXPECT_LE(count_of(bench.calls(), "pdftoppm "), seats) << c.name << ": " << bench.calls();
+      EXPECT_TRUE(degraded.starts_with(all + " of " + all + " pages not read (page 1 first): ")) << c.name << degraded;
+      continue;
+    }
+    const std::string got = testing::answer_of_forked([&]() -> std::string {
+      if (!slots_of_our_own() || programs::program_pool().seats() < 2) return "not made";
+      return answer();
+    });
+    if (got == "not made") GTEST_SKIP() << "the stream's case needs root and two CPUs";
+    EXPECT_EQ(got, c.unread) << c.name;
   }
 }
 
@@ -714,7 +802,7 @@ TEST(OcrShortText, ACancellationStaysACancellation) {
   };
   for (const auto& c : cases) {
     OcrBench bench;
-    bench.pdftoppm(std::string("case \"$*\" in *-png*) ") + kWritePages + ";; *) " + kRenderOnePage + ";; esac");
+    bench.pdftoppm(kRenderEither);
     const std::string reading = bench.bin.file("reading");
     bench.tesseract(": > " + reading + "; exec /bin/sleep 30");
     const ScopedEnv pages("PAGES", "page-1.png page-2.png");

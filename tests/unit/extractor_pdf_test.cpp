@@ -22,6 +22,7 @@
 namespace vormell::extractor {
 namespace {
 
+using testing::count_of;
 using testing::numbered_lines;
 using testing::pdf_with_lines;
 using testing::read_file;
@@ -646,6 +647,50 @@ TEST(ExtractFileTextPdf, ATextLayerOfControlCharactersAloneIsAScan) {
     auto text = extract_file_text(pdf, 80000, &warning);
     EXPECT_EQ(text ? *text : text.error().message(), c.result) << c.name;
     EXPECT_EQ(warning.value_or(""), "") << c.name;
+  }
+}
+
+// A scan gives up once, by its path and as bytes alike: a tesseract that
+// hangs runs on the pages the seats take at once and no more (on two pages
+// where one seat takes them), and one that is not there renders no page
+// after those. Runs are counted from the stand-ins' own log, not timed.
+TEST(ExtractFileTextPdf, AScanGivesUpOnceByPathAndAsBytes) {
+  const TesseractTimeLimitForTests limit(std::chrono::seconds(1));
+  const std::size_t seats = programs::program_pool().seats();
+  const std::size_t count = 2 * seats + 4;
+  const ScratchDir dir;
+  const std::string scan = dir.write(
+      "scan.pdf", testing::pdf_with_pages(std::vector<std::vector<std::string>>(count)));
+  constexpr const char* kUnavailable = "PDF appears to be image-only (OCR unavailable): Extraction failed: ";
+  const struct {
+    const char* name;
+    bool as_bytes;
+    bool hangs;  // else not installed
+  } cases[] = {
+      {"by path, hanging", false, true},
+      {"as bytes, hanging", true, true},
+      {"by path, no tesseract", false, false},
+      {"as bytes, no tesseract", true, false},
+  };
+  for (const auto& c : cases) {
+    const ScratchDir bin;
+    const std::string log = bin.file("calls.log");
+    bin.write_program("pdftoppm", "echo pdftoppm >> " + log + "\n" + kRenderNumberedPage);
+    if (c.hangs) bin.write_program("tesseract", "echo tesseract >> " + log + "\nwhile :; do :; done");
+    const ScopedEnv path("PATH", bin.path().string());
+    auto text = c.as_bytes ? extract_bytes_text(read_file(scan), ".pdf", 80000) : extract_file_text(scan, 80000);
+    ASSERT_FALSE(text.has_value()) << c.name;
+    const std::string calls = read_file(log);
+    if (c.hangs) {
+      EXPECT_TRUE(text.error().message().starts_with(std::string(kUnavailable) +
+                                                     "tesseract was stopped after its time limit of 1 s"))
+          << c.name << ": " << text.error().message();
+      EXPECT_LE(count_of(calls, "tesseract\n"), std::max<std::size_t>(2, seats)) << c.name << ": " << calls;
+    } else {
+      EXPECT_TRUE(text.error().message().starts_with(std::string(kUnavailable) + "tesseract not found"))
+          << c.name << ": " << text.error().message();
+      EXPECT_LE(count_of(calls, "pdftoppm\n"), seats) << c.name << ": " << calls;
+    }
   }
 }
 

@@ -165,4 +165,12 @@ inline std::vector<std::string> numbered_lines(int count) {
   return lines;
 }
 
+// How many times `part` stands in `text`, none overlapping: the calls of a
+// stand-in program in its log.
+inline std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
 }  // namespace vormell::extractor::testing
