@@ -4,7 +4,8 @@
 // reading one answer, best of 7. `bench_llm https`: requests to a loopback
 // HTTPS server, on a kept connection and on a new one each; what a fork
 // waits for beside two threads sending (as a conversion's two groups do)
-// over new HTTPS connections, and over plain HTTP; and the LLM step of a
+// over new HTTPS connections (also while the file of authorities they trust
+// is replaced again and again), and over plain HTTP; and the LLM step of a
 // conversion against a loopback HTTPS service, with a client of its own
 // each time, as a call builds one.
 #include <sys/wait.h>
@@ -186,18 +187,31 @@ int https() {
   };
   const vormell::test::HttpServer plain([](const std::string&) { return vormell::test::html_reply("ok"); },
                                         std::chrono::seconds(600), 1 << 30);
-  Spread over_https{}, over_http{}, system_trusted{};
+  Spread over_https{}, over_http{}, system_trusted{}, file_changing{};
   if (!forks_beside(fresh.url(), over_https) || !forks_beside(plain.url(), over_http)) return 1;
+  {
+    // The file replaced again and again meanwhile (as long as ever, by a
+    // newline more or less): a connection reads it anew nearly each time.
+    std::atomic<bool> stop{false};
+    std::thread changer([&] {
+      for (int i = 0; !stop; ++i) trusting->replace(i % 2 == 0 ? trusted + "\n" : trusted);
+    });
+    const bool sent = forks_beside(fresh.url(), file_changing);
+    stop = true;
+    changer.join();
+    if (!sent) return 1;
+  }
   // Trusting the system's authorities, which the server's certificate is not
   // among: each connection's start is what it is with a real service, and
   // its handshake then fails.
   trusting.reset();
   if (!forks_beside(fresh.url(), system_trusted, true)) return 1;
   std::printf("fork alone median %.2f ms, at most %.2f ms; beside two threads sending over new HTTPS connections "
-              "median %.2f ms, at most %.2f ms (trusting the system's authorities: median %.2f ms, at most %.2f ms); "
+              "median %.2f ms, at most %.2f ms (while their file of authorities is replaced again and again: median "
+              "%.2f ms, at most %.2f ms; trusting the system's authorities: median %.2f ms, at most %.2f ms); "
               "over plain HTTP median %.2f ms, at most %.2f ms\n",
-              quiet.median, quiet.most, over_https.median, over_https.most, system_trusted.median,
-              system_trusted.most, over_http.median, over_http.most);
+              quiet.median, quiet.most, over_https.median, over_https.most, file_changing.median, file_changing.most,
+              system_trusted.median, system_trusted.most, over_http.median, over_http.most);
 
   // The LLM step of a conversion: both groups, each on a new connection.
   const vormell::test::TlsServer service(
