@@ -22,6 +22,7 @@ import _vormell
 from fake_llm import FakeLlm, Reply, Request, answer_body
 from fake_proxy import FakeProxy
 from loopback import run_without_network
+from unknown_names import told_at_each_spare_count
 
 SKIPPED = ": skipped (schema mismatch — check logs for details)"
 
@@ -474,3 +475,24 @@ def test_ctrl_c_during_a_request_raises_keyboard_interrupt(sds_file: Path, answe
             child.kill()
             released.set()
     assert out.strip() == "interrupted", err
+
+
+def test_a_model_host_answered_unknown_is_never_taken_for_a_shortage_of_descriptors() -> None:
+    # As the release build calls the service (no test variable): both groups
+    # look its host up at once, each its own look-up, on a thread of the
+    # library's. A group whose look-up was answered does not say that
+    # descriptors ran short, whatever the other's did; one whose look-up
+    # could not ask says so.
+    outcomes = told_at_each_spare_count(
+        '_vormell.to_json_bytes_with_report(b"Product: test", "sds.txt", backend="openai", api_key="sk-x")',
+        os.path.dirname(_vormell.__file__))
+    for o in outcomes:
+        assert o["told"].startswith("RuntimeError: HTTP error: "), o
+        short = o["told"].endswith(" (Too many open files)")
+        if o["answered"] == 2:
+            assert not short, o
+        if o["answered"] == 0:
+            assert short, o
+    assert outcomes[0]["answered"] == 0, outcomes
+    assert outcomes[-1] == {"spare": 12, "told": "RuntimeError: HTTP error: Could not resolve host: api.openai.com",
+                            "answered": 2}, outcomes

@@ -8,15 +8,16 @@ from __future__ import annotations
 import json
 import os
 import socket
-import subprocess
-import sys
-import tempfile
-import textwrap
 from collections.abc import Iterator
+from pathlib import Path
 
 import pytest
 
 import _vormell
+from loopback import run_where_names_are_unknown
+from unknown_names import told_at_each_spare_count
+
+SUPPORT = str(Path(__file__).resolve().parents[1] / "support")
 
 REFUSED = "Extraction failed: URL points to a private/reserved address"
 
@@ -178,45 +179,23 @@ def fetched_where_a_name_server_notes_every_query(urls: list[str]) -> dict[str, 
     their own: loopback up, an empty /etc/hosts, and a name server on that
     namespace's 127.0.0.1:53 that notes every name asked and answers that
     there is no such name. The build is held: the test variables are set."""
-    code = """
-        import json, socket, threading
+    code = f"""
+        import json, sys
+        sys.path.insert(0, {SUPPORT!r})
         import _vormell
+        from unknown_names import UnknownNames
 
-        asked = []
-        server = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        server.bind(("127.0.0.1", 53))
-
-        def answer() -> None:
-            while True:
-                query, sender = server.recvfrom(1500)
-                labels, at = [], 12
-                while at < len(query) and query[at]:
-                    labels.append(query[at + 1 : at + 1 + query[at]].decode("ascii", "replace"))
-                    at += 1 + query[at]
-                asked.append(".".join(labels))
-                server.sendto(query[:2] + b"\\x81\\x83" + query[4:6] + bytes(6) + query[12:], sender)
-
-        threading.Thread(target=answer, daemon=True).start()
-        errors = {}
-        for url in %r:
+        names = UnknownNames()
+        errors = {{}}
+        for url in {urls!r}:
             try:
                 _vormell.to_json_url_with_report(url)
                 errors[url] = ""
             except RuntimeError as e:
                 errors[url] = str(e)
-        print(json.dumps({"errors": errors, "asked": asked}))
-        """ % (urls,)
-    with tempfile.TemporaryDirectory() as files:
-        hosts, resolv = os.path.join(files, "hosts"), os.path.join(files, "resolv.conf")
-        open(hosts, "w").close()
-        with open(resolv, "w") as f:
-            f.write("nameserver 127.0.0.1\noptions attempts:1 timeout:1\n")
-        script = ('ip link set lo up && mount --bind "$2" /etc/hosts && mount --bind "$3" /etc/resolv.conf'
-                  ' && exec "$0" -c "$1"')
-        result = subprocess.run(
-            ["unshare", "--net", "--mount", "sh", "-c", script, sys.executable, textwrap.dedent(code), hosts, resolv],
-            capture_output=True, text=True, timeout=120,
-            env=dict(os.environ, PYTHONPATH=os.path.dirname(_vormell.__file__)))
+        print(json.dumps({{"errors": errors, "asked": names.names()}}))
+        """
+    result = run_where_names_are_unknown(code, dict(os.environ, PYTHONPATH=os.path.dirname(_vormell.__file__)))
     assert result.returncode == 0, result.stderr
     return json.loads(result.stdout)
 
@@ -225,3 +204,17 @@ def test_this_machines_names_are_refused_without_a_look_up() -> None:
     urls = ["http://localhost/", "http://foo.localhost/", "http://a.b.localhost:8080/sds", "http://foo.localhost./"]
     outcome = fetched_where_a_name_server_notes_every_query(urls)
     assert outcome == {"errors": {url: REFUSED for url in urls}, "asked": []}
+
+
+def test_a_name_answered_unknown_is_never_taken_for_a_shortage_of_descriptors() -> None:
+    # As the release build fetches (no test variable): the look-up is the
+    # system's, its one query answered at once. It says that descriptors ran
+    # short exactly where it could not ask, whatever number is left free.
+    outcomes = told_at_each_spare_count('_vormell.to_json_url_with_report("http://no-such-host.invalid/")',
+                                        os.path.dirname(_vormell.__file__))
+    for o in outcomes:
+        assert o["told"].startswith(
+            "RuntimeError: Extraction failed: HTTP GET failed: error sending request for url"
+            " (http://no-such-host.invalid/): could not resolve host: Name or service not known"), o
+        assert o["told"].endswith(" (Too many open files)") == (o["answered"] == 0), o
+    assert outcomes[0]["answered"] == 0 and outcomes[-1]["answered"] == 1, outcomes

@@ -1,14 +1,17 @@
 """What the loopback fakes of the Python tests share: a threaded HTTP server
 on 127.0.0.1 that serves until the `with` block ends, a request handler
 that answers with JSON and keeps the test output free of access logs, and a
-way to run code where nothing but loopback can be reached."""
+way to run code where nothing but loopback can be reached, or where every
+name looked up is answered unknown."""
 
 from __future__ import annotations
 
 import subprocess
 import sys
+import tempfile
 import textwrap
 import threading
+from pathlib import Path
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
@@ -57,3 +60,21 @@ def run_without_network(code: str, env: dict[str, str], timeout: float = 120) ->
     return subprocess.run(["unshare", "--net", "sh", "-c", 'ip link set lo up && exec "$0" -c "$1"',
                            sys.executable, textwrap.dedent(code)],
                           capture_output=True, text=True, timeout=timeout, env=env)
+
+
+def run_where_names_are_unknown(code: str, env: dict[str, str],
+                                timeout: float = 120) -> subprocess.CompletedProcess[str]:
+    """`code` run as `run_without_network` runs it, in a mount namespace of its
+    own too, whose /etc/hosts is empty and whose /etc/resolv.conf names a name
+    server on the namespace's own 127.0.0.1, which `code` is to start
+    (`unknown_names.UnknownNames`): every name looked up is answered unknown at
+    once, never left to time out, and no query can leave the machine."""
+    with tempfile.TemporaryDirectory() as files:
+        hosts, resolver = Path(files, "hosts"), Path(files, "resolv.conf")
+        hosts.write_text("")
+        resolver.write_text("nameserver 127.0.0.1\noptions attempts:1 timeout:1\n")
+        script = ('ip link set lo up && mount --bind "$2" /etc/hosts && mount --bind "$3" /etc/resolv.conf'
+                  ' && exec "$0" -c "$1"')
+        return subprocess.run(["unshare", "--net", "--mount", "sh", "-c", script, sys.executable,
+                               textwrap.dedent(code), str(hosts), str(resolver)],
+                              capture_output=True, text=True, timeout=timeout, env=env)
