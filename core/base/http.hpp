@@ -14,6 +14,14 @@
 //
 // "localhost" and every name under it (a final dot or not) are 127.0.0.1
 // and ::1, unless the request pins the name itself: no resolver is asked.
+//
+// An HTTPS connection trusts the system's authorities, those libcurl is built
+// with (its file, and its folder beside it). Each new connection looks at the
+// file and reads it again once it changed, so that an authority taken out is
+// refused from the next connection on and one put in is trusted; a file that
+// holds no certificate, or cannot be read, fails each new connection with
+// "error setting certificate file: {path}", and nothing else is trusted in
+// its place.
 #pragma once
 
 #include <chrono>
@@ -129,10 +137,11 @@ class LoopbackOnlyCall {
 };
 
 // `getaddrinfo`, as every look-up of ours calls it (the web fetch's, and
-// the client's library's own): when it fails for want of descriptors (the
-// look-up thread's errno at the failure, or, when that says nothing, too few
-// free at that moment for its files and sockets), `short_of` is EMFILE or
-// ENFILE, else 0. Without it the failure reads as a name not known.
+// the client's library's own, each for the transfer it works for): when it
+// fails for want of descriptors (its errno at the failure says so),
+// `short_of` is EMFILE or ENFILE, else 0; a name the name server answered
+// unknown never is, however few are free. Without it the failure reads as a
+// name not known.
 int look_up(const char* node, const char* service, const addrinfo* hints, addrinfo** found, int& short_of);
 
 // The standard reason phrase of a status ("Service Unavailable" for 503),
