@@ -60,6 +60,23 @@ ConvertError pdftoppm_not_started(const programs::StartFailure& failure) {
                          std::string(kPopplerDownloads));
 }
 
+ConvertError tesseract_not_started(const programs::StartFailure& failure) {
+  return programs::start_error("tesseract", failure,
+                               "Install: `brew install tesseract tesseract-lang` / "
+                               "`apt install tesseract-ocr tesseract-ocr-jpn` / " +
+                                   std::string(kTesseractDownloads));
+}
+
+// Why OCR cannot read a page at all, before it renders one: pdftoppm or
+// tesseract that would not start (not found, not executable), which every
+// page would meet alike. A start that fails otherwise is still met at the
+// page, and ends the OCR there.
+std::optional<ConvertError> programs_not_startable() {
+  if (const auto why = programs::unstartable("pdftoppm")) return pdftoppm_not_started(*why);
+  if (const auto why = programs::unstartable("tesseract")) return tesseract_not_started(*why);
+  return std::nullopt;
+}
+
 [[nodiscard]] Result<MemoryFile> make_image_file() {
   auto file = make_memory_file("vormell-ocr-page");
   if (!file) return fail(ConvertError::extraction("OCR memory file: " + file.error()));
@@ -820,10 +837,7 @@ namespace {
   if (cancelled()) return fail(ConvertError::cancelled());
   TesseractAttempt attempt;
   if (!run) {
-    attempt.not_started = programs::start_error("tesseract", run.error(),
-                                                "Install: `brew install tesseract tesseract-lang` / "
-                                                "`apt install tesseract-ocr tesseract-ocr-jpn` / " +
-                                                    std::string(kTesseractDownloads));
+    attempt.not_started = tesseract_not_started(run.error());
     if (attempt.not_started->is_cancelled()) return fail(std::move(*attempt.not_started));
     attempt.failure = PageFailure::NotStarted;
     return attempt;
@@ -881,6 +895,18 @@ std::vector<std::string_view> png_images_in_stream(std::string_view stream) {
     if (!bytes && bytes.error().reason != FileFailure::Reason::System)
       return fail(ConvertError::extraction(bytes.error().text));
     if (bytes) sizes = pdf_page_sizes(*bytes);
+  }
+  // Found before a page is rendered: a hundred renders would otherwise
+  // come before "tesseract not found".
+  if (auto why = programs_not_startable()) {
+    PageTally tally;
+    if (sizes && !sizes->empty()) {
+      tally.add(1, unread_page(std::move(*why), PageFailure::NotStarted));
+      tally.left(std::min(sizes->size(), kMaxOcrPages) - 1);
+    } else {
+      tally.stopped(0, std::move(*why));
+    }
+    return OcrText{.text = {}, .unread = tally.reason(), .degraded = tally.degraded()};
   }
   if (!sizes || sizes->empty()) return ocr_unlisted(pdf, max_chars);
   return ocr_listed(pdf, *sizes, max_chars);

@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -720,6 +721,21 @@ StartFailure start_failure(const SpawnFailure& failure, const ChildStart& start,
 }
 
 }  // namespace
+
+std::optional<StartFailure> unstartable(const std::string& program) {
+  // As execvp tries them: a path that may not be executed (a file without
+  // the right, a folder) is passed over for the next, and once all are
+  // tried, one that was there makes the failure EACCES, else ENOENT.
+  bool present = false;
+  for (const std::string& path : candidate_paths(program)) {
+    struct stat file;
+    if (::stat(path.c_str(), &file) != 0) continue;
+    present = true;
+    if (S_ISREG(file.st_mode) && ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0) return std::nullopt;
+  }
+  if (present) return StartFailure{StartFailure::Reason::NotStarted, system_error_text(EACCES)};
+  return StartFailure{StartFailure::Reason::NotFound, system_error_text(ENOENT)};
+}
 
 [[nodiscard]] std::expected<StartedProgram, StartFailure> start_program(const std::string& program,
                                                                       const std::vector<std::string>& args,

@@ -151,6 +151,14 @@ struct StartFailure {
   std::string why;  // the system's text for the cause, "Too many open files"
 };
 
+// Why `program` cannot start, as far as the search path tells before a
+// start: on no path of it (NotFound, as a start would say), or there but no
+// file that we may execute (NotStarted, "Permission denied"). None when a
+// file on the path may be executed: its start may still fail, and says so
+// then. For a caller about to do work that only that program can use (OCR's
+// renders, before its first tesseract).
+std::optional<StartFailure> unstartable(const std::string& program);
+
 // "pdftoppm not found (No such file or directory)", "pdftoppm could not be
 // started (Too many open files)" or "pdftoppm was not started: the call was
 // cancelled".

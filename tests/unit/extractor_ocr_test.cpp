@@ -618,21 +618,16 @@ TEST(OcrPdf, AHangingProgramCostsItsLimitOnceAndTwoPagesEndTheOcr) {
   }
 }
 
-// A program that cannot start ends the OCR at the page that found so:
-// every page would meet the same. No page is rendered after it (those under
-// way, one a seat, end), and pdftoppm's one run over an unlisted document
-// is stopped as soon as it writes again: here it writes its second image a
-// byte every 10 ms, which would take it 30 s. A tesseract finds that it
-// cannot start only once it has a seat: the stream's case needs two seats
-// of this process alone, pdftoppm's and tesseract's.
+// A program that cannot start (not found, not executable) would fail every
+// page alike: OCR finds so before it renders a page, listed or not, and
+// tells every page as not read.
 TEST(OcrPdf, AProgramThatCannotStartEndsTheOcrAtOnce) {
   const std::string not_found =
       "Extraction failed: tesseract not found (No such file or directory). Install: `brew install tesseract "
       "tesseract-lang` / `apt install tesseract-ocr tesseract-ocr-jpn` / "
       "https://github.com/UB-Mannheim/tesseract/wiki";
   const std::string not_executable = "Extraction failed: tesseract could not be started (Permission denied)";
-  const std::size_t seats = programs::program_pool().seats();
-  const std::size_t count = 2 * seats + 2;
+  const std::size_t count = 2 * programs::program_pool().seats() + 2;
   const std::string all = std::to_string(count);
   const ScratchDir docs;
   const std::string listed = docs.write("scan.pdf", blank_pages(static_cast<int>(count)));
@@ -641,39 +636,23 @@ TEST(OcrPdf, AProgramThatCannotStartEndsTheOcrAtOnce) {
     std::string pdf;
     bool executable;  // tesseract is there, but cannot be run; else not there
     std::string unread;
+    std::string degraded;
   } cases[] = {
-      {"listed, no tesseract", listed, false, not_found},
-      {"listed, tesseract not executable", listed, true, not_executable},
-      {"unlisted, no tesseract", "scan.pdf", false, not_found},
-      {"unlisted, tesseract not executable", "scan.pdf", true, not_executable},
+      {"listed, no tesseract", listed, false, not_found, all + " of " + all + " pages not read (page 1 first): "},
+      {"listed, tesseract not executable", listed, true, not_executable,
+       all + " of " + all + " pages not read (page 1 first): "},
+      {"unlisted, no tesseract", "scan.pdf", false, not_found, "no page read: "},
+      {"unlisted, tesseract not executable", "scan.pdf", true, not_executable, "no page read: "},
   };
   for (const auto& c : cases) {
     OcrBench bench;
-    const std::string finished = bench.bin.file("finished");
-    bench.pdftoppm(std::string("case \"$*\" in *-png*) ") + kPngFunction +
-                   "png page-1.png; printf '\\211PNG\\r\\n\\032\\n'; n=0; "
-                   "while [ $n -lt 3000 ]; do printf '\\000'; n=$((n + 1)); /bin/sleep 0.01; done; : > " +
-                   finished + ";; *) " + kRenderOnePage + ";; esac");
+    bench.pdftoppm(kRenderOnePage);
     if (c.executable) bench.bin.write("tesseract", "#!/bin/sh\n");
-    std::string degraded;
-    const auto answer = [&]() -> std::string {
-      auto text = ocr_pdf(c.pdf);
-      if (!text) return text.error().message();
-      degraded = text->degraded;
-      return text->text + unread_of(*text) + (fs::exists(finished) ? " | rendered on" : "");
-    };
-    if (c.pdf == listed) {
-      EXPECT_EQ(answer(), c.unread) << c.name;
-      EXPECT_LE(count_of(bench.calls(), "pdftoppm "), seats) << c.name << ": " << bench.calls();
-      EXPECT_TRUE(degraded.starts_with(all + " of " + all + " pages not read (page 1 first): ")) << c.name << degraded;
-      continue;
-    }
-    const std::string got = testing::answer_of_forked([&]() -> std::string {
-      if (!slots_of_our_own() || programs::program_pool().seats() < 2) return "not made";
-      return answer();
-    });
-    if (got == "not made") GTEST_SKIP() << "the stream's case needs root and two CPUs";
-    EXPECT_EQ(got, c.unread) << c.name;
+    auto text = ocr_pdf(c.pdf);
+    ASSERT_TRUE(text.has_value()) << c.name << ": " << text.error().message();
+    EXPECT_EQ(text->text + unread_of(*text), c.unread) << c.name;
+    EXPECT_TRUE(text->degraded.starts_with(c.degraded)) << c.name << ": " << text->degraded;
+    EXPECT_EQ(count_of(bench.calls(), "pdftoppm "), 0u) << c.name << ": " << bench.calls();
   }
 }
 

@@ -439,6 +439,7 @@ TEST(ChosenPdfText, WhatEitherReaderOpensIsReadWhereverItsSignatureIs) {
       const ScratchDir bin;
       bin.write_program("pdftotext", "exit 1");
       bin.write_program("pdftoppm", ": > " + bin.file("pdftoppm.started") + "; exit 1");
+      bin.write_program("tesseract", "exit 1");
       const ScopedEnv path("PATH", bin.path().string());
       const auto text = extract_file_text(pdf, 80000);
       if (text) EXPECT_NE(text->find(c.builtin_alone), std::string::npos) << *text;
@@ -520,7 +521,7 @@ TEST(ExtractFileTextPdf, ShortTextGoesToOcrWhoseFailureIsReported) {
       // text is kept, and the warning says why OCR read nothing.
       {nullptr, nullptr, "line 1 of the sample text.....\nline 2",
        "[OCR] no page read: pdftoppm not found (No such file or directory). Install poppler: "},
-      {"exit 1", nullptr, "line 1 of the sample text.....\nline 2",
+      {"exit 1", "exit 1", "line 1 of the sample text.....\nline 2",
        "[OCR] no page read: pdftoppm exited with exit status: 1; the document's own text of 154 characters is used "
        "alone"},
       {kRenderPage, nullptr, "line 1 of the sample text.....\nline 2", "[OCR] no page read: tesseract not found"},
