@@ -17,30 +17,16 @@
 
 #include "core/programs/group_signal.hpp"
 #include "core/programs/process.hpp"
+#include "tests/support/scoped_disposition.hpp"
 #include "tests/support/scratch_dir.hpp"
 #include "tests/support/waiting.hpp"
 
 namespace vormell::programs {
 namespace {
 
+using vormell::testing::ScopedDisposition;
 using vormell::testing::ScratchDir;
 using vormell::testing::wait_until;
-
-class IgnoredSigchld {
- public:
-  IgnoredSigchld() {
-    struct sigaction action{};
-    action.sa_handler = SIG_IGN;
-    ::sigemptyset(&action.sa_mask);
-    ::sigaction(SIGCHLD, &action, &old_);
-  }
-  ~IgnoredSigchld() { ::sigaction(SIGCHLD, &old_, nullptr); }
-  IgnoredSigchld(const IgnoredSigchld&) = delete;
-  IgnoredSigchld& operator=(const IgnoredSigchld&) = delete;
-
- private:
-  struct sigaction old_{};
-};
 
 // Another process, with the number `pid` and leading a process group of
 // that number: what a released program's number may be given to. Its
@@ -113,7 +99,7 @@ TEST(GroupSignal, NoSignalGoesToANumberTheSystemMayHaveGivenAway) {
     SCOPED_TRACE(by_number ? "groups by number" : "groups through the pidfd");
     std::optional<GroupsByNumberForTests> numbers;
     if (by_number) numbers.emplace();
-    const IgnoredSigchld ignored;
+    const ScopedDisposition ignored(SIGCHLD, SIG_IGN);
     std::optional<Stranger> stranger;
     for (int attempt = 0; attempt < 20 && !stranger; ++attempt) {
       auto started = start_program(program, {}, {.capture_output = true});

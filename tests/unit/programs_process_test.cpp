@@ -40,6 +40,7 @@
 #include "core/extractor/pdf.hpp"
 #include "core/programs/process.hpp"
 #include "extractor_test_support.hpp"
+#include "tests/support/scoped_disposition.hpp"
 #include "tests/support/waiting.hpp"
 
 extern char** environ;
@@ -581,23 +582,7 @@ TEST(RunProgram, ChildrenShareThePoolsSeats) {
   }
 }
 
-// A disposition of ours for the scope.
-class ScopedDisposition {
- public:
-  ScopedDisposition(int sig, void (*handler)(int)) : sig_(sig) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    ::sigemptyset(&action.sa_mask);
-    ::sigaction(sig, &action, &old_);
-  }
-  ~ScopedDisposition() { ::sigaction(sig_, &old_, nullptr); }
-  ScopedDisposition(const ScopedDisposition&) = delete;
-  ScopedDisposition& operator=(const ScopedDisposition&) = delete;
-
- private:
-  int sig_;
-  struct sigaction old_ {};
-};
+using vormell::testing::ScopedDisposition;
 
 void on_signal(int) {}
 
