@@ -605,7 +605,12 @@ Trusted read_authorities(const std::string& file, const char* folder, std::optio
   }
   const int error = errno;
   ::close(fd);
-  if (!read_whole) return not_trusted(file, error);
+  // A read that failed (EIO, no memory) says nothing of what the file holds:
+  // it is not kept as its verdict, and the next connection reads again.
+  if (!read_whole) {
+    state.reset();
+    return not_trusted(file, error);
+  }
   STACK_OF(X509)* certificates = certificates_of_pem(pem);
   if (certificates == nullptr) return not_trusted(file, 0);
   try {
@@ -617,6 +622,7 @@ Trusted read_authorities(const std::string& file, const char* folder, std::optio
   } catch (...) {
     const fork_gate::Hold hold;
     sk_X509_pop_free(certificates, X509_free);
+    state.reset();
     return not_trusted(file, 0);
   }
 }
@@ -1066,11 +1072,14 @@ Client& Client::operator=(Client&&) noexcept = default;
   Trusted trusted;
   if (https) {
     trusted = trusted_authorities(handles.easy);
-    if (trusted.read && handles.checked_against != trusted.read->reading) {
+    // 0 for a file that trusts nothing now (none, unreadable, no certificate).
+    const std::uint64_t reading = trusted.read ? trusted.read->reading : 0;
+    if (handles.checked_against != reading) {
       // The library reuses a kept connection, and resumes a TLS session
       // unchecked, where the settings it knows of are the same, and what is
       // trusted is not one of them: the handles whose connections and
-      // sessions were checked against another reading go, with them.
+      // sessions were checked against another reading go, with them, also
+      // when the file trusts nothing any more.
       if (handles.checked_against != 0) {
         const Handles fresh = make_handles();
         if (fresh.easy == nullptr)
@@ -1078,7 +1087,7 @@ Client& Client::operator=(Client&&) noexcept = default;
         end_handles(handles);
         handles = fresh;
       }
-      handles.checked_against = trusted.read->reading;
+      handles.checked_against = reading;
     }
   }
   CURL* const h = handles.easy;

@@ -172,5 +172,36 @@ TEST(HttpAuthorities, AFileThatHoldsNoCertificateFailsEachConnectionInTheLibrary
   }
 }
 
+// A connection kept from a request before is not reused past a change of
+// the file, also one that leaves nothing trusted: the next request makes a
+// new connection, checked against what the file says now.
+TEST(HttpAuthorities, AKeptConnectionIsNotReusedPastAChangeOfTheFile) {
+  const test::TlsServer server("ok", /*keep_alive=*/true);
+  const std::string certificate = server.certificate();
+  test::TrustedFile file(certificate);
+  const std::string failed = "error setting certificate file: " + file.path();
+  const struct {
+    const char* what;
+    std::optional<std::string> text;  // none: no file there
+    std::string answer;
+  } cases[] = {
+      {"a root taken out", test::other_authorities(1), kRefused},
+      {"emptied", "", failed},
+      {"no file", std::nullopt, failed},
+  };
+  const Client client({20s, 10s}, "test client");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    file.write(certificate);
+    ASSERT_EQ(outcome(client, server.url()), "ok");  // a connection kept
+    if (c.text) {
+      file.write(*c.text);
+    } else {
+      std::filesystem::remove(file.path());
+    }
+    EXPECT_EQ(outcome(client, server.url()), c.answer);
+  }
+}
+
 }  // namespace
 }  // namespace vormell::http
