@@ -60,15 +60,18 @@ bool leader_unreaped(int pidfd) {
 void signal_group(int pidfd, pid_t pid, int sig) noexcept {
   if (pidfd < 0) return;
   if (group_by_pidfd(pidfd)) {
-    // Failing, the leader is released (its group's number may be another's
-    // by now, so nothing is sent by it) or leads no group.
     if (::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, kSignalProcessGroup) == 0) return;
-  } else if (pid > 0 && !system_reaps_children() && leader_unreaped(pidfd)) {
-    // By number only while the leader waits for our reap, which comes after
-    // the last signal: where the system reaps at the end, a leader seen
-    // running may be gone, and its number another's, the moment after.
-    if (::killpg(pid, sig) == 0) return;
+    // The leader is released (its group's number may be another's by now,
+    // so nothing is sent by it), or leads no group: to the leader alone.
+    if (errno == ESRCH) {
+      ::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0);
+      return;
+    }
   }
+  // By number only while the leader waits for our reap, which comes after
+  // the last signal: where the system reaps at the end, a leader seen
+  // running may be gone, and its number another's, the moment after.
+  if (pid > 0 && !system_reaps_children() && leader_unreaped(pidfd) && ::killpg(pid, sig) == 0) return;
   ::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0);
 }
 

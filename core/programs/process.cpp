@@ -261,6 +261,7 @@ std::optional<Clock::duration> group_cpu_wait(pid_t group) {
   const Directory processes = open_directory(proc.fd, ".");
   if (!processes) return std::nullopt;
   std::optional<std::uint64_t> longest;
+  bool ran_at_all = false;
   while (const dirent* process = ::readdir(processes.get())) {
     if (!is_number(process->d_name)) continue;
     const std::string pid = process->d_name;
@@ -273,11 +274,15 @@ std::optional<Clock::duration> group_cpu_wait(pid_t group) {
       char buffer[128];
       unsigned long long ran = 0, waited = 0;
       const auto schedstat = read_small(proc.fd, pid + "/task/" + thread->d_name + "/schedstat", buffer);
-      if (schedstat && std::sscanf(buffer, "%llu %llu", &ran, &waited) == 2)
+      if (schedstat && std::sscanf(buffer, "%llu %llu", &ran, &waited) == 2) {
         longest = std::max<std::uint64_t>(longest.value_or(0), waited);
+        ran_at_all = ran_at_all || ran > 0;
+      }
     }
   }
-  if (!longest) return std::nullopt;
+  // A group that has run for its limit has run some time: a kernel that
+  // tells none ("0 0 0", keeping no such figures) tells no wait either.
+  if (!longest || !ran_at_all) return std::nullopt;
   return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(*longest));
 }
 
