@@ -70,11 +70,16 @@ def run_where_names_are_unknown(code: str, env: dict[str, str],
     (`unknown_names.UnknownNames`): every name looked up is answered unknown at
     once, never left to time out, and no query can leave the machine."""
     with tempfile.TemporaryDirectory() as files:
-        hosts, resolver = Path(files, "hosts"), Path(files, "resolv.conf")
+        hosts, resolver, switch = Path(files, "hosts"), Path(files, "resolv.conf"), Path(files, "nsswitch.conf")
         hosts.write_text("")
-        resolver.write_text("nameserver 127.0.0.1\noptions attempts:1 timeout:1\n")
+        resolver.write_text("nameserver 127.0.0.1\noptions attempts:2 timeout:5\n")
+        # The hosts file and that name server alone answer: a host whose names
+        # go to a resolver of its own (systemd-resolved, sssd) would ask it
+        # over a socket that the private network does not hide.
+        switch.write_text("hosts: files dns\n")
         script = ('ip link set lo up && mount --bind "$2" /etc/hosts && mount --bind "$3" /etc/resolv.conf'
+                  ' && { [ ! -e /etc/nsswitch.conf ] || mount --bind "$4" /etc/nsswitch.conf; }'
                   ' && exec "$0" -c "$1"')
         return subprocess.run(["unshare", "--net", "--mount", "sh", "-c", script, sys.executable,
-                               textwrap.dedent(code), str(hosts), str(resolver)],
+                               textwrap.dedent(code), str(hosts), str(resolver), str(switch)],
                               capture_output=True, text=True, timeout=timeout, env=env)

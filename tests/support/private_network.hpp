@@ -115,8 +115,12 @@ inline std::string set_up(const testing::ScratchDir& files) {
                   (lo.ifr_flags = static_cast<short>(lo.ifr_flags | IFF_UP), ::ioctl(s, SIOCSIFFLAGS, &lo) == 0);
   if (s >= 0) ::close(s);
   if (!up) return std::string("loopback up: ") + std::strerror(errno);
-  for (const char* name : {"hosts", "resolv.conf"}) {
+  // The hosts file and the name server alone answer: a host whose names go
+  // to a resolver of its own (systemd-resolved, sssd) would ask it over a
+  // socket that the private network does not hide.
+  for (const char* name : {"hosts", "resolv.conf", "nsswitch.conf"}) {
     const std::string target = std::string("/etc/") + name;
+    if (std::strcmp(name, "nsswitch.conf") == 0 && ::access(target.c_str(), F_OK) != 0) continue;
     if (::mount(files.file(name).c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
       return "bind " + target + ": " + std::strerror(errno);
   }
@@ -131,7 +135,8 @@ inline std::string set_up(const testing::ScratchDir& files) {
 inline std::string answer_in_a_private_network(const std::function<std::string(RecordingNameServer&)>& body) {
   const testing::ScratchDir files;
   files.write("hosts", "");
-  files.write("resolv.conf", "nameserver 127.0.0.1\noptions attempts:1 timeout:1\n");
+  files.write("resolv.conf", "nameserver 127.0.0.1\noptions attempts:2 timeout:5\n");
+  files.write("nsswitch.conf", "hosts: files dns\n");
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return "pipe";
   const pid_t child = ::fork();

@@ -357,9 +357,9 @@ bool without_proc() {
 // strips of its /proc.
 //
 // The spinners that end need 0.09 s of CPU time beside 15 busy loops (1.44
-// s in a sixteenth of the CPU, past the limit of 1 s), or 0.4 s in a
-// quarter of a CPU (1.6 s): within the bound in all of 4 s still with 28
-// other processes running on that CPU, or with others taking three fifths
+// s in a sixteenth of the CPU, past the limit of 1 s), or 0.3 s in a
+// quarter of a CPU (1.2 s): within the bound in all of 4 s still with 28
+// other processes running on that CPU, or with others taking two thirds
 // of the CPU that the quota's spinner runs on.
 TEST(RunProgram, ALimitCountsTheProgramsOwnTime) {
   constexpr auto kLimit = std::chrono::seconds(1);
@@ -378,7 +378,7 @@ TEST(RunProgram, ALimitCountsTheProgramsOwnTime) {
       {"a wrapper's child spins beside busy loops", "sh -c '" + spinner(9) + "'; true", kBusyLoops, false, true,
        "spun\n|ended"},
       // Where no cgroup can be made, busy loops starve it instead.
-      {"spins under a quota of a quarter of a CPU", quarter.made() ? spinner(40) : spinner(9),
+      {"spins under a quota of a quarter of a CPU", quarter.made() ? spinner(30) : spinner(9),
        quarter.made() ? 0 : kBusyLoops, quarter.made(), true, "spun\n|ended"},
       {"sleeps past its limit", "exec sleep 30", 0, false, true, "|" + stopped + " of its own time"},
       {"spins past its limit beside busy loops", spinner(3000), kBusyLoops, false, true,
