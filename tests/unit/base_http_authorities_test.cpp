@@ -41,6 +41,12 @@ std::string outcome(const Client& client, const std::string& url) {
   return got ? got->body : got.error().message;
 }
 
+// Writes `text` as the whole file, or takes the file away for none.
+void put(test::TrustedFile& file, const std::optional<std::string>& text) {
+  if (text) file.write(*text);
+  else std::filesystem::remove(file.path());
+}
+
 // The server closes each connection after its answer: every request opens a
 // new one, and looks at the file.
 TEST(HttpAuthorities, ARootTakenOutIsRefusedAtTheNextConnectionAndOnePutInIsTrusted) {
@@ -161,11 +167,7 @@ TEST(HttpAuthorities, AFileThatHoldsNoCertificateFailsEachConnectionInTheLibrary
   const Client client({20s, 10s}, "test client");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.text) {
-      file.write(*c.text);
-    } else {
-      std::filesystem::remove(file.path());
-    }
+    put(file, c.text);
     // Each connection, not the first alone.
     EXPECT_EQ(outcome(client, server.url()), c.answer);
     EXPECT_EQ(outcome(client, server.url()), c.answer);
@@ -194,11 +196,7 @@ TEST(HttpAuthorities, AKeptConnectionIsNotReusedPastAChangeOfTheFile) {
     SCOPED_TRACE(c.what);
     file.write(certificate);
     ASSERT_EQ(outcome(client, server.url()), "ok");  // a connection kept
-    if (c.text) {
-      file.write(*c.text);
-    } else {
-      std::filesystem::remove(file.path());
-    }
+    put(file, c.text);
     EXPECT_EQ(outcome(client, server.url()), c.answer);
   }
 }
